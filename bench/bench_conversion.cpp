@@ -27,7 +27,7 @@
 //                             sent to a file (truncated now and then)
 //
 // One iteration converts one point of a fixed set inside the zone, so the
-// time per iteration is the time per point.  tools/bench-table.sh runs this
+// time per iteration is the time per point.  scripts/bench-table.sh runs this
 // program and bench_nadcon and prints the table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -43,7 +43,7 @@
 #include <vector>
 
 #include "bench_support.h"
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 #include "projections/meridian.h"
 #include "zonvert.h"
 

@@ -7,7 +7,7 @@
 // sorted into a sweep, where PROJ's tile cache serves most of them.
 //
 // One iteration shifts one point of a fixed pseudo-random set;
-// tools/bench-table.sh runs this program with repetitions and reports
+// scripts/bench-table.sh runs this program with repetitions and reports
 // medians.
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,5 @@
 // Runs the table of conversion_cases.h through the shared library and
-// prints one line per case (tools/check-windows.sh compares the lines with
+// prints one line per case (scripts/check-windows.sh compares the lines with
 // those of the Windows host under wine).  Exit status 1 when a case misses
 // its expected value.
 // Usage: zonvert_cases_print ROOT   (ROOT/template/ holds con_dos.asc and

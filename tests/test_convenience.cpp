@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "test_support.h"
 #include "zonvert.h"
 

@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "interface/fixed_text.h"
+#include "legacy/fixed_text.h"
 
 namespace zonvert {
 namespace {

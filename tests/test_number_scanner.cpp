@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/number_scanner.h"
-#include "interface/zone_params.h"
+#include "legacy/number_scanner.h"
+#include "legacy/zone_params.h"
 
 namespace zonvert {
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/projections.h"
 #include "test_support.h"
 #include "zonvert.h"

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "interface/conversion.h"
+#include "legacy/conversion.h"
 #include "platform/platform.h"
 #include "zonvert.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "platform/platform.h"
 
 namespace zonvert::testing {

@@ -11,8 +11,8 @@
 #include <functional>
 #include <string>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "platform/platform.h"
 #include "test_support.h"
 #include "zonvert.h"

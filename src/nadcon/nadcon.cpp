@@ -40,7 +40,7 @@
 #include <cstring>
 #include <string>
 
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 #include "platform/platform.h"
 #include "projections/units.h"
 #include "zonvert.h"

@@ -39,8 +39,8 @@
 // P5 central meridian (rad), P8 M1 = M(phi1) of the standard parallel (m).
 #include <cmath>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/meridian.h"
 #include "projections/meridian_series.h"
 #include "projections/projections.h"

@@ -34,8 +34,8 @@
 // working copies, never of P11.
 #include <cmath>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/projections.h"
 #include "projections/record_constants.h"
 #include "projections/units.h"

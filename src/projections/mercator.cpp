@@ -37,8 +37,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/projections.h"
 #include "projections/units.h"
 

@@ -8,7 +8,7 @@
 // doubles below; the terms are summed in the order of the published series.
 #pragma once
 
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 
 namespace zonvert {
 

@@ -37,8 +37,8 @@
 // P9 rotation latitude, P11 false easting (m), P12 false northing (m).
 #include <cmath>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/projections.h"
 #include "projections/record_constants.h"
 #include "projections/units.h"

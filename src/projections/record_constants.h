@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 
 namespace zonvert {
 

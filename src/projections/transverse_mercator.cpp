@@ -17,8 +17,8 @@
 // P6 false easting (m), P7 false northing (m), P8 M0 of the origin (m).
 #include <cmath>
 
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "projections/meridian.h"
 #include "projections/meridian_series.h"
 #include "projections/projections.h"

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 #include "zonvert.h"
 
 namespace {

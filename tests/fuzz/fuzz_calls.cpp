@@ -27,8 +27,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "nadcon/nadcon.h"
 #include "zonvert.h"
 

@@ -13,8 +13,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 #include "zonvert.h"
 
 using namespace zonvert;

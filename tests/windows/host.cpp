@@ -1,4 +1,4 @@
-// Windows host test of zonvert.dll, run under wine by tools/check-windows.sh.
+// Windows host test of zonvert.dll, run under wine by scripts/check-windows.sh.
 //
 // It builds an installation root in a fresh temporary folder:
 //   ROOT\bin\zonvert.dll, ROOT\template\con_dos.asc, ROOT\template\AREA.las/.los

@@ -14,7 +14,7 @@ GRIDS=${ZONVERT_NADCON_GRIDS:-$SRC/../shared/nadcon}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-# Under a checker (tools/run-valgrind.sh sets ZONVERT_TOOL_LAUNCHER) every
+# Under a checker (scripts/run-valgrind.sh sets ZONVERT_TOOL_LAUNCHER) every
 # run of the tool goes through it.
 if [ -n "${ZONVERT_TOOL_LAUNCHER:-}" ]; then
   printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$ZONVERT_TOOL_LAUNCHER" "$TOOL" >"$WORK/tool"

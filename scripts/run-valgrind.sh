@@ -7,7 +7,7 @@
 # caused it.  The PROJ cross-check (label proj) is left out: it converts
 # thousands of points per zone through PROJ and would take most of an hour
 # under valgrind; the same code paths run in the unit tests.
-# Usage: tools/run-valgrind.sh [ctest options]
+# Usage: scripts/run-valgrind.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v valgrind >/dev/null || { echo "valgrind is not installed" >&2; exit 1; }

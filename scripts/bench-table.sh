@@ -8,7 +8,7 @@
 # do) and zonvert's ratio to it, the same calls free to overlap ("free"),
 # with the targets checked.
 #
-# Usage: tools/bench-table.sh [BUILD_DIR [REPETITIONS [MIN_TIME]]]
+# Usage: scripts/bench-table.sh [BUILD_DIR [REPETITIONS [MIN_TIME]]]
 #   BUILD_DIR    build tree configured with -DZONVERT_BUILD_BENCHMARKS=ON
 #                (default: build; built here if the programs are missing)
 #   REPETITIONS  runs of every benchmark; the median counts (default: 9)

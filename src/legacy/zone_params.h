@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "interface/conversion.h"
+#include "legacy/conversion.h"
 
 namespace zonvert {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "interface/fixed_text.h"
+#include "legacy/fixed_text.h"
 #include "zonvert.h"
 
 namespace {

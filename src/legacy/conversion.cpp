@@ -1,12 +1,12 @@
 // Conversion entry (LLDRV_NEW), the State Plane 1927 zone alias table and the
 // dispatch of zone codes to projection routines.
-#include "interface/conversion.h"
+#include "legacy/conversion.h"
 
 #include <algorithm>
 #include <array>
 #include <climits>
 
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 #include "projections/projections.h"
 #include "zonvert.h"
 

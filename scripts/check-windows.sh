@@ -15,7 +15,7 @@
 # support run 64-bit Windows programs only).  Headless and non-interactive;
 # wine gets a prefix of its own inside the build directory.
 # Needs (Debian): cmake g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 python3.
-# Usage: tools/check-windows.sh [BUILD_DIR]    (default: build-windows)
+# Usage: scripts/check-windows.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}

@@ -2,7 +2,7 @@
 # Throughput of `zonvert to-grid` on a UTM zone, file to file, beside
 # PROJ's cs2cs doing the same conversion in the same run.
 #
-# Usage: tools/bench-throughput.sh [BUILD_DIR [POINTS [RUNS]]]
+# Usage: scripts/bench-throughput.sh [BUILD_DIR [POINTS [RUNS]]]
 #   BUILD_DIR  build tree holding bin/zonvert (default: build)
 #   POINTS     number of points (default: 2000000)
 #   RUNS       runs of each program; the fastest counts (default: 3)

@@ -1,7 +1,7 @@
 // The module-wide records of the conversion interface, defined and
 // initialised in one place.
-#include "interface/conversion.h"
-#include "interface/zone_params.h"
+#include "legacy/conversion.h"
+#include "legacy/zone_params.h"
 
 namespace zonvert {
 

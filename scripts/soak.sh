@@ -3,7 +3,7 @@
 # million mixed calls of the exports through the shared library, failing
 # when anonymous resident memory, open descriptors or memory mappings grow
 # between the end of the warm-up and the end of the run.
-# Usage: tools/soak.sh [CALLS]   (a multiple of 400000; default 10000000)
+# Usage: scripts/soak.sh [CALLS]   (a multiple of 400000; default 10000000)
 #   ZONVERT_NADCON_GRIDS: the NADCON grid folder (default ../shared/nadcon).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,7 +2,7 @@
 # Builds zonvert and runs every test twice: once in an optimised build with
 # warnings as errors, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer (the benchmarks are built, not run).
-# Usage: tools/run-tests.sh [ctest options]
+# Usage: scripts/run-tests.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)

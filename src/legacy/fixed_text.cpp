@@ -5,7 +5,7 @@
 // from that integer.
 // Others (and infinities, not-a-numbers) go to std::to_chars, which writes
 // the same text more slowly.
-#include "interface/fixed_text.h"
+#include "legacy/fixed_text.h"
 
 #include <bit>
 #include <charconv>

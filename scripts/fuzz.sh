@@ -4,7 +4,7 @@
 # reports a crash, a sanitizer finding, a leak, a timeout (an input that
 # runs longer than 10 s) or memory above 2048 MB, or leaves an artifact.
 # Every saved regression input (tests/fixtures/fuzz/TARGET/*) is run first.
-# Usage: tools/fuzz.sh [SECONDS] [TARGET...]
+# Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS defaults to 60; TARGET is parameter_file, lldrv_str,
 #   nadcon_grids or calls (default: all four).
 #   ZONVERT_NADCON_GRIDS: the NADCON grid folder (default ../shared/nadcon).

@@ -1,13 +1,13 @@
 // The parameter file con_dos.asc, the two-slot parameter cache, the per-zone
 // set-up of the UTM-style blocks, and the installation root.
-#include "interface/zone_params.h"
+#include "legacy/zone_params.h"
 
 #include <cstdio>
 #include <exception>
 #include <utility>
 
-#include "interface/conversion.h"
-#include "interface/number_scanner.h"
+#include "legacy/conversion.h"
+#include "legacy/number_scanner.h"
 #include "platform/platform.h"
 #include "zonvert.h"
 
