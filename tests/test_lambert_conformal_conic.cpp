@@ -14,7 +14,7 @@
 
 #include "legacy/conversion.h"
 #include "legacy/zone_params.h"
-#include "projections/projections.h"
+#include "legacy/conversion.h"
 #include "test_support.h"
 #include "zonvert.h"
 

@@ -14,7 +14,7 @@
 
 #include "legacy/conversion.h"
 #include "legacy/zone_params.h"
-#include "projections/projections.h"
+#include "legacy/conversion.h"
 #include "test_support.h"
 #include "zonvert.h"
 
@@ -308,7 +308,7 @@ TEST(FoldAngle360, Table) {
   };
   for (const auto& c : cases) {
     double v = c.in;
-    FoldAngle360(&v);
+    merc::FoldAngle360(&v);
     EXPECT_EQ(v, c.out) << c.in;
   }
 }
@@ -318,7 +318,7 @@ TEST(FoldAngle360, AgreesWithTheStepsBitForBit) {
   // bits of the turn-by-turn steps.
   for (double v : {-725.3, 725.3, 1e5 + 0.1, -1e5 - 0.1, 3600.000000001, -7200.0000001, 361.0 / 3.0 * 7.0}) {
     double folded = v;
-    FoldAngle360(&folded);
+    merc::FoldAngle360(&folded);
     EXPECT_EQ(folded, FoldStepwise(v)) << v;
   }
 }
@@ -327,14 +327,14 @@ TEST(FoldAngle360, ValuesOutOfReachOfWholeTurnsReturn) {
   // Adding 360 no longer changes 1e300, and never changes an infinity or a
   // not-a-number: the fold must still return.  Guards a literal loop.
   double huge = -1e300;
-  FoldAngle360(&huge);
+  merc::FoldAngle360(&huge);
   EXPECT_GE(huge, -360.0);
   EXPECT_LE(huge, 0.0);
   double inf = std::numeric_limits<double>::infinity();
-  FoldAngle360(&inf);
+  merc::FoldAngle360(&inf);
   EXPECT_EQ(inf, std::numeric_limits<double>::infinity());
   double nan = std::numeric_limits<double>::quiet_NaN();
-  FoldAngle360(&nan);
+  merc::FoldAngle360(&nan);
   EXPECT_TRUE(std::isnan(nan));
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "legacy/number_scanner.h"
+#include "zones/number_scanner.h"
 #include "legacy/zone_params.h"
 
 namespace zonvert {

@@ -9,7 +9,7 @@
 #include "legacy/conversion.h"
 #include "legacy/zone_params.h"
 #include "projections/meridian.h"
-#include "projections/projections.h"
+#include "legacy/conversion.h"
 #include "test_support.h"
 
 namespace zonvert {

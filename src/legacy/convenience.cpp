@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "legacy/fixed_text.h"
+#include "legacy/legacy_state.h"
 #include "zonvert.h"
 
 namespace {
@@ -68,9 +69,6 @@ double ParseLeadingNumber(const char* text) {
   return negative ? -value : value;
 }
 
-// The text returned by lldrv_str; overwritten by its next call.
-char gGridText[2 * kFixedWidth + 2];
-
 }  // namespace
 
 extern "C" ZONVERT_API int32_t ZONVERT_CALL lldrv(double lat, double lon, double* x, double* y,
@@ -115,10 +113,11 @@ extern "C" ZONVERT_API const char* ZONVERT_CALL lldrv_str(const char* latText,
   double gridX = 0.0;
   double gridY = 0.0;
   lldrv(ParseLeadingNumber(latText), ParseLeadingNumber(lonText), &gridX, &gridY, zone);
-  char* const end = gGridText + sizeof gGridText - 1;
-  char* p = AppendFixed(gGridText, end, gridX);
+  char* const text = zonvert::gLegacy.gridText;
+  char* const end = text + sizeof zonvert::gLegacy.gridText - 1;
+  char* p = AppendFixed(text, end, gridX);
   *p++ = ';';
   p = AppendFixed(p, end, gridY);
   *p = '\0';
-  return gGridText;
+  return text;
 }

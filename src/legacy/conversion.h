@@ -1,9 +1,11 @@
-// Conversion entry and zone dispatch: the settings of a conversion, the
-// State Plane 1927 zone alias table, and the choice of projection routine by
-// zone code.
+// Conversion entry and zone dispatch of the exports: the settings of a
+// conversion, the projection routines that read them, and the choice of
+// routine by zone code.
 #pragma once
 
 #include <cstdint>
+
+#include "zones/zone_code.h"
 
 namespace zonvert {
 
@@ -30,31 +32,36 @@ struct ConversionState {
 // Module-wide; all zero when the library is loaded.
 extern ConversionState gConversionState;
 
-// One entry of the alias table: a State Plane 1927 zone number and the
-// internal zone code that replaces its negation.
-struct ZoneAlias {
-  int32_t stateZone;
-  int32_t internalCode;
-};
-
-inline constexpr int kZoneAliasSlots = 150;  // slots 129-149 hold 0 -> 0
-extern const ZoneAlias kZoneAliasTable[kZoneAliasSlots];
-
-// The internal zone code for `zone`: a negative zone that matches a
-// State Plane zone number of the table is replaced by its internal code;
-// every other value comes back unchanged.
-int32_t ApplyZoneAlias(int32_t zone);
-
-// A projection routine: four pointers in the order x, y, lat, lon.  It reads
-// gConversionState and the active ZoneParams record and writes through the
-// pointers only.
+// A projection routine: four pointers in the order x, y, lat, lon.  It
+// reads gConversionState and the prepared constants of the active record,
+// applies the unit flags at the edges around the family's kernel, and
+// writes through the pointers only:
+//
+//   direction 3  reads *lat, *lon; writes *x, *y
+//   direction 2  reads *x, *y;     writes *lat, *lon
+//   otherwise    reads and writes nothing
 using ProjectionRoutine = void (*)(double* x, double* y, double* lat, double* lon);
 
+void TransverseMercator(double* x, double* y, double* lat, double* lon);
+void LambertConformalConic(double* x, double* y, double* lat, double* lon);
+void Mercator(double* x, double* y, double* lat, double* lon);
+void CassiniSoldner(double* x, double* y, double* lat, double* lon);
+void Bonne(double* x, double* y, double* lat, double* lon);
+void ObliqueConformalDouble(double* x, double* y, double* lat, double* lon);
+
+// The routine of a family, or nullptr for Family::kNone.
+ProjectionRoutine RoutineOf(Family family);
+
 // The routine that the zone code's range selects, or nullptr.
-ProjectionRoutine SelectProjection(int32_t zoneCode);
+inline ProjectionRoutine SelectProjection(int32_t zoneCode) { return RoutineOf(FamilyOfZone(zoneCode)); }
+
+// The internal zone code for `zone` (ApplyZoneAlias), remembering the
+// negative code looked up last: a host keeps to one zone for many points.
+int32_t ApplyZoneAliasRemembered(int32_t zone);
 
 // Returns every module-wide record of the conversion interface to its state
-// at load (conversion settings, parameter cache, root text).  For tests.
+// at load (conversion settings, parameter cache, root text, remembered
+// lookups, the text of lldrv_str).  For tests.
 void ResetConversionModule();
 
 }  // namespace zonvert

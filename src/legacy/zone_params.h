@@ -1,5 +1,5 @@
-// Parameter records of the zones: the record type, the two-slot cache, the
-// parameter-file scan and the installation root.
+// Parameter records of the exports: the two-slot cache, the installation
+// root, and LoadZoneParams over the parameter file.
 #pragma once
 
 #include <cstdint>
@@ -7,22 +7,23 @@
 #include <string_view>
 
 #include "legacy/conversion.h"
+#include "projections/kernel.h"
+#include "projections/zone_record.h"
+#include "zones/parameter_file.h"
+#include "zones/zone_code.h"
 
 namespace zonvert {
 
-// One record of the parameter file: twenty doubles P0 to P19 whose meaning
-// depends on the projection family.
-inline constexpr int kZoneParamCount = 20;
-struct ZoneParams {
-  double p[kZoneParamCount];
-};
-
-// The two records used last, keyed by zone code (after the alias lookup).
+// The two records used last, keyed by zone code (after the alias lookup),
+// each with the prepared constants of its family's kernel (std::monostate
+// for Mercator, whose constants depend on the call's settings).
 struct ParamCache {
   ZoneParams activeParams;  // the record the projection routines read
   int32_t activeCode;       // zone code of activeParams
   ZoneParams spareParams;   // the record that was active before
   int32_t spareCode;        // zone code of spareParams
+  Kernel activeKernel;      // constants of activeParams
+  Kernel spareKernel;       // constants of spareParams
 };
 
 // Module-wide; both codes -1 and both records zero at load.
@@ -34,7 +35,11 @@ extern std::string gRootPath;
 // The record that projection routines read.
 inline const ZoneParams& ActiveParams() { return gParamCache.activeParams; }
 
-// Exchanges the active and the spare slot, records and codes.
+// Makes `record` the active record of `zoneCode`, with its kernel prepared
+// for the code's family (the spare slot is left alone).
+void SetActiveRecord(int32_t zoneCode, const ZoneParams& record);
+
+// Exchanges the active and the spare slot, records, codes and constants.
 void SwapCacheSlots();
 
 // LoadZoneParams past a hit on the active slot: a hit on the spare slot
@@ -51,26 +56,6 @@ bool LoadZoneParamsFromSpareOrFile();
 inline bool LoadZoneParams() {
   return gConversionState.zoneCode == gParamCache.activeCode || LoadZoneParamsFromSpareOrFile();
 }
-
-// The file key of a zone code: for 100-4999 the code less its zone suffix
-// (1617 -> 1600), otherwise the code itself.
-int32_t FileKeyOf(int32_t zoneCode);
-
-// Outcome of a scan of parameter-file text for one key.
-enum class ScanResult {
-  kFound,       // a complete record with the key was read into *record
-  kKeyAbsent,   // the text ended before a record with the key
-  kBadToken,    // a token that is not a number stopped the scan
-  kCutShort,    // the text ended inside a record
-};
-
-// Scans parameter-file text: records of an integer code and twenty reals,
-// separated by any white space (CR included); a Ctrl-Z (code 26) ends the
-// text.  Numbers read as fscanf reads them with "%d" and "%lf"
-// (NumberScanner), except that a code beyond 32 bits is a bad token.  The
-// first record whose code equals `key` is stored in *record; on any other
-// outcome *record is left alone.
-ScanResult ScanParameterText(std::string_view text, int32_t key, ZoneParams* record);
 
 // The installation root: gRootPath when set, otherwise cut from the module
 // file name by CutRootFromModulePath.

@@ -35,19 +35,15 @@
 // radius; E polar angle; h = Q - y; M meridian distance; mu rectifying
 // latitude.
 //
-// Record slots: P0 a (m), P1 e^2, P2 e, P4 standard parallel (rad),
+// Record slots (read by Prepare only): P0 a (m), P1 e^2, P2 e, P4 standard parallel (rad),
 // P5 central meridian (rad), P8 M1 = M(phi1) of the standard parallel (m).
+#include "projections/bonne.h"
+
 #include <cmath>
 
-#include "legacy/conversion.h"
-#include "legacy/zone_params.h"
-#include "projections/meridian.h"
 #include "projections/meridian_series.h"
-#include "projections/projections.h"
-#include "projections/record_constants.h"
-#include "projections/units.h"
 
-namespace zonvert {
+namespace zonvert::bonne {
 namespace {
 
 constexpr double kDegToRad = 0.01745329237161969;  // 1/57.29578, not pi/180
@@ -59,70 +55,39 @@ double ParallelFactor(double e2, double phi) {
   return std::cos(phi) / std::sqrt(1.0 - e2 * (sinPhi * sinPhi));
 }
 
-// What the routine works out from a record (P0, P1, P2, P4, P5, P8), each
-// formed as the formulas below write it.
-struct RecordTerms {
-  MeridianTerms terms;
-  double Q;                   // a m(phi1) / sin phi1, metres
-  double QPlusM1;             // Q + P8, metres
-  double centralMeridianDeg;  // P5 * 57.29578, degrees
-};
+}  // namespace
 
-RecordTerms RecordTermsOf(const ZoneParams& params) {
-  const double* P = params.p;
-  RecordTerms k{};
-  k.terms = MeridianTermsOf(params);
+Constants Prepare(const ZoneParams& record) {
+  const double* P = record.p;
+  Constants k{};
+  k.terms = MeridianTermsOf(record);
+  k.a = P[0];
+  k.e2 = P[1];
+  k.lam0 = P[5];
   k.Q = P[0] * ParallelFactor(P[1], P[4]) / std::sin(P[4]);
   k.QPlusM1 = k.Q + P[8];
   k.centralMeridianDeg = P[5] * kRadToDeg;
   return k;
 }
 
-RecordConstants<RecordTerms, 0, 1, 2, 4, 5, 8> gRecordTerms;
-
-}  // namespace
-
-void Bonne(double* x, double* y, double* lat, double* lon) {
-  const ConversionState& state = gConversionState;
-  const ZoneParams& params = ActiveParams();
-  const double* P = params.p;
-  const RecordTerms& k = gRecordTerms.Of(params, &RecordTermsOf);
-  const MeridianTerms& terms = k.terms;
-
-  if (state.direction == kGeographicToGrid) {
-    double latDeg = *lat;
-    double lonDeg = *lon;
-    units::ApplyUnitFlag(state.inputUnits, units::kArcSecondsToDegrees, &latDeg, &lonDeg);
-    const double phi = latDeg * kDegToRad;
-    const double Q = k.Q;
-    const double rho = k.QPlusM1 - series::MeridianDistance(terms, phi);
-    const double m = ParallelFactor(P[1], phi);
-    // Polar angle: the longitude difference in degrees, then radians.
-    const double E = (P[0] * m * (lonDeg - k.centralMeridianDeg) / rho) * kDegToRad;
-
-    double xm = rho * std::sin(E);
-    double ym = Q - rho * std::cos(E);
-    units::ApplyUnitFlag(state.outputUnits, units::kMetresToUsFeet, &xm, &ym);
-    *x = xm;
-    *y = ym;
-  } else if (state.direction == kGridToGeographic) {
-    double xm = *x;
-    double ym = *y;
-    units::ApplyUnitFlag(state.inputUnits, units::kUsFeetToMetres, &xm, &ym);
-    const double h = k.Q - ym;
-    const double rho = std::sqrt(h * h + xm * xm);  // always the positive root
-    const double M = k.QPlusM1 - rho;
-    const double mu = series::RectifyingLatitude(terms, M);
-    const double phi = series::FootpointLatitude(terms, mu, FootpointSeries::kToSin8Mu);
-    // Principal arctangent of x / h, in (-pi/2, pi/2).
-    const double lam = P[5] + std::atan(xm / h) * rho / (ParallelFactor(P[1], phi) * P[0]);
-
-    double latOut = phi * kRadToDeg;
-    double lonOut = lam * kRadToDeg;
-    units::ApplyUnitFlag(state.outputUnits, units::kDegreesToArcSeconds, &latOut, &lonOut);
-    *lat = latOut;
-    *lon = lonOut;
-  }
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const double phi = latDeg * kDegToRad;
+  const double rho = k.QPlusM1 - series::MeridianDistance(k.terms, phi);
+  const double m = ParallelFactor(k.e2, phi);
+  // Polar angle: the longitude difference in degrees, then radians.
+  const double E = (k.a * m * (lonDeg - k.centralMeridianDeg) / rho) * kDegToRad;
+  return GridPoint{rho * std::sin(E), k.Q - rho * std::cos(E)};
 }
 
-}  // namespace zonvert
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  const double h = k.Q - y;
+  const double rho = std::sqrt(h * h + x * x);  // always the positive root
+  const double M = k.QPlusM1 - rho;
+  const double mu = series::RectifyingLatitude(k.terms, M);
+  const double phi = series::FootpointLatitude(k.terms, mu, FootpointSeries::kToSin8Mu);
+  // Principal arctangent of x / h, in (-pi/2, pi/2).
+  const double lam = k.lam0 + std::atan(x / h) * rho / (ParallelFactor(k.e2, phi) * k.a);
+  return GeoPoint{phi * kRadToDeg, lam * kRadToDeg};
+}
+
+}  // namespace zonvert::bonne

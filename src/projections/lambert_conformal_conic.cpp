@@ -28,19 +28,17 @@
 // on the cone (metres, with the sign of n); es = e sin phi; dx, dy grid
 // offsets from the false origin; q = rho0 - dy.
 //
-// Record slots: P0 a (m), P2 e, P6 lam0 (arc-seconds, positive east),
+// Record slots (read by Prepare only): P0 a (m), P2 e, P6 lam0 (arc-seconds, positive east),
 // P7 false easting (m), P8 false northing (m), P9 n, P10 F, P11 rho0 (m).
 // The record is only read; for n < 0 the inverse reverses the signs of
 // working copies, never of P11.
+#include "projections/lambert_conformal_conic.h"
+
 #include <cmath>
 
-#include "legacy/conversion.h"
-#include "legacy/zone_params.h"
-#include "projections/projections.h"
-#include "projections/record_constants.h"
 #include "projections/units.h"
 
-namespace zonvert {
+namespace zonvert::lcc {
 namespace {
 
 constexpr double kDegToRad = 0.017453292520882225;   // 1/57.29577951, not pi/180
@@ -52,87 +50,68 @@ constexpr double kHalf = 0.5;                        // e/2 exponent; half the l
 constexpr double kLatitudeToleranceDeg = 1e-7;       // degrees, stop of the iteration
 constexpr int kMaxLatitudePasses = 100;              // valid ellipsoids need <= 5
 
-// What the routine works out from a record (P0, P2, P6, P9, P10), each
-// formed as the formulas below write it.
-struct ConeConstants {
-  double lam0;       // P6 in degrees
-  double halfE;      // e/2, the exponent of eq. 15-9
-  double Fa;         // F a, divisor of eq. 15-11
-  double inverseN;   // 1/n, the exponent of eq. 15-11
-};
-
-ConeConstants ConeConstantsOf(const ZoneParams& params) {
-  const double* P = params.p;
-  return ConeConstants{P[6] * units::kArcSecondsToDegrees, kHalf * P[2], P[10] * P[0], 1.0 / P[9]};
-}
-
-RecordConstants<ConeConstants, 0, 2, 6, 9, 10> gCone;
-
 }  // namespace
 
-void LambertConformalConic(double* x, double* y, double* lat, double* lon) {
-  const ConversionState& state = gConversionState;
-  const ZoneParams& params = ActiveParams();
-  const double* P = params.p;
-  const ConeConstants& k = gCone.Of(params, &ConeConstantsOf);
-  const double a = P[0];
-  const double e = P[2];
-  const double n = P[9];
-  const double F = P[10];
-  const double lam0 = k.lam0;  // degrees
-
-  if (state.direction == kGeographicToGrid) {
-    double phi = *lat;
-    double lam = *lon;
-    units::ApplyUnitFlag(state.inputUnits, units::kArcSecondsToDegrees, &phi, &lam);
-    // eq. 14-4, unreduced longitude difference
-    const double theta = (lam - lam0) * n * kDegToRad;
-    // eq. 15-9
-    const double es = e * std::sin(phi * kDegToRad);
-    const double t = std::tan((kEighthTurnDeg - kHalf * phi) * kDegToRad) /
-                     std::pow((1.0 - es) / (1.0 + es), k.halfE);
-    // eq. 15-7
-    const double rho = std::pow(t, n) * F * a;
-    // eqs. 14-1, 14-2
-    double xm = rho * std::sin(theta) + P[7];
-    double ym = P[11] - rho * std::cos(theta) + P[8];
-    units::ApplyUnitFlag(state.outputUnits, units::kMetresToUsFeet, &xm, &ym);
-    *x = xm;
-    *y = ym;
-  } else if (state.direction == kGridToGeographic) {
-    double xm = *x;
-    double ym = *y;
-    units::ApplyUnitFlag(state.inputUnits, units::kUsFeetToMetres, &xm, &ym);
-    double dx = xm - P[7];
-    double dy = ym - P[8];
-    double rho0 = P[11];
-    if (n < 0.0) {  // working copies only; the record keeps its rho0
-      dx = -dx;
-      dy = -dy;
-      rho0 = -rho0;
-    }
-    // eq. 14-10: rho takes the sign of n (0 stays 0)
-    const double q = rho0 - dy;
-    double rho = std::sqrt(q * q + dx * dx);
-    if (n < 0.0 && rho > 0.0) rho = -rho;
-    // eq. 15-11
-    const double t = std::pow(rho / k.Fa, k.inverseN);
-    // eqs. 14-11, 14-9: principal arctangent of the quotient
-    double lamOut = std::atan(dx / q) * kRadToDeg / n + lam0;
-    // eq. 7-11 first value, then eq. 7-9 by fixed-point passes
-    double phi = kQuarterTurnDeg - 2.0 * (std::atan(t) * kRadToDeg);
-    double phiPrev = 0.0;
-    for (int pass = 0; pass < kMaxLatitudePasses && std::fabs(phi - phiPrev) > kLatitudeToleranceDeg;
-         ++pass) {
-      phiPrev = phi;
-      const double es = e * std::sin(phi * kDegToRad);
-      phi = kQuarterTurnDeg - std::atan(t * std::pow((1.0 - es) / (1.0 + es), k.halfE)) * kTwoRadToDeg;
-    }
-    double phiOut = phi;
-    units::ApplyUnitFlag(state.outputUnits, units::kDegreesToArcSeconds, &phiOut, &lamOut);
-    *lat = phiOut;
-    *lon = lamOut;
-  }
+Constants Prepare(const ZoneParams& record) {
+  const double* P = record.p;
+  Constants k{};
+  k.a = P[0];
+  k.e = P[2];
+  k.x0 = P[7];
+  k.y0 = P[8];
+  k.n = P[9];
+  k.F = P[10];
+  k.rho0 = P[11];
+  k.lam0 = P[6] * units::kArcSecondsToDegrees;
+  k.halfE = kHalf * P[2];
+  k.Fa = P[10] * P[0];
+  k.inverseN = 1.0 / P[9];
+  return k;
 }
 
-}  // namespace zonvert
+GridPoint Forward(const Constants& k, double phi, double lam) {
+  // eq. 14-4, unreduced longitude difference
+  const double theta = (lam - k.lam0) * k.n * kDegToRad;
+  // eq. 15-9
+  const double es = k.e * std::sin(phi * kDegToRad);
+  const double t = std::tan((kEighthTurnDeg - kHalf * phi) * kDegToRad) /
+                   std::pow((1.0 - es) / (1.0 + es), k.halfE);
+  // eq. 15-7
+  const double rho = std::pow(t, k.n) * k.F * k.a;
+  // eqs. 14-1, 14-2
+  return GridPoint{rho * std::sin(theta) + k.x0, k.rho0 - rho * std::cos(theta) + k.y0};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  const double n = k.n;
+  double dx = x - k.x0;
+  double dy = y - k.y0;
+  double rho0 = k.rho0;
+  if (n < 0.0) {  // working copies only
+    dx = -dx;
+    dy = -dy;
+    rho0 = -rho0;
+  }
+  // eq. 14-10: rho takes the sign of n (0 stays 0)
+  const double q = rho0 - dy;
+  double rho = std::sqrt(q * q + dx * dx);
+  if (n < 0.0 && rho > 0.0) rho = -rho;
+  // eq. 15-11
+  const double t = std::pow(rho / k.Fa, k.inverseN);
+  // eqs. 14-11, 14-9: principal arctangent of the quotient
+  const double lam = std::atan(dx / q) * kRadToDeg / n + k.lam0;
+  // eq. 7-11 first value, then eq. 7-9 by fixed-point passes
+  double phi = kQuarterTurnDeg - 2.0 * (std::atan(t) * kRadToDeg);
+  double phiPrev = 0.0;
+  for (int pass = 0; pass < kMaxLatitudePasses && std::fabs(phi - phiPrev) > kLatitudeToleranceDeg;
+       ++pass) {
+    phiPrev = phi;
+    const double es = k.e * std::sin(phi * kDegToRad);
+    phi = kQuarterTurnDeg - std::atan(t * std::pow((1.0 - es) / (1.0 + es), k.halfE)) * kTwoRadToDeg;
+  }
+  return GeoPoint{phi, lam};
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lam0; }
+
+}  // namespace zonvert::lcc

@@ -32,17 +32,12 @@
 // t = exp(-y / (a K)) of eq. 7-10; h = e/2; v the arctangent term of eq. 7-9
 // (degrees).
 //
-// Record slots: P0 a (m), P1 e^2 (only in K), P2 e.
-#include <bit>
+// Record slots (read by Prepare only): P0 a (m), P1 e^2 (only in K), P2 e.
+#include "projections/mercator.h"
+
 #include <cmath>
-#include <cstdint>
 
-#include "legacy/conversion.h"
-#include "legacy/zone_params.h"
-#include "projections/projections.h"
-#include "projections/units.h"
-
-namespace zonvert {
+namespace zonvert::merc {
 namespace {
 
 constexpr double kDegToRad = 0.01745329237161969;  // 1/57.29578, not pi/180
@@ -55,36 +50,17 @@ constexpr int kMaxLatitudePasses = 100;            // valid ellipsoids need <= 5
 
 constexpr double kFullTurnDeg = 360.0;  // degrees, FoldAngle360
 
-// K = sqrt(1 - e^2 sin^2 phi1) * cos phi1, phi1 in degrees.
+}  // namespace
+
 double ScaleFactor(double e2, double phi1) {
   const double sinPhi1 = std::sin(phi1 * kDegToRad);
   return std::sqrt(1.0 - e2 * (sinPhi1 * sinPhi1)) * std::cos(phi1 * kDegToRad);
 }
 
-// K of the e^2 and the latitude of true scale (single precision, as
-// passed) seen last: hosts convert many points with one zone and one
-// setting, and K depends on nothing else.  Bit patterns are compared.
-struct ScaleFactorMemo {
-  uint64_t e2Bits = 0;
-  uint32_t phi1Bits = 0;
-  bool valid = false;
-  double K = 0.0;
-};
-ScaleFactorMemo gScaleFactor;
-
-double ScaleFactorOf(double e2, float phi1) {
-  const uint64_t e2Bits = std::bit_cast<uint64_t>(e2);
-  const uint32_t phi1Bits = std::bit_cast<uint32_t>(phi1);
-  if (!gScaleFactor.valid || e2Bits != gScaleFactor.e2Bits || phi1Bits != gScaleFactor.phi1Bits) {
-    gScaleFactor.K = ScaleFactor(e2, static_cast<double>(phi1));
-    gScaleFactor.e2Bits = e2Bits;
-    gScaleFactor.phi1Bits = phi1Bits;
-    gScaleFactor.valid = true;
-  }
-  return gScaleFactor.K;
+Constants Prepare(const ZoneParams& record, double K, double lam0Deg) {
+  const double* P = record.p;
+  return Constants{P[0], P[2], kHalf * P[2], K, lam0Deg};
 }
-
-}  // namespace
 
 // Folding by whole turns: below -360 the result is the first of
 // angle + 360, angle + 720, ... that is >= -360; above 360 the first of
@@ -106,59 +82,36 @@ void FoldAngle360(double* angle) {
   }
 }
 
-void Mercator(double* x, double* y, double* lat, double* lon) {
-  const ConversionState& state = gConversionState;
-  const double* P = ActiveParams().p;
-  const double a = P[0];
-  const double e2 = P[1];
-  const double e = P[2];
-  const double lam0 = static_cast<double>(state.mercatorCentralMeridian);  // degrees
-
-  if (state.direction == kGeographicToGrid) {
-    double phi = *lat;
-    double lam = *lon;
-    units::ApplyUnitFlag(state.inputUnits, units::kArcSecondsToDegrees, &phi, &lam);
-    const double K = ScaleFactorOf(e2, state.mercatorTrueScaleLat);
-    const double es = std::sin(phi * kDegToRad) * e;
-    const double q = std::pow((1.0 - es) / (es + 1.0), kHalf * e);
-    // eq. 7-7
-    const double ym = std::log(std::tan((kHalf * phi + kEighthTurnDeg) * kDegToRad) * q) * a * K;
-    // eq. 7-6, unreduced longitude difference
-    const double xm = (lam * kDegToRad - lam0 * kDegToRad) * a * K;
-    // Stored x, then y; feet are formed from the stored values.
-    *x = xm;
-    *y = ym;
-    units::ApplyUnitFlag(state.outputUnits, units::kMetresToUsFeet, x, y);
-  } else if (state.direction == kGridToGeographic) {
-    double xm = *x;
-    double ym = *y;
-    units::ApplyUnitFlag(state.inputUnits, units::kUsFeetToMetres, &xm, &ym);
-    const double K = ScaleFactorOf(e2, state.mercatorTrueScaleLat);
-    const double xK = xm / K;
-    // eq. 7-10
-    const double t = std::exp(-((ym / K) / a));
-    // eq. 7-11 first value, then eq. 7-9 by fixed-point passes
-    double phi = kQuarterTurnDeg - 2.0 * (std::atan(t) * kRadToDeg);
-    const double h = kHalf * e;
-    if (!std::isnan(phi)) {
-      double phiPrev = 0.0;
-      int pass = 0;
-      do {
-        phiPrev = phi;
-        const double es = std::sin(phiPrev * kDegToRad) * e;
-        double v = std::atan(t * std::pow((1.0 - es) / (es + 1.0), h)) * kRadToDeg;
-        FoldAngle360(&v);
-        phi = kQuarterTurnDeg - 2.0 * v;
-        ++pass;
-      } while (pass < kMaxLatitudePasses && std::fabs(phi - phiPrev) > kLatitudeToleranceDeg);
-    }
-    // eq. 7-12
-    const double lamOut = (xK / a) * kRadToDeg + lam0;
-    // Stored lat, then lon; arc-seconds are formed from the stored values.
-    *lat = phi;
-    *lon = lamOut;
-    units::ApplyUnitFlag(state.outputUnits, units::kDegreesToArcSeconds, lat, lon);
-  }
+GridPoint Forward(const Constants& k, double phi, double lam) {
+  const double es = std::sin(phi * kDegToRad) * k.e;
+  const double q = std::pow((1.0 - es) / (es + 1.0), kHalf * k.e);
+  // eq. 7-7
+  const double y = std::log(std::tan((kHalf * phi + kEighthTurnDeg) * kDegToRad) * q) * k.a * k.K;
+  // eq. 7-6, unreduced longitude difference
+  const double x = (lam * kDegToRad - k.lam0 * kDegToRad) * k.a * k.K;
+  return GridPoint{x, y};
 }
 
-}  // namespace zonvert
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  const double xK = x / k.K;
+  // eq. 7-10
+  const double t = std::exp(-((y / k.K) / k.a));
+  // eq. 7-11 first value, then eq. 7-9 by fixed-point passes
+  double phi = kQuarterTurnDeg - 2.0 * (std::atan(t) * kRadToDeg);
+  if (!std::isnan(phi)) {
+    double phiPrev = 0.0;
+    int pass = 0;
+    do {
+      phiPrev = phi;
+      const double es = std::sin(phiPrev * kDegToRad) * k.e;
+      double v = std::atan(t * std::pow((1.0 - es) / (es + 1.0), k.h)) * kRadToDeg;
+      FoldAngle360(&v);
+      phi = kQuarterTurnDeg - 2.0 * v;
+      ++pass;
+    } while (pass < kMaxLatitudePasses && std::fabs(phi - phiPrev) > kLatitudeToleranceDeg);
+  }
+  // eq. 7-12
+  return GeoPoint{phi, (xK / k.a) * kRadToDeg + k.lam0};
+}
+
+}  // namespace zonvert::merc

@@ -8,7 +8,7 @@
 // doubles below; the terms are summed in the order of the published series.
 #pragma once
 
-#include "legacy/zone_params.h"
+#include "projections/zone_record.h"
 
 namespace zonvert {
 

@@ -32,18 +32,16 @@
 // oblique latitude and longitude; phi0 = P9 rotation latitude; e, n easting
 // and northing of the inverse (metres).
 //
-// Record slots (degrees unless noted): P5 sphere latitude of the reference
+// Record slots, read by Prepare only (degrees unless noted): P5 sphere latitude of the reference
 // point, P6 ellipsoid latitude of the reference point, P8 central meridian,
 // P9 rotation latitude, P11 false easting (m), P12 false northing (m).
+#include "projections/oblique_conformal_double.h"
+
 #include <cmath>
 
-#include "legacy/conversion.h"
-#include "legacy/zone_params.h"
-#include "projections/projections.h"
-#include "projections/record_constants.h"
 #include "projections/units.h"
 
-namespace zonvert {
+namespace zonvert::ocd {
 namespace {
 
 constexpr double kDegToRad = 0.017453292222222222;  // 3.1415926/180, not pi/180
@@ -79,97 +77,71 @@ constexpr double kHalfRightAngle = 45.0;                  // degrees, eq. 7-4
 // Axis order of the inverse: a first value above this is the easting.
 constexpr double kAxisOrderThreshold = 400000.0;  // metres
 
-// The rotation latitude of a record (P9) in radians, its cosine and sine.
-struct RotationConstants {
-  double cosPhi0;
-  double sinPhi0;
-};
-
-RotationConstants RotationConstantsOf(const ZoneParams& params) {
-  const double phi0 = params.p[9] * kDegToRad;
-  return RotationConstants{std::cos(phi0), std::sin(phi0)};
-}
-
-RecordConstants<RotationConstants, 9> gRotation;
-
 }  // namespace
 
-void ObliqueConformalDouble(double* x, double* y, double* lat, double* lon) {
-  const ConversionState& state = gConversionState;
-  const ZoneParams& params = ActiveParams();
-  const double* P = params.p;
-  const RotationConstants& rotation = gRotation.Of(params, &RotationConstantsOf);
-
-  if (state.direction == kGeographicToGrid) {
-    double latDeg = *lat;
-    double lonDeg = *lon;
-    units::ApplyUnitFlag(state.inputUnits, units::kArcSecondsToDegrees, &latDeg, &lonDeg);
-    // Ellipsoid to Gauss sphere.
-    const double dPhi = (latDeg - P[6]) * units::kDegreesToArcSeconds;
-    const double phiSDeg =
-        ((dPhi * dPhi * kToSphere2 + dPhi * kToSphere1) - dPhi * dPhi * dPhi * kToSphere3) *
-            units::kArcSecondsToDegrees +
-        P[5];
-    const double dLamSDeg = (lonDeg - P[8]) * kSphereLonPerLon;  // unreduced
-
-    // Rotation to the oblique aspect.
-    const double phiS = phiSDeg * kDegToRad;
-    const double dLamS = dLamSDeg * kDegToRad;
-    const double phiODeg =
-        std::asin(rotation.cosPhi0 * std::sin(phiS) - std::cos(dLamS) * rotation.sinPhi0 * std::cos(phiS)) *
-        kRadToDeg;
-    const double lamODeg =
-        std::asin(std::sin(dLamS) * std::cos(phiS) / std::cos(phiODeg * kDegToRad)) * kRadToDeg;
-
-    // Oblique sphere to the plane, in arc-seconds.
-    const double phiOSec = phiODeg * units::kDegreesToArcSeconds;
-    const double lamOSec = lamODeg * units::kDegreesToArcSeconds;
-    const double phiOSec3 = phiOSec * phiOSec * phiOSec;
-    const double phiOSec5 = phiOSec3 * phiOSec * phiOSec;
-    double xm = lamOSec * kMetresPerArcSecond + P[11];
-    double ym = ((phiOSec3 * kNorthing3 + phiOSec5 * kNorthing5) + phiOSec * kMetresPerArcSecond) + P[12];
-    units::ApplyUnitFlag(state.outputUnits, units::kMetresToUsFeet, &xm, &ym);
-    *x = xm;
-    *y = ym;
-  } else if (state.direction == kGridToGeographic) {
-    double xm = *x;
-    double ym = *y;
-    units::ApplyUnitFlag(state.inputUnits, units::kUsFeetToMetres, &xm, &ym);
-    // Either order: a first value above the threshold is the easting.
-    double e = xm;
-    double n = ym;
-    if (!(xm > kAxisOrderThreshold)) {
-      e = ym;
-      n = xm;
-    }
-
-    // Plane to oblique sphere: Mercator inverse (eq. 7-4) and the scale of
-    // the oblique equator.
-    const double t = (n - P[12]) * kInverseSphereRadius;
-    const double phiODeg = (std::atan(std::exp(t)) * kRadToDeg - kHalfRightAngle) * 2.0;
-    const double phiO = phiODeg * kDegToRad;
-    const double lamO =
-        (e - P[11]) * kMetresToHundredKm * kArcSecondsPerHundredKm * units::kArcSecondsToDegrees * kDegToRad;
-
-    // Rotation back to the Gauss sphere.
-    const double phiSDeg =
-        std::asin(std::cos(lamO) * rotation.sinPhi0 * std::cos(phiO) + std::sin(phiO) * rotation.cosPhi0) *
-        kRadToDeg;
-
-    // Gauss sphere to ellipsoid.
-    const double dPhiS = (phiSDeg - P[5]) * units::kDegreesToArcSeconds;
-    double latOut =
-        (dPhiS * kToEllipsoid1 - (dPhiS * dPhiS * dPhiS * kToEllipsoid3 + dPhiS * dPhiS * kToEllipsoid2)) *
-            units::kArcSecondsToDegrees +
-        P[6];
-    const double dLamSDeg =
-        std::asin(std::sin(lamO) * std::cos(phiO) / std::cos(phiSDeg * kDegToRad)) * kRadToDeg;
-    double lonOut = dLamSDeg * kLonPerSphereLon + P[8];
-
-    units::ApplyUnitFlag(state.outputUnits, units::kDegreesToArcSeconds, &latOut, &lonOut);
-    *lat = latOut;
-    *lon = lonOut;
-  }
+Constants Prepare(const ZoneParams& record) {
+  const double* P = record.p;
+  const double phi0 = P[9] * kDegToRad;
+  return Constants{P[5], P[6], P[8], P[11], P[12], std::cos(phi0), std::sin(phi0)};
 }
 
-}  // namespace zonvert
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  // Ellipsoid to Gauss sphere.
+  const double dPhi = (latDeg - k.phiE0) * units::kDegreesToArcSeconds;
+  const double phiSDeg =
+      ((dPhi * dPhi * kToSphere2 + dPhi * kToSphere1) - dPhi * dPhi * dPhi * kToSphere3) *
+          units::kArcSecondsToDegrees +
+      k.phiS0;
+  const double dLamSDeg = (lonDeg - k.lam0) * kSphereLonPerLon;  // unreduced
+
+  // Rotation to the oblique aspect.
+  const double phiS = phiSDeg * kDegToRad;
+  const double dLamS = dLamSDeg * kDegToRad;
+  const double phiODeg =
+      std::asin(k.cosPhi0 * std::sin(phiS) - std::cos(dLamS) * k.sinPhi0 * std::cos(phiS)) * kRadToDeg;
+  const double lamODeg =
+      std::asin(std::sin(dLamS) * std::cos(phiS) / std::cos(phiODeg * kDegToRad)) * kRadToDeg;
+
+  // Oblique sphere to the plane, in arc-seconds.
+  const double phiOSec = phiODeg * units::kDegreesToArcSeconds;
+  const double lamOSec = lamODeg * units::kDegreesToArcSeconds;
+  const double phiOSec3 = phiOSec * phiOSec * phiOSec;
+  const double phiOSec5 = phiOSec3 * phiOSec * phiOSec;
+  const double x = lamOSec * kMetresPerArcSecond + k.x0;
+  const double y = ((phiOSec3 * kNorthing3 + phiOSec5 * kNorthing5) + phiOSec * kMetresPerArcSecond) + k.y0;
+  return GridPoint{x, y};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  // Either order: a first value above the threshold is the easting.
+  double e = x;
+  double n = y;
+  if (!(x > kAxisOrderThreshold)) {
+    e = y;
+    n = x;
+  }
+
+  // Plane to oblique sphere: Mercator inverse (eq. 7-4) and the scale of
+  // the oblique equator.
+  const double t = (n - k.y0) * kInverseSphereRadius;
+  const double phiODeg = (std::atan(std::exp(t)) * kRadToDeg - kHalfRightAngle) * 2.0;
+  const double phiO = phiODeg * kDegToRad;
+  const double lamO =
+      (e - k.x0) * kMetresToHundredKm * kArcSecondsPerHundredKm * units::kArcSecondsToDegrees * kDegToRad;
+
+  // Rotation back to the Gauss sphere.
+  const double phiSDeg =
+      std::asin(std::cos(lamO) * k.sinPhi0 * std::cos(phiO) + std::sin(phiO) * k.cosPhi0) * kRadToDeg;
+
+  // Gauss sphere to ellipsoid.
+  const double dPhiS = (phiSDeg - k.phiS0) * units::kDegreesToArcSeconds;
+  const double lat =
+      (dPhiS * kToEllipsoid1 - (dPhiS * dPhiS * dPhiS * kToEllipsoid3 + dPhiS * dPhiS * kToEllipsoid2)) *
+          units::kArcSecondsToDegrees +
+      k.phiE0;
+  const double dLamSDeg =
+      std::asin(std::sin(lamO) * std::cos(phiO) / std::cos(phiSDeg * kDegToRad)) * kRadToDeg;
+  return GeoPoint{lat, dLamSDeg * kLonPerSphereLon + k.lam0};
+}
+
+}  // namespace zonvert::ocd

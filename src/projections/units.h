@@ -1,6 +1,7 @@
-// Unit factors shared by the projection routines.  Each is used exactly as
-// written; the degree-to-radian factors differ between families and are
-// defined in the unit of each family.
+// Unit factors of the zone routines.  Each is used exactly as written; the
+// degree-to-radian factors differ between families and are defined in the
+// unit of each family.  Callers apply them at the edges: to the two values
+// a conversion reads before the kernel, to the two it writes after it.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +16,22 @@ inline constexpr double kDegreesToArcSeconds = 3600.0;
 inline constexpr double kMetresToUsFeet = 3.28083333;
 // US survey feet to metres: the reciprocal of 3.28083333, not 1200/3937.
 inline constexpr double kUsFeetToMetres = 0.30480060991089725;
+// The Cassini-Soldner zones' foot, a reciprocal pair of its own.
+inline constexpr double kCassiniMetresToFeet = 3.280842769;          // feet per metre
+inline constexpr double kCassiniFeetToMetres = 0.30479973299811614;  // 1/3.280842769
+
+// Exact foot definitions, metres per foot: the US survey foot 1200/3937 and
+// the international foot 0.3048.
+inline constexpr double kExactUsFootMetres = 1200.0 / 3937.0;
+inline constexpr double kInternationalFootMetres = 0.3048;
+
+// The pair of foot factors a family's grid values use.
+struct FootFactors {
+  double metresToFeet;
+  double feetToMetres;
+};
+inline constexpr FootFactors kUsSurveyFeet{kMetresToUsFeet, kUsFeetToMetres};
+inline constexpr FootFactors kCassiniFeet{kCassiniMetresToFeet, kCassiniFeetToMetres};
 
 // Converts the two values a routine reads (or writes) between the units of
 // the interface and its working units: both are multiplied by `factor` when

@@ -3,7 +3,7 @@
 // look-ahead character at a time; the value of the characters taken is
 // formed by std::from_chars (correctly rounded, as strtod), which is
 // independent of the locale.
-#include "legacy/number_scanner.h"
+#include "zones/number_scanner.h"
 
 #include <charconv>
 #include <climits>
