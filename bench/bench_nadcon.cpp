@@ -1,6 +1,7 @@
 // Speed of the datum shift on the published CONUS grid: the forward shift
 // through the export (values read from the mapped grid pair), the same
-// forward step with a seek and a read per grid row, and the inverse; beside
+// forward step with a seek and a read per grid row, the inverse, and both
+// through the engine's in-memory grid set (NadconShift); beside
 // them PROJ's hgridshift on the same grid in its two formats (GeoTIFF,
 // whose decoded tiles PROJ caches, and CTable2, read value by value).
 // "nadcon" takes the points in random order, "nadcon-swept" the same points
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
 #include "zonvert.h"
 
@@ -33,6 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPointCount = 4096;  // a power of two: the index wraps by mask
+constexpr double kArcSecondsToDegrees = 0.0002777777777777778;  // 1/3600, multiplied in
 
 struct Point {
   double lon;  // degrees, positive east
@@ -134,12 +137,13 @@ void BM_Forward_SeekAndRead(benchmark::State& state) {
     double lon = 0.0, lat = 0.0;
     zonvert::NadconCell cell{};
     double latShift = 0.0, lonShift = 0.0;
-    if (zonvert::NadconLocate(p.lon, p.lat, &cell) &&
+    if (zonvert::NadconLocate(zonvert::gNadconState.table, p.lon, p.lat, &cell) &&
         zonvert::NadconInterpolateBySeek(las, cell.columnCount, cell.row, cell.col, cell.rowF,
                                          cell.colF, &latShift) &&
         zonvert::NadconInterpolateBySeek(los, cell.columnCount, cell.row, cell.col, cell.rowF,
                                          cell.colF, &lonShift)) {
-      zonvert::NadconApplyShifts(p.lon, p.lat, latShift, lonShift, &lon, &lat);
+      lat = p.lat + latShift * kArcSecondsToDegrees;
+      lon = p.lon - lonShift * kArcSecondsToDegrees;
     }
     benchmark::DoNotOptimize(lon);
     benchmark::DoNotOptimize(lat);
@@ -149,6 +153,26 @@ void BM_Forward_SeekAndRead(benchmark::State& state) {
 }
 
 void BM_Inverse_MappedGrid(benchmark::State& state) { RunShift(state, &Nadcon83To27); }
+
+// The same shifts through the in-memory grid set of the engine
+// (NadconShift on a const NadconGrids, no module-wide state).
+void RunEngineShift(benchmark::State& state, bool toNad83) {
+  static const zonvert::NadconGrids grids =
+      zonvert::LoadNadconGrids(std::string(ZONVERT_NADCON_GRIDS) + "/", nullptr);
+  if (grids.table[0].columnCount == 0) {
+    state.SkipWithError("cannot load the CONUS grids");
+    return;
+  }
+  const std::vector<Point>& points = ConusPoints();
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPointCount - 1)];
+    const zonvert::NadconStep step = zonvert::NadconShift(grids, toNad83, p.lon, p.lat);
+    benchmark::DoNotOptimize(step);
+  }
+}
+void BM_Forward_Engine(benchmark::State& state) { RunEngineShift(state, true); }
+void BM_Inverse_Engine(benchmark::State& state) { RunEngineShift(state, false); }
 void BM_Forward_MappedGridSwept(benchmark::State& state) { RunShift(state, &Nadcon27To83, true); }
 void BM_Inverse_MappedGridSwept(benchmark::State& state) { RunShift(state, &Nadcon83To27, true); }
 
@@ -190,6 +214,8 @@ void BM_Inverse_ProjCtable2(benchmark::State& state) { RunProjShift(state, "conu
 BENCHMARK(BM_Forward_MappedGrid)->Name("nadcon/forward/zonvert");
 BENCHMARK(BM_Forward_SeekAndRead)->Name("nadcon/forward/seek-and-read");
 BENCHMARK(BM_Inverse_MappedGrid)->Name("nadcon/inverse/zonvert");
+BENCHMARK(BM_Forward_Engine)->Name("nadcon/forward/engine");
+BENCHMARK(BM_Inverse_Engine)->Name("nadcon/inverse/engine");
 BENCHMARK(BM_Forward_MappedGridSwept)->Name("nadcon-swept/forward/zonvert");
 BENCHMARK(BM_Inverse_MappedGridSwept)->Name("nadcon-swept/inverse/zonvert");
 #if defined(ZONVERT_HAVE_PROJ)

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
 #include "test_support.h"
 #include "zonvert.h"
@@ -118,7 +119,7 @@ class NadconFilesTest : public ::testing::Test {
     Nadcon27To83(lon, lat, outLon ? outLon : &lonSink, outLat ? outLat : &latSink, &status);
     return status;
   }
-  static bool Registered(int area) { return gNadconAreaTable[area].columnCount != 0; }
+  static bool Registered(int area) { return gNadconState.table[area].columnCount != 0; }
 
   TempDir dir_;
 };
@@ -129,7 +130,7 @@ TEST_F(NadconFilesTest, AllFilesPresentRegistersEveryAreaWithoutMessage) {
   EXPECT_EQ(Shift(11.0, 1.0), 0);
   EXPECT_TRUE(recorder.messages().empty());
   for (int k = 0; k < kNadconAreaCount; ++k) {
-    const NadconArea& e = gNadconAreaTable[k];
+    const NadconArea& e = gNadconState.table[k];
     EXPECT_STREQ(e.name, kNames[k]);
     // Bounds: (count - 1) * spacing + minimum, in single precision.
     EXPECT_EQ(e.xMin, 10.0f * k);
@@ -266,10 +267,10 @@ TEST_F(NadconFilesTest, NegativeSpacingRegistersAnEmptyArea) {
   EXPECT_EQ(Shift(1.0, 1.0), 1);
   EXPECT_EQ(Shift(11.0, 1.0), 1);
   EXPECT_TRUE(Registered(0) && Registered(1));
-  EXPECT_LT(gNadconAreaTable[0].xMax, gNadconAreaTable[0].xMin);
-  EXPECT_EQ(gNadconAreaTable[0].xSpacing, kSpacing);
-  EXPECT_LT(gNadconAreaTable[1].yMax, gNadconAreaTable[1].yMin);
-  EXPECT_EQ(gNadconAreaTable[1].ySpacing, kSpacing);
+  EXPECT_LT(gNadconState.table[0].xMax, gNadconState.table[0].xMin);
+  EXPECT_EQ(gNadconState.table[0].xSpacing, kSpacing);
+  EXPECT_LT(gNadconState.table[1].yMax, gNadconState.table[1].yMin);
+  EXPECT_EQ(gNadconState.table[1].ySpacing, kSpacing);
 }
 
 // A damaged file leaves its area unregistered with one message naming it;
@@ -395,8 +396,8 @@ TEST_F(NadconFilesTest, CleanBeforeAnyShiftOrTwiceOnlyResets) {
   EXPECT_FALSE(gNadconState.lasFile.isOpen || gNadconState.losFile.isOpen);
   for (int k = 0; k < kNadconAreaCount; ++k) {
     EXPECT_FALSE(Registered(k));
-    EXPECT_EQ(gNadconAreaTable[k].xMax, 0.0f);
-    EXPECT_STREQ(gNadconAreaTable[k].name, kNames[k]);
+    EXPECT_EQ(gNadconState.table[k].xMax, 0.0f);
+    EXPECT_STREQ(gNadconState.table[k].name, kNames[k]);
   }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
 #include "test_support.h"
 #include "zonvert.h"
@@ -205,12 +206,12 @@ TEST_F(NadconGridsTest, MappedPathEqualsSeekAndReadBitForBit) {
       const double pLon = a.xMin + next() * (XMax(a) - a.xMin);
       const double pLat = a.yMin + next() * (YMax(a) - a.yMin);
       NadconCell cell{};
-      if (!NadconLocate(pLon, pLat, &cell) || cell.area != k) continue;
+      if (!NadconLocate(gNadconState.table, pLon, pLat, &cell) || cell.area != k) continue;
       for (auto [mapped, stream] : {std::pair{&gNadconState.lasFile, lasStream},
                                     std::pair{&gNadconState.losFile, losStream}}) {
         double fast = 0.0, slow = 1.0;
-        ASSERT_TRUE(NadconInterpolate(*mapped, cell.columnCount, cell.row, cell.col, cell.rowF,
-                                      cell.colF, &fast));
+        ASSERT_TRUE(NadconInterpolate(mapped->data, mapped->size, cell.columnCount, cell.row,
+                                      cell.col, cell.rowF, cell.colF, &fast));
         ASSERT_TRUE(NadconInterpolateBySeek(stream, cell.columnCount, cell.row, cell.col,
                                             cell.rowF, cell.colF, &slow));
         ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << a.name << " " << pLon << " " << pLat;

@@ -15,17 +15,16 @@
 // the value of column c lies at byte offset r * R + 4 * c.
 //
 // Where this unit departs from the bare method:
-//  - A grid file is mapped read-only when its area's pair is opened and its
-//    values are read from memory: no system call per value.  The values
-//    and the arithmetic are those of a seek and a read per grid row
-//    (NadconInterpolateBySeek, kept for checking and measuring).
-//  - Status 2 when the chosen area's pair cannot be opened or a value lies
-//    beyond the end of a file; status 3 when the inverse does not converge
+//  - Grid values are read from bytes held in memory: no system call per
+//    value.  The values and the arithmetic are those of a seek and a read
+//    per grid row (NadconInterpolateBySeek, kept for checking and
+//    measuring).
+//  - Status 2 when the chosen area's grids cannot be had or a value lies
+//    beyond the end of a grid; status 3 when the inverse does not converge
 //    in ten passes.  The inverse then returns its input unchanged.
-//  - Header load rejects a file shorter than its header or than the rows
-//    its header declares, a column or row count below 1, and a header
-//    number (or derived bound) that is not finite: the area stays
-//    unregistered and one "Damaged Grid File" message names the file.
+//  - A file shorter than its header or than the rows its header declares,
+//    a column or row count below 1, and a header number (or derived bound)
+//    that is not finite make the file damaged: its area stays unregistered.
 //  - The row count is kept in the area entry so that a point which passes
 //    the bounds test only through the single-precision rounding of xMax or
 //    yMax is clamped to the last cell of the grid.
@@ -39,35 +38,14 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
-#include "legacy/zone_params.h"
 #include "platform/platform.h"
 #include "projections/units.h"
-#include "zonvert.h"
 
 namespace zonvert {
 
-NadconArea gNadconAreaTable[kNadconAreaCount] = {
-    {"conus", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"hawaii", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"prvi", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"stlrnc", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"stgeorge", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"stpaul", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-    {"alaska", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
-};
-
-NadconState gNadconState{1, -1, platform::MappedFile{}, platform::MappedFile{}, 0.0, 0.0};
-
 namespace {
-
-constexpr char kLatitudeExtension[] = ".las";
-constexpr char kLongitudeExtension[] = ".los";
-
-constexpr char kMissingCaption[] = "File not Found";
-constexpr char kMissingText[] = " not found.  Conversions may not be computed.";
-constexpr char kDamagedCaption[] = "Damaged Grid File";
-constexpr char kDamagedText[] = " is damaged.  Conversions may not be computed.";
 
 constexpr std::uint64_t kValueBytes = 4;  // one float32 shift
 constexpr std::uint64_t kPairBytes = 8;   // two neighbouring shifts of one row
@@ -83,6 +61,9 @@ constexpr int kXSpacingOffset = 80;
 constexpr int kYMinOffset = 84;
 constexpr int kYSpacingOffset = 88;
 constexpr int kAngleOffset = 92;
+
+// Bytes read at a time when a whole grid file is taken into memory.
+constexpr std::size_t kReadChunkBytes = 1 << 16;
 
 std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
@@ -123,70 +104,65 @@ float GridMax(int32_t count, float spacing, float minimum) {
   return static_cast<float>(count - 1) * spacing + minimum;
 }
 
-enum class HeaderOutcome { kRead, kMissing, kDamaged };
-
-// A header is sound when its counts are at least 1, its numbers and the
-// bounds derived from them are finite, and the file holds the whole header
-// and every row it declares.
-bool HeaderIsSound(const NadconGridHeader& header, long fileLength) {
-  if (header.columnCount < 1 || header.rowCount < 1) return false;
-  if (!std::isfinite(header.xMin) || !std::isfinite(header.xSpacing) ||
-      !std::isfinite(header.yMin) || !std::isfinite(header.ySpacing) ||
-      !std::isfinite(header.angle)) {
-    return false;
-  }
-  if (!std::isfinite(GridMax(header.columnCount, header.xSpacing, header.xMin)) ||
-      !std::isfinite(GridMax(header.rowCount, header.ySpacing, header.yMin))) {
-    return false;
-  }
-  if (fileLength < kNadconHeaderBytes) return false;
-  const std::uint64_t records =
-      static_cast<std::uint64_t>(fileLength) / RecordLength(header.columnCount);
-  return records >= static_cast<std::uint64_t>(header.rowCount) + 1;
-}
+enum class FileOutcome { kRead, kMissing, kDamaged };
 
 // Opens one grid file (binary), reads its header and checks it against the
 // file's length.  No file stays open.
-HeaderOutcome ReadGridHeader(const std::string& path, NadconGridHeader* header) {
-  if (platform::IsPipeOrDevice(path)) return HeaderOutcome::kDamaged;  // never a grid
+FileOutcome ReadGridHeader(const std::string& path, NadconGridHeader* header) {
+  if (platform::IsPipeOrDevice(path)) return FileOutcome::kDamaged;  // never a grid
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return HeaderOutcome::kMissing;
+  if (file == nullptr) return FileOutcome::kMissing;
   unsigned char bytes[kNadconHeaderBytes];
   const bool complete = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes;
   long fileLength = -1;
   if (complete && std::fseek(file, 0, SEEK_END) == 0) fileLength = std::ftell(file);
   std::fclose(file);
-  if (!complete) return HeaderOutcome::kDamaged;
+  if (!complete || fileLength < 0) return FileOutcome::kDamaged;
   *header = NadconDecodeHeader(bytes);
-  return HeaderIsSound(*header, fileLength) ? HeaderOutcome::kRead : HeaderOutcome::kDamaged;
+  return NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength)) ? FileOutcome::kRead
+                                                                             : FileOutcome::kDamaged;
 }
 
-// A grid-file message: the file's path followed by the text, with the
-// exclamation icon.
-void ShowFileMessage(const char* caption, const std::string& path, const char* text) {
-  const std::string message = path + text;
-  platform::ShowMessage(caption, message.c_str(), platform::MessageIcon::kExclamation);
-}
-
-// The two headers agree in every compared field; floats compare as numbers
-// (0 and -0 agree).  ident and program are not compared.
-bool HeadersAgree(const NadconGridHeader& las, const NadconGridHeader& los) {
-  return las.columnCount == los.columnCount && las.rowCount == los.rowCount &&
-         las.zCount == los.zCount && las.xMin == los.xMin && las.xSpacing == los.xSpacing &&
-         las.yMin == los.yMin && las.ySpacing == los.ySpacing && las.angle == los.angle;
-}
-
-void LoadHeadersIfPending(int32_t* status) {
-  if (gNadconState.headersPending == 1) {
-    NadconLoadHeaders(status);
-    gNadconState.headersPending = 0;
+// Reads a whole grid file into *bytes and checks its header against its
+// length.  No file stays open.
+FileOutcome ReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
+                         NadconGridHeader* header) {
+  if (platform::IsPipeOrDevice(path)) return FileOutcome::kDamaged;  // never a grid
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return FileOutcome::kMissing;
+  bytes->clear();
+  std::size_t got = 0;
+  do {
+    bytes->resize(bytes->size() + kReadChunkBytes);
+    got = std::fread(bytes->data() + bytes->size() - kReadChunkBytes, 1, kReadChunkBytes, file);
+    bytes->resize(bytes->size() - kReadChunkBytes + got);
+  } while (got == kReadChunkBytes);
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed || bytes->size() < static_cast<std::size_t>(kNadconHeaderBytes)) {
+    return FileOutcome::kDamaged;
   }
+  bytes->shrink_to_fit();
+  *header = NadconDecodeHeader(bytes->data());
+  return NadconHeaderIsSound(*header, bytes->size()) ? FileOutcome::kRead : FileOutcome::kDamaged;
+}
+
+NadconBytes View(const std::vector<unsigned char>& bytes) {
+  return {bytes.empty() ? nullptr : bytes.data(), bytes.size()};
 }
 
 }  // namespace
 
-std::string NadconGridPath(int area, const char* extension) {
-  return TemplateDirectory(ResolveRootDirectory()) + gNadconAreaTable[area].name + extension;
+NadconAreaTable NadconUnregisteredTable() {
+  return {{
+      {"conus", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"hawaii", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"prvi", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"stlrnc", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"stgeorge", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"stpaul", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+      {"alaska", 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0},
+  }};
 }
 
 NadconGridHeader NadconDecodeHeader(const unsigned char* bytes) {
@@ -204,89 +180,90 @@ NadconGridHeader NadconDecodeHeader(const unsigned char* bytes) {
   return header;
 }
 
-void NadconReadAreaHeader(int area, int32_t* status, NadconArea* entry) {
+bool NadconHeaderIsSound(const NadconGridHeader& header, std::uint64_t fileLength) {
+  if (header.columnCount < 1 || header.rowCount < 1) return false;
+  if (!std::isfinite(header.xMin) || !std::isfinite(header.xSpacing) ||
+      !std::isfinite(header.yMin) || !std::isfinite(header.ySpacing) ||
+      !std::isfinite(header.angle)) {
+    return false;
+  }
+  if (!std::isfinite(GridMax(header.columnCount, header.xSpacing, header.xMin)) ||
+      !std::isfinite(GridMax(header.rowCount, header.ySpacing, header.yMin))) {
+    return false;
+  }
+  if (fileLength < static_cast<std::uint64_t>(kNadconHeaderBytes)) return false;
+  const std::uint64_t records = fileLength / RecordLength(header.columnCount);
+  return records >= static_cast<std::uint64_t>(header.rowCount) + 1;
+}
+
+bool NadconHeadersAgree(const NadconGridHeader& las, const NadconGridHeader& los) {
+  return las.columnCount == los.columnCount && las.rowCount == los.rowCount &&
+         las.zCount == los.zCount && las.xMin == los.xMin && las.xSpacing == los.xSpacing &&
+         las.yMin == los.yMin && las.ySpacing == los.ySpacing && las.angle == los.angle;
+}
+
+NadconArea NadconAreaFromHeader(const char* name, const NadconGridHeader& las) {
+  NadconArea entry{};
+  entry.name = name;
+  entry.xMin = las.xMin;
+  entry.yMin = las.yMin;
+  entry.xMax = GridMax(las.columnCount, las.xSpacing, las.xMin);
+  entry.yMax = GridMax(las.rowCount, las.ySpacing, las.yMin);
+  entry.xSpacing = std::fabs(las.xSpacing);
+  entry.ySpacing = std::fabs(las.ySpacing);
+  entry.columnCount = las.columnCount;
+  entry.rowCount = las.rowCount;
+  return entry;
+}
+
+std::string NadconGridPath(const std::string& templateDir, int area, const char* extension) {
+  return templateDir + NadconUnregisteredTable()[area].name + extension;
+}
+
+NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area) {
+  const NadconArea unregistered = NadconUnregisteredTable()[area];
+  NadconHeaderOutcome outcome{NadconHeaderResult::kRead, std::string(), unregistered};
+
   NadconGridHeader las{};
-  const std::string lasPath = NadconGridPath(area, kLatitudeExtension);
+  std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
   switch (ReadGridHeader(lasPath, &las)) {
-    case HeaderOutcome::kMissing:
-      ShowFileMessage(kMissingCaption, lasPath, kMissingText);
-      *status = kNadconLasMissing;
-      return;
-    case HeaderOutcome::kDamaged:
-      ShowFileMessage(kDamagedCaption, lasPath, kDamagedText);
-      *status = kNadconDamaged;
-      return;
-    case HeaderOutcome::kRead:
+    case FileOutcome::kMissing:
+      return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered};
+    case FileOutcome::kDamaged:
+      return {NadconHeaderResult::kDamaged, std::move(lasPath), unregistered};
+    case FileOutcome::kRead:
       break;
   }
 
   NadconGridHeader los{};
-  const std::string losPath = NadconGridPath(area, kLongitudeExtension);
+  std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
   switch (ReadGridHeader(losPath, &los)) {
-    case HeaderOutcome::kMissing:
-      ShowFileMessage(kMissingCaption, losPath, kMissingText);
-      *status = kNadconLosMissing;
-      return;
-    case HeaderOutcome::kDamaged:
-      ShowFileMessage(kDamagedCaption, losPath, kDamagedText);
-      *status = kNadconDamaged;
-      return;
-    case HeaderOutcome::kRead:
+    case FileOutcome::kMissing:
+      return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered};
+    case FileOutcome::kDamaged:
+      return {NadconHeaderResult::kDamaged, std::move(losPath), unregistered};
+    case FileOutcome::kRead:
       break;
   }
 
-  if (!HeadersAgree(las, los)) {
-    *status = kNadconMismatch;
-    return;
+  if (!NadconHeadersAgree(las, los)) {
+    return {NadconHeaderResult::kMismatch, std::string(), unregistered};
   }
-
-  // Bounds from the spacings as stored; a negative spacing puts the maximum
-  // below the minimum, so the area never contains a point.
-  entry->xMin = las.xMin;
-  entry->yMin = las.yMin;
-  entry->xMax = GridMax(las.columnCount, las.xSpacing, las.xMin);
-  entry->yMax = GridMax(las.rowCount, las.ySpacing, las.yMin);
-  entry->xSpacing = std::fabs(las.xSpacing);
-  entry->ySpacing = std::fabs(las.ySpacing);
-  entry->columnCount = las.columnCount;
-  entry->rowCount = las.rowCount;
+  outcome.entry = NadconAreaFromHeader(unregistered.name, las);
+  return outcome;
 }
 
-void NadconLoadHeaders(int32_t* status) {
+NadconHeaderOutcomes NadconReadHeaders(const std::string& templateDir) {
+  NadconHeaderOutcomes outcomes;
   for (int area = 0; area < kNadconAreaCount; ++area) {
-    // Each area stands on its own outcome; a failure never stops the load.
-    int32_t areaStatus = 0;
-    NadconArea entry = gNadconAreaTable[area];
-    NadconReadAreaHeader(area, &areaStatus, &entry);
-    if (areaStatus == 0) {
-      gNadconAreaTable[area] = entry;
-    } else {
-      *status = areaStatus;
-    }
+    outcomes[area] = NadconReadAreaHeader(templateDir, area);
   }
+  return outcomes;
 }
 
-bool NadconOpenArea(int area) {
-  NadconState& state = gNadconState;
-  if (area == state.openArea) return true;
-  platform::UnmapFile(&state.lasFile);
-  platform::UnmapFile(&state.losFile);
-  state.openArea = -1;
-  if (area < 0 || area >= kNadconAreaCount) return false;
-  if (!platform::MapFileReadOnly(NadconGridPath(area, kLatitudeExtension), &state.lasFile)) {
-    return false;
-  }
-  // On failure the .las mapping stays until the next switch or NadconClean.
-  if (!platform::MapFileReadOnly(NadconGridPath(area, kLongitudeExtension), &state.losFile)) {
-    return false;
-  }
-  state.openArea = area;
-  return true;
-}
-
-bool NadconLocate(double lon, double lat, NadconCell* cell) {
+bool NadconLocate(const NadconAreaTable& table, double lon, double lat, NadconCell* cell) {
   for (int area = 0; area < kNadconAreaCount; ++area) {
-    const NadconArea& entry = gNadconAreaTable[area];
+    const NadconArea& entry = table[area];
     // Strict on all four sides, double coordinate against float bound; a
     // NaN coordinate fails every test.
     if (!(entry.xMin < lon && lon < entry.xMax && entry.yMin < lat && lat < entry.yMax)) continue;
@@ -313,17 +290,17 @@ double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y
   // shift = a + b X + c Y + d X Y over the unit cell, evaluated in this
   // order so that every platform gets the same bits.
   const double a = z1;
-  const double b = static_cast<double>(z2) - z1;        // along the row, eastward
-  const double c = static_cast<double>(z3) - z1;        // across rows, northward
+  const double b = static_cast<double>(z2) - z1;                // along the row, eastward
+  const double c = static_cast<double>(z3) - z1;                // across rows, northward
   const double d = ((static_cast<double>(z4) - z2) - z3) + z1;  // twist
   return ((d * X * Y + b * X) + c * Y) + a;
 }
 
-bool NadconInterpolate(const platform::MappedFile& file, int32_t columnCount, int row, int col,
-                       double rowF, double colF, double* shift) {
+bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
+                       int col, double rowF, double colF, double* shift) {
   std::uint64_t offset = 0;
-  if (!CellOffset(file.size, columnCount, row, col, &offset)) return false;
-  const unsigned char* lower = file.data + offset;
+  if (data == nullptr || !CellOffset(size, columnCount, row, col, &offset)) return false;
+  const unsigned char* lower = data + offset;
   const unsigned char* upper = lower + RecordLength(columnCount);
   *shift = NadconBilinear(LoadFloat32(lower), LoadFloat32(lower + kValueBytes), LoadFloat32(upper),
                           LoadFloat32(upper + kValueBytes), colF - col, rowF - row);
@@ -351,110 +328,88 @@ bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int 
   return true;
 }
 
-void NadconApplyShifts(double lon, double lat, double latShift, double lonShift, double* outLon,
-                       double* outLat) {
-  *outLat = lat + latShift * units::kArcSecondsToDegrees;
-  *outLon = lon - lonShift * units::kArcSecondsToDegrees;
-}
-
-void NadconForward(double lon, double lat, double* outLon, double* outLat, int32_t* status) {
-  NadconCell cell{};
-  if (!NadconLocate(lon, lat, &cell)) {
-    *status = kNadconOutside;
-    return;
-  }
-  if (!NadconOpenArea(cell.area)) {
-    *status = kNadconNoGrid;
-    return;
-  }
+NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
+                               double lat) {
   double latShift = 0.0;
   double lonShift = 0.0;
-  if (!NadconInterpolate(gNadconState.lasFile, cell.columnCount, cell.row, cell.col, cell.rowF,
-                         cell.colF, &latShift) ||
-      !NadconInterpolate(gNadconState.losFile, cell.columnCount, cell.row, cell.col, cell.rowF,
-                         cell.colF, &lonShift)) {
-    *status = kNadconNoGrid;
-    return;
+  if (!NadconInterpolate(pair.las.data, pair.las.size, cell.columnCount, cell.row, cell.col,
+                         cell.rowF, cell.colF, &latShift) ||
+      !NadconInterpolate(pair.los.data, pair.los.size, cell.columnCount, cell.row, cell.col,
+                         cell.rowF, cell.colF, &lonShift)) {
+    return {kNadconNoGrid, lon, lat, 0.0, 0.0};
   }
-  gNadconState.lastLatShift = latShift;
-  gNadconState.lastLonShift = lonShift;
-  NadconApplyShifts(lon, lat, latShift, lonShift, outLon, outLat);
+  // The latitude shift is added, the longitude shift (positive west)
+  // subtracted.
+  return {kNadconShifted, lon - lonShift * units::kArcSecondsToDegrees,
+          lat + latShift * units::kArcSecondsToDegrees, latShift, lonShift};
+}
+
+bool NadconInverseStep(int pass, double lon, double lat, const NadconStep& image, double* eLon,
+                       double* eLat) {
+  using units::kArcSecondsToDegrees;
+  const double dLon = std::fabs(lon - image.lon);
+  const double dLat = std::fabs(lat - image.lat);
+  const bool lonOpen = !(dLon <= kNadconTolerance);
+  const bool latOpen = !(dLat <= kNadconTolerance);
+  if (lonOpen) {
+    *eLon = pass == 0 ? lon - image.lonShift * kArcSecondsToDegrees : *eLon - (image.lon - lon);
+  }
+  if (latOpen) {
+    *eLat = pass == 0 ? lat - image.latShift * kArcSecondsToDegrees : *eLat - (image.lat - lat);
+  }
+  return !lonOpen && !latOpen;
+}
+
+NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report) {
+  NadconGrids grids;
+  for (int area = 0; area < kNadconAreaCount; ++area) {
+    const char* name = grids.table[area].name;
+    // One line for an area left out; the area stays unregistered.
+    auto leaveOut = [report, name](const std::string& why) {
+      if (report != nullptr) *report += std::string(name) + ": " + why + "\n";
+    };
+    auto readOne = [&leaveOut](const std::string& path, std::vector<unsigned char>* bytes,
+                               NadconGridHeader* header) {
+      switch (ReadGridFile(path, bytes, header)) {
+        case FileOutcome::kMissing:
+          leaveOut(path + " not found");
+          return false;
+        case FileOutcome::kDamaged:
+          leaveOut(path + " is damaged");
+          return false;
+        case FileOutcome::kRead:
+          break;
+      }
+      return true;
+    };
+
+    const std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
+    const std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
+    std::vector<unsigned char> las;
+    std::vector<unsigned char> los;
+    NadconGridHeader lasHeader{};
+    NadconGridHeader losHeader{};
+    if (!readOne(lasPath, &las, &lasHeader) || !readOne(losPath, &los, &losHeader)) continue;
+    if (!NadconHeadersAgree(lasHeader, losHeader)) {
+      leaveOut("the headers of " + lasPath + " and " + losPath + " disagree");
+      continue;
+    }
+    grids.table[area] = NadconAreaFromHeader(name, lasHeader);
+    grids.las[area] = std::move(las);
+    grids.los[area] = std::move(los);
+  }
+  return grids;
+}
+
+NadconStep NadconShift(const NadconGrids& grids, bool toNad83, double lon, double lat) {
+  NadconGridPair pair;  // views into grids, one per call: no shared scratch
+  auto pairOf = [&grids, &pair](int area) -> const NadconGridPair* {
+    if (grids.las[area].empty() || grids.los[area].empty()) return nullptr;
+    pair = {View(grids.las[area]), View(grids.los[area])};
+    return &pair;
+  };
+  return toNad83 ? NadconForward(grids.table, pairOf, lon, lat)
+                 : NadconInverse(grids.table, pairOf, lon, lat);
 }
 
 }  // namespace zonvert
-
-using zonvert::gNadconState;
-
-extern "C" {
-
-ZONVERT_API void ZONVERT_CALL Nadcon27To83(double lon, double lat, double* outLon, double* outLat,
-                                           int32_t* status) {
-  if (outLon == nullptr || outLat == nullptr || status == nullptr) return;
-  *status = zonvert::kNadconShifted;
-  zonvert::LoadHeadersIfPending(status);
-  *status = zonvert::kNadconShifted;  // the load's codes are not the caller's
-  zonvert::NadconForward(lon, lat, outLon, outLat, status);
-}
-
-ZONVERT_API void ZONVERT_CALL Nadcon83To27(double lon, double lat, double* outLon, double* outLat,
-                                           int32_t* status) {
-  using zonvert::kNadconTolerance;
-  using zonvert::units::kArcSecondsToDegrees;
-  if (outLon == nullptr || outLat == nullptr || status == nullptr) return;
-  *status = zonvert::kNadconShifted;
-  zonvert::LoadHeadersIfPending(status);
-  *status = zonvert::kNadconShifted;
-
-  // w: forward image of the estimate; e: NAD 27 estimate; r: result.
-  double wLon = 0.0;
-  double wLat = 0.0;
-  double eLon = lon;
-  double eLat = lat;
-  double rLon = lon;
-  double rLat = lat;
-  bool converged = false;
-  for (int pass = 0; pass < zonvert::kNadconMaxPasses; ++pass) {
-    zonvert::NadconForward(eLon, eLat, &wLon, &wLat, status);
-    if (*status != zonvert::kNadconShifted) break;
-    const double dLon = std::fabs(lon - wLon);
-    const double dLat = std::fabs(lat - wLat);
-    const bool lonOpen = !(dLon <= kNadconTolerance);
-    const bool latOpen = !(dLat <= kNadconTolerance);
-    // Pass 0 takes the shifts at the input off the input; the longitude
-    // shift keeps the sign of the forward step, so the first longitude
-    // estimate lies on the far side of the input and later passes bring
-    // it back.
-    if (lonOpen) {
-      eLon = pass == 0 ? lon - gNadconState.lastLonShift * kArcSecondsToDegrees
-                       : eLon - (wLon - lon);
-    }
-    if (latOpen) {
-      eLat = pass == 0 ? lat - gNadconState.lastLatShift * kArcSecondsToDegrees
-                       : eLat - (wLat - lat);
-      continue;
-    }
-    if (lonOpen) continue;
-    rLon = eLon;  // the estimate whose forward image was just tested
-    rLat = eLat;
-    converged = true;
-    break;
-  }
-  if (*status == zonvert::kNadconShifted && !converged) {
-    *status = zonvert::kNadconNoConvergence;
-  }
-  *outLon = rLon;
-  *outLat = rLat;
-}
-
-ZONVERT_API void ZONVERT_CALL NadconClean(void) {
-  zonvert::NadconState& state = zonvert::gNadconState;
-  zonvert::platform::UnmapFile(&state.lasFile);
-  zonvert::platform::UnmapFile(&state.losFile);
-  for (zonvert::NadconArea& entry : zonvert::gNadconAreaTable) {
-    entry = zonvert::NadconArea{entry.name, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0};
-  }
-  state.headersPending = 1;
-  state.openArea = -1;
-}
-
-}  // extern "C"

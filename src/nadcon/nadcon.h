@@ -1,17 +1,20 @@
 // NADCON datum shift between NAD 27 and NAD 83: the seven grid areas, the
-// grid files and their headers, the open pair of grid files, bilinear
-// interpolation, the forward shift and its iterative inverse.
+// grid files and their headers, bilinear interpolation, the forward shift
+// and its iterative inverse, and an in-memory grid set for many threads.
 //
-// The exports Nadcon27To83, Nadcon83To27 and NadconClean are declared in
-// zonvert.h; this header holds the internal operations and the module-wide
-// state, so that tests and benchmarks can reach them.
+// Everything here is a function of its arguments: no module-wide variable,
+// no message shown, nothing printed.  Files are read where a function says
+// so; what went wrong is returned as a value for the caller to report.  The
+// exports Nadcon27To83, Nadcon83To27 and NadconClean (legacy/
+// nadcon_exports.cpp) keep their module-wide state on top of this unit.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#include "platform/platform.h"
+#include <vector>
 
 namespace zonvert {
 
@@ -25,18 +28,15 @@ inline constexpr double kNadconTolerance = 1e-9;
 // Passes of the inverse iteration.
 inline constexpr int kNadconMaxPasses = 10;
 
-// Status codes written by the exports (see zonvert.h).
-inline constexpr int32_t kNadconShifted = 0;
-inline constexpr int32_t kNadconOutside = 1;
-inline constexpr int32_t kNadconNoGrid = 2;
-inline constexpr int32_t kNadconNoConvergence = 3;
+// Status codes of a shift (the exports write them, see zonvert.h).
+inline constexpr int32_t kNadconShifted = 0;        // the point was shifted
+inline constexpr int32_t kNadconOutside = 1;        // the point lies in no registered area
+inline constexpr int32_t kNadconNoGrid = 2;         // the area's pair cannot be had or read
+inline constexpr int32_t kNadconNoConvergence = 3;  // the inverse did not converge
 
-// Outcome codes of NadconReadAreaHeader; they never reach a caller of the
-// exports.
-inline constexpr int32_t kNadconLasMissing = -1;  // the .las file cannot be opened
-inline constexpr int32_t kNadconLosMissing = -2;  // the .los file cannot be opened
-inline constexpr int32_t kNadconMismatch = -3;    // the two headers disagree
-inline constexpr int32_t kNadconDamaged = -4;     // a file is short or its header invalid
+// File name extensions of an area's two grids.
+inline constexpr char kNadconLatitudeExtension[] = ".las";   // latitude shifts
+inline constexpr char kNadconLongitudeExtension[] = ".los";  // longitude shifts, positive west
 
 // One grid area.  Unregistered areas keep every numeric field zero; the
 // strict bounds test of the forward step can never pass on such an entry.
@@ -52,9 +52,12 @@ struct NadconArea {
   int32_t rowCount;     // grid rows; bounds the last cell of a row clamp
 };
 
-// The area table, indexed by area index, in search order: conus, hawaii,
-// prvi, stlrnc, stgeorge, stpaul, alaska.
-extern NadconArea gNadconAreaTable[kNadconAreaCount];
+// The area table, indexed by area index, in search order.
+using NadconAreaTable = std::array<NadconArea, kNadconAreaCount>;
+
+// The table with no area registered: the names conus, hawaii, prvi,
+// stlrnc, stgeorge, stpaul, alaska in this order, every number zero.
+NadconAreaTable NadconUnregisteredTable();
 
 // The header of one grid file, fields in file order.
 struct NadconGridHeader {
@@ -70,39 +73,54 @@ struct NadconGridHeader {
   float angle;
 };
 
-// Module-wide grid state besides the area table.
-struct NadconState {
-  int headersPending;            // 1 while every header must be loaded before a shift
-  int openArea;                  // area whose pair is open; -1 when none
-  platform::MappedFile lasFile;  // open latitude-shift grid of openArea
-  platform::MappedFile losFile;  // open longitude-shift grid of openArea
-  double lastLatShift;           // arc-seconds, from the latest forward step that read the grids
-  double lastLonShift;           // arc-seconds, positive west
-};
-extern NadconState gNadconState;
-
-// Full path of an area's grid file: root, template folder, name, extension
-// (".las" or ".los").  The root is resolved anew on every call.
-std::string NadconGridPath(int area, const char* extension);
-
 // Decodes the 96 header bytes.
 NadconGridHeader NadconDecodeHeader(const unsigned char* bytes);
 
-// Reads and compares the two headers of one area.  On success fills the
-// numeric fields of *entry and leaves *status alone; on failure writes
-// kNadconLasMissing, kNadconLosMissing, kNadconMismatch or kNadconDamaged
-// to *status and leaves *entry alone.  Shows "File not Found" for a missing
-// file and "Damaged Grid File" for a damaged one; leaves no file open.
-void NadconReadAreaHeader(int area, int32_t* status, NadconArea* entry);
+// A header is sound when its counts are at least 1, its numbers and the
+// bounds derived from them are finite, and a file of `fileLength` bytes
+// holds the whole header and every row it declares.
+bool NadconHeaderIsSound(const NadconGridHeader& header, std::uint64_t fileLength);
 
-// Reads the headers of all seven areas in order and registers each area
-// whose two headers load and agree.  Leaves a code in *status that the
-// exports discard.
-void NadconLoadHeaders(int32_t* status);
+// The two headers agree in every compared field; floats compare as numbers
+// (0 and -0 agree).  ident and program are not compared.
+bool NadconHeadersAgree(const NadconGridHeader& las, const NadconGridHeader& los);
 
-// Makes the two files of `area` the open pair.  Returns false when one of
-// them cannot be opened; no message is shown.
-bool NadconOpenArea(int area);
+// The numeric fields of an area entry from its (agreeing) headers:
+// bounds (count - 1) * spacing + min with the spacing as stored, in single
+// precision, then the spacings as absolute values.  A negative spacing puts
+// the maximum below the minimum, so the area never contains a point.
+NadconArea NadconAreaFromHeader(const char* name, const NadconGridHeader& las);
+
+// Full path of an area's grid file: the template directory (ending in its
+// separator), the area's name and the extension.
+std::string NadconGridPath(const std::string& templateDir, int area, const char* extension);
+
+// How reading the headers of one area ended.
+enum class NadconHeaderResult {
+  kRead,        // both headers read, sound and agreeing
+  kLasMissing,  // the .las file cannot be opened; the .los file was not tried
+  kLosMissing,  // the .las file was read, the .los file cannot be opened
+  kMismatch,    // both read, but the headers disagree in a compared field
+  kDamaged,     // a file is short, unreadable or its header invalid
+};
+
+struct NadconHeaderOutcome {
+  NadconHeaderResult result;
+  std::string path;  // the file concerned: missing or damaged; empty otherwise
+  NadconArea entry;  // the registered entry when result is kRead
+};
+
+// Reads and compares the two headers of one area from the template
+// directory (ending in its separator).  The .las file first; a missing or
+// damaged .las stops there.  Only the header and the file length are read;
+// no file stays open.  A pipe, socket or device in a file's place is
+// damaged and never opened.
+NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area);
+
+// The outcomes of all seven areas in search order; each area stands on its
+// own outcome.
+using NadconHeaderOutcomes = std::array<NadconHeaderOutcome, kNadconAreaCount>;
+NadconHeaderOutcomes NadconReadHeaders(const std::string& templateDir);
 
 // Where a point falls: its area and cell, with the 1-based fractional grid
 // coordinates.  col lies in 1..columnCount-1 and row in 1..rowCount-1.
@@ -115,37 +133,128 @@ struct NadconCell {
   double colF;
 };
 
-// The first registered area, in search order, that contains (lon, lat)
-// strictly, and the cell of the point in it.  False when no area does.
-bool NadconLocate(double lon, double lat, NadconCell* cell);
+// The first registered area of `table`, in search order, that contains
+// (lon, lat) strictly, and the cell of the point in it.  False when no
+// area does.
+bool NadconLocate(const NadconAreaTable& table, double lon, double lat, NadconCell* cell);
 
 // Bilinear interpolation of the four node values of a cell: z1 at (row,
 // col), z2 at (row, col+1), z3 at (row+1, col), z4 at (row+1, col+1);
 // X and Y are the fractional offsets inside the cell.  Arc-seconds.
 double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y);
 
-// The interpolated shift at a cell of one mapped grid file, arc-seconds.
-// False when a node value lies beyond the end of the file.
-bool NadconInterpolate(const platform::MappedFile& file, int32_t columnCount, int row, int col,
-                       double rowF, double colF, double* shift);
+// The interpolated shift at a cell of one grid file held in memory (`size`
+// bytes from `data`), arc-seconds.  False when a node value lies beyond
+// the end of the bytes.
+bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
+                       int col, double rowF, double colF, double* shift);
 
 // The same interpolation through a seek and a read of two values per grid
 // row: two system calls per row.  Results are bit for bit those of
-// NadconInterpolate; kept as the reference the fast path is checked and
-// measured against.
+// NadconInterpolate; kept as the reference the in-memory path is checked
+// and measured against.
 bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int col, double rowF,
                              double colF, double* shift);
 
-// Applies interpolated shifts (arc-seconds) to a NAD 27 point: the
-// latitude shift is added, the longitude shift (positive west) subtracted.
-// Writes the latitude first, then the longitude.
-void NadconApplyShifts(double lon, double lat, double latShift, double lonShift, double* outLon,
-                       double* outLat);
+// Read-only bytes of one grid file.
+struct NadconBytes {
+  const unsigned char* data = nullptr;
+  std::size_t size = 0;
+};
 
-// The forward step for one point.  Writes kNadconOutside to *status when
-// the point lies in no area and kNadconNoGrid when the area's pair cannot
-// be opened or read; the outputs are then untouched.  On success writes
-// the outputs and leaves *status alone.
-void NadconForward(double lon, double lat, double* outLon, double* outLat, int32_t* status);
+// The two grids of one area.
+struct NadconGridPair {
+  NadconBytes las;  // latitude shifts
+  NadconBytes los;  // longitude shifts
+};
+
+// One shift.  On status kNadconShifted, (lon, lat) is the shifted point and
+// latShift, lonShift the shifts (arc-seconds, longitude positive west) of
+// the last forward step; on any other status (lon, lat) is the input and
+// the shifts are those of the last forward step that reached the grids
+// (zero when none did).
+struct NadconStep {
+  int32_t status;
+  double lon;
+  double lat;
+  double latShift;
+  double lonShift;
+};
+
+// The forward step in a located cell: interpolates both grids of `pair`
+// and applies the shifts (the latitude shift added, the longitude shift
+// subtracted).  Status kNadconNoGrid when a value lies beyond a grid's end.
+NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
+                               double lat);
+
+// The forward step, NAD 27 to NAD 83.  `pairOf(area)` gives the grids of
+// the area that contains the point, or nullptr when they cannot be had; it
+// is called only for that area, after the area search.
+template <class PairOf>
+NadconStep NadconForward(const NadconAreaTable& table, PairOf&& pairOf, double lon, double lat) {
+  NadconCell cell{};
+  if (!NadconLocate(table, lon, lat, &cell)) return {kNadconOutside, lon, lat, 0.0, 0.0};
+  const NadconGridPair* pair = pairOf(cell.area);
+  if (pair == nullptr) return {kNadconNoGrid, lon, lat, 0.0, 0.0};
+  return NadconForwardInCell(cell, *pair, lon, lat);
+}
+
+// One pass of the inverse: the next estimate from the forward image
+// `image` of the estimate (eLon, eLat).  Pass 0 takes the shifts at the
+// input off the input, with the sign of the forward step for both axes (so
+// the first longitude estimate lies on the far side of the input and later
+// passes bring it back); later passes take off the residual.  An axis whose
+// residual is within the tolerance keeps its estimate.  True when both
+// residuals are within the tolerance: (eLon, eLat) is then the result.  A
+// residual that is not a number counts as open.
+bool NadconInverseStep(int pass, double lon, double lat, const NadconStep& image, double* eLon,
+                       double* eLat);
+
+// The inverse, NAD 83 to NAD 27: at most kNadconMaxPasses forward steps
+// from the input.  Status kNadconShifted with the converged estimate; the
+// status of the first forward step that fails, or kNadconNoConvergence
+// after the last pass, with the input unchanged.
+template <class PairOf>
+NadconStep NadconInverse(const NadconAreaTable& table, PairOf&& pairOf, double lon, double lat) {
+  double eLon = lon;  // NAD 27 estimate
+  double eLat = lat;
+  double latShift = 0.0;
+  double lonShift = 0.0;
+  for (int pass = 0; pass < kNadconMaxPasses; ++pass) {
+    const NadconStep image = NadconForward(table, pairOf, eLon, eLat);
+    if (image.status != kNadconShifted) {
+      // Later passes would repeat the same step on the same estimate.
+      return {image.status, lon, lat, latShift, lonShift};
+    }
+    latShift = image.latShift;
+    lonShift = image.lonShift;
+    // On convergence the estimate is left as it was: the one whose forward
+    // image was just tested.
+    if (NadconInverseStep(pass, lon, lat, image, &eLon, &eLat)) {
+      return {kNadconShifted, eLon, eLat, latShift, lonShift};
+    }
+  }
+  return {kNadconNoConvergence, lon, lat, latShift, lonShift};
+}
+
+// The grids of all seven areas held in memory, read once.  An area whose
+// files are missing, damaged or disagree stays unregistered in `table` and
+// holds no bytes.  Read-only after loading: any number of threads may shift
+// through one const NadconGrids at once.
+struct NadconGrids {
+  NadconAreaTable table = NadconUnregisteredTable();
+  std::array<std::vector<unsigned char>, kNadconAreaCount> las;  // whole .las file per area
+  std::array<std::vector<unsigned char>, kNadconAreaCount> los;  // whole .los file per area
+};
+
+// Reads the headers and the whole grid files of every area from the
+// template directory (ending in its separator).  Each area left out adds
+// one line to *report (when report is not nullptr), for example
+// "hawaii: /data/template/hawaii.los not found".  Shows nothing.
+NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report);
+
+// Shifts one point through `grids`: NAD 27 to NAD 83 when toNad83, else the
+// inverse.  Results are bit for bit those of the exports on the same files.
+NadconStep NadconShift(const NadconGrids& grids, bool toNad83, double lon, double lat);
 
 }  // namespace zonvert

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "legacy/nadcon_exports.h"
+#include "legacy/zone_params.h"
 #include "nadcon/nadcon.h"
 #include "zonvert.h"
 
@@ -48,13 +50,15 @@ double Coordinate(FuzzedDataProvider& in, double lo, double hi, double spacing) 
 
 void CheckInterpolationPathsAgree(double lon, double lat) {
   NadconCell cell{};
-  if (!NadconLocate(lon, lat, &cell) || cell.area != kConus || !NadconOpenArea(kConus)) return;
-  const std::string path = NadconGridPath(kConus, ".las");
+  if (!NadconLocate(gNadconState.table, lon, lat, &cell) || cell.area != kConus || !NadconOpenArea(kConus)) return;
+  const std::string path =
+      NadconGridPath(TemplateDirectory(ResolveRootDirectory()), kConus, kNadconLatitudeExtension);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return;
   double mapped = 0.0, read = 0.0;
-  const bool okMapped = NadconInterpolate(gNadconState.lasFile, cell.columnCount, cell.row,
-                                          cell.col, cell.rowF, cell.colF, &mapped);
+  const bool okMapped =
+      NadconInterpolate(gNadconState.lasFile.data, gNadconState.lasFile.size, cell.columnCount,
+                        cell.row, cell.col, cell.rowF, cell.colF, &mapped);
   const bool okRead = NadconInterpolateBySeek(file, cell.columnCount, cell.row, cell.col,
                                               cell.rowF, cell.colF, &read);
   std::fclose(file);
@@ -115,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   CheckForward(0.0, 0.0);  // loads the headers
 
-  const NadconArea area = gNadconAreaTable[kConus];
+  const NadconArea area = gNadconState.table[kConus];
   FuzzedDataProvider points(pointBytes, pointCount);
   for (int i = 0; i < 4; ++i) {
     const double lon = Coordinate(points, area.xMin, area.xMax, area.xSpacing);
