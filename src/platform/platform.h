@@ -14,6 +14,9 @@ namespace zonvert::platform {
 // the system: "/template/" on POSIX, "\\template\\" on Windows.
 extern const char kTemplateSubdirectory[];
 
+// The separator of the system's paths: "/" on POSIX, "\\" on Windows.
+extern const char kPathSeparator[];
+
 // Path of the file that holds the library code: the shared library when the
 // code runs from one, otherwise the program it is linked into.  Empty when
 // the system cannot tell.

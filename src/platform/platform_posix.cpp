@@ -13,6 +13,7 @@
 namespace zonvert::platform {
 
 const char kTemplateSubdirectory[] = "/template/";
+const char kPathSeparator[] = "/";
 
 namespace {
 

@@ -10,6 +10,7 @@
 namespace zonvert::platform {
 
 const char kTemplateSubdirectory[] = "\\template\\";
+const char kPathSeparator[] = "\\";
 
 namespace {
 

@@ -1,0 +1,236 @@
+/*
+ * zv.h -- the reentrant conversion engine of zonvert (library libzv / zv.dll)
+ *
+ * The engine converts arrays of points between geographic coordinates and
+ * the grid coordinates of a zone, and shifts points between NAD 27 and
+ * NAD 83 with NADCON grids.  It reads its data once, into a context; every
+ * function may be called from any number of threads at once, on one shared
+ * context and on shared zones.  Nothing is printed and no message box is
+ * shown: a failed point comes back as NaN with a status, a failed open as
+ * NULL with a message in a buffer the caller owns.
+ *
+ * Results are those of the eight exports of zonvert.h (the same formulas,
+ * constants and order of operations, bit for bit in metres and degrees),
+ * with these differences:
+ *   - Grid units are exact: ZV_US_FOOT is 1200/3937 m and ZV_FOOT 0.3048 m
+ *     for every family (the exports use the pair 3.28083333 /
+ *     0.30480060991089725, and a foot of their own for Cassini-Soldner).
+ *     A grid value v in feet is v * metres-per-foot metres; a value in
+ *     metres m is m / metres-per-foot feet.
+ *   - A longitude more than 180 degrees from the zone's central meridian
+ *     is brought within +-180 degrees of it by whole turns; a longitude
+ *     already within is used as given (so those results are bit-identical).
+ *   - A datum-shift point whose longitude lies in no grid area is tried
+ *     again 360 degrees east, then west (Alaska and the Aleutians across
+ *     180 degrees); the result keeps the longitude's side.
+ *   - Bad points are refused with a status instead of converted: a
+ *     non-finite input, a latitude beyond +-90 degrees.
+ *   - Nothing is printed and no message is shown.
+ *
+ * Units: latitude positive north, longitude positive east.  Arrays are
+ * caller-owned; outputs may alias inputs (the same array for lat and
+ * out_lat, say), but two different outputs must not overlap.
+ */
+#ifndef ZV_H
+#define ZV_H
+
+#include <stddef.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZV_CALL __cdecl
+#else
+#define ZV_CALL
+#endif
+
+#if defined(ZV_BUILDING_LIBRARY)
+#if defined(_WIN32)
+#define ZV_API __declspec(dllexport)
+#else
+#define ZV_API __attribute__((visibility("default")))
+#endif
+#else
+#define ZV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Grid units of zv_zone_options.grid_unit. */
+#define ZV_METRE 0    /* metres */
+#define ZV_US_FOOT 1  /* US survey foot, 1200/3937 m exactly */
+#define ZV_FOOT 2     /* international foot, 0.3048 m exactly */
+
+/* Angle units of zv_zone_options.angle_unit. */
+#define ZV_DEGREE 0      /* decimal degrees */
+#define ZV_ARC_SECOND 1  /* arc-seconds */
+
+/* Hemisphere of zv_zone_options.hemisphere (UTM-style zones 100-4999). */
+#define ZV_HEMISPHERE_AUTO 0  /* from the zone's name (..33S, an EPSG code); north when it says nothing */
+#define ZV_NORTH 1            /* false northing 0 */
+#define ZV_SOUTH 2            /* false northing 10000000 m */
+
+/* Directions of zv_shift. */
+#define ZV_NAD27_TO_NAD83 1
+#define ZV_NAD83_TO_NAD27 2
+
+/* Status of one point. */
+#define ZV_OK 0              /* converted */
+#define ZV_BAD_INPUT 1       /* a non-finite input, or a latitude beyond +-90 degrees */
+#define ZV_NO_RESULT 2       /* the formulas gave no finite value at this point */
+#define ZV_OUTSIDE_GRID 3    /* zv_shift: no installed grid area contains the point */
+#define ZV_NO_CONVERGENCE 4  /* zv_shift NAD 83 to NAD 27: the iteration did not converge */
+
+typedef struct zv_context zv_context;
+typedef struct zv_zone zv_zone;
+
+/*
+ * zv_context_open -- read the data of one installation.
+ *
+ * data_dir  the directory holding con_dos.asc, zones.csv and the NADCON
+ *           grid files (AREA.las, AREA.los).  NULL: the environment
+ *           variable ZONVERT_DATA when set, else the data installed with
+ *           the library (LIBDIR/../share/zonvert, else LIBDIR/../template).
+ * error     buffer for a message when NULL is returned (may be NULL);
+ *           error_size bytes, always terminated when error_size > 0.
+ *
+ * Reads and indexes everything once.  Grid areas whose files are missing
+ * or damaged are left out and listed by zv_context_report; a missing
+ * zones.csv leaves the catalogue empty (zone codes still open).  Returns
+ * NULL when con_dos.asc cannot be read.  Close with zv_context_close.
+ */
+ZV_API zv_context *ZV_CALL zv_context_open(const char *data_dir, char *error, size_t error_size);
+
+/* Lines on what zv_context_open left out (grid areas, catalogue), one per
+ * line; "" when nothing.  Valid until the context is closed. */
+ZV_API const char *ZV_CALL zv_context_report(const zv_context *context);
+
+/* The data directory the context read, with no trailing separator. */
+ZV_API const char *ZV_CALL zv_context_data_dir(const zv_context *context);
+
+/* Frees a context (NULL is allowed).  Close its zones first. */
+ZV_API void ZV_CALL zv_context_close(zv_context *context);
+
+/* Options of a zone; zv_zone_options_init sets the defaults and NULL
+ * options mean exactly the defaults. */
+typedef struct zv_zone_options {
+  int grid_unit;                 /* ZV_METRE (default), ZV_US_FOOT, ZV_FOOT */
+  int angle_unit;                /* ZV_DEGREE (default), ZV_ARC_SECOND */
+  int hemisphere;                /* ZV_HEMISPHERE_AUTO (default), ZV_NORTH, ZV_SOUTH */
+  double central_meridian;       /* degrees; zones with suffix 61 (e.g. 1661) */
+  double merc_lat_ts;            /* degrees; Mercator latitude of true scale */
+  double merc_central_meridian;  /* degrees; Mercator central meridian */
+} zv_zone_options;
+
+/* Metres, degrees, ZV_HEMISPHERE_AUTO and zeros. */
+ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options *options);
+
+/*
+ * zv_zone_open -- a zone ready to convert.
+ *
+ * zone     a catalogue key ("spcs27:0405", "utm:wgs84:33N"), an EPSG code
+ *          ("epsg:26745") or a zone code ("1633", "-405" for State Plane
+ *          1927 zone 405).
+ * options  as above, or NULL.  grid_unit applies as given (the catalogue's
+ *          unit of the zone is reported by zv_zone_describe, not applied).
+ *          A hemisphere that contradicts the name (ZV_SOUTH for "..33N") is
+ *          refused.
+ *
+ * Returns NULL with a message for an unknown name, a code without
+ * parameters, an illegal zone suffix, a code that selects no projection,
+ * a geographic system, or options out of range.  Close with zv_zone_close;
+ * a zone stays valid only while its context is open.
+ */
+ZV_API zv_zone *ZV_CALL zv_zone_open(const zv_context *context, const char *zone,
+                                     const zv_zone_options *options, char *error,
+                                     size_t error_size);
+
+/* Frees a zone (NULL is allowed). */
+ZV_API void ZV_CALL zv_zone_close(zv_zone *zone);
+
+/* What a zone is: for tools that name it, check its datum or choose its
+ * unit.  Strings are valid while the context is open; "" when unknown. */
+typedef struct zv_zone_info {
+  int code;               /* internal zone code (after the State Plane 1927 table) */
+  const char *family;     /* tmerc, lcc, merc, cass, bonne, eov */
+  const char *key;        /* catalogue key, or "" for a code without a row */
+  const char *name;       /* readable name, or "" */
+  const char *datum;      /* nad27, nad83, wgs84, another datum, "none", or "" */
+  const char *unit;       /* the zone's defining grid unit: "m", "us-ft", "ft", or "" */
+  int named_unit;         /* grid unit the name implies (an EPSG foot code), or -1 */
+  int south;              /* 1 when the false northing is 10000000 m */
+  double central_meridian; /* degrees */
+} zv_zone_info;
+
+ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
+
+/*
+ * zv_to_grid / zv_to_geo -- convert n points.
+ *
+ * zv_to_grid reads lat, lon (angle unit) and writes x, y (grid unit);
+ * zv_to_geo the other way.  status (n ints) may be NULL.  A point that
+ * fails gets NaN outputs and its status; the others ZV_OK.  Returns the
+ * number of points converted (status ZV_OK).
+ */
+ZV_API size_t ZV_CALL zv_to_grid(const zv_zone *zone, size_t n, const double *lat,
+                                 const double *lon, double *x, double *y, int *status);
+ZV_API size_t ZV_CALL zv_to_geo(const zv_zone *zone, size_t n, const double *x, const double *y,
+                                double *lat, double *lon, int *status);
+
+/*
+ * zv_shift -- NADCON datum shift of n points, decimal degrees.
+ *
+ * direction  ZV_NAD27_TO_NAD83 or ZV_NAD83_TO_NAD27 (any other value:
+ *            every point ZV_BAD_INPUT).
+ * Statuses ZV_OK, ZV_BAD_INPUT, ZV_OUTSIDE_GRID, ZV_NO_CONVERGENCE.
+ * Returns the number shifted.
+ */
+ZV_API size_t ZV_CALL zv_shift(const zv_context *context, int direction, size_t n,
+                               const double *lat, const double *lon, double *out_lat,
+                               double *out_lon, int *status);
+
+/* A short English text for a status code. */
+ZV_API const char *ZV_CALL zv_status_text(int status);
+
+/* One row of the zone catalogue.  Strings are valid while the context is
+ * open. */
+typedef struct zv_catalogue_row {
+  int has_code;            /* 0 for geographic systems (nad27, nad83, wgs84) */
+  int code;                /* zone code */
+  const char *key;         /* spcs27:0405, utm:wgs84:33, nad83, ... */
+  const char *family;      /* tmerc, lcc, merc, cass, bonne, eov, geog */
+  const char *name;
+  const char *ellipsoid;
+  const char *datum;       /* "" when the catalogue has no such column */
+  const char *unit;        /* m, us-ft, ft, deg, or "" */
+  const char *epsg;        /* EPSG code in the row's unit, or "" */
+  const char *epsg_south;  /* southern UTM EPSG code, or "" */
+  const char *epsg_us_ft;  /* EPSG code of the zone in US survey feet, or "" */
+  const char *epsg_ft;     /* EPSG code of the zone in international feet, or "" */
+  const char *definition;  /* parameter text */
+} zv_catalogue_row;
+
+/* Number of catalogue rows. */
+ZV_API size_t ZV_CALL zv_catalogue_count(const zv_context *context);
+
+/* Row `index`; returns 0 and leaves *row alone when index is out of range. */
+ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context *context, size_t index,
+                                       zv_catalogue_row *row);
+
+/* Rows matching `text` (part of key, name, family, ellipsoid or datum,
+ * without case; or equal to the code or an EPSG code; "" or NULL matches
+ * every row), in catalogue order from row `start`.  Writes up to `max`
+ * indices and returns the number of matches from `start` on (which may
+ * exceed max). */
+ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context *context, const char *text,
+                                          size_t start, size_t *indices, size_t max);
+
+/* The catalogue row a name resolves to (as zv_zone_open resolves it), or
+ * -1; geographic systems ("nad83", "epsg:4269") resolve too. */
+ZV_API long ZV_CALL zv_catalogue_find(const zv_context *context, const char *name);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZV_H */

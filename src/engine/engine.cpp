@@ -1,0 +1,482 @@
+// The engine's C interface (zv.h): contexts, zones, batch conversion and the
+// zone catalogue.  Every object is filled when it is opened and only read
+// afterwards, so calls from many threads need no lock.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <string>
+#include <type_traits>
+#include <variant>
+
+#include "engine/context.h"
+#include "platform/platform.h"
+#include "projections/kernel.h"
+#include "projections/units.h"
+#include "zones/zone_code.h"
+#include "zv.h"
+
+namespace zonvert::engine {
+namespace {
+
+constexpr char kCatalogueFileName[] = "zones.csv";
+constexpr char kDataEnvironment[] = "ZONVERT_DATA";
+constexpr double kQuarterTurnDeg = 90.0;   // degrees, largest latitude
+constexpr double kHalfTurnDeg = 180.0;     // degrees, longitude reduction
+constexpr double kFullTurnDeg = 360.0;     // degrees
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void SetError(char* error, size_t size, const std::string& message) {
+  if (error == nullptr || size == 0) return;
+  const size_t length = message.size() < size - 1 ? message.size() : size - 1;
+  std::memcpy(error, message.data(), length);
+  error[length] = '\0';
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string WithoutTrailingSeparator(std::string dir) {
+  while (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
+  return dir;
+}
+
+// The directory of the library file, without its separator.
+std::string ModuleDirectory() {
+  std::string name = platform::ModuleFileName();
+  const size_t cut = name.find_last_of("/\\");
+  return cut == std::string::npos ? std::string(".") : name.substr(0, cut);
+}
+
+// The data installed with the library: LIBDIR/../share/zonvert when it holds
+// the parameter file, else LIBDIR/../template (the build tree's layout).
+std::string InstalledDataDirectory() {
+  const std::string parent = ModuleDirectory() + platform::kPathSeparator + "..";
+  const std::string shared = parent + platform::kPathSeparator + "share" +
+                             platform::kPathSeparator + "zonvert";
+  std::string probe;
+  if (ReadParameterFile(shared + platform::kPathSeparator + kParameterFileName, &probe)) return shared;
+  return parent + platform::kPathSeparator + "template";
+}
+
+const char* FamilyText(Family family) {
+  switch (family) {
+    case Family::kTransverseMercator: return "tmerc";
+    case Family::kLambertConformalConic: return "lcc";
+    case Family::kMercator: return "merc";
+    case Family::kCassiniSoldner: return "cass";
+    case Family::kBonne: return "bonne";
+    case Family::kObliqueConformalDouble: return "eov";
+    case Family::kNone: break;
+  }
+  return "";
+}
+
+int GridUnitOf(CatalogueUnit unit) {
+  switch (unit) {
+    case CatalogueUnit::kMetre: return ZV_METRE;
+    case CatalogueUnit::kUsFoot: return ZV_US_FOOT;
+    case CatalogueUnit::kFoot: return ZV_FOOT;
+    default: return -1;
+  }
+}
+
+double MetresPerGridUnit(int gridUnit) {
+  switch (gridUnit) {
+    case ZV_US_FOOT: return units::kExactUsFootMetres;
+    case ZV_FOOT: return units::kInternationalFootMetres;
+    default: return 1.0;
+  }
+}
+
+bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
+  if (o.grid_unit != ZV_METRE && o.grid_unit != ZV_US_FOOT && o.grid_unit != ZV_FOOT) {
+    *why = "grid_unit must be ZV_METRE, ZV_US_FOOT or ZV_FOOT";
+  } else if (o.angle_unit != ZV_DEGREE && o.angle_unit != ZV_ARC_SECOND) {
+    *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+  } else if (o.hemisphere != ZV_HEMISPHERE_AUTO && o.hemisphere != ZV_NORTH &&
+             o.hemisphere != ZV_SOUTH) {
+    *why = "hemisphere must be ZV_HEMISPHERE_AUTO, ZV_NORTH or ZV_SOUTH";
+  } else if (!std::isfinite(o.central_meridian) || !std::isfinite(o.merc_lat_ts) ||
+             !std::isfinite(o.merc_central_meridian)) {
+    *why = "central_meridian, merc_lat_ts and merc_central_meridian must be finite";
+  } else if (!(std::fabs(o.merc_lat_ts) < kQuarterTurnDeg)) {
+    *why = "merc_lat_ts must lie between -90 and 90 degrees";
+  } else {
+    return true;
+  }
+  return false;
+}
+
+// A longitude more than 180 degrees from the central meridian, brought
+// within 180 degrees of it by whole turns; any other longitude as given.
+inline double ReduceLongitude(double lonDeg, double centralMeridianDeg) {
+  const double d = lonDeg - centralMeridianDeg;
+  if (!(std::fabs(d) > kHalfTurnDeg)) return lonDeg;
+  return lonDeg - kFullTurnDeg * std::nearbyint(d / kFullTurnDeg);
+}
+
+inline void Fail(double* a, double* b, int* status, size_t i, int code) {
+  a[i] = kNaN;
+  b[i] = kNaN;
+  if (status != nullptr) status[i] = code;
+}
+
+// The batch loops, written once for every family; the family is chosen
+// once per call, outside the loop.
+template <typename Constants>
+size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
+              double* x, double* y, int* status) {
+  using Ops = KernelOps<Constants>;
+  const bool arcSeconds = z.arcSeconds;
+  const double metresPerUnit = z.metresPerGridUnit;
+  const double cm = z.centralMeridianDeg;
+  size_t converted = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double phi = lat[i];
+    double lam = lon[i];
+    if (arcSeconds) {
+      phi = phi * units::kArcSecondsToDegrees;
+      lam = lam * units::kArcSecondsToDegrees;
+    }
+    if (!std::isfinite(phi) || !std::isfinite(lam) || !(std::fabs(phi) <= kQuarterTurnDeg)) {
+      Fail(x, y, status, i, ZV_BAD_INPUT);
+      continue;
+    }
+    GridPoint g = Ops::Forward(k, phi, ReduceLongitude(lam, cm));
+    if (metresPerUnit != 1.0) {
+      g.x = g.x / metresPerUnit;
+      g.y = g.y / metresPerUnit;
+    }
+    if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
+      Fail(x, y, status, i, ZV_NO_RESULT);
+      continue;
+    }
+    x[i] = g.x;
+    y[i] = g.y;
+    if (status != nullptr) status[i] = ZV_OK;
+    ++converted;
+  }
+  return converted;
+}
+
+template <typename Constants>
+size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, const double* y,
+             double* lat, double* lon, int* status) {
+  using Ops = KernelOps<Constants>;
+  const bool arcSeconds = z.arcSeconds;
+  const double metresPerUnit = z.metresPerGridUnit;
+  size_t converted = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double xm = x[i];
+    double ym = y[i];
+    if (!std::isfinite(xm) || !std::isfinite(ym)) {
+      Fail(lat, lon, status, i, ZV_BAD_INPUT);
+      continue;
+    }
+    if (metresPerUnit != 1.0) {
+      xm = xm * metresPerUnit;
+      ym = ym * metresPerUnit;
+    }
+    GeoPoint p = Ops::Inverse(k, xm, ym);
+    // A latitude beyond the poles is no result either.
+    if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !(std::fabs(p.lat) <= kQuarterTurnDeg)) {
+      Fail(lat, lon, status, i, ZV_NO_RESULT);
+      continue;
+    }
+    if (arcSeconds) {
+      p.lat = p.lat * units::kDegreesToArcSeconds;
+      p.lon = p.lon * units::kDegreesToArcSeconds;
+    }
+    lat[i] = p.lat;
+    lon[i] = p.lon;
+    if (status != nullptr) status[i] = ZV_OK;
+    ++converted;
+  }
+  return converted;
+}
+
+}  // namespace
+}  // namespace zonvert::engine
+
+using namespace zonvert;
+using namespace zonvert::engine;
+
+extern "C" {
+
+ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  try {
+    std::string dir;
+    if (data_dir != nullptr) {
+      dir = data_dir;
+    } else if (const char* env = std::getenv(kDataEnvironment); env != nullptr && *env != '\0') {
+      dir = env;
+    } else {
+      dir = InstalledDataDirectory();
+    }
+    dir = WithoutTrailingSeparator(dir);
+    const std::string prefix = dir + platform::kPathSeparator;
+
+    std::string text;
+    if (!ReadParameterFile(prefix + kParameterFileName, &text)) {
+      SetError(error, error_size, "cannot read the parameter file " + prefix + kParameterFileName);
+      return nullptr;
+    }
+    auto context = std::make_unique<zv_context>();
+    context->dataDir = dir;
+    context->parameters = std::make_unique<ParameterIndex>(text);
+    if (context->parameters->end() != ScanResult::kKeyAbsent) {
+      context->report += "con_dos.asc: records after a malformed number are not read\n";
+    }
+
+    std::string catalogueText;
+    std::string why;
+    if (!ReadParameterFile(prefix + kCatalogueFileName, &catalogueText)) {
+      context->report += std::string(kCatalogueFileName) + ": cannot be read; the catalogue is empty\n";
+    } else if (!ParseCatalogue(catalogueText, &context->catalogue, &why)) {
+      context->report += std::string(kCatalogueFileName) + ": " + why + "\n";
+    }
+    context->grids = LoadShiftGrids(prefix, &context->report);
+    return context.release();
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+
+ZV_API const char* ZV_CALL zv_context_report(const zv_context* context) {
+  return context != nullptr ? context->report.c_str() : "";
+}
+
+ZV_API const char* ZV_CALL zv_context_data_dir(const zv_context* context) {
+  return context != nullptr ? context->dataDir.c_str() : "";
+}
+
+ZV_API void ZV_CALL zv_context_close(zv_context* context) { delete context; }
+
+ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options* options) {
+  if (options == nullptr) return;
+  *options = zv_zone_options{};
+  options->grid_unit = ZV_METRE;
+  options->angle_unit = ZV_DEGREE;
+  options->hemisphere = ZV_HEMISPHERE_AUTO;
+}
+
+ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone,
+                                     const zv_zone_options* options, char* error,
+                                     size_t error_size) {
+  SetError(error, error_size, "");
+  if (context == nullptr || zone == nullptr) {
+    SetError(error, error_size, "no context or no zone name");
+    return nullptr;
+  }
+  try {
+    zv_zone_options o;
+    zv_zone_options_init(&o);
+    if (options != nullptr) o = *options;
+    std::string why;
+    if (!OptionsAreValid(o, &why)) {
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+
+    ResolvedName name;
+    if (!ResolveName(zone, context->catalogue, &name, &why)) {
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    if (!name.hasCode) {
+      std::string message(zone);
+      message += " is a geographic system, not a zone";
+      SetError(error, error_size, message);
+      return nullptr;
+    }
+
+    const int32_t code = ApplyZoneAlias(name.code);
+    const std::string label = "zone code " + std::to_string(name.code);
+    bool south = false;
+    if (o.hemisphere == ZV_HEMISPHERE_AUTO) {
+      south = name.hemisphere == CatalogueHemisphere::kSouth;
+    } else {
+      south = o.hemisphere == ZV_SOUTH;
+      const CatalogueHemisphere asked = south ? CatalogueHemisphere::kSouth : CatalogueHemisphere::kNorth;
+      if (name.hemisphere != CatalogueHemisphere::kUnset && name.hemisphere != asked) {
+        std::string message(zone);
+        message += south ? " names the northern hemisphere; the options ask for the southern"
+                         : " names the southern hemisphere; the options ask for the northern";
+        SetError(error, error_size, message);
+        return nullptr;
+      }
+    }
+
+    ZoneSettings settings;
+    settings.south = south;
+    settings.userCentralMeridianDeg = o.central_meridian;
+    settings.mercatorTrueScaleLatDeg = o.merc_lat_ts;
+    settings.mercatorCentralMeridianDeg = o.merc_central_meridian;
+
+    auto z = std::make_unique<zv_zone>();
+    switch (BuildZone(code, *context->parameters, settings, &z->zone)) {
+      case ZoneStatus::kOk: break;
+      case ZoneStatus::kNoFamily:
+        SetError(error, error_size, label + " selects no projection");
+        return nullptr;
+      case ZoneStatus::kNoParameters:
+        SetError(error, error_size,
+                 "no parameters for " + label + " in " + kParameterFileName);
+        return nullptr;
+      case ZoneStatus::kIllegalSuffix:
+        SetError(error, error_size,
+                 "illegal zone suffix in " + label +
+                     " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
+        return nullptr;
+    }
+    z->context = context;
+    z->row = name.row;
+    z->namedUnit = GridUnitOf(name.unit);
+    z->south = south && IsBlockCode(code) && z->zone.family == Family::kTransverseMercator;
+    z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
+    z->metresPerGridUnit = MetresPerGridUnit(o.grid_unit);
+    z->centralMeridianDeg = std::visit(
+        [](const auto& k) -> double {
+          if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+            return 0.0;
+          } else {
+            return KernelOps<std::decay_t<decltype(k)>>::CentralMeridianDeg(k);
+          }
+        },
+        z->zone.kernel);
+    return z.release();
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+
+ZV_API void ZV_CALL zv_zone_close(zv_zone* zone) { delete zone; }
+
+ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
+  if (info == nullptr) return;
+  *info = zv_zone_info{};
+  info->family = info->key = info->name = info->datum = info->unit = "";
+  info->named_unit = -1;
+  if (zone == nullptr) return;
+  info->code = zone->zone.code;
+  info->family = FamilyText(zone->zone.family);
+  if (zone->row >= 0) {
+    const CatalogueRow& row = zone->context->catalogue[static_cast<size_t>(zone->row)];
+    info->key = row.key.c_str();
+    info->name = row.name.c_str();
+    info->datum = row.datum.c_str();
+    info->unit = row.unit.c_str();
+  }
+  info->named_unit = zone->namedUnit;
+  info->south = zone->south ? 1 : 0;
+  info->central_meridian = zone->centralMeridianDeg;
+}
+
+ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,
+                                 const double* lon, double* x, double* y, int* status) {
+  if (zone == nullptr || n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) {
+    return 0;
+  }
+  return std::visit(
+      [&](const auto& k) -> size_t {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+          return 0;
+        } else {
+          return ToGrid(*zone, k, n, lat, lon, x, y, status);
+        }
+      },
+      zone->zone.kernel);
+}
+
+ZV_API size_t ZV_CALL zv_to_geo(const zv_zone* zone, size_t n, const double* x, const double* y,
+                                double* lat, double* lon, int* status) {
+  if (zone == nullptr || n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) {
+    return 0;
+  }
+  return std::visit(
+      [&](const auto& k) -> size_t {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+          return 0;
+        } else {
+          return ToGeo(*zone, k, n, x, y, lat, lon, status);
+        }
+      },
+      zone->zone.kernel);
+}
+
+ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t n,
+                               const double* lat, const double* lon, double* out_lat,
+                               double* out_lon, int* status) {
+  if (context == nullptr || n == 0 || lat == nullptr || lon == nullptr || out_lat == nullptr ||
+      out_lon == nullptr) {
+    return 0;
+  }
+  if (direction != ZV_NAD27_TO_NAD83 && direction != ZV_NAD83_TO_NAD27) {
+    for (size_t i = 0; i < n; ++i) Fail(out_lat, out_lon, status, i, ZV_BAD_INPUT);
+    return 0;
+  }
+  return ShiftPoints(*context->grids, direction == ZV_NAD27_TO_NAD83, n, lat, lon, out_lat,
+                     out_lon, status);
+}
+
+ZV_API const char* ZV_CALL zv_status_text(int status) {
+  switch (status) {
+    case ZV_OK: return "converted";
+    case ZV_BAD_INPUT: return "bad input: a coordinate is not a finite number or a latitude lies beyond 90 degrees";
+    case ZV_NO_RESULT: return "no result: the projection has no finite value at this point";
+    case ZV_OUTSIDE_GRID: return "outside every installed datum-shift grid";
+    case ZV_NO_CONVERGENCE: return "the inverse datum shift did not converge";
+    default: return "unknown status";
+  }
+}
+
+ZV_API size_t ZV_CALL zv_catalogue_count(const zv_context* context) {
+  return context != nullptr ? context->catalogue.size() : 0;
+}
+
+ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context* context, size_t index,
+                                       zv_catalogue_row* row) {
+  if (context == nullptr || row == nullptr || index >= context->catalogue.size()) return 0;
+  const CatalogueRow& r = context->catalogue[index];
+  row->has_code = r.hasCode ? 1 : 0;
+  row->code = r.code;
+  row->key = r.key.c_str();
+  row->family = r.family.c_str();
+  row->name = r.name.c_str();
+  row->ellipsoid = r.ellipsoid.c_str();
+  row->datum = r.datum.c_str();
+  row->unit = r.unit.c_str();
+  row->epsg = r.epsg.c_str();
+  row->epsg_south = r.epsgSouth.c_str();
+  row->epsg_us_ft = r.epsgUsFoot.c_str();
+  row->epsg_ft = r.epsgFoot.c_str();
+  row->definition = r.definition.c_str();
+  return 1;
+}
+
+ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context* context, const char* text,
+                                          size_t start, size_t* indices, size_t max) {
+  if (context == nullptr) return 0;
+  const std::string_view wanted = text != nullptr ? text : "";
+  size_t matches = 0;
+  for (size_t i = start; i < context->catalogue.size(); ++i) {
+    if (!MatchesSearch(context->catalogue[i], wanted)) continue;
+    if (indices != nullptr && matches < max) indices[matches] = i;
+    ++matches;
+  }
+  return matches;
+}
+
+ZV_API long ZV_CALL zv_catalogue_find(const zv_context* context, const char* name) {
+  if (context == nullptr || name == nullptr) return -1;
+  ResolvedName resolved;
+  std::string why;
+  if (!ResolveName(name, context->catalogue, &resolved, &why)) return -1;
+  return resolved.row;
+}
+
+}  // extern "C"

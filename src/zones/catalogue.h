@@ -1,0 +1,65 @@
+// The zone catalogue zones.csv: one row a zone (or a geographic system),
+// and the names it resolves (catalogue keys, EPSG codes).
+//
+// The file is comma-separated text with a header row naming its columns;
+// columns are found by name, so columns may be added.  A field may be
+// quoted with double quotes ("" inside stands for one quote).  Rows with an
+// empty code are geographic systems (nad27, nad83, wgs84).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zonvert {
+
+// Grid units a name can carry.
+enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree };
+
+// Hemisphere a name can carry.
+enum class CatalogueHemisphere { kUnset, kNorth, kSouth };
+
+struct CatalogueRow {
+  bool hasCode = false;    // false for geographic systems
+  int32_t code = 0;        // zone code as the exports take it
+  std::string key;         // spcs27:0405, utm:wgs84:33, nad83, ...
+  std::string family;      // tmerc, lcc, merc, cass, bonne, eov, geog
+  std::string name;        // readable name
+  std::string ellipsoid;
+  std::string datum;       // nad27, nad83, wgs84, another datum, none; may be empty
+  std::string unit;        // m, us-ft, ft, deg; may be empty
+  std::string epsg;        // EPSG code in the row's unit (UTM: northern)
+  std::string epsgSouth;   // EPSG code of the southern UTM system
+  std::string epsgUsFoot;  // EPSG code of the zone in US survey feet
+  std::string epsgFoot;    // EPSG code of the zone in international feet
+  std::string definition;  // parameter text
+};
+
+// Parses catalogue text.  False with a reason when the header lacks the
+// columns code or key.
+bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error);
+
+// What a name resolves to.
+struct ResolvedName {
+  int row = -1;         // index of the catalogue row, or -1 for a bare zone code
+  bool hasCode = false;
+  int32_t code = 0;     // zone code (a negated State Plane 1927 number stays negative)
+  CatalogueHemisphere hemisphere = CatalogueHemisphere::kUnset;
+  CatalogueUnit unit = CatalogueUnit::kUnset;  // set by an EPSG code of a foot variant or the row
+};
+
+// Resolves a zone code, a catalogue key (letters without case, numbers by
+// value: spcs27:405 finds spcs27:0405), a UTM key with N or S
+// (utm:wgs84:33S), or epsg:N.  False with a reason when nothing matches.
+bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
+                 std::string* error);
+
+// The unit named by a catalogue unit text (m, us-ft, ft, deg).
+CatalogueUnit UnitOfText(std::string_view unit);
+
+// True when `row` matches a search text: part of its key, name, family,
+// ellipsoid or datum (without case), or equal to its code or an EPSG code.
+bool MatchesSearch(const CatalogueRow& row, std::string_view text);
+
+}  // namespace zonvert

@@ -1,0 +1,42 @@
+/* A C program against zv.h and libzv: the header compiles as C, and one
+ * zone converts a point both ways through the shared library.
+ * Usage: zv_c_host DATA_DIR */
+#include <math.h>
+#include <stdio.h>
+
+#include "zv.h"
+
+int main(int argc, char **argv) {
+  char error[256];
+  zv_context *context = zv_context_open(argc > 1 ? argv[1] : NULL, error, sizeof error);
+  if (context == NULL) {
+    fprintf(stderr, "zv_c_host: %s\n", error);
+    return 1;
+  }
+  zv_zone_options options;
+  zv_zone_options_init(&options);
+  options.grid_unit = ZV_US_FOOT;
+  zv_zone *zone = zv_zone_open(context, "spcs27:0405", &options, error, sizeof error);
+  if (zone == NULL) {
+    fprintf(stderr, "zv_c_host: %s\n", error);
+    zv_context_close(context);
+    return 1;
+  }
+  const double lat[2] = {34.0537, 99.0};
+  const double lon[2] = {-118.2427, -118.0};
+  double x[2], y[2], backLat[2], backLon[2];
+  int status[2];
+  int failed = 0;
+  if (zv_to_grid(zone, 2, lat, lon, x, y, status) != 1 || status[0] != ZV_OK ||
+      status[1] != ZV_BAD_INPUT || !isnan(x[1])) {
+    failed = 1;
+  }
+  if (zv_to_geo(zone, 1, x, y, backLat, backLon, NULL) != 1 || fabs(backLat[0] - lat[0]) > 1e-9 ||
+      fabs(backLon[0] - lon[0]) > 1e-9) {
+    failed = 1;
+  }
+  printf("%.3f %.3f %s\n", x[0], y[0], zv_status_text(status[1]));
+  zv_zone_close(zone);
+  zv_context_close(context);
+  return failed;
+}
