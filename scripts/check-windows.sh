@@ -2,8 +2,9 @@
 # Cross-builds zonvert.dll with MinGW-w64 for 32-bit Windows (i686, the
 # target: cdecl, undecorated names from the .def written from exports/) and
 # for 64-bit Windows (x86-64), then
-#   1. checks that each DLL exports exactly the eight listed names,
-#      undecorated (objdump -p);
+#   1. checks that each zonvert.dll exports exactly the eight listed names
+#      and each zv.dll (the engine) exactly its zv_* names, undecorated
+#      (objdump -p);
 #   2. runs the Windows host test (tests/windows/host.cpp) with the x86-64
 #      DLL under wine64: it loads the DLL from ROOT\bin, runs the table of
 #      tests/conversion_cases.h against its expected values and checks the
@@ -35,21 +36,24 @@ cmake -S . -B "$build/linux" -DZONVERT_WERROR=ON >/dev/null
 cmake --build "$build/linux" -j "$jobs" --target zonvert_cases_print
 
 # ---------------------------------------------------------------- exports
-# Both DLLs export exactly the listed names, undecorated; the i686 one is
-# the target, the x86-64 one is the one run below.
-listed=$(grep -E '^[A-Za-z_]' exports/zonvert.exports | sort)
-for arch in i686:pei-i386 x86_64:pei-x86-64; do
-  dll="$build/${arch%%:*}/bin/zonvert.dll"
-  objdump="${arch%%:*}-w64-mingw32-objdump"
-  "$objdump" -f "$dll" | grep -q "file format ${arch#*:}\$" ||
-    { echo "$dll is not a ${arch#*:} DLL" >&2; exit 1; }
-  exported=$("$objdump" -p "$dll" |
-    sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[/ {print $NF}' | sort)
-  if [ "$exported" != "$listed" ]; then
-    printf '%s exports:\n%s\nlisted:\n%s\n' "$dll" "$exported" "$listed" >&2
-    exit 1
-  fi
-  echo "${arch%%:*} zonvert.dll exports exactly the $(echo "$listed" | wc -l) listed names:" $exported
+# Both DLLs of each build export exactly the names of their lists,
+# undecorated: zonvert.dll the eight exports, zv.dll the engine's zv_*
+# functions.  The i686 build is the target, the x86-64 one is run below.
+for library in zonvert zv; do
+  listed=$(grep -E '^[A-Za-z_]' "exports/$library.exports" | sort)
+  for arch in i686:pei-i386 x86_64:pei-x86-64; do
+    dll="$build/${arch%%:*}/bin/$library.dll"
+    objdump="${arch%%:*}-w64-mingw32-objdump"
+    "$objdump" -f "$dll" | grep -q "file format ${arch#*:}\$" ||
+      { echo "$dll is not a ${arch#*:} DLL" >&2; exit 1; }
+    exported=$("$objdump" -p "$dll" |
+      sed -n '/\[Ordinal\/Name Pointer\] Table/,/^$/p' | awk '/^\t\[/ {print $NF}' | sort)
+    if [ "$exported" != "$listed" ]; then
+      printf '%s exports:\n%s\nlisted:\n%s\n' "$dll" "$exported" "$listed" >&2
+      exit 1
+    fi
+    echo "${arch%%:*} $library.dll exports exactly the $(echo "$listed" | wc -l) listed names:" $exported
+  done
 done
 
 # ---------------------------------------------------------------- wine
