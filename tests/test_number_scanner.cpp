@@ -115,7 +115,7 @@ TEST(NumberScanner, RealsReadAsFscanfReadsThem) {
       "0x1.8p-1075", "1e99999999999999999999", "1e-99999999999999999999", "0e999999999",
       "0.0000001e-320", "100000000000000000000e290",
       // characters that end a number
-      "1,5", "12abc", "7\x1a", "\x1a" "1", "3-4",
+      "1,5", "12abc", "7\x1a", ("\x1a" "1"), "3-4",
   };
   for (const char* text : texts) ExpectSameSteps(text, /*integers=*/false);
 }
