@@ -254,7 +254,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
 }
 
 NadconHeaderOutcomes NadconReadHeaders(const std::string& templateDir) {
-  NadconHeaderOutcomes outcomes;
+  NadconHeaderOutcomes outcomes{};
   for (int area = 0; area < kNadconAreaCount; ++area) {
     outcomes[area] = NadconReadAreaHeader(templateDir, area);
   }
