@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <latch>
 #include <string>
 #include <thread>
 #include <vector>
@@ -383,8 +384,14 @@ TEST_F(NadconPublishedTest, ManyThreadsShareOneGridSet) {
   run(&serial);
 
   std::vector<std::vector<NadconStep>> results(kThreads);
+  std::latch start(kThreads);  // all threads begin together
   std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t) threads.emplace_back(run, &results[t]);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&run, &start, out = &results[t]] {
+      start.arrive_and_wait();
+      run(out);
+    });
+  }
   for (std::thread& thread : threads) thread.join();
 
   for (int t = 0; t < kThreads; ++t) {

@@ -119,8 +119,8 @@ FileOutcome ReadGridHeader(const std::string& path, NadconGridHeader* header) {
   std::fclose(file);
   if (!complete || fileLength < 0) return FileOutcome::kDamaged;
   *header = NadconDecodeHeader(bytes);
-  return NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength)) ? FileOutcome::kRead
-                                                                             : FileOutcome::kDamaged;
+  const bool sound = NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength));
+  return sound ? FileOutcome::kRead : FileOutcome::kDamaged;
 }
 
 // Reads a whole grid file into *bytes and checks its header against its
@@ -254,7 +254,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
 }
 
 NadconHeaderOutcomes NadconReadHeaders(const std::string& templateDir) {
-  NadconHeaderOutcomes outcomes;
+  NadconHeaderOutcomes outcomes{};
   for (int area = 0; area < kNadconAreaCount; ++area) {
     outcomes[area] = NadconReadAreaHeader(templateDir, area);
   }

@@ -50,7 +50,10 @@ double Coordinate(FuzzedDataProvider& in, double lo, double hi, double spacing) 
 
 void CheckInterpolationPathsAgree(double lon, double lat) {
   NadconCell cell{};
-  if (!NadconLocate(gNadconState.table, lon, lat, &cell) || cell.area != kConus || !NadconOpenArea(kConus)) return;
+  if (!NadconLocate(gNadconState.table, lon, lat, &cell) || cell.area != kConus ||
+      !NadconOpenArea(kConus)) {
+    return;
+  }
   const std::string path =
       NadconGridPath(TemplateDirectory(ResolveRootDirectory()), kConus, kNadconLatitudeExtension);
   std::FILE* file = std::fopen(path.c_str(), "rb");
