@@ -14,9 +14,6 @@
 
 namespace zonvert {
 
-NadconModuleState gNadconState{NadconUnregisteredTable(), 1, -1, platform::MappedFile{},
-                               platform::MappedFile{}};
-
 namespace {
 
 constexpr char kMissingCaption[] = "File not Found";
@@ -53,14 +50,6 @@ struct OpenPair {
 };
 
 }  // namespace
-
-void ResetNadconModule() {
-  platform::UnmapFile(&gNadconState.lasFile);
-  platform::UnmapFile(&gNadconState.losFile);
-  gNadconState.table = NadconUnregisteredTable();
-  gNadconState.headersPending = 1;
-  gNadconState.openArea = -1;
-}
 
 void NadconLoadHeaders() {
   const std::string templateDir = CurrentTemplateDirectory();
