@@ -27,7 +27,19 @@
 //                             sent to a file (truncated now and then)
 //
 // One iteration converts one point of a fixed set inside the zone, so the
-// time per iteration is the time per point.  scripts/bench-table.sh runs this
+// time per iteration is the time per point.
+//
+// The batch API of the engine (zv.h), N points per call (N = 1000, 10000,
+// the first N points of the same sequence; items per second reported):
+//   FAMILY/DIRECTION/batch/N        zv_to_grid or zv_to_geo on the N points
+//                                   (metres, degrees, a status array)
+//   FAMILY/DIRECTION/zonvert-loop/N LLDRV_NEW in a loop over the same N
+//                                   points, one call per point
+//   FAMILY/DIRECTION/proj-generic/N proj_trans_generic on the same N points
+//                                   through the same operation as "proj"
+//   FAMILY/DIRECTION/proj-core-generic/N  the same on the bare projection
+// PROJ transforms in place: each call's inputs are copied into its arrays
+// first (a memcpy of 16 bytes a point, inside the timing).  scripts/bench-table.sh runs this
 // program and bench_nadcon and prints the table.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -38,6 +50,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -46,6 +59,7 @@
 #include "legacy/zone_params.h"
 #include "projections/meridian.h"
 #include "zonvert.h"
+#include "zv.h"
 
 #if defined(ZONVERT_HAVE_PROJ)
 #include <proj.h>
@@ -56,6 +70,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPointCount = 4096;  // a power of two: the index wraps by mask
+// Points made per family: the per-point benchmarks cycle through the first
+// kPointCount, a batch takes the first N (the same sequence continued).
+constexpr int kPointStock = 16384;
+constexpr int kBatchSizes[] = {1000, 10000};
 constexpr double kPi = 3.14159265358979323846;
 
 // ---------------------------------------------------------------- set-up
@@ -125,7 +143,7 @@ const std::vector<Point>& PointsOf(const Family& f) {
   if (points.empty()) {
     SetPath(Root().path().c_str());
     Uniform uniform;
-    for (int i = 0; i < kPointCount; ++i) {
+    for (int i = 0; i < kPointStock; ++i) {
       Point p{};
       p.lat = f.latMin + (f.latMax - f.latMin) * uniform();
       p.lon = f.lonMin + (f.lonMax - f.lonMin) * uniform();
@@ -194,19 +212,26 @@ void ZonvertCallOnly(benchmark::State& state, const Family* f) {
 // in radians.
 enum class ProjPath { kCrsToCrs, kCore };
 
+// The family's projection in PROJ along `path`, or nullptr (the benchmark
+// then skipped with an error).
+PJ* CreateProj(benchmark::State& state, PJ_CONTEXT* context, const Family& f, ProjPath path) {
+  PJ* projection = nullptr;
+  if (path == ProjPath::kCore) {
+    projection = proj_create(context, f.projDefinition);
+  } else {
+    const std::string geographic = std::string("+proj=longlat ") + f.projEllipsoid + " +type=crs";
+    const std::string grid = std::string(f.projDefinition) + " +type=crs";
+    projection = proj_create_crs_to_crs(context, geographic.c_str(), grid.c_str(), nullptr);
+  }
+  if (projection == nullptr) state.SkipWithError("PROJ cannot create the projection");
+  return projection;
+}
+
 void ProjRun(benchmark::State& state, const Family* f, PJ_DIRECTION direction, ProjPath path) {
   const std::vector<Point>& points = PointsOf(*f);
   PJ_CONTEXT* context = proj_context_create();
-  PJ* projection = nullptr;
-  if (path == ProjPath::kCore) {
-    projection = proj_create(context, f->projDefinition);
-  } else {
-    const std::string geographic = std::string("+proj=longlat ") + f->projEllipsoid + " +type=crs";
-    const std::string grid = std::string(f->projDefinition) + " +type=crs";
-    projection = proj_create_crs_to_crs(context, geographic.c_str(), grid.c_str(), nullptr);
-  }
+  PJ* projection = CreateProj(state, context, *f, path);
   if (projection == nullptr) {
-    state.SkipWithError("PROJ cannot create the projection");
     proj_context_destroy(context);
     return;
   }
@@ -636,6 +661,181 @@ void Floor(benchmark::State& state, const Family* f, const FloorOf* floor, bool 
   for (auto _ : state) run(calls[i++ & (kPointCount - 1)], zero);
 }
 
+// ---------------------------------------------------------------- batches
+
+// The engine's context, opened once on the data directory: $ZONVERT_DATA
+// when set, else the build tree's template/.
+const zv_context* EngineContext() {
+  static zv_context* const context = [] {
+    const char* env = std::getenv("ZONVERT_DATA");
+    const char* dir = env != nullptr && *env != '\0' ? nullptr : ZONVERT_ENGINE_DATA;
+    char error[512];
+    zv_context* opened = zv_context_open(dir, error, sizeof error);
+    if (opened == nullptr) {
+      std::fprintf(stderr, "zv_context_open: %s\n", error);
+      std::exit(1);
+    }
+    return opened;
+  }();
+  return context;
+}
+
+// The family's zone opened in the engine by its code (metres, degrees),
+// with the Mercator options the exports are given.
+const zv_zone* EngineZoneOf(const Family& f) {
+  static const zv_zone* cache[std::size(kFamilies)] = {};
+  const zv_zone*& zone = cache[&f - kFamilies];
+  if (zone == nullptr) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.merc_lat_ts = f.mercatorTrueScaleLat;
+    options.merc_central_meridian = f.mercatorCentralMeridian;
+    char error[512];
+    zone = zv_zone_open(EngineContext(), std::to_string(f.zone).c_str(), &options, error, sizeof error);
+    if (zone == nullptr) {
+      std::fprintf(stderr, "zv_zone_open %d: %s\n", f.zone, error);
+      std::exit(1);
+    }
+  }
+  return zone;
+}
+
+// The first n points of a family as columns, with room for the results.
+struct Batch {
+  std::vector<double> lat, lon, x, y;  // inputs of both directions (degrees, metres)
+  std::vector<double> out1, out2;      // results
+  std::vector<int> status;
+};
+
+Batch BatchOf(const Family& f, std::size_t n) {
+  const std::vector<Point>& points = PointsOf(f);
+  Batch b;
+  for (std::size_t i = 0; i < n; ++i) {
+    b.lat.push_back(points[i].lat);
+    b.lon.push_back(points[i].lon);
+    b.x.push_back(points[i].x);
+    b.y.push_back(points[i].y);
+  }
+  b.out1.assign(n, 0.0);
+  b.out2.assign(n, 0.0);
+  b.status.assign(n, -1);
+  return b;
+}
+
+// Points whose results are not those of the export, bit for bit (the
+// engine promises the same bits in metres and degrees); shown as a counter.
+double Unequal(const std::vector<double>& got1, const std::vector<double>& got2,
+               const std::vector<double>& want1, const std::vector<double>& want2) {
+  std::size_t unequal = 0;
+  for (std::size_t i = 0; i < got1.size(); ++i) {
+    unequal += std::bit_cast<uint64_t>(got1[i]) != std::bit_cast<uint64_t>(want1[i]) ||
+               std::bit_cast<uint64_t>(got2[i]) != std::bit_cast<uint64_t>(want2[i]);
+  }
+  return static_cast<double>(unequal);
+}
+
+void BatchForward(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  const zv_zone* zone = EngineZoneOf(*f);
+  if (zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(), b.out2.data(),
+                 b.status.data()) != n) {
+    state.SkipWithError("zv_to_grid refused points");
+    return;
+  }
+  const double unequal = Unequal(b.out1, b.out2, b.x, b.y);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(),
+                                        b.out2.data(), b.status.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  state.counters["unequal"] = unequal;
+}
+
+void BatchInverse(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  const zv_zone* zone = EngineZoneOf(*f);
+  // The export's inverse of the same grid points, for the comparison.
+  std::vector<double> lat(n), lon(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    double x = b.x[i], y = b.y[i];
+    Convert(*f, ZONVERT_GRID_TO_GEOGRAPHIC, &lat[i], &lon[i], &x, &y);
+  }
+  if (zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(), b.out2.data(), b.status.data()) != n) {
+    state.SkipWithError("zv_to_geo refused points");
+    return;
+  }
+  const double unequal = Unequal(b.out1, b.out2, lat, lon);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(),
+                                       b.out2.data(), b.status.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  state.counters["unequal"] = unequal;
+}
+
+// The export called once per point over the same columns, as a host loops.
+void LoopForward(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) {
+      Convert(*f, ZONVERT_GEOGRAPHIC_TO_GRID, &b.lat[i], &b.lon[i], &b.out1[i], &b.out2[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+void LoopInverse(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) {
+      Convert(*f, ZONVERT_GRID_TO_GEOGRAPHIC, &b.out1[i], &b.out2[i], &b.x[i], &b.y[i]);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+#if defined(ZONVERT_HAVE_PROJ)
+// proj_trans_generic on the same points: the inputs (longitude first, in
+// degrees through the operation, in radians for the bare projection)
+// copied into the arrays PROJ transforms in place, then one call.
+void ProjGeneric(benchmark::State& state, const Family* f, PJ_DIRECTION direction, ProjPath path) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const Batch b = BatchOf(*f, n);
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* projection = CreateProj(state, context, *f, path);
+  if (projection == nullptr) {
+    proj_context_destroy(context);
+    return;
+  }
+  const double angleFactor = path == ProjPath::kCore ? kPi / 180.0 : 1.0;  // degrees to input
+  std::vector<double> in1(n), in2(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    in1[i] = direction == PJ_FWD ? b.lon[i] * angleFactor : b.x[i];
+    in2[i] = direction == PJ_FWD ? b.lat[i] * angleFactor : b.y[i];
+  }
+  std::vector<double> work1(n), work2(n);
+  for (auto _ : state) {
+    std::memcpy(work1.data(), in1.data(), n * sizeof(double));
+    std::memcpy(work2.data(), in2.data(), n * sizeof(double));
+    benchmark::DoNotOptimize(proj_trans_generic(projection, direction, work1.data(), sizeof(double), n,
+                                                work2.data(), sizeof(double), n, nullptr, 0, 0,
+                                                nullptr, 0, 0));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  proj_destroy(projection);
+  proj_context_destroy(context);
+}
+#endif
+
 // ---------------------------------------------------------------- miss
 
 // Three zones whose records lie near the end of the shipped file; cycling
@@ -782,6 +982,32 @@ void RegisterAll() {
 #endif
     benchmark::RegisterBenchmark((name + "/inverse/floor").c_str(), Floor, f, &kInverseFloors[k], true);
     benchmark::RegisterBenchmark((name + "/inverse/floor-free").c_str(), Floor, f, &kInverseFloors[k], false);
+  }
+  // The batch cases after the per-point ones, family by family.
+  for (std::size_t k = 0; k < std::size(kFamilies); ++k) {
+    const Family* f = &kFamilies[k];
+    const std::string name = f->name;
+    std::vector<benchmark::internal::Benchmark*> batches = {
+        benchmark::RegisterBenchmark((name + "/forward/batch").c_str(), BatchForward, f),
+        benchmark::RegisterBenchmark((name + "/forward/zonvert-loop").c_str(), LoopForward, f),
+#if defined(ZONVERT_HAVE_PROJ)
+        benchmark::RegisterBenchmark((name + "/forward/proj-generic").c_str(), ProjGeneric, f, PJ_FWD,
+                                     ProjPath::kCrsToCrs),
+        benchmark::RegisterBenchmark((name + "/forward/proj-core-generic").c_str(), ProjGeneric, f,
+                                     PJ_FWD, ProjPath::kCore),
+#endif
+        benchmark::RegisterBenchmark((name + "/inverse/batch").c_str(), BatchInverse, f),
+        benchmark::RegisterBenchmark((name + "/inverse/zonvert-loop").c_str(), LoopInverse, f),
+#if defined(ZONVERT_HAVE_PROJ)
+        benchmark::RegisterBenchmark((name + "/inverse/proj-generic").c_str(), ProjGeneric, f, PJ_INV,
+                                     ProjPath::kCrsToCrs),
+        benchmark::RegisterBenchmark((name + "/inverse/proj-core-generic").c_str(), ProjGeneric, f,
+                                     PJ_INV, ProjPath::kCore),
+#endif
+    };
+    for (benchmark::internal::Benchmark* b : batches) {
+      for (int size : kBatchSizes) b->Arg(size);
+    }
   }
   benchmark::RegisterBenchmark("call/zonvert", ZonvertCallOnly, &kFamilies[0]);
   benchmark::RegisterBenchmark("call-alias/zonvert", ZonvertCallOnly, &kFamilies[1]);

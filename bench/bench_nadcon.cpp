@@ -10,6 +10,18 @@
 // One iteration shifts one point of a fixed pseudo-random set;
 // scripts/bench-table.sh runs this program with repetitions and reports
 // medians.
+//
+// The batch API of the engine (zv.h), N points per call (N = 1000, 10000,
+// the first N points of the same sequence; items per second reported):
+//   nadcon/DIRECTION/batch/N          zv_shift on the N points (a status
+//                                     array), grids of the data directory
+//   nadcon/DIRECTION/zonvert-loop/N   Nadcon27To83 or Nadcon83To27 in a loop
+//                                     over the same N points
+//   nadcon/DIRECTION/proj-generic/N   proj_trans_generic with PROJ's
+//                                     hgridshift on conus.tif, the same
+//                                     points (copied into its arrays and
+//                                     turned into radians inside the timing)
+//   nadcon-swept/...                  the same N points sorted into a sweep
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -25,6 +37,7 @@
 #include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
 #include "zonvert.h"
+#include "zv.h"
 
 #if defined(ZONVERT_HAVE_PROJ)
 #include <proj.h>
@@ -35,6 +48,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPointCount = 4096;  // a power of two: the index wraps by mask
+// Points made: the per-point benchmarks cycle through the first
+// kPointCount, a batch takes the first N (the same sequence continued).
+constexpr int kPointStock = 16384;
+constexpr int kBatchSizes[] = {1000, 10000};
 constexpr double kArcSecondsToDegrees = 0.0002777777777777778;  // 1/3600, multiplied in
 
 struct Point {
@@ -61,7 +78,7 @@ const std::vector<Point>& ConusPoints() {
   static const std::vector<Point> points = [] {
     std::vector<Point> result;
     zonvert::bench::Uniform uniform;
-    for (int i = 0; i < kPointCount; ++i) {
+    for (int i = 0; i < kPointStock; ++i) {
       const double lon = -130.9 + 67.8 * uniform();
       const double lat = 20.1 + 29.8 * uniform();
       result.push_back({lon, lat});
@@ -71,16 +88,21 @@ const std::vector<Point>& ConusPoints() {
   return points;
 }
 
-// The same points in the order of a sweep: bands of one degree of latitude
-// from south to north, each from west to east, so that successive points
-// lie close together (the case a grid cache serves best).
+// Sorts points into a sweep: bands of one degree of latitude from south to
+// north, each from west to east, so that successive points lie close
+// together (the case a grid cache serves best).
+void SortIntoSweep(std::vector<Point>* points) {
+  std::sort(points->begin(), points->end(), [](const Point& a, const Point& b) {
+    const double bandA = std::floor(a.lat), bandB = std::floor(b.lat);
+    return bandA != bandB ? bandA < bandB : a.lon < b.lon;
+  });
+}
+
+// The points of the per-point benchmarks in the order of a sweep.
 const std::vector<Point>& SweptConusPoints() {
   static const std::vector<Point> points = [] {
-    std::vector<Point> result = ConusPoints();
-    std::sort(result.begin(), result.end(), [](const Point& a, const Point& b) {
-      const double bandA = std::floor(a.lat), bandB = std::floor(b.lat);
-      return bandA != bandB ? bandA < bandB : a.lon < b.lon;
-    });
+    std::vector<Point> result(ConusPoints().begin(), ConusPoints().begin() + kPointCount);
+    SortIntoSweep(&result);
     return result;
   }();
   return points;
@@ -211,6 +233,150 @@ void BM_Forward_ProjCtable2(benchmark::State& state) { RunProjShift(state, "conu
 void BM_Inverse_ProjCtable2(benchmark::State& state) { RunProjShift(state, "conus", PJ_INV); }
 #endif
 
+// ---------------------------------------------------------------- batches
+
+// The engine's context, opened once on the data directory: $ZONVERT_DATA
+// when set, else the build tree's template/.  nullptr (and a message) when
+// the CONUS grids are not there.
+const zv_context* EngineContext() {
+  static const zv_context* const context = []() -> const zv_context* {
+    const char* env = std::getenv("ZONVERT_DATA");
+    const char* dir = env != nullptr && *env != '\0' ? nullptr : ZONVERT_ENGINE_DATA;
+    char error[512];
+    zv_context* opened = zv_context_open(dir, error, sizeof error);
+    if (opened == nullptr) {
+      std::fprintf(stderr, "zv_context_open: %s\n", error);
+      return nullptr;
+    }
+    double lat = 34.0, lon = -117.0;
+    if (zv_shift(opened, ZV_NAD27_TO_NAD83, 1, &lat, &lon, &lat, &lon, nullptr) != 1) {
+      std::fprintf(stderr, "no CONUS grids in %s:\n%s", zv_context_data_dir(opened),
+                   zv_context_report(opened));
+      zv_context_close(opened);
+      return nullptr;
+    }
+    return opened;
+  }();
+  return context;
+}
+
+// The first n CONUS points as columns, in their order or sorted into a
+// sweep, with room for the results.
+struct Batch {
+  std::vector<double> lat, lon;
+  std::vector<double> outLat, outLon;
+  std::vector<int> status;
+};
+
+Batch BatchOf(std::size_t n, bool swept) {
+  std::vector<Point> points(ConusPoints().begin(), ConusPoints().begin() + static_cast<std::ptrdiff_t>(n));
+  if (swept) SortIntoSweep(&points);
+  Batch b;
+  for (const Point& p : points) {
+    b.lat.push_back(p.lat);
+    b.lon.push_back(p.lon);
+  }
+  b.outLat.assign(n, 0.0);
+  b.outLon.assign(n, 0.0);
+  b.status.assign(n, -1);
+  return b;
+}
+
+ShiftExport ExportOf(bool toNad83) { return toNad83 ? &Nadcon27To83 : &Nadcon83To27; }
+
+void RunBatchShift(benchmark::State& state, bool toNad83, bool swept) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  const zv_context* context = EngineContext();
+  if (context == nullptr) {
+    state.SkipWithError("the engine has no CONUS grids");
+    return;
+  }
+  PrepareLibrary();
+  Batch b = BatchOf(n, swept);
+  const int direction = toNad83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
+  if (zv_shift(context, direction, n, b.lat.data(), b.lon.data(), b.outLat.data(), b.outLon.data(),
+               b.status.data()) != n) {
+    state.SkipWithError("zv_shift refused points");
+    return;
+  }
+  // Points whose results are not the export's, bit for bit (a counter).
+  std::size_t unequal = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double lon = 0.0, lat = 0.0;
+    int32_t status = -1;
+    ExportOf(toNad83)(b.lon[i], b.lat[i], &lon, &lat, &status);
+    unequal += status != 0 || lon != b.outLon[i] || lat != b.outLat[i];
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zv_shift(context, direction, n, b.lat.data(), b.lon.data(),
+                                      b.outLat.data(), b.outLon.data(), b.status.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  state.counters["unequal"] = static_cast<double>(unequal);
+}
+
+// The export called once per point over the same columns.
+void RunLoopShift(benchmark::State& state, bool toNad83, bool swept) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  PrepareLibrary();
+  Batch b = BatchOf(n, swept);
+  std::vector<int32_t> status(n, -1);
+  const ShiftExport shift = ExportOf(toNad83);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) shift(b.lon[i], b.lat[i], &b.outLon[i], &b.outLat[i], &status[i]);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+void BM_Forward_Batch(benchmark::State& state) { RunBatchShift(state, true, false); }
+void BM_Inverse_Batch(benchmark::State& state) { RunBatchShift(state, false, false); }
+void BM_Forward_Loop(benchmark::State& state) { RunLoopShift(state, true, false); }
+void BM_Inverse_Loop(benchmark::State& state) { RunLoopShift(state, false, false); }
+void BM_Forward_BatchSwept(benchmark::State& state) { RunBatchShift(state, true, true); }
+void BM_Inverse_BatchSwept(benchmark::State& state) { RunBatchShift(state, false, true); }
+void BM_Forward_LoopSwept(benchmark::State& state) { RunLoopShift(state, true, true); }
+void BM_Inverse_LoopSwept(benchmark::State& state) { RunLoopShift(state, false, true); }
+
+#if defined(ZONVERT_HAVE_PROJ)
+// PROJ's hgridshift on conus.tif through proj_trans_generic: each call's
+// points copied into its arrays in radians (longitude first), then one call.
+void RunProjGenericShift(benchmark::State& state, PJ_DIRECTION direction, bool swept) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  PJ_CONTEXT* context = proj_context_create();
+  const char* paths[] = {ZONVERT_PEER_GRIDS};
+  proj_context_set_search_paths(context, 1, paths);
+  PJ* shift = proj_create(context, "+proj=hgridshift +grids=conus.tif");
+  if (shift == nullptr) {
+    state.SkipWithError("PROJ cannot open the grid");
+    proj_context_destroy(context);
+    return;
+  }
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const Batch b = BatchOf(n, swept);
+  std::vector<double> lon(n), lat(n);
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < n; ++i) {
+      lon[i] = b.lon[i] * kRad;
+      lat[i] = b.lat[i] * kRad;
+    }
+    benchmark::DoNotOptimize(proj_trans_generic(shift, direction, lon.data(), sizeof(double), n,
+                                                lat.data(), sizeof(double), n, nullptr, 0, 0,
+                                                nullptr, 0, 0));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  proj_destroy(shift);
+  proj_context_destroy(context);
+}
+
+void BM_Forward_ProjGeneric(benchmark::State& state) { RunProjGenericShift(state, PJ_FWD, false); }
+void BM_Inverse_ProjGeneric(benchmark::State& state) { RunProjGenericShift(state, PJ_INV, false); }
+void BM_Forward_ProjGenericSwept(benchmark::State& state) { RunProjGenericShift(state, PJ_FWD, true); }
+void BM_Inverse_ProjGenericSwept(benchmark::State& state) { RunProjGenericShift(state, PJ_INV, true); }
+#endif
+
 BENCHMARK(BM_Forward_MappedGrid)->Name("nadcon/forward/zonvert");
 BENCHMARK(BM_Forward_SeekAndRead)->Name("nadcon/forward/seek-and-read");
 BENCHMARK(BM_Inverse_MappedGrid)->Name("nadcon/inverse/zonvert");
@@ -225,6 +391,24 @@ BENCHMARK(BM_Forward_ProjGeoTiffSwept)->Name("nadcon-swept/forward/proj");
 BENCHMARK(BM_Inverse_ProjGeoTiffSwept)->Name("nadcon-swept/inverse/proj");
 BENCHMARK(BM_Forward_ProjCtable2)->Name("nadcon/forward/proj-ctable2");
 BENCHMARK(BM_Inverse_ProjCtable2)->Name("nadcon/inverse/proj-ctable2");
+#endif
+// The batch cases, N points per call.
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int size : kBatchSizes) b->Arg(size);
+}
+BENCHMARK(BM_Forward_Batch)->Name("nadcon/forward/batch")->Apply(Sizes);
+BENCHMARK(BM_Forward_Loop)->Name("nadcon/forward/zonvert-loop")->Apply(Sizes);
+BENCHMARK(BM_Inverse_Batch)->Name("nadcon/inverse/batch")->Apply(Sizes);
+BENCHMARK(BM_Inverse_Loop)->Name("nadcon/inverse/zonvert-loop")->Apply(Sizes);
+BENCHMARK(BM_Forward_BatchSwept)->Name("nadcon-swept/forward/batch")->Apply(Sizes);
+BENCHMARK(BM_Forward_LoopSwept)->Name("nadcon-swept/forward/zonvert-loop")->Apply(Sizes);
+BENCHMARK(BM_Inverse_BatchSwept)->Name("nadcon-swept/inverse/batch")->Apply(Sizes);
+BENCHMARK(BM_Inverse_LoopSwept)->Name("nadcon-swept/inverse/zonvert-loop")->Apply(Sizes);
+#if defined(ZONVERT_HAVE_PROJ)
+BENCHMARK(BM_Forward_ProjGeneric)->Name("nadcon/forward/proj-generic")->Apply(Sizes);
+BENCHMARK(BM_Inverse_ProjGeneric)->Name("nadcon/inverse/proj-generic")->Apply(Sizes);
+BENCHMARK(BM_Forward_ProjGenericSwept)->Name("nadcon-swept/forward/proj-generic")->Apply(Sizes);
+BENCHMARK(BM_Inverse_ProjGenericSwept)->Name("nadcon-swept/inverse/proj-generic")->Apply(Sizes);
 #endif
 
 }  // namespace
