@@ -160,6 +160,8 @@ typedef struct zv_zone_info {
   int named_unit;         /* grid unit the name implies (an EPSG foot code), or -1 */
   int south;              /* 1 when the false northing is 10000000 m */
   double central_meridian; /* degrees */
+  double semi_major_axis;  /* metres, of the zone's ellipsoid */
+  double eccentricity_squared; /* first eccentricity squared of the ellipsoid */
 } zv_zone_info;
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
@@ -188,6 +190,23 @@ ZV_API size_t ZV_CALL zv_to_geo(const zv_zone *zone, size_t n, const double *x, 
 ZV_API size_t ZV_CALL zv_shift(const zv_context *context, int direction, size_t n,
                                const double *lat, const double *lon, double *out_lat,
                                double *out_lon, int *status);
+
+/*
+ * zv_factors -- the surveyor's factors of n geographic points of a zone.
+ *
+ * Reads lat, lon (angle unit of the zone) and writes, for each point, the
+ * meridian convergence (degrees: the angle from true north to grid north,
+ * clockwise positive, so positive east of a Transverse Mercator zone's
+ * central meridian in the north), the meridional scale h (along the
+ * meridian) and the parallel scale k (along the parallel) of the zone's
+ * projection; for the conformal families h and k agree and are the point
+ * scale factor.  Worked out from the projection's own formulas by central
+ * differences of 1e-5 degrees.  Any output array may be NULL.  Statuses as
+ * zv_to_grid.  Returns the number of points done.
+ */
+ZV_API size_t ZV_CALL zv_factors(const zv_zone *zone, size_t n, const double *lat,
+                                 const double *lon, double *convergence, double *meridional_scale,
+                                 double *parallel_scale, int *status);
 
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);

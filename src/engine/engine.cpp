@@ -196,6 +196,77 @@ size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, co
   return converted;
 }
 
+// The ellipsoid of a zone's projection: semi-major axis (metres) and
+// first eccentricity squared.
+struct Ellipsoid {
+  double a;
+  double e2;
+};
+Ellipsoid EllipsoidOf(const tmerc::Constants& k) { return {k.a, k.e2}; }
+Ellipsoid EllipsoidOf(const lcc::Constants& k) { return {k.a, k.e * k.e}; }
+Ellipsoid EllipsoidOf(const merc::Constants& k) { return {k.a, k.e * k.e}; }
+Ellipsoid EllipsoidOf(const cass::Constants& k) { return {k.a, k.e2}; }
+Ellipsoid EllipsoidOf(const bonne::Constants& k) { return {k.a, k.e2}; }
+Ellipsoid EllipsoidOf(const ocd::Constants&) {
+  const double f = 1.0 / ocd::kInverseFlattening;
+  return {ocd::kSemiMajorAxis, f * (2.0 - f)};
+}
+Ellipsoid EllipsoidOf(const std::monostate&) { return {0.0, 0.0}; }
+
+// Step of the central differences, degrees: small against the curvature
+// of every projection, large against the rounding of grid values in metres.
+constexpr double kFactorStepDeg = 1e-5;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
+
+template <typename Constants>
+size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
+               double* convergence, double* meridional, double* parallel, int* status) {
+  using Ops = KernelOps<Constants>;
+  const Ellipsoid ellipsoid = EllipsoidOf(k);
+  const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
+  size_t done = 0;
+  for (size_t i = 0; i < n; ++i) {
+    double phi = lat[i];
+    double lam = lon[i];
+    if (z.arcSeconds) {
+      phi = phi * units::kArcSecondsToDegrees;
+      lam = lam * units::kArcSecondsToDegrees;
+    }
+    int code = ZV_OK;
+    double gamma = kNaN, h = kNaN, kk = kNaN;
+    if (!std::isfinite(phi) || !std::isfinite(lam) || !(std::fabs(phi) <= kQuarterTurnDeg)) {
+      code = ZV_BAD_INPUT;
+    } else {
+      lam = ReduceLongitude(lam, z.centralMeridianDeg);
+      const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
+      const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
+      const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
+      const GridPoint west = Ops::Forward(k, phi, lam - kFactorStepDeg);
+      const double xPhi = (north.x - south.x) / stepRad;  // metres per radian
+      const double yPhi = (north.y - south.y) / stepRad;
+      const double xLam = (east.x - west.x) / stepRad;
+      const double yLam = (east.y - west.y) / stepRad;
+      const double sinPhi = std::sin(phi * kDegToRad);
+      const double W = 1.0 - ellipsoid.e2 * sinPhi * sinPhi;
+      const double M = ellipsoid.a * (1.0 - ellipsoid.e2) / (W * std::sqrt(W));  // meridian radius
+      const double N = ellipsoid.a / std::sqrt(W);  // prime-vertical radius
+      gamma = std::atan2(-xPhi, yPhi) / kDegToRad;
+      h = std::hypot(xPhi, yPhi) / M;
+      kk = std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad));
+      if (!std::isfinite(gamma) || !std::isfinite(h) || !std::isfinite(kk)) {
+        code = ZV_NO_RESULT;
+        gamma = h = kk = kNaN;
+      }
+    }
+    if (convergence != nullptr) convergence[i] = gamma;
+    if (meridional != nullptr) meridional[i] = h;
+    if (parallel != nullptr) parallel[i] = kk;
+    if (status != nullptr) status[i] = code;
+    if (code == ZV_OK) ++done;
+  }
+  return done;
+}
+
 }  // namespace
 }  // namespace zonvert::engine
 
@@ -374,6 +445,10 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->named_unit = zone->namedUnit;
   info->south = zone->south ? 1 : 0;
   info->central_meridian = zone->centralMeridianDeg;
+  const Ellipsoid ellipsoid =
+      std::visit([](const auto& k) { return EllipsoidOf(k); }, zone->zone.kernel);
+  info->semi_major_axis = ellipsoid.a;
+  info->eccentricity_squared = ellipsoid.e2;
 }
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,
@@ -403,6 +478,22 @@ ZV_API size_t ZV_CALL zv_to_geo(const zv_zone* zone, size_t n, const double* x, 
           return 0;
         } else {
           return ToGeo(*zone, k, n, x, y, lat, lon, status);
+        }
+      },
+      zone->zone.kernel);
+}
+
+ZV_API size_t ZV_CALL zv_factors(const zv_zone* zone, size_t n, const double* lat,
+                                 const double* lon, double* convergence, double* meridional_scale,
+                                 double* parallel_scale, int* status) {
+  if (zone == nullptr || n == 0 || lat == nullptr || lon == nullptr) return 0;
+  return std::visit(
+      [&](const auto& k) -> size_t {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+          return 0;
+        } else {
+          return Factors(*zone, k, n, lat, lon, convergence, meridional_scale, parallel_scale,
+                         status);
         }
       },
       zone->zone.kernel);

@@ -6,6 +6,11 @@
 
 namespace zonvert::ocd {
 
+// The ellipsoid the fixed series were derived for (GRS 67): semi-major axis
+// in metres and inverse flattening.  The record does not hold it.
+inline constexpr double kSemiMajorAxis = 6378160.0;
+inline constexpr double kInverseFlattening = 298.247167427;
+
 struct Constants {
   double phiS0;    // P5 sphere latitude of the reference point, degrees
   double phiE0;    // P6 ellipsoid latitude of the reference point, degrees
