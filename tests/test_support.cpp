@@ -67,27 +67,31 @@ MessageRecorder::~MessageRecorder() { platform::SetMessageSink(nullptr); }
 const std::vector<ShownMessage>& MessageRecorder::messages() const { return gShown; }
 void MessageRecorder::Clear() { gShown.clear(); }
 
-Pair RunForward(ProjectionRoutine routine, double lat, double lon, int32_t inputUnits,
-                int32_t outputUnits) {
+ProjectionRoutine ActiveRoutine() {
+  const ProjectionRoutine routine = SelectProjection(gParamCache.activeCode);
+  if (routine == nullptr) ADD_FAILURE() << "zone code " << gParamCache.activeCode << " selects no routine";
+  return routine;
+}
+
+Pair RunForward(double lat, double lon, int32_t inputUnits, int32_t outputUnits) {
   gConversionState.direction = kGeographicToGrid;
   gConversionState.inputUnits = inputUnits;
   gConversionState.outputUnits = outputUnits;
   double x = 0.0, y = 0.0;
-  routine(&x, &y, &lat, &lon);
+  if (ProjectionRoutine routine = ActiveRoutine()) routine(&x, &y, &lat, &lon);
   return {x, y};
 }
 
-Pair RunInverse(ProjectionRoutine routine, double x, double y, int32_t inputUnits,
-                int32_t outputUnits) {
+Pair RunInverse(double x, double y, int32_t inputUnits, int32_t outputUnits) {
   gConversionState.direction = kGridToGeographic;
   gConversionState.inputUnits = inputUnits;
   gConversionState.outputUnits = outputUnits;
   double lat = 0.0, lon = 0.0;
-  routine(&x, &y, &lat, &lon);
+  if (ProjectionRoutine routine = ActiveRoutine()) routine(&x, &y, &lat, &lon);
   return {lat, lon};
 }
 
-void ExpectNothingWritten(ProjectionRoutine routine, std::initializer_list<int32_t> directions,
+void ExpectNothingWritten(ProjectionRoutine routine, const std::vector<int32_t>& directions,
                           double x, double y, double lat, double lon) {
   for (int32_t direction : directions) {
     SCOPED_TRACE(direction);

@@ -1,10 +1,10 @@
-// Helpers shared by the tests: a temporary folder, fixture files, a message
-// sink that records what was shown, and the return to the state at load.
+// Helpers shared by the tests of zonvert_tests: a temporary folder, fixture
+// files, a message sink that records what was shown, runs of the projection
+// routines on the active slot, and the return to the state at load.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -63,19 +63,23 @@ struct Pair {
   double b;
 };
 
-// Runs `routine` on the active record from geographic (lat, lon) to grid
-// coordinates, with the given unit flags.
-Pair RunForward(ProjectionRoutine routine, double lat, double lon, int32_t inputUnits = 1,
-                int32_t outputUnits = 1);
+// The projection routine that the zone code of the active slot selects
+// (SelectProjection); a test failure and nullptr when it selects none.  A
+// test makes a record active with SetActiveRecord(code, record), which
+// prepares the slot's kernel for the code's family.
+ProjectionRoutine ActiveRoutine();
 
-// Runs `routine` on the active record from grid (x, y) to geographic
+// Runs the active slot's routine from geographic (lat, lon) to grid
 // coordinates, with the given unit flags.
-Pair RunInverse(ProjectionRoutine routine, double x, double y, int32_t inputUnits = 1,
-                int32_t outputUnits = 1);
+Pair RunForward(double lat, double lon, int32_t inputUnits = 1, int32_t outputUnits = 1);
+
+// Runs the active slot's routine from grid (x, y) to geographic
+// coordinates, with the given unit flags.
+Pair RunInverse(double x, double y, int32_t inputUnits = 1, int32_t outputUnits = 1);
 
 // Runs `routine` once for each of `directions` (none of them 2 or 3) on the
 // values (x, y, lat, lon) and expects all four to come back unchanged.
-void ExpectNothingWritten(ProjectionRoutine routine, std::initializer_list<int32_t> directions,
+void ExpectNothingWritten(ProjectionRoutine routine, const std::vector<int32_t>& directions,
                           double x, double y, double lat, double lon);
 
 // One parameter-file record: the code and the twenty numbers with full

@@ -43,45 +43,36 @@ void RunRoutine(const ConversionState& state, const Constants& k, const units::F
   }
 }
 
-// The constants of the active slot when they are of the routine's family;
-// a slot of another family (a test that calls a routine on a record it did
-// not load for it) is prepared here.
+// The routine of a family over the active slot's constants.  The slot's
+// kernel is prepared for the family its zone code selects (SetActiveRecord);
+// when it holds no constants of this family, nothing is read or written.
 template <typename Constants>
-Constants ActiveConstants(Family family) {
-  if (const Constants* k = std::get_if<Constants>(&gParamCache.activeKernel)) return *k;
-  return std::get<Constants>(PrepareKernel(family, gParamCache.activeParams));
-}
-
-template <typename Constants>
-void RunActive(Family family, const units::FootFactors& feet, double* x, double* y, double* lat,
-               double* lon) {
+void RunActive(const units::FootFactors& feet, double* x, double* y, double* lat, double* lon) {
   if (const Constants* k = std::get_if<Constants>(&gParamCache.activeKernel)) {
     RunRoutine(gConversionState, *k, feet, x, y, lat, lon);
-  } else {
-    RunRoutine(gConversionState, ActiveConstants<Constants>(family), feet, x, y, lat, lon);
   }
 }
 
 }  // namespace
 
 void TransverseMercator(double* x, double* y, double* lat, double* lon) {
-  RunActive<tmerc::Constants>(Family::kTransverseMercator, units::kUsSurveyFeet, x, y, lat, lon);
+  RunActive<tmerc::Constants>(units::kUsSurveyFeet, x, y, lat, lon);
 }
 
 void LambertConformalConic(double* x, double* y, double* lat, double* lon) {
-  RunActive<lcc::Constants>(Family::kLambertConformalConic, units::kUsSurveyFeet, x, y, lat, lon);
+  RunActive<lcc::Constants>(units::kUsSurveyFeet, x, y, lat, lon);
 }
 
 void CassiniSoldner(double* x, double* y, double* lat, double* lon) {
-  RunActive<cass::Constants>(Family::kCassiniSoldner, units::kCassiniFeet, x, y, lat, lon);
+  RunActive<cass::Constants>(units::kCassiniFeet, x, y, lat, lon);
 }
 
 void Bonne(double* x, double* y, double* lat, double* lon) {
-  RunActive<bonne::Constants>(Family::kBonne, units::kUsSurveyFeet, x, y, lat, lon);
+  RunActive<bonne::Constants>(units::kUsSurveyFeet, x, y, lat, lon);
 }
 
 void ObliqueConformalDouble(double* x, double* y, double* lat, double* lon) {
-  RunActive<ocd::Constants>(Family::kObliqueConformalDouble, units::kUsSurveyFeet, x, y, lat, lon);
+  RunActive<ocd::Constants>(units::kUsSurveyFeet, x, y, lat, lon);
 }
 
 // Mercator takes its latitude of true scale and central meridian from the
