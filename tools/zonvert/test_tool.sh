@@ -10,7 +10,7 @@ set -u
 TOOL=$1
 GROUP=$2
 SRC=$3
-GRIDS=${ZONVERT_NADCON_GRIDS:-$SRC/../shared/nadcon}
+GRIDS=${ZONVERT_NADCON_GRIDS:-$SRC/template}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
