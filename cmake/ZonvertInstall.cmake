@@ -1,7 +1,9 @@
 # Installation and packaging.
 #
-#   PREFIX/lib/libzonvert.so        the library
+#   PREFIX/lib/libzonvert.so        the library of the eight exports
 #   PREFIX/include/zonvert.h        its public header
+#   PREFIX/lib/libzv.so             the engine (zonvert::zv), which finds its
+#   PREFIX/include/zv.h             data in LIBDIR/../share/zonvert
 #   PREFIX/bin/zonvert              the command-line tool
 #   PREFIX/share/zonvert/           the shipped data: con_dos.asc, zones.csv,
 #                                   the NADCON grids (*.las, *.los) and
@@ -28,12 +30,13 @@ endif()
 # The package's ZONVERT_TEMPLATE_DIR names the data directory itself.
 set(ZONVERT_TEMPLATE_DIR ${ZONVERT_DATA_DIR})
 
-install(TARGETS zonvert EXPORT zonvertTargets
+install(TARGETS zonvert zv EXPORT zonvertTargets
   LIBRARY DESTINATION ${ZONVERT_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${ZONVERT_INSTALL_LIBDIR}
   RUNTIME DESTINATION bin
   INCLUDES DESTINATION include)
-install(FILES ${CMAKE_SOURCE_DIR}/include/zonvert.h DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/include/zonvert.h ${CMAKE_SOURCE_DIR}/include/zv.h
+        DESTINATION include)
 if(TARGET zonvert_tool)
   install(TARGETS zonvert_tool EXPORT zonvertTargets RUNTIME DESTINATION bin)
 endif()

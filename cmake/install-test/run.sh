@@ -21,7 +21,7 @@ fail() {
 
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; echo "FAIL: cmake --install"; exit 1; }
-for f in lib/libzonvert.so include/zonvert.h bin/zonvert share/zonvert/con_dos.asc \
+for f in lib/libzonvert.so include/zonvert.h lib/libzv.so include/zv.h bin/zonvert share/zonvert/con_dos.asc \
   share/zonvert/zones.csv share/zonvert/NADCON-README.md lib/cmake/zonvert/zonvertConfig.cmake \
   lib/pkgconfig/zonvert.pc; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
@@ -72,6 +72,18 @@ else
   echo "pkg-config not found: pkg-config host skipped"
 fi
 
+# The engine finds the installed data by itself (no folder given):
+# LIBDIR/../share/zonvert.
+if "$CC" $flags "$HERE/../../tests/engine/zv_c_host.c" -o "$WORK/zv-host" -I"$PREFIX/include" \
+  -L"$PREFIX/lib" -lzv -Wl,-rpath,"$PREFIX/lib" -lm; then
+  out=$("$WORK/zv-host") || fail "engine host: status $?: $out"
+  case "$out" in
+    "1926482.910 201590.808 "*) ;;
+    *) fail "engine host printed: $out" ;;
+  esac
+else
+  fail "engine host did not build"
+fi
 # The installed tool finds the installed library and data, the NADCON
 # grids included, also when the prefix has moved.
 out=$("$PREFIX/bin/zonvert" to-grid utm:wgs84:33N 45 15) || fail "installed tool: status $?"
