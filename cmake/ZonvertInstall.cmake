@@ -1,32 +1,61 @@
 # Installation and packaging.
 #
-#   PREFIX/lib/libzonvert.so        the library
+#   PREFIX/lib/libzonvert.so        the library of the eight exports
 #   PREFIX/include/zonvert.h        its public header
+#   PREFIX/lib/libzv.so             the engine (zonvert::zv), which finds its
+#   PREFIX/include/zv.h             data in LIBDIR/../share/zonvert
 #   PREFIX/bin/zonvert              the command-line tool
-#   PREFIX/template/                the shipped data (con_dos.asc, zones.csv)
+#   PREFIX/share/zonvert/           the shipped data: con_dos.asc, zones.csv,
+#                                   the NADCON grids (*.las, *.los) and
+#                                   their note of source and licence
+#   PREFIX/template -> share/zonvert relative symbolic link
 #   PREFIX/lib/cmake/zonvert/       CMake package: find_package(zonvert)
 #   PREFIX/lib/pkgconfig/zonvert.pc pkg-config file
 #
-# The library finds its data two directories above its own file, so the
-# library goes straight into PREFIX/lib (never a multiarch subfolder such
-# as lib/x86_64-linux-gnu) and the data into PREFIX/template.  The
-# NADCON grid files are not shipped; put them into PREFIX/template too.
+# The library finds its data in ROOT/template, ROOT being two directories
+# above its own file, so the library goes straight into PREFIX/lib (never a
+# multiarch subfolder such as lib/x86_64-linux-gnu), and PREFIX/template is
+# a relative link to the data in PREFIX/share/zonvert: the prefix can be
+# moved or staged with DESTDIR and the link still holds.  Windows builds,
+# where links need privileges, install the data into PREFIX/template itself.
 include(CMakePackageConfigHelpers)
 
 set(ZONVERT_INSTALL_LIBDIR lib)
 set(ZONVERT_INSTALL_CMAKEDIR ${ZONVERT_INSTALL_LIBDIR}/cmake/zonvert)
-set(ZONVERT_TEMPLATE_DIR template)
+if(WIN32)
+  set(ZONVERT_DATA_DIR template)
+else()
+  set(ZONVERT_DATA_DIR share/zonvert)
+endif()
+# The package's ZONVERT_TEMPLATE_DIR names the data directory itself.
+set(ZONVERT_TEMPLATE_DIR ${ZONVERT_DATA_DIR})
 
-install(TARGETS zonvert EXPORT zonvertTargets
+install(TARGETS zonvert zv EXPORT zonvertTargets
   LIBRARY DESTINATION ${ZONVERT_INSTALL_LIBDIR}
   ARCHIVE DESTINATION ${ZONVERT_INSTALL_LIBDIR}
   RUNTIME DESTINATION bin
   INCLUDES DESTINATION include)
-install(FILES ${CMAKE_SOURCE_DIR}/include/zonvert.h DESTINATION include)
+install(FILES ${CMAKE_SOURCE_DIR}/include/zonvert.h ${CMAKE_SOURCE_DIR}/include/zv.h
+        DESTINATION include)
 if(TARGET zonvert_tool)
   install(TARGETS zonvert_tool EXPORT zonvertTargets RUNTIME DESTINATION bin)
 endif()
-install(DIRECTORY ${CMAKE_SOURCE_DIR}/template/ DESTINATION ${ZONVERT_TEMPLATE_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/template/ DESTINATION ${ZONVERT_DATA_DIR})
+if(NOT WIN32)
+  # PREFIX/template -> share/zonvert.  A real directory in its place comes
+  # from an installation of the older layout (data in PREFIX/template); it
+  # is left alone, and the install stops and says so.
+  install(CODE "
+    set(link \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/template\")
+    if(IS_DIRECTORY \"\${link}\" AND NOT IS_SYMLINK \"\${link}\")
+      message(FATAL_ERROR \"\${link} is a directory (an older installation's data): \"
+                          \"move it away; the data now live in ${ZONVERT_DATA_DIR}\")
+    endif()
+    message(STATUS \"Installing: \${link} -> ${ZONVERT_DATA_DIR}\")
+    file(REMOVE \"\${link}\")
+    file(CREATE_LINK ${ZONVERT_DATA_DIR} \"\${link}\" SYMBOLIC)
+  ")
+endif()
 
 install(EXPORT zonvertTargets NAMESPACE zonvert:: DESTINATION ${ZONVERT_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/zonvertConfig.cmake.in

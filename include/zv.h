@@ -208,6 +208,65 @@ ZV_API size_t ZV_CALL zv_factors(const zv_zone *zone, size_t n, const double *la
                                  const double *lon, double *convergence, double *meridional_scale,
                                  double *parallel_scale, int *status);
 
+/*
+ * Transformers -- from one coordinate system to another: each side a zone
+ * (grid coordinates) or a geographic system ("nad27", "nad83", "wgs84",
+ * "epsg:4267", ...: latitude and longitude), with the datum step between
+ * them that the two sides' datums call for.
+ */
+typedef struct zv_transformer zv_transformer;
+
+/* Datum step of a transformer. */
+#define ZV_DATUM_AUTO 0    /* from the two sides' datums (catalogue column datum) */
+#define ZV_DATUM_NONE 1    /* no datum step, whatever the datums say */
+#define ZV_DATUM_27TO83 2  /* NADCON NAD 27 -> NAD 83 */
+#define ZV_DATUM_83TO27 3  /* NADCON NAD 83 -> NAD 27 */
+
+typedef struct zv_transformer_options {
+  zv_zone_options from;  /* units and settings of the source side */
+  zv_zone_options to;    /* units and settings of the target side */
+  int datum;             /* ZV_DATUM_AUTO (default), ZV_DATUM_NONE, ZV_DATUM_27TO83, ZV_DATUM_83TO27 */
+} zv_transformer_options;
+
+/* Both sides' defaults (zv_zone_options_init) and ZV_DATUM_AUTO. */
+ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options);
+
+/*
+ * zv_transformer_open -- a transformer from `from` to `to`.
+ *
+ * With ZV_DATUM_AUTO: the same datum on both sides, no step; NAD 27 and
+ * NAD 83, the NADCON step; any other pair of different datums, or a side
+ * whose datum the catalogue does not give (a bare zone code without a
+ * catalogue row, a zone defined only by its ellipsoid), is refused with a
+ * message that names both datums -- ZV_DATUM_NONE says no step is wanted.
+ * An explicit NADCON step is refused when a side's known datum does not
+ * fit it.  NULL with a message on any refusal or a side that cannot be
+ * opened.  Valid while the context is open; any number of threads may
+ * share it.
+ */
+ZV_API zv_transformer *ZV_CALL zv_transformer_open(const zv_context *context, const char *from,
+                                                   const char *to,
+                                                   const zv_transformer_options *options,
+                                                   char *error, size_t error_size);
+
+ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
+
+/* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83
+ * or ZV_DATUM_83TO27. */
+ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
+
+/*
+ * zv_transform -- n points from the source to the target side.
+ *
+ * a, b: the source coordinates, easting and northing for a zone, latitude
+ * and longitude for a geographic system (in the side's units); out_a,
+ * out_b the same for the target side.  Outputs may alias inputs.  status
+ * (may be NULL): the first failing stage's status.  Returns the number of
+ * points transformed.
+ */
+ZV_API size_t ZV_CALL zv_transform(const zv_transformer *transformer, size_t n, const double *a,
+                                   const double *b, double *out_a, double *out_b, int *status);
+
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);
 

@@ -23,7 +23,7 @@ build=${1:-build-windows}
 jobs=2  # the machines that run this are small and shared
 mkdir -p "$build"
 build=$(realpath "$build")
-nadcon=$(realpath ../shared/nadcon)
+nadcon=$(realpath template)  # the shipped NADCON grids
 
 # ---------------------------------------------------------------- builds
 for arch in i686 x86_64; do

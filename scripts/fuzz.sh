@@ -7,14 +7,14 @@
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS defaults to 60; TARGET is parameter_file, lldrv_str,
 #   nadcon_grids or calls (default: all four).
-#   ZONVERT_NADCON_GRIDS: the NADCON grid folder (default ../shared/nadcon).
+#   ZONVERT_NADCON_GRIDS: the NADCON grid folder (default template/, the shipped grids).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(parameter_file lldrv_str nadcon_grids calls)
-grids=${ZONVERT_NADCON_GRIDS:-$PWD/../shared/nadcon}
+grids=${ZONVERT_NADCON_GRIDS:-$PWD/template}
 export ZONVERT_NADCON_GRIDS=$grids
 build=build-fuzz
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix, then builds the host program
 # of this folder against the installed package (find_package and
-# pkg-config) and runs it and the installed tool.
+# pkg-config) and runs it and the installed tool; the data lie in
+# PREFIX/share/zonvert and PREFIX/template is a relative link to them.
 # Usage: run.sh BUILD_DIR THIS_DIR CMAKE C_COMPILER [SANITIZERS]
 set -u
 BUILD=$1
@@ -20,10 +21,21 @@ fail() {
 
 "$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install.log" 2>&1 ||
   { cat "$WORK/install.log"; echo "FAIL: cmake --install"; exit 1; }
-for f in lib/libzonvert.so include/zonvert.h bin/zonvert template/con_dos.asc \
-  template/zones.csv lib/cmake/zonvert/zonvertConfig.cmake lib/pkgconfig/zonvert.pc; do
+for f in lib/libzonvert.so include/zonvert.h lib/libzv.so include/zv.h bin/zonvert share/zonvert/con_dos.asc \
+  share/zonvert/zones.csv share/zonvert/NADCON-README.md lib/cmake/zonvert/zonvertConfig.cmake \
+  lib/pkgconfig/zonvert.pc; do
   [ -e "$PREFIX/$f" ] || fail "not installed: $f"
 done
+for area in conus hawaii prvi stlrnc stgeorge stpaul alaska; do
+  for ext in las los; do
+    [ -f "$PREFIX/share/zonvert/$area.$ext" ] || fail "not installed: share/zonvert/$area.$ext"
+  done
+done
+[ -L "$PREFIX/template" ] && [ "$(readlink "$PREFIX/template")" = share/zonvert ] ||
+  fail "PREFIX/template is not the relative link share/zonvert"
+# A second install over the first replaces the link.
+"$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install2.log" 2>&1 ||
+  { cat "$WORK/install2.log"; fail "second cmake --install"; }
 
 # A sanitized library needs a sanitized host.
 flags=""
@@ -60,9 +72,34 @@ else
   echo "pkg-config not found: pkg-config host skipped"
 fi
 
-# The installed tool finds the installed library and data.
+# The engine finds the installed data by itself (no folder given):
+# LIBDIR/../share/zonvert.
+if "$CC" $flags "$HERE/../../tests/engine/zv_c_host.c" -o "$WORK/zv-host" -I"$PREFIX/include" \
+  -L"$PREFIX/lib" -lzv -Wl,-rpath,"$PREFIX/lib" -lm; then
+  out=$("$WORK/zv-host") || fail "engine host: status $?: $out"
+  case "$out" in
+    "1926482.910 201590.808 "*) ;;
+    *) fail "engine host printed: $out" ;;
+  esac
+else
+  fail "engine host did not build"
+fi
+# The installed tool finds the installed library and data, the NADCON
+# grids included, also when the prefix has moved.
 out=$("$PREFIX/bin/zonvert" to-grid utm:wgs84:33N 45 15) || fail "installed tool: status $?"
 [ "$out" = "500000.000 4982950.401" ] || fail "installed tool printed: $out"
+mv "$PREFIX" "$WORK/moved"
+out=$("$WORK/moved/bin/zonvert" shift 27to83 34 -117 2>&1) || fail "moved tool, shift: status $?"
+[ "$out" = "34.000014847 -117.000861041" ] || fail "moved tool, shift printed: $out"
+mv "$WORK/moved" "$PREFIX"
+
+# An older installation's data directory in place of the link stops the
+# install rather than being replaced.
+rm "$PREFIX/template"
+mkdir "$PREFIX/template"
+"$CMAKE" --install "$BUILD" --prefix "$PREFIX" >"$WORK/install3.log" 2>&1 &&
+  fail "install over a template directory did not stop"
+grep -q "older installation" "$WORK/install3.log" || fail "install over a template directory: no reason given"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"

@@ -1,8 +1,9 @@
 // Cross-check of the installation data against PROJ.
 //
-// For every row of template/zones.csv that PROJ can define (an EPSG code,
-// the southern-hemisphere EPSG code of a UTM zone, or else the row's own
-// parameter string), points spread over the zone's area are converted
+// For every zone row of template/zones.csv that PROJ can define (an EPSG
+// code, the same zone's EPSG codes in US survey feet and international
+// feet, the southern-hemisphere EPSG code of a UTM zone, or else the row's
+// own parameter string), points spread over the zone's area are converted
 // through LLDRV_NEW and through PROJ, both ways:
 //
 //   forward  geographic -> grid by both; the distance between the two grid
@@ -11,8 +12,15 @@
 //            distance back to the starting point, metres.
 //
 // Grid values of feet-based systems are compared in metres (US survey
-// foot 1200/3937 m on the PROJ side).  The program prints the largest
-// differences per group of zones and fails when a group exceeds its bound.
+// foot 1200/3937 m, international foot 0.3048 m on the PROJ side).  The
+// program prints the largest differences per group of zones and fails when
+// a group exceeds its bound.
+//
+// State Plane 1927 zones are also compared with the zones' 1927
+// definitions, as PROJ's nad27 file holds them ("+init=nad27:ZONE", Debian
+// package proj-data), at points up to 2 degrees in latitude and longitude
+// from the zone's origin: the largest difference of each zone is printed,
+// and the run fails when one exceeds 2 mm.
 //
 // Usage: zonvert_crosscheck ROOT [--verbose]   (ROOT holds template/)
 #include <proj.h>
@@ -39,6 +47,9 @@ constexpr double kEarthRadius = 6378137.0;          // metres, for ground distan
 constexpr int kGridSteps = 10;     // points per side of the sample grid: (steps+1)^2
 constexpr double kTmSeriesLimit = 3.0;  // degrees from the central meridian
 constexpr double kOriginToleranceFeet = 1e-6;  // feet
+constexpr double k1927Reach = 2.0;   // degrees from the origin, State Plane 1927
+constexpr int k1927Steps = 8;        // points per side of that square: (steps+1)^2
+constexpr double k1927Bound = 0.002; // metres
 
 constexpr int kDirectionLoadOnly = 1;
 constexpr int kDirectionGridToGeographic = 2;
@@ -46,7 +57,8 @@ constexpr int kDirectionGeographicToGrid = 3;
 
 struct Row {
   int code = 0;
-  std::string key, family, name, ellipsoid, epsg, epsgSouth, definition;
+  std::string key, family, name, ellipsoid, datum, unit, epsg, epsgUsFt, epsgFt, epsgSouth,
+      definition;
 };
 
 // The largest differences of one group of zones.
@@ -88,26 +100,44 @@ std::vector<std::string> SplitCsvLine(const std::string& line) {
   return fields;
 }
 
+// Reads the zone rows of the catalogue, columns by header name; the
+// geographic systems (no code) are skipped.
 bool ReadCatalogue(const std::string& path, std::vector<Row>* rows) {
   std::ifstream in(path);
   if (!in) return false;
   std::string line;
-  std::getline(in, line);  // header
+  if (!std::getline(in, line)) return false;
+  const std::vector<std::string> header = SplitCsvLine(line);
+  std::map<std::string, size_t> column;
+  for (size_t i = 0; i < header.size(); ++i) column[header[i]] = i;
+  for (const char* name : {"code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
+                           "epsg_us_ft", "epsg_ft", "epsg_south", "definition"}) {
+    if (!column.count(name)) {
+      std::fprintf(stderr, "the catalogue has no column '%s'\n", name);
+      return false;
+    }
+  }
   while (std::getline(in, line)) {
     const std::vector<std::string> f = SplitCsvLine(line);
-    if (f.size() != 8) {
+    if (f.size() != header.size()) {
       std::fprintf(stderr, "malformed catalogue line: %s\n", line.c_str());
       return false;
     }
+    auto at = [&](const char* name) { return f[column[name]]; };
+    if (at("code").empty()) continue;  // a geographic system
     Row r;
-    r.code = std::atoi(f[0].c_str());
-    r.key = f[1];
-    r.family = f[2];
-    r.name = f[3];
-    r.ellipsoid = f[4];
-    r.epsg = f[5];
-    r.epsgSouth = f[6];
-    r.definition = f[7];
+    r.code = std::atoi(at("code").c_str());
+    r.key = at("key");
+    r.family = at("family");
+    r.name = at("name");
+    r.ellipsoid = at("ellipsoid");
+    r.datum = at("datum");
+    r.unit = at("unit");
+    r.epsg = at("epsg");
+    r.epsgUsFt = at("epsg_us_ft");
+    r.epsgFt = at("epsg_ft");
+    r.epsgSouth = at("epsg_south");
+    r.definition = at("definition");
     rows->push_back(r);
   }
   return true;
@@ -202,7 +232,17 @@ double ParseNumber(const std::string& definition, const std::string& name) {
   return at == std::string::npos ? 0.0 : std::atof(definition.c_str() + at + tag.size());
 }
 
-std::string GroupOf(const Row& r, bool beyondSeries) {
+// EPSG systems whose published constants are rounded forms of the zone's
+// own definition: compared in a group of their own, with a bound that
+// allows for the rounding.
+constexpr const char* kRoundedEpsg[] = {
+    "EPSG:32030",  // NAD27 Rhode Island: k0 0.9999938 for 1 - 1/160000
+};
+
+std::string GroupOf(const Row& r, bool beyondSeries, const std::string& crsText) {
+  for (const char* rounded : kRoundedEpsg) {
+    if (crsText == rounded) return "spcs27 EPSG rounded";
+  }
   const std::string beyond = beyondSeries ? " >3deg" : "";
   if (r.key.rfind("spcs27:", 0) == 0) return "spcs27 " + r.family + beyond;
   if (r.key.rfind("spcs83:", 0) == 0) return "spcs83 " + r.family + beyond;
@@ -221,6 +261,7 @@ void SetBounds(std::map<std::string, GroupStats>* groups) {
   set("spcs27 lcc", 0.002, "degree factor, latitude iteration to 1e-7 deg");
   set("spcs83 tmerc", 0.002, "truncated series, degree factor 1/57.29577951");
   set("spcs27 tmerc >3deg", 0.0, "series truncation");
+  set("spcs27 EPSG rounded", 0.01, "EPSG constants rounded (k0 0.9999938 for 1 - 1/160000)");
   set("spcs83 tmerc >3deg", 0.0, "series truncation");
   set("spcs83 lcc", 0.002, "degree factor, latitude iteration to 1e-7 deg");
   set("utm", 0.01, "series to A^6 / D^6, footpoint to sin 6mu");
@@ -260,6 +301,10 @@ int main(int argc, char** argv) {
     // The systems of this row: (PROJ definition, hemisphere code).
     std::vector<std::pair<std::string, int>> cases;
     if (!row.epsg.empty()) cases.push_back({"EPSG:" + row.epsg, 1});
+    // The zone in feet: the same grid, grid values in another unit.
+    for (const std::string& feet : {row.epsgUsFt, row.epsgFt}) {
+      if (!feet.empty() && feet != row.epsg) cases.push_back({"EPSG:" + feet, 1});
+    }
     if (!row.epsgSouth.empty()) cases.push_back({"EPSG:" + row.epsgSouth, 2});
     const bool userMeridian = row.key.size() > 3 && row.key.compare(row.key.size() - 3, 3, ":61") == 0;
     if (cases.empty() && !userMeridian && row.family != "eov") {
@@ -323,7 +368,7 @@ int main(int argc, char** argv) {
           double fromCm = std::fabs(lon - cm);
           if (fromCm > 180.0) fromCm = 360.0 - fromCm;
           const bool beyond = row.family == "tmerc" && fromCm > kTmSeriesLimit + 1e-9;
-          GroupStats& g = groups[GroupOf(row, beyond)];
+          GroupStats& g = groups[GroupOf(row, beyond, crsText)];
           ++g.points;
           const std::string where = std::to_string(row.code) + " " + crsText.substr(0, 12);
           if (!(forward <= g.forward)) {
@@ -340,10 +385,64 @@ int main(int argc, char** argv) {
           }
         }
       }
-      ++groups[GroupOf(row, false)].zones;
+      ++groups[GroupOf(row, false, crsText)].zones;
       FreeSystem(&sys);
     }
   }
+
+  // State Plane 1927 zones against their 1927 definitions.
+  int definitionFaults = 0;
+  double definitionWorst = 0.0;
+  std::string definitionWorstZone;
+  std::printf("State Plane 1927 against the 1927 definitions (nad27 file), points up to %.0f deg "
+              "from the origin; largest difference per zone, metres:\n", k1927Reach);
+  for (const Row& row : rows) {
+    if (row.key.rfind("spcs27:", 0) != 0) continue;
+    char zoneNumber[16];
+    std::snprintf(zoneNumber, sizeof zoneNumber, "%04d", -row.code);
+    const std::string crsText = "+init=nad27:" + std::to_string(-row.code) + " +type=crs";
+    ProjSystem sys;
+    if (!MakeSystem(ctx, crsText, &sys)) {
+      std::printf("zone %s: PROJ cannot use %s (is proj-data installed?)\n", zoneNumber,
+                  crsText.c_str());
+      ++definitionFaults;
+      continue;
+    }
+    LoadZone(row.code, 1, row.family);
+    const double lat0 = ParseDegrees(row.definition, "lat_0", 0.0);
+    const double lon0 = ParseDegrees(row.definition, "lon_0", 0.0);
+    double worst = 0.0;
+    for (int i = 0; i <= k1927Steps; ++i) {
+      for (int j = 0; j <= k1927Steps; ++j) {
+        const double lat = lat0 + k1927Reach * (2.0 * i / k1927Steps - 1.0);
+        const double lon = lon0 + k1927Reach * (2.0 * j / k1927Steps - 1.0);
+        double e = 0, n = 0;
+        if (!ProjForward(sys, lat, lon, &e, &n)) continue;
+        double ourLat = lat, ourLon = lon, x = 0, y = 0;
+        LLDRV_NEW(&ourLat, &ourLon, &x, &y, row.code, kDirectionGeographicToGrid, 1, 1, 1, 0.0f,
+                  0.0f, 0.0f);
+        double backLat = 0, backLon = 0, gx = e, gy = n;
+        LLDRV_NEW(&backLat, &backLon, &gx, &gy, row.code, kDirectionGridToGeographic, 1, 1, 1,
+                  0.0f, 0.0f, 0.0f);
+        const double inverse = kEarthRadius * kDegToRad *
+                               std::hypot(backLat - lat, (backLon - lon) * std::cos(lat * kDegToRad));
+        const double d = std::max(std::hypot(x - e, y - n), inverse);
+        if (!(d <= worst)) worst = d;
+      }
+    }
+    FreeSystem(&sys);
+    const bool bad = !(worst <= k1927Bound);
+    std::printf("  spcs27 %s %-6s %.6f%s\n", zoneNumber, row.family.c_str(), worst,
+                bad ? "  FAILED" : "");
+    if (bad) ++definitionFaults;
+    if (!(worst <= definitionWorst)) {
+      definitionWorst = worst;
+      definitionWorstZone = zoneNumber;
+    }
+  }
+  std::printf("State Plane 1927 against the 1927 definitions: largest difference %.6f m "
+              "(zone %s), bound %.3f m\n", definitionWorst, definitionWorstZone.c_str(),
+              k1927Bound);
   proj_context_destroy(ctx);
 
   // State Plane 1927 zones: the origin gives the published false origin in
@@ -371,7 +470,7 @@ int main(int argc, char** argv) {
   std::printf("State Plane 1927 origins: largest departure from the published false origin "
               "%.3g ft\n", originWorst);
 
-  bool failed = unusable > 0 || originFaults > 0;
+  bool failed = unusable > 0 || originFaults > 0 || definitionFaults > 0;
   std::printf("%-22s %6s %7s %12s %-20s %12s %-20s %8s  %s\n", "group", "zones", "points",
               "max fwd (m)", "at", "max inv (m)", "at", "bound", "source");
   for (auto& [name, g] : groups) {

@@ -485,6 +485,101 @@ TEST_F(EngineTest, ShiftAcrossTheAntimeridian) {
   }
 }
 
+// ------------------------------------------------------------ transformers
+
+// A transformer is its stages: the source zone's inverse, the datum step
+// the two datums call for, the target zone's forward; the same bits as the
+// stages called one after the other.
+TEST_F(EngineTest, TransformerRunsItsStages) {
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  options.from.grid_unit = ZV_US_FOOT;
+  options.to.grid_unit = ZV_FOOT;
+  char error[256];
+  zv_transformer* t = zv_transformer_open(context_, "spcs27:0405", "spcs83:0405", &options, error,
+                                          sizeof error);
+  ASSERT_NE(t, nullptr) << error;
+  EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_27TO83);
+
+  zv_zone* from = Open("spcs27:0405", &options.from);
+  zv_zone* to = Open("spcs83:0405", &options.to);
+  const size_t n = 1500;  // more than one block
+  std::vector<double> x(n), y(n), lat(n), lon(n), ex(n), ey(n), gx(n), gy(n);
+  std::vector<int> status(n);
+  for (size_t i = 0; i < n; ++i) {
+    x[i] = 1900000.0 + 97.0 * static_cast<double>(i);
+    y[i] = 500000.0 + 61.0 * static_cast<double>(i);
+  }
+  x[7] = kNaN;  // a bad point keeps its place
+  zv_to_geo(from, n, x.data(), y.data(), lat.data(), lon.data(), nullptr);
+  zv_shift(context_, ZV_NAD27_TO_NAD83, n, lat.data(), lon.data(), lat.data(), lon.data(), nullptr);
+  zv_to_grid(to, n, lat.data(), lon.data(), ex.data(), ey.data(), nullptr);
+  EXPECT_EQ(zv_transform(t, n, x.data(), y.data(), gx.data(), gy.data(), status.data()), n - 1);
+  EXPECT_EQ(status[7], ZV_BAD_INPUT);
+  EXPECT_TRUE(std::isnan(gx[7]) && std::isnan(gy[7]));
+  for (size_t i = 0; i < n; ++i) {
+    if (i == 7) continue;
+    ASSERT_TRUE(SameBits(gx[i], ex[i]) && SameBits(gy[i], ey[i])) << i;
+  }
+  // In place.
+  zv_transform(t, n, x.data(), y.data(), x.data(), y.data(), nullptr);
+  EXPECT_EQ(std::memcmp(x.data() + 8, gx.data() + 8, (n - 8) * sizeof(double)), 0);
+  zv_transformer_close(t);
+  zv_zone_close(from);
+  zv_zone_close(to);
+
+  // Geographic sides: nad27 to nad83 is the shift itself, in arc-seconds too.
+  zv_transformer_options_init(&options);
+  options.to.angle_unit = ZV_ARC_SECOND;
+  t = zv_transformer_open(context_, "nad27", "epsg:4269", &options, error, sizeof error);
+  ASSERT_NE(t, nullptr) << error;
+  const double la = 34.0, lo = -117.0;
+  double sa, so, ta, to2;
+  zv_shift(context_, ZV_NAD27_TO_NAD83, 1, &la, &lo, &sa, &so, nullptr);
+  ASSERT_EQ(zv_transform(t, 1, &la, &lo, &ta, &to2, nullptr), 1u);
+  EXPECT_EQ(ta, sa * 3600.0);
+  EXPECT_EQ(to2, so * 3600.0);
+  zv_transformer_close(t);
+}
+
+TEST_F(EngineTest, TransformerRefusesStepsThatDoNotFit) {
+  struct Case {
+    const char* from;
+    const char* to;
+    int datum;
+    const char* reason;  // nullptr: opens, with the step below
+    int step;
+  };
+  const Case cases[] = {
+      {"spcs27:0405", "spcs83:0405", ZV_DATUM_AUTO, nullptr, ZV_DATUM_27TO83},
+      {"spcs83:0405", "nad27", ZV_DATUM_AUTO, nullptr, ZV_DATUM_83TO27},
+      {"spcs27:0405", "utm:clarke1866:11N", ZV_DATUM_AUTO, nullptr, ZV_DATUM_NONE},
+      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_AUTO, "no datum step from spcs27:0405 (nad27)", 0},
+      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_NONE, nullptr, ZV_DATUM_NONE},
+      {"utm:wgs84:33N", "utm:wgs84:34N", ZV_DATUM_27TO83, "does not fit", 0},
+      {"5003", "nad83", ZV_DATUM_AUTO, "datum not known", 0},
+      {"5003", "nad83", ZV_DATUM_27TO83, nullptr, ZV_DATUM_27TO83},
+      {"spcs27:0405", "nowhere", ZV_DATUM_AUTO, "unknown zone", 0},
+      {"spcs27:0405", "spcs83:0405", 9, "datum must be", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.datum = c.datum;
+    char error[256] = "";
+    zv_transformer* t = zv_transformer_open(context_, c.from, c.to, &options, error, sizeof error);
+    if (c.reason == nullptr) {
+      ASSERT_NE(t, nullptr) << error;
+      EXPECT_EQ(zv_transformer_datum_step(t), c.step);
+    } else {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_NE(std::strstr(error, c.reason), nullptr) << error;
+    }
+    zv_transformer_close(t);
+  }
+}
+
 // ------------------------------------------------------------ catalogue
 
 TEST_F(EngineTest, CatalogueQueries) {

@@ -15,7 +15,7 @@
 //    outputs as documented on failure, and an inverse result with status 0
 //    maps forward onto its input within the convergence tolerance.
 //
-// Grids are taken from $ZONVERT_NADCON_GRIDS, or ../shared/nadcon beside
+// Grids are taken from $ZONVERT_NADCON_GRIDS, or the shipped template/ of
 // the source tree, and linked into the scratch root; without them the
 // datum shifts still run (status 1).
 #include <cmath>
@@ -61,7 +61,7 @@ std::string GridDirectory() {
   const char* env = std::getenv("ZONVERT_NADCON_GRIDS");
   const std::string folder = env != nullptr && *env != '\0'
                                  ? std::string(env)
-                                 : std::string(ZONVERT_SOURCE_DIR) + "/../shared/nadcon";
+                                 : std::string(ZONVERT_SOURCE_DIR) + "/template";
   return std::filesystem::absolute(folder).string();
 }
 

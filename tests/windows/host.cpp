@@ -19,7 +19,8 @@
 // Usage: zonvert_windows_host DLL TEMPLATE_DIR NADCON_DIR
 //   DLL           the zonvert.dll to test (copied into ROOT\bin)
 //   TEMPLATE_DIR  the folder holding the shipped con_dos.asc
-//   NADCON_DIR    the folder holding the fourteen NADCON grid files
+//   NADCON_DIR    the folder holding the fourteen NADCON grid files (the
+//                 shipped ones lie in TEMPLATE_DIR, template/ of the source)
 // Exit status 0 when every check passes, 1 otherwise, 2 on a setup failure.
 #include <windows.h>
 

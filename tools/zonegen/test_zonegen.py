@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Tests of the zone generator: bad entries stop it and nothing is written;
-records carry the slots the routines read."""
+records carry the slots the routines read; the library's alias table and
+family ranges are read from their include files; the shipped catalogue
+resolves EPSG codes to the right zone, grid unit and datum."""
 
+import csv
 import math
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -13,12 +17,74 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import zonegen  # noqa: E402
 
+ROOT = os.path.dirname(os.path.dirname(HERE))
+TABLES = os.path.join(ROOT, "src", "zones")
+
 GOOD = """\
 ellipsoid | grs80 | GRS 1980 | a=6378137 rf=298.257222101
-utm | 200 | grs80 | 26900+z:1-23 |
+ellipsoid | clarke1866 | Clarke 1866 | a=6378206.4 b=6356583.8
+utm | 200 | grs80 | nad83:26900+z:1-23 |
 zone | 8001 | tm-test | | test grid | proj=tmerc ellps=grs80 lat_0=30d30 lon_0=-85d50 k_0=0.9999 x_0=500000 y_0=0 units=us-ft
-zone | 8501 | lcc-test | | test cone | proj=lcc ellps=grs80 lat_1=49 lat_2=44 lat_0=46.5 lon_0=3 x_0=700000 y_0=6600000
+zone | 8501 | lcc-test | 2154 | test cone | proj=lcc datum=rgf93 ellps=grs80 lat_1=49 lat_2=44 lat_0=46.5 lon_0=3 x_0=700000 y_0=6600000
+zone | 7001 | spcs83:0202 | 26949 ft=2223 | NAD83 Arizona Central | proj=tmerc datum=nad83 ellps=grs80 lat_0=31 lon_0=-111d55 k_0=.9999 x_0=213360 y_0=0
+zone | 5052 | spcs27:3800 | 32030 | NAD27 Rhode Island | proj=tmerc datum=nad27 ellps=clarke1866 lat_0=41d5 lon_0=-71d30 k_0=.99999375 x_0=500000 y_0=0 units=us-ft
+geog | nad27 | 4267 | nad27 | clarke1866 | NAD27 geographic
 """
+
+# An alias table of one zone, so that the small list above is complete.
+ALIAS_TABLE = "// one zone\n    {3800, 5052},  // slot 0\n"
+
+
+def write(path, text):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+class IncludeTables(unittest.TestCase):
+    """The generator reads the library's own tables."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def fixture(self, text):
+        path = os.path.join(self.dir.name, "table.inc")
+        write(path, text)
+        return path
+
+    def test_library_tables(self):
+        aliases = zonegen.read_alias_table(os.path.join(TABLES, "alias_table.inc"))
+        self.assertEqual(len(aliases), 129)
+        for zone, code in ((101, 5001), (5010, 4), (1702, 3), (3800, 5052), (4904, 5057)):
+            self.assertEqual(aliases[zone], code, zone)
+        self.assertNotIn(5001, aliases)
+        ranges = zonegen.read_family_ranges(os.path.join(TABLES, "family_ranges.inc"))
+        self.assertEqual(sorted(ranges), ["bonne", "cass", "eov", "lcc", "tmerc"])
+        self.assertIn((1, 98), ranges["lcc"])
+        self.assertIn((7001, 7499), ranges["tmerc"])
+        self.assertEqual(ranges["eov"], [(6001, 6001)])
+
+    def test_first_alias_entry_counts_and_comments_are_skipped(self):
+        path = self.fixture("/* block\n {1, 2} */\n  {101, 5001}, {101, 7},  // {9, 9}\n"
+                            "  {-5, 12},\n")
+        self.assertEqual(zonegen.read_alias_table(path), {101: 5001, -5: 12})
+
+    def test_malformed_tables_name_the_line(self):
+        cases = [  # (reader, text, message)
+            (zonegen.read_alias_table, "  {101, 5001},\n  {102 5002},\n", ":2: not an alias entry"),
+            (zonegen.read_alias_table, "// nothing\n", "no alias entries"),
+            (zonegen.read_family_ranges, "  {1, 98, Family::kLambertConformalConic},\n"
+                                         "  {99, 4999, Family::kPolyconic},\n", ":2: unknown family"),
+            (zonegen.read_family_ranges, "  {9, 1, Family::kBonne},\n", "is empty"),
+            (zonegen.read_family_ranges, "  {1, 98},\n", ":1: not a range entry"),
+        ]
+        for reader, text, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(zonegen.DefinitionError) as caught:
+                    reader(self.fixture(text))
+                self.assertIn(message, str(caught.exception))
 
 
 class GeneratorRun(unittest.TestCase):
@@ -28,23 +94,22 @@ class GeneratorRun(unittest.TestCase):
         os.mkdir(self.out)
         # Existing files that a failed run must leave alone.
         for name in ("con_dos.asc", "zones.csv"):
-            with open(os.path.join(self.out, name), "w") as f:
-                f.write("old\n")
+            write(os.path.join(self.out, name), "old\n")
+        # The library's family ranges, with an alias table of one zone.
+        self.tables = os.path.join(self.dir.name, "tables")
+        os.mkdir(self.tables)
+        shutil.copy(os.path.join(TABLES, "family_ranges.inc"), self.tables)
+        write(os.path.join(self.tables, "alias_table.inc"), ALIAS_TABLE)
 
     def tearDown(self):
         self.dir.cleanup()
 
     def run_generator(self, definitions, *extra):
         path = os.path.join(self.dir.name, "zones.txt")
-        with open(path, "w") as f:
-            f.write(definitions)
-        # The State Plane 1927 completeness check is switched off for
-        # small lists by clearing the alias table of the module under test.
+        write(path, definitions)
         return subprocess.run(
-            [sys.executable, "-c",
-             "import sys; sys.path.insert(0, %r); import zonegen; zonegen.SPCS27_ALIASES.clear(); "
-             "sys.exit(zonegen.main(sys.argv[1:]))" % HERE,
-             "--definitions", path, "--out", self.out, *extra],
+            [sys.executable, os.path.join(HERE, "zonegen.py"), "--definitions", path,
+             "--out", self.out, "--tables", self.tables, *extra],
             capture_output=True, text=True)
 
     def read(self, name):
@@ -55,6 +120,7 @@ class GeneratorRun(unittest.TestCase):
         return sorted(os.listdir(self.out)), [self.read(n) for n in ("con_dos.asc", "zones.csv")]
 
     def test_bad_entries_stop_the_run_and_write_nothing(self):
+        rhode_island = "zone | 5052 | spcs27:3800 |"
         cases = [  # (definitions, text the message must contain)
             (GOOD.replace("k_0=0.9999 ", ""), "entry 'zone | 8001 | tm-test'"),
             (GOOD.replace("k_0=0.9999 ", ""), "k_0"),
@@ -62,11 +128,29 @@ class GeneratorRun(unittest.TestCase):
             (GOOD.replace("ellps=grs80 lat_1", "ellps=grs81 lat_1"), "entry 'zone | 8501 | lcc-test'"),
             (GOOD.replace("utm | 200 | grs80", "utm | 200 | wgs84"), "entry 'utm | 200 | wgs84'"),
             (GOOD.replace("lat_0=30d30", "lat_0=30x30"), "malformed angle"),
-            (GOOD + "zone | 8501 | again | | dup | proj=cass ellps=grs80 lat_0=1 lon_0=1 x_0=0 y_0=0\n",
+            (GOOD + "zone | 8502 | again | | dup | proj=cass ellps=grs80 lat_0=1 lon_0=1 x_0=0 y_0=0\n",
              "not in a cass range"),
             (GOOD + "zone | 8001 | again | | dup | proj=tmerc ellps=grs80 lat_0=1 lon_0=1 k_0=1 x_0=0 y_0=0\n",
              "8001"),
             (GOOD.replace("proj=lcc", "proj=lcx"), "unknown proj"),
+            # The UTM block belongs to utm and mercator entries.
+            (GOOD.replace("zone | 8001 |", "zone | 1650 |"), "UTM blocks"),
+            # Datums and EPSG codes.
+            (GOOD.replace("datum=rgf93 ", ""), "EPSG code 2154 needs the datum"),
+            (GOOD.replace("nad83:26900", "26900"), "malformed EPSG range"),
+            (GOOD.replace("datum=rgf93", "datum=RGF93"), "malformed datum name"),
+            (GOOD.replace("26949 ft=2223", "26949 feet=2223"), "malformed EPSG variant"),
+            (GOOD.replace("26949 ft=2223", "26949 ft=2223 ft=2224"), "given twice"),
+            (GOOD.replace("26949 ft=2223", "ft=2223"), "EPSG variants without the code in m"),
+            (GOOD.replace("32030 |", "32030 us-ft=1 |"), "its first EPSG code"),
+            (GOOD.replace("units=us-ft\nzone | 8501", "units=yd\nzone | 8501"), "units must be"),
+            (GOOD.replace("ft=2223", "ft=2154"), "EPSG code 2154 is given to both"),
+            # The alias table decides the internal code of a 1927 zone, and
+            # every zone of it needs an entry.
+            (GOOD.replace(rhode_island, "zone | 5053 | spcs27:3800 |"), "maps State Plane zone 3800"),
+            ("\n".join(l for l in GOOD.splitlines() if not l.startswith(rhode_island)) + "\n",
+             "State Plane 1927 zones without an entry: 3800"),
+            (GOOD.replace("geog | nad27 | 4267 | nad27", "geog | nad27 | 4267 |"), "needs the datum"),
         ]
         for definitions, message in cases:
             with self.subTest(message=message):
@@ -87,7 +171,7 @@ class GeneratorRun(unittest.TestCase):
         tokens = self.read("con_dos.asc").split()
         records = {int(tokens[i]): [float(v) for v in tokens[i + 1:i + 21]]
                    for i in range(0, len(tokens), 21)}
-        self.assertEqual(sorted(records), [200, 8001, 8501])
+        self.assertEqual(sorted(records), [200, 5052, 7001, 8001, 8501])
         utm = records[200]
         self.assertEqual(utm[0], 6378137.0)
         self.assertEqual(utm[2], math.sqrt(utm[1]))
@@ -98,6 +182,8 @@ class GeneratorRun(unittest.TestCase):
         self.assertEqual(tm[5], -85.83333333333333 * zonegen.DEG_TO_RAD_TM)
         self.assertEqual(tm[8], zonegen.meridian_distance(tm[0], tm[1], tm[2],
                                                           30.5 * zonegen.DEG_TO_RAD_TM))
+        # The 1927 Rhode Island scale factor unrounded: 1 - 1/160000.
+        self.assertEqual(records[5052][3], 1 - 1 / 160000)
         lcc = records[8501]
         self.assertEqual((lcc[6], lcc[7], lcc[8]), (3 * 3600.0, 700000.0, 6600000.0))
         # Both standard parallels are of true scale: n F t^n = m on each
@@ -107,10 +193,75 @@ class GeneratorRun(unittest.TestCase):
             scale = n * F * zonegen.lambert_t(e, lat) ** n / zonegen.lambert_m(e2, lat)
             self.assertAlmostEqual(scale, 1.0, delta=1e-14)
 
-        lines = self.read("zones.csv").splitlines()
-        self.assertEqual(lines[0], "code,key,family,name,ellipsoid,epsg,epsg_south,definition")
-        self.assertIn("233,utm:grs80:33,tmerc,", "\n".join(lines))
-        self.assertIn("+x_0=152400.3048006096", "\n".join(lines))
+        text = self.read("zones.csv")
+        self.assertEqual(text.splitlines()[0], ",".join(zonegen.CSV_COLUMNS))
+        rows = {r["key"]: r for r in csv.DictReader(text.splitlines())}
+        self.assertIn("+x_0=152400.3048006096", text)
+
+        def columns(key):
+            r = rows[key]
+            return (r["code"], r["family"], r["datum"], r["unit"], r["epsg"], r["epsg_us_ft"],
+                    r["epsg_ft"], r["epsg_south"])
+        expected = {
+            # A UTM zone takes the datum of its EPSG range; one outside
+            # every range is defined by its ellipsoid only.
+            "utm:grs80:17": ("217", "tmerc", "nad83", "m", "26917", "", "", ""),
+            "utm:grs80:33": ("233", "tmerc", "none", "m", "", "", "", ""),
+            "tm-test": ("8001", "tmerc", "none", "us-ft", "", "", "", ""),
+            "spcs83:0202": ("7001", "tmerc", "nad83", "m", "26949", "", "2223", ""),
+            # The code of a zone in US survey feet is its foot code too.
+            "spcs27:3800": ("-3800", "tmerc", "nad27", "us-ft", "32030", "32030", "", ""),
+            "nad27": ("", "geog", "nad27", "deg", "4267", "", "", ""),
+        }
+        for key, values in expected.items():
+            with self.subTest(key=key):
+                self.assertEqual(columns(key), values)
+        # Geographic rows come last.
+        self.assertEqual(list(rows)[-1], "nad27")
+
+
+def resolve_epsg(rows, code):
+    """(row, grid unit) of an EPSG code, as a tool looks it up by column."""
+    for row in rows:
+        for column, unit in (("epsg", row["unit"]), ("epsg_us_ft", "us-ft"),
+                             ("epsg_ft", "ft"), ("epsg_south", row["unit"])):
+            if row[column] == code:
+                return row, unit
+    return None, None
+
+
+class ShippedCatalogue(unittest.TestCase):
+    """template/zones.csv as generated from zones.txt."""
+
+    @classmethod
+    def setUpClass(cls):
+        with open(os.path.join(ROOT, "template", "zones.csv"), encoding="utf-8") as f:
+            cls.rows = list(csv.DictReader(f))
+
+    def test_epsg_codes_resolve_to_zone_unit_and_datum(self):
+        cases = [  # (EPSG code, key, grid unit, datum)
+            ("2229", "spcs83:0405", "us-ft", "nad83"),
+            ("2223", "spcs83:0202", "ft", "nad83"),
+            ("26945", "spcs83:0405", "m", "nad83"),
+            ("3088", "spcs83:1600", "m", "nad83"),
+            ("3089", "spcs83:1600", "us-ft", "nad83"),
+            ("26745", "spcs27:0405", "us-ft", "nad27"),
+            ("4267", "nad27", "deg", "nad27"),
+            ("4269", "nad83", "deg", "nad83"),
+            ("4326", "wgs84", "deg", "wgs84"),
+        ]
+        for code, key, unit, datum in cases:
+            with self.subTest(epsg=code):
+                row, found_unit = resolve_epsg(self.rows, code)
+                self.assertIsNotNone(row)
+                self.assertEqual((row["key"], found_unit, row["datum"]), (key, unit, datum))
+
+    def test_every_row_names_a_datum_and_a_unit(self):
+        for row in self.rows:
+            with self.subTest(key=row["key"]):
+                self.assertRegex(row["datum"], r"^[a-z][a-z0-9]*$")
+                self.assertIn(row["unit"], ("m", "us-ft", "ft", "deg"))
+                self.assertEqual(row["code"] == "", row["family"] == "geog")
 
 
 if __name__ == "__main__":

@@ -8,7 +8,11 @@
                                                 gives (nothing is written)
 
 Options --definitions FILE and --out DIR choose another list or output
-folder (the tests use them).  A bad entry (unknown ellipsoid, missing or
+folder, --tables DIR another folder holding alias_table.inc and
+family_ranges.inc (the tests use them).  The State Plane 1927 alias table
+and the zone code ranges of each family are read from the library's own
+tables, src/zones/alias_table.inc and src/zones/family_ranges.inc, so they
+are written once.  A bad entry (unknown ellipsoid, missing or
 malformed parameter, code outside its family's range, duplicate code) stops
 the run with a message naming the entry, and no file is written: both files
 go to temporary names first and are renamed only when both are complete.
@@ -34,6 +38,16 @@ doubles P0-P19 after the record's code):
                        P8 central meridian (deg), P9 rotation latitude
                        (deg), P11, P12 false origin (m)
 
+The catalogue zones.csv has one row per zone (columns named in its
+header): code, key, family, name, ellipsoid, datum (nad27, nad83, wgs84,
+another datum's name, or none for a zone defined by its ellipsoid only),
+unit (the zone's grid unit: m, us-ft, ft), epsg (the EPSG code with grid
+values in that unit), epsg_us_ft and epsg_ft (the same zone in US survey
+feet and international feet, where EPSG defines them), epsg_south (the
+southern UTM system) and definition (a PROJ-style parameter string).
+Geographic systems (nad27, nad83, wgs84) have rows of their own with
+family geog, unit deg and an empty code.
+
 Angles become radians with the degree factor of the routine that reads
 them, and meridian distances are summed with the library's own series in
 the library's order of operations, so that a zone's origin maps exactly to
@@ -54,6 +68,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 DEFAULT_DEFINITIONS = os.path.join(HERE, "zones.txt")
 DEFAULT_OUT = os.path.join(ROOT, "template")
+DEFAULT_TABLES = os.path.join(ROOT, "src", "zones")
 
 # Degrees to radians of the Transverse Mercator and Lambert routines and of
 # the parameter loader: 1/57.29577951, not pi/180.
@@ -86,40 +101,72 @@ M6E6 = 0.011393229166666666  # 35/3072
 
 PARAM_COUNT = 20
 
-# The zone alias table of the conversion entry: State Plane 1927 zone
-# number -> internal zone code.
-SPCS27_ALIASES = {
-    101: 5001, 102: 5002, 5002: 5003, 5003: 5004, 5004: 5005, 5005: 5006,
-    5006: 5007, 5007: 5008, 5008: 5009, 5009: 5010, 5010: 4, 201: 5011,
-    202: 5012, 203: 5013, 301: 5, 302: 6, 401: 7, 402: 8, 403: 9, 404: 10,
-    405: 11, 406: 12, 407: 13, 501: 14, 502: 15, 503: 16, 600: 17,
-    700: 5014, 901: 5015, 902: 5016, 903: 18, 1001: 5017, 1002: 5018,
-    5101: 5019, 5102: 5020, 5103: 5021, 5104: 5022, 5105: 5023,
-    1101: 5024, 1102: 5025, 1103: 5026, 1201: 5027, 1202: 5028,
-    1301: 5029, 1302: 5030, 1401: 19, 1402: 20, 1501: 21, 1502: 22,
-    1601: 23, 1602: 24, 1701: 25, 1702: 3, 1703: 26, 1801: 5031,
-    1802: 5032, 1900: 27, 2001: 28, 2002: 29, 2101: 5033, 2102: 5034,
-    2103: 5035, 2111: 30, 2112: 31, 2113: 32, 2201: 33, 2202: 34, 2203: 35,
-    2301: 5036, 2302: 5037, 2401: 5038, 2402: 5039, 2403: 5040, 2501: 36,
-    2502: 37, 2503: 38, 2601: 39, 2602: 40, 2701: 5041, 2702: 5042,
-    2703: 5043, 2800: 5044, 2900: 5045, 3001: 5046, 3002: 5047, 3003: 5048,
-    3101: 5049, 3102: 5050, 3103: 5051, 3104: 41, 3200: 42, 3301: 43,
-    3302: 44, 3401: 45, 3402: 46, 3501: 47, 3502: 48, 3601: 49, 3602: 50,
-    3701: 51, 3702: 52, 3800: 5052, 3901: 53, 3902: 54, 4001: 55, 4002: 56,
-    4100: 57, 4201: 58, 4202: 59, 4203: 60, 4204: 1, 4205: 2, 4301: 61,
-    4302: 62, 4303: 63, 4400: 5053, 4501: 64, 4502: 65, 4601: 66, 4602: 67,
-    4701: 68, 4702: 69, 4801: 70, 4802: 71, 4803: 72, 4901: 5054,
-    4902: 5055, 4903: 5056, 4904: 5057,
+# Family names of src/zones/family_ranges.inc -> family ids of the list.
+FAMILY_IDS = {
+    "kTransverseMercator": "tmerc",
+    "kLambertConformalConic": "lcc",
+    "kMercator": "merc",
+    "kCassiniSoldner": "cass",
+    "kBonne": "bonne",
+    "kObliqueConformalDouble": "eov",
 }
+# The block of UTM zones and Mercator codes: the library works out each
+# code's central meridian and false northing from the code itself, so only
+# utm and mercator entries may use it.
+UTM_BLOCK_FIRST, UTM_BLOCK_LAST = 99, 4999
 
-# Internal code ranges that the dispatch sends to each family.
-FAMILY_RANGES = {
-    "tmerc": [(5001, 5099), (7001, 7499), (8000, 8499)],
-    "lcc": [(1, 98), (7501, 7999), (8501, 8999)],
-    "bonne": [(5101, 5199)],
-    "cass": [(5201, 5299)],
-    "eov": [(6001, 6001)],
-}
+_ALIAS_RE = re.compile(r"\{\s*(-?\d+)\s*,\s*(-?\d+)\s*\}")
+_RANGE_RE = re.compile(r"\{\s*(\d+)\s*,\s*(\d+)\s*,\s*Family::(\w+)\s*\}")
+
+
+def _code_lines(path):
+    """The lines of a C++ initialiser file without comments or blanks."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            text = f.read()
+    except OSError as err:
+        raise DefinitionError(f"{path}: cannot read: {err}") from None
+    text = re.sub(r"/\*.*?\*/", "", text, flags=re.S)
+    for number, line in enumerate(text.splitlines(), 1):
+        line = line.split("//", 1)[0].strip()
+        if line:
+            yield number, line
+
+
+def read_alias_table(path):
+    """State Plane 1927 zone number -> internal code, from alias_table.inc.
+
+    The first entry for a number counts, as in the library's lookup."""
+    table = {}
+    for number, line in _code_lines(path):
+        rest = _ALIAS_RE.sub("", line).replace(",", "").strip()
+        if rest:
+            raise DefinitionError(f"{path}:{number}: not an alias entry: '{line}'")
+        for zone, code in _ALIAS_RE.findall(line):
+            table.setdefault(int(zone), int(code))
+    if not table:
+        raise DefinitionError(f"{path}: no alias entries")
+    return table
+
+
+def read_family_ranges(path):
+    """Family id -> list of (first, last) zone code ranges, from
+    family_ranges.inc."""
+    ranges = {}
+    for number, line in _code_lines(path):
+        m = _RANGE_RE.fullmatch(line.rstrip(","))
+        if not m:
+            raise DefinitionError(f"{path}:{number}: not a range entry: '{line}'")
+        first, last, name = int(m.group(1)), int(m.group(2)), m.group(3)
+        if name not in FAMILY_IDS:
+            raise DefinitionError(f"{path}:{number}: unknown family '{name}'")
+        if first > last:
+            raise DefinitionError(f"{path}:{number}: range {first}-{last} is empty")
+        ranges.setdefault(FAMILY_IDS[name], []).append((first, last))
+    if not ranges:
+        raise DefinitionError(f"{path}: no range entries")
+    return ranges
+
 
 # Parameters each family needs (beyond proj and ellps) and may take.
 REQUIRED = {
@@ -130,16 +177,27 @@ REQUIRED = {
     "eov": {"lat_0", "lat_s", "lon_0", "k_0", "x_0", "y_0"},
 }
 OPTIONAL = {
-    "tmerc": {"units"},
-    "lcc": {"lat_2", "k_0", "units"},
-    "cass": {"units"},
-    "bonne": {"x_0", "y_0"},
-    "eov": set(),
+    "tmerc": {"units", "datum"},
+    "lcc": {"lat_2", "k_0", "units", "datum"},
+    "cass": {"units", "datum"},
+    "bonne": {"x_0", "y_0", "datum"},
+    "eov": {"datum"},
+}
+# Grid units: metres per unit as the library converts grid values (the US
+# survey foot as the reciprocal of 3.28083333, the international foot
+# exactly), and the foot exactly for the PROJ-style definition.
+UNITS = {
+    "m": (1.0, Fraction(1)),
+    "us-ft": (US_FEET_TO_METRES, US_FOOT_EXACT),
+    "ft": (0.3048, Fraction(3048, 10000)),
 }
 # The PROJ name of each family, for the definition column.
 PROJ_NAMES = {"tmerc": "tmerc", "lcc": "lcc", "cass": "cass", "bonne": "bonne", "eov": "somerc"}
 
-CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "epsg", "epsg_south", "definition"]
+CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
+               "epsg_us_ft", "epsg_ft", "epsg_south", "definition"]
+DATUM_RE = re.compile(r"[a-z][a-z0-9]*")
+NO_DATUM = "none"  # a zone defined by its ellipsoid only
 
 ANGLE_RE = re.compile(
     r"^([+-]?)(\d+(?:\.\d*)?)(?:d(?:(\d+(?:\.\d*)?)(?:'(?:(\d+(?:\.\d*)?)\"?)?)?)?)?$")
@@ -205,8 +263,10 @@ def lambert_m(e2, lat_deg):
 
 
 class Generator:
-    def __init__(self, path):
+    def __init__(self, path, aliases, ranges):
         self.path = path
+        self.aliases = aliases  # State Plane 1927 zone -> internal code
+        self.ranges = ranges    # family id -> [(first, last)]
         self.ellipsoids = {}
         self.records = {}       # file key -> list of 20 floats
         self.rows = []          # catalogue rows, dicts of CSV_COLUMNS
@@ -227,16 +287,28 @@ class Generator:
             where = f"{self.path}:{number}: entry '{' | '.join(fields[:3])}'"
             kind = fields[0]
             handler = {"ellipsoid": self.ellipsoid_entry, "utm": self.utm_entry,
-                       "mercator": self.mercator_entry, "zone": self.zone_entry}.get(kind)
+                       "mercator": self.mercator_entry, "zone": self.zone_entry,
+                       "geog": self.geog_entry}.get(kind)
             if handler is None:
                 raise DefinitionError(f"{where}: unknown entry kind '{kind}'")
             handler(fields, where)
-        missing = set(SPCS27_ALIASES) - {int(r["key"][7:]) for r in self.rows
-                                          if r["key"].startswith("spcs27:")}
+        missing = set(self.aliases) - {int(r["key"][7:]) for r in self.rows
+                                        if r["key"].startswith("spcs27:")}
         if missing:
             raise DefinitionError(
                 f"{self.path}: State Plane 1927 zones without an entry: "
                 + ", ".join(f"{z:04d}" for z in sorted(missing)))
+        # An EPSG code names one system: two rows may share one only when
+        # they define the same system (the two WGS 84 Mercator codes).
+        owner = {}
+        for row in self.rows:
+            codes = {row[c] for c in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south")} - {""}
+            for epsg in codes:
+                other = owner.setdefault(epsg, row)
+                if other is not row and other["definition"] != row["definition"]:
+                    raise DefinitionError(
+                        f"{self.path}: EPSG code {epsg} is given to both '{other['key']}' "
+                        f"and '{row['key']}'")
 
     def expect_fields(self, fields, count, where):
         if len(fields) != count:
@@ -260,6 +332,37 @@ class Generator:
             raise DefinitionError(f"{where}: malformed EPSG code '{text}'")
         return text
 
+    def parse_datum(self, text, epsg, where):
+        """A datum name; 'none' for an empty one, which an EPSG code forbids."""
+        if text == "":
+            if epsg:
+                raise DefinitionError(f"{where}: EPSG code {epsg} needs the datum it is on")
+            return NO_DATUM
+        if not DATUM_RE.fullmatch(text) or text == NO_DATUM:
+            raise DefinitionError(f"{where}: malformed datum name '{text}'")
+        return text
+
+    def zone_epsg(self, text, unit, where):
+        """'CODE [us-ft=CODE] [ft=CODE]' -> codes by grid unit.
+
+        The first code is the system whose grid unit is the zone's own."""
+        codes = {"m": "", "us-ft": "", "ft": ""}
+        tokens = text.split()
+        if tokens and "=" not in tokens[0]:
+            codes[unit] = self.parse_epsg(tokens.pop(0), where)
+        for token in tokens:
+            name, _, value = token.partition("=")
+            if name not in ("us-ft", "ft") or not value:
+                raise DefinitionError(f"{where}: malformed EPSG variant '{token}' "
+                                      f"(us-ft=CODE or ft=CODE)")
+            if name == unit:
+                raise DefinitionError(f"{where}: the {name} code of a zone in {unit} is "
+                                      f"its first EPSG code")
+            if codes[name]:
+                raise DefinitionError(f"{where}: EPSG variant '{name}' given twice")
+            codes[name] = self.parse_epsg(value, where)
+        return codes
+
     def add_record(self, key, values, where):
         if key in self.records:
             raise DefinitionError(f"{where}: a record with file key {key} exists already")
@@ -271,15 +374,24 @@ class Generator:
                 raise DefinitionError(f"{where}: parameters give a value that is not finite")
         self.records[key] = record
 
-    def add_row(self, code, key, family, name, ellipsoid, epsg, epsg_south, definition, where):
-        if code in self.codes:
+    def add_row(self, where, code, key, family, name, ellipsoid, datum, unit, definition,
+                epsg="", epsg_us_ft="", epsg_ft="", epsg_south=""):
+        """One catalogue row; code None for a geographic system."""
+        if code is not None and code in self.codes:
             raise DefinitionError(f"{where}: zone code {code} is listed twice")
         if any(r["key"] == key for r in self.rows):
             raise DefinitionError(f"{where}: key '{key}' is listed twice")
-        self.codes.add(code)
-        self.rows.append(dict(code=str(code), key=key, family=family, name=name,
-                              ellipsoid=ellipsoid, epsg=epsg, epsg_south=epsg_south,
-                              definition=definition))
+        if code is not None:
+            self.codes.add(code)
+        # The code in the zone's own unit is also its code in that unit.
+        if unit == "us-ft":
+            epsg_us_ft = epsg_us_ft or epsg
+        elif unit == "ft":
+            epsg_ft = epsg_ft or epsg
+        self.rows.append(dict(code="" if code is None else str(code), key=key, family=family,
+                              name=name, ellipsoid=ellipsoid, datum=datum, unit=unit,
+                              epsg=epsg, epsg_us_ft=epsg_us_ft, epsg_ft=epsg_ft,
+                              epsg_south=epsg_south, definition=definition))
 
     def ellipsoid_entry(self, fields, where):
         self.expect_fields(fields, 4, where)
@@ -314,17 +426,21 @@ class Generator:
         self.ellipsoids[ident] = Ellipsoid(ident, name, a, e2, published)
 
     def epsg_ranges(self, text, where):
-        """Zone number -> EPSG code from 'BASE+z:FIRST-LAST, ...'."""
+        """Zone number -> (EPSG code, datum) from 'DATUM:BASE+z:FIRST-LAST, ...'."""
         table = {}
         for part in filter(None, (p.strip() for p in text.split(","))):
-            m = re.fullmatch(r"(\d+)\+z:(\d+)-(\d+)", part)
+            m = re.fullmatch(r"([^:]*):(\d+)\+z:(\d+)-(\d+)", part)
             if not m:
-                raise DefinitionError(f"{where}: malformed EPSG range '{part}'")
-            base, first, last = (int(g) for g in m.groups())
+                raise DefinitionError(f"{where}: malformed EPSG range '{part}' "
+                                      f"(DATUM:BASE+z:FIRST-LAST)")
+            base, first, last = (int(g) for g in m.groups()[1:])
+            datum = self.parse_datum(m.group(1), str(base + first), where)
             if not 1 <= first <= last <= 60:
                 raise DefinitionError(f"{where}: zone range {first}-{last} outside 1-60")
             for z in range(first, last + 1):
-                table[z] = str(base + z)
+                if z in table:
+                    raise DefinitionError(f"{where}: zone {z} is in two EPSG ranges")
+                table[z] = (str(base + z), datum)
         return table
 
     def utm_entry(self, fields, where):
@@ -339,21 +455,28 @@ class Generator:
         self.add_record(block, {0: ell.a, 1: ell.e2, 2: ell.e, 3: UTM_K0, 6: UTM_FALSE_EASTING},
                         where)
         for z in range(1, 61):
-            self.add_row(block + z, f"utm:{ident}:{z:02d}", "tmerc",
-                         f"UTM zone {z}, {ell.name}", ident,
-                         north_epsg.get(z, ""), south_epsg.get(z, ""),
-                         f"+proj=utm +zone={z} {ell.published} +units=m", where)
-        self.add_row(block + 61, f"utm:{ident}:61", "tmerc",
+            north, north_datum = north_epsg.get(z, ("", NO_DATUM))
+            south, south_datum = south_epsg.get(z, ("", NO_DATUM))
+            if north and south and north_datum != south_datum:
+                raise DefinitionError(f"{where}: zone {z} is on {north_datum} in the north "
+                                      f"and on {south_datum} in the south")
+            datum = north_datum if north else south_datum
+            self.add_row(where, block + z, f"utm:{ident}:{z:02d}", "tmerc",
+                         f"UTM zone {z}, {ell.name}", ident, datum, "m",
+                         f"+proj=utm +zone={z} {ell.published} +units=m",
+                         epsg=north, epsg_south=south)
+        self.add_row(where, block + 61, f"utm:{ident}:61", "tmerc",
                      f"Transverse Mercator, {ell.name}, k0 0.9996, central meridian "
-                     f"from the call", ident, "", "",
-                     f"+proj=tmerc +k_0=0.9996 +x_0=500000 {ell.published} +units=m", where)
+                     f"from the call", ident, NO_DATUM, "m",
+                     f"+proj=tmerc +k_0=0.9996 +x_0=500000 {ell.published} +units=m")
 
     def mercator_entry(self, fields, where):
-        self.expect_fields(fields, 4, where)
-        _, code_text, ident, epsg_text = fields
+        self.expect_fields(fields, 5, where)
+        _, code_text, ident, epsg_text, datum_text = fields
         code = self.parse_code(code_text, where)
         ell = self.lookup_ellipsoid(ident, where)
         epsg = self.parse_epsg(epsg_text, where)
+        datum = self.parse_datum(datum_text, epsg, where)
         if not (code % 100 == 99 and 99 <= code <= 4999):
             raise DefinitionError(f"{where}: Mercator codes are 99 and the suffix 99 of a block")
         if code == 99:
@@ -368,15 +491,27 @@ class Generator:
                     f"before it (the Mercator code shares its record)")
             key = f"merc:{ident}" if not any(r["key"] == f"merc:{ident}" for r in self.rows) \
                 else f"merc:{ident}:{code}"
-        self.add_row(code, key, "merc", f"Mercator, {ell.name}; latitude of true scale and "
-                     f"central meridian from the call", ident, epsg, "",
-                     f"+proj=merc +lat_ts=0 +lon_0=0 {ell.published} +units=m", where)
+        self.add_row(where, code, key, "merc", f"Mercator, {ell.name}; latitude of true scale "
+                     f"and central meridian from the call", ident, datum, "m",
+                     f"+proj=merc +lat_ts=0 +lon_0=0 {ell.published} +units=m", epsg=epsg)
+
+    def geog_entry(self, fields, where):
+        self.expect_fields(fields, 6, where)
+        _, key, epsg_text, datum_text, ident, name = fields
+        if not re.fullmatch(r"[a-z][a-z0-9]*", key):
+            raise DefinitionError(f"{where}: a geographic key is lower-case letters and digits")
+        epsg = self.parse_epsg(epsg_text, where)
+        datum = self.parse_datum(datum_text, epsg, where)
+        ell = self.lookup_ellipsoid(ident, where)
+        if not name:
+            raise DefinitionError(f"{where}: the name is empty")
+        self.add_row(where, None, key, "geog", name, ident, datum, "deg",
+                     f"+proj=longlat {ell.published}", epsg=epsg)
 
     def zone_entry(self, fields, where):
         self.expect_fields(fields, 6, where)
         _, code_text, key, epsg_text, name, params_text = fields
         code = self.parse_code(code_text, where)
-        epsg = self.parse_epsg(epsg_text, where)
         if not name:
             raise DefinitionError(f"{where}: the name is empty")
         params = {}
@@ -400,22 +535,29 @@ class Generator:
         if unknown:
             raise DefinitionError(f"{where}: unknown parameter(s) {', '.join(sorted(unknown))}")
         units = params.get("units", "m")
-        if units not in ("m", "us-ft"):
-            raise DefinitionError(f"{where}: units must be m or us-ft")
+        if units not in UNITS:
+            raise DefinitionError(f"{where}: units must be one of {', '.join(UNITS)}")
+        codes = self.zone_epsg(epsg_text, units, where)
+        datum = self.parse_datum(params.get("datum", ""), codes[units], where)
+        if any(codes.values()) and not codes[units]:
+            raise DefinitionError(f"{where}: EPSG variants without the code in {units}")
 
         # Host code and internal code (the record key).
         internal = code
         if key.startswith("spcs27:"):
             zone = int(key[7:]) if key[7:].isdigit() else -1
-            if SPCS27_ALIASES.get(zone) != code:
+            if self.aliases.get(zone) != code:
                 raise DefinitionError(
                     f"{where}: the alias table maps State Plane zone {key[7:]} to "
-                    f"{SPCS27_ALIASES.get(zone)}, not {code}")
+                    f"{self.aliases.get(zone)}, not {code}")
             host_code = -zone
             name = f"{name} (internal code {internal})"
         else:
             host_code = code
-        if not any(lo <= internal <= hi for lo, hi in FAMILY_RANGES[family]):
+        if UTM_BLOCK_FIRST <= internal <= UTM_BLOCK_LAST:
+            raise DefinitionError(f"{where}: codes {UTM_BLOCK_FIRST}-{UTM_BLOCK_LAST} are UTM "
+                                  f"blocks and Mercator codes (utm and mercator entries)")
+        if not any(lo <= internal <= hi for lo, hi in self.ranges.get(family, [])):
             raise DefinitionError(f"{where}: code {internal} is not in a {family} range")
 
         angles = {k: parse_angle(params[k], f"{where}: {k}")
@@ -428,13 +570,13 @@ class Generator:
             raise DefinitionError(f"{where}: k_0 must be positive")
         # False origin in metres as the library reads it, and in metres of
         # the exact survey foot for the PROJ-style definition.
-        foot = units == "us-ft"
+        to_metres, exact = UNITS[units]
         x0_pub = parse_number(params.get("x_0", "0"), f"{where}: x_0")
         y0_pub = parse_number(params.get("y_0", "0"), f"{where}: y_0")
-        x0 = float(x0_pub) * US_FEET_TO_METRES if foot else float(x0_pub)
-        y0 = float(y0_pub) * US_FEET_TO_METRES if foot else float(y0_pub)
-        x0_def = x0_pub * US_FOOT_EXACT if foot else x0_pub
-        y0_def = y0_pub * US_FOOT_EXACT if foot else y0_pub
+        x0 = float(x0_pub) * to_metres if units != "m" else float(x0_pub)
+        y0 = float(y0_pub) * to_metres if units != "m" else float(y0_pub)
+        x0_def = x0_pub * exact
+        y0_def = y0_pub * exact
 
         a, e2, e = ell.a, ell.e2, ell.e
         if family == "tmerc":
@@ -471,8 +613,9 @@ class Generator:
             definition.append(f"+x_0={fmt(x0_def)} +y_0={fmt(y0_def)}")
         definition.append(ell.published)
         definition.append(f"+units={units}")
-        self.add_row(host_code, key, family, name, ell.ident, epsg, "",
-                     " ".join(definition), where)
+        self.add_row(where, host_code, key, family, name, ell.ident, datum, units,
+                     " ".join(definition), epsg=codes[units],
+                     epsg_us_ft=codes["us-ft"], epsg_ft=codes["ft"])
 
     def lambert(self, angles, k0, ell, x0, y0, where):
         """Cone constants n, F, rho0, Snyder (1987) eqs. 15-8, 15-10, 15-7a."""
@@ -509,8 +652,12 @@ class Generator:
 
     def catalogue(self):
         def order(row):
+            # Zone codes ascending, then State Plane 1927 rows by zone
+            # number, then the geographic systems in list order.
+            if row["code"] == "":
+                return (2, 0)
             code = int(row["code"])
-            return (code < 0, abs(code))
+            return (int(code < 0), abs(code))
         out = io.StringIO()
         writer = csv.DictWriter(out, fieldnames=CSV_COLUMNS, lineterminator="\n")
         writer.writeheader()
@@ -541,12 +688,16 @@ def main(argv=None):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--definitions", default=DEFAULT_DEFINITIONS)
     parser.add_argument("--out", default=DEFAULT_OUT)
+    parser.add_argument("--tables", default=DEFAULT_TABLES,
+                        help="folder of alias_table.inc and family_ranges.inc")
     parser.add_argument("--check", action="store_true",
                         help="compare with the files in --out instead of writing")
     args = parser.parse_args(argv)
 
-    generator = Generator(args.definitions)
     try:
+        aliases = read_alias_table(os.path.join(args.tables, "alias_table.inc"))
+        ranges = read_family_ranges(os.path.join(args.tables, "family_ranges.inc"))
+        generator = Generator(args.definitions, aliases, ranges)
         generator.run()
     except DefinitionError as err:
         print(f"zonegen: {err}; nothing written", file=sys.stderr)

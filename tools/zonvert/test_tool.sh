@@ -10,7 +10,7 @@ set -u
 TOOL=$1
 GROUP=$2
 SRC=$3
-GRIDS=${ZONVERT_NADCON_GRIDS:-$SRC/../shared/nadcon}
+GRIDS=${ZONVERT_NADCON_GRIDS:-$SRC/template}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -269,6 +269,28 @@ group_names() {
   # Without --root the tool finds the data of the tree it was built into.
   run to-grid spcs27:0405 34.0522 -118.2437
   expect "build tree root" 0 "1926178.671 201045.679"
+
+  # The shipped catalogue (columns by header name): EPSG codes of a zone in
+  # metres, US survey feet and international feet name the same zone; a
+  # geographic system names no zone.
+  local shipped=(
+    "7507|epsg:26945|34.0522 -118.2437"
+    "7507|epsg:2229|34.0522 -118.2437"
+    "7004|epsg:2223|33.45 -112.07"
+    "7569|epsg:3088|38.2 -85.7"
+    "7569|epsg:3089|38.2 -85.7"
+  )
+  for c in "${shipped[@]}"; do
+    IFS='|' read -r code name point <<<"$c"
+    # shellcheck disable=SC2086
+    expected=$("$TOOL" to-grid $code $point)
+    # shellcheck disable=SC2086
+    run to-grid $name $point
+    expect "shipped name $name" 0 "$expected"
+  done
+  run to-grid epsg:4267 34 -117
+  expect "geographic system" 1 "* *"
+  expect_err "geographic system" "no zone with EPSG code 4267"
 }
 
 group_datum() {

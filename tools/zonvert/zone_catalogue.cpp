@@ -92,6 +92,7 @@ ZoneName NameOf(const CatalogueEntry& entry, std::string_view asked) {
   ZoneName zone;
   zone.code = entry.code;
   zone.feetByDefault = EqualNoCase(entry.key.substr(0, 7), "spcs27:");
+  zone.gridUnit = entry.unit;
   zone.label = std::string(asked) + " (zone code " + std::to_string(entry.code) + ")";
   return zone;
 }
@@ -111,10 +112,12 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueEntry>* entries
     return false;
   }
   const std::vector<std::string> header = SplitCsv(line);
-  static const char* const kColumns[] = {"code", "key",  "family",     "name",
-                                         "ellipsoid", "epsg", "epsg_south", "definition"};
-  int column[8];
-  for (int k = 0; k < 8; ++k) {
+  static const char* const kColumns[] = {"code",       "key",    "family",  "name",
+                                         "ellipsoid",  "datum",  "unit",    "epsg",
+                                         "epsg_us_ft", "epsg_ft", "epsg_south", "definition"};
+  constexpr int kColumnCount = sizeof kColumns / sizeof kColumns[0];
+  int column[kColumnCount];
+  for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
       if (EqualNoCase(header[i], kColumns[k])) column[k] = static_cast<int>(i);
@@ -131,14 +134,19 @@ bool LoadCatalogue(const std::string& path, std::vector<CatalogueEntry>* entries
     if (IsPassThroughLine(line)) continue;
     const std::vector<std::string> f = SplitCsv(line);
     CatalogueEntry entry;
-    if (!ParseInt(field(f, 0), &entry.code)) continue;  // not a zone row
+    // Geographic systems have no code: they name no zone.
+    if (!ParseInt(field(f, 0), &entry.code)) continue;
     entry.key = field(f, 1);
     entry.family = field(f, 2);
     entry.name = field(f, 3);
     entry.ellipsoid = field(f, 4);
-    entry.epsg = field(f, 5);
-    entry.epsgSouth = field(f, 6);
-    entry.definition = field(f, 7);
+    entry.datum = field(f, 5);
+    entry.unit = field(f, 6);
+    entry.epsg = field(f, 7);
+    entry.epsgUsFt = field(f, 8);
+    entry.epsgFt = field(f, 9);
+    entry.epsgSouth = field(f, 10);
+    entry.definition = field(f, 11);
     entries->push_back(std::move(entry));
   }
   return true;
@@ -168,6 +176,13 @@ bool ResolveZone(std::string_view text, const std::vector<CatalogueEntry>& catal
       if (!entry.epsgSouth.empty() && entry.epsgSouth == number) {
         *zone = NameOf(entry, text);
         zone->hemisphere = kHemisphereSouth;
+        return true;
+      }
+      // The same zone with grid values in US survey or international feet.
+      if ((!entry.epsgUsFt.empty() && entry.epsgUsFt == number) ||
+          (!entry.epsgFt.empty() && entry.epsgFt == number)) {
+        *zone = NameOf(entry, text);
+        zone->gridUnit = entry.epsgUsFt == number ? "us-ft" : "ft";
         return true;
       }
     }
@@ -200,7 +215,8 @@ bool ResolveZone(std::string_view text, const std::vector<CatalogueEntry>& catal
 
 bool MatchesSearch(const CatalogueEntry& entry, std::string_view text) {
   if (text.empty()) return true;
-  if (std::to_string(entry.code) == text || entry.epsg == text || entry.epsgSouth == text) {
+  if (std::to_string(entry.code) == text || entry.epsg == text || entry.epsgSouth == text ||
+      entry.epsgUsFt == text || entry.epsgFt == text) {
     return true;
   }
   return ContainsNoCase(entry.key, text) || ContainsNoCase(entry.name, text) ||

@@ -1,0 +1,247 @@
+// Transformers: a source and a target side (a zone or a geographic
+// system) and the datum step between them, run block by block through the
+// engine's batch functions.
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "engine/context.h"
+#include "projections/units.h"
+#include "zv.h"
+
+namespace {
+
+constexpr size_t kBlock = 512;             // points converted per stage call
+constexpr double kQuarterTurnDeg = 90.0;  // degrees, largest latitude
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+constexpr char kNad27[] = "nad27";
+constexpr char kNad83[] = "nad83";
+
+struct Side {
+  bool geographic = false;
+  zv_zone* zone = nullptr;  // owned; degrees inside, the caller's grid unit outside
+  bool arcSeconds = false;  // geographic side: angles in arc-seconds
+  std::string datum;        // "" when not known
+  std::string name;         // as the caller gave it
+};
+
+void SetError(char* error, size_t size, const std::string& message) {
+  if (error == nullptr || size == 0) return;
+  const size_t length = message.size() < size - 1 ? message.size() : size - 1;
+  message.copy(error, length);
+  error[length] = '\0';
+}
+
+// Opens one side.  False with a message.
+bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
+              Side* side, std::string* why) {
+  side->name = name;
+  const long row = zv_catalogue_find(context, name);
+  zv_catalogue_row entry{};
+  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) && !entry.has_code) {
+    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
+      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+      return false;
+    }
+    side->geographic = true;
+    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
+    side->datum = entry.datum;
+    return true;
+  }
+  zv_zone_options inside = options;
+  inside.angle_unit = ZV_DEGREE;
+  char error[256];
+  side->zone = zv_zone_open(context, name, &inside, error, sizeof error);
+  if (side->zone == nullptr) {
+    *why = error;
+    return false;
+  }
+  zv_zone_info info;
+  zv_zone_describe(side->zone, &info);
+  side->datum = info.datum;
+  if (side->datum == "none") side->datum.clear();
+  return true;
+}
+
+std::string DatumLabel(const Side& side) {
+  return side.name + (side.datum.empty() ? " (datum not known)" : " (" + side.datum + ")");
+}
+
+// The datum step of a pair of sides, or a message.
+bool ChooseStep(const Side& from, const Side& to, int asked, int* step, std::string* why) {
+  const std::string& a = from.datum;
+  const std::string& b = to.datum;
+  switch (asked) {
+    case ZV_DATUM_NONE:
+      *step = ZV_DATUM_NONE;
+      return true;
+    case ZV_DATUM_27TO83:
+    case ZV_DATUM_83TO27: {
+      const char* source = asked == ZV_DATUM_27TO83 ? kNad27 : kNad83;
+      const char* target = asked == ZV_DATUM_27TO83 ? kNad83 : kNad27;
+      if ((!a.empty() && a != source) || (!b.empty() && b != target)) {
+        *why = std::string("a ") + source + " to " + target + " shift does not fit " +
+               DatumLabel(from) + " to " + DatumLabel(to);
+        return false;
+      }
+      *step = asked;
+      return true;
+    }
+    case ZV_DATUM_AUTO:
+      if (!a.empty() && a == b) {
+        *step = ZV_DATUM_NONE;
+        return true;
+      }
+      if (a == kNad27 && b == kNad83) {
+        *step = ZV_DATUM_27TO83;
+        return true;
+      }
+      if (a == kNad83 && b == kNad27) {
+        *step = ZV_DATUM_83TO27;
+        return true;
+      }
+      *why = "no datum step from " + DatumLabel(from) + " to " + DatumLabel(to) +
+             " is known; ask for none to convert without one";
+      return false;
+    default:
+      *why = "datum must be ZV_DATUM_AUTO, ZV_DATUM_NONE, ZV_DATUM_27TO83 or ZV_DATUM_83TO27";
+      return false;
+  }
+}
+
+// Keeps the first failure of a point.
+void Merge(int* status, const int* stage, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (status[i] == ZV_OK) status[i] = stage[i];
+  }
+}
+
+}  // namespace
+
+struct zv_transformer {
+  const zv_context* context = nullptr;
+  Side from;
+  Side to;
+  int step = ZV_DATUM_NONE;
+  ~zv_transformer() {
+    zv_zone_close(from.zone);
+    zv_zone_close(to.zone);
+  }
+};
+
+extern "C" {
+
+ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options* options) {
+  if (options == nullptr) return;
+  zv_zone_options_init(&options->from);
+  zv_zone_options_init(&options->to);
+  options->datum = ZV_DATUM_AUTO;
+}
+
+ZV_API zv_transformer* ZV_CALL zv_transformer_open(const zv_context* context, const char* from,
+                                                   const char* to,
+                                                   const zv_transformer_options* options,
+                                                   char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  if (context == nullptr || from == nullptr || to == nullptr) {
+    SetError(error, error_size, "no context or no side");
+    return nullptr;
+  }
+  try {
+    zv_transformer_options o;
+    zv_transformer_options_init(&o);
+    if (options != nullptr) o = *options;
+    auto t = std::make_unique<zv_transformer>();
+    t->context = context;
+    std::string why;
+    if (!OpenSide(context, from, o.from, &t->from, &why) ||
+        !OpenSide(context, to, o.to, &t->to, &why) ||
+        !ChooseStep(t->from, t->to, o.datum, &t->step, &why)) {
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    return t.release();
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+
+ZV_API void ZV_CALL zv_transformer_close(zv_transformer* transformer) { delete transformer; }
+
+ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer* transformer) {
+  return transformer != nullptr ? transformer->step : ZV_DATUM_NONE;
+}
+
+ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const double* a,
+                                   const double* b, double* out_a, double* out_b, int* status) {
+  if (t == nullptr || n == 0 || a == nullptr || b == nullptr || out_a == nullptr || out_b == nullptr) {
+    return 0;
+  }
+  double lat[kBlock];
+  double lon[kBlock];
+  int st[kBlock];
+  int stage[kBlock];
+  size_t done = 0;
+  for (size_t start = 0; start < n; start += kBlock) {
+    const size_t m = n - start < kBlock ? n - start : kBlock;
+    const double* pa = a + start;
+    const double* pb = b + start;
+    // Source side to geographic degrees.
+    if (t->from.geographic) {
+      for (size_t i = 0; i < m; ++i) {
+        double phi = pa[i];
+        double lam = pb[i];
+        if (t->from.arcSeconds) {
+          phi = phi * zonvert::units::kArcSecondsToDegrees;
+          lam = lam * zonvert::units::kArcSecondsToDegrees;
+        }
+        const bool sound = std::isfinite(phi) && std::isfinite(lam) && std::fabs(phi) <= kQuarterTurnDeg;
+        lat[i] = sound ? phi : kNaN;
+        lon[i] = sound ? lam : kNaN;
+        st[i] = sound ? ZV_OK : ZV_BAD_INPUT;
+      }
+    } else {
+      zv_to_geo(t->from.zone, m, pa, pb, lat, lon, st);
+    }
+    // The datum step.
+    if (t->step != ZV_DATUM_NONE) {
+      const int direction = t->step == ZV_DATUM_27TO83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
+      zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
+      Merge(st, stage, m);
+    }
+    // Geographic degrees to the target side.
+    double* qa = out_a + start;
+    double* qb = out_b + start;
+    if (t->to.geographic) {
+      for (size_t i = 0; i < m; ++i) {
+        double phi = st[i] == ZV_OK ? lat[i] : kNaN;
+        double lam = st[i] == ZV_OK ? lon[i] : kNaN;
+        if (t->to.arcSeconds) {
+          phi = phi * zonvert::units::kDegreesToArcSeconds;
+          lam = lam * zonvert::units::kDegreesToArcSeconds;
+        }
+        qa[i] = phi;
+        qb[i] = lam;
+      }
+    } else {
+      zv_to_grid(t->to.zone, m, lat, lon, qa, qb, stage);
+      Merge(st, stage, m);
+    }
+    for (size_t i = 0; i < m; ++i) {
+      if (st[i] == ZV_OK) {
+        ++done;
+      } else {
+        qa[i] = kNaN;
+        qb[i] = kNaN;
+      }
+      if (status != nullptr) status[start + i] = st[i];
+    }
+  }
+  return done;
+}
+
+}  // extern "C"
