@@ -267,6 +267,21 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
   return done;
 }
 
+// Calls f(constants) with the prepared constants of the zone's family and
+// returns its result; a zone without a family (never opened so) gives 0.
+template <typename F>
+size_t WithConstants(const zv_zone& zone, F&& f) {
+  return std::visit(
+      [&](const auto& k) -> size_t {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+          return 0;
+        } else {
+          return f(k);
+        }
+      },
+      zone.zone.kernel);
+}
+
 }  // namespace
 }  // namespace zonvert::engine
 
@@ -456,15 +471,7 @@ ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* la
   if (zone == nullptr || n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) {
     return 0;
   }
-  return std::visit(
-      [&](const auto& k) -> size_t {
-        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
-          return 0;
-        } else {
-          return ToGrid(*zone, k, n, lat, lon, x, y, status);
-        }
-      },
-      zone->zone.kernel);
+  return WithConstants(*zone, [&](const auto& k) { return ToGrid(*zone, k, n, lat, lon, x, y, status); });
 }
 
 ZV_API size_t ZV_CALL zv_to_geo(const zv_zone* zone, size_t n, const double* x, const double* y,
@@ -472,31 +479,16 @@ ZV_API size_t ZV_CALL zv_to_geo(const zv_zone* zone, size_t n, const double* x, 
   if (zone == nullptr || n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) {
     return 0;
   }
-  return std::visit(
-      [&](const auto& k) -> size_t {
-        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
-          return 0;
-        } else {
-          return ToGeo(*zone, k, n, x, y, lat, lon, status);
-        }
-      },
-      zone->zone.kernel);
+  return WithConstants(*zone, [&](const auto& k) { return ToGeo(*zone, k, n, x, y, lat, lon, status); });
 }
 
 ZV_API size_t ZV_CALL zv_factors(const zv_zone* zone, size_t n, const double* lat,
                                  const double* lon, double* convergence, double* meridional_scale,
                                  double* parallel_scale, int* status) {
   if (zone == nullptr || n == 0 || lat == nullptr || lon == nullptr) return 0;
-  return std::visit(
-      [&](const auto& k) -> size_t {
-        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
-          return 0;
-        } else {
-          return Factors(*zone, k, n, lat, lon, convergence, meridional_scale, parallel_scale,
-                         status);
-        }
-      },
-      zone->zone.kernel);
+  return WithConstants(*zone, [&](const auto& k) {
+    return Factors(*zone, k, n, lat, lon, convergence, meridional_scale, parallel_scale, status);
+  });
 }
 
 ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t n,
