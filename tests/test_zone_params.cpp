@@ -113,6 +113,15 @@ TEST(ParameterScan, TableOfTexts) {
     } else {
       EXPECT_EQ(record.p[0], -42.0) << c.what << ": record must stay untouched";
     }
+    // The engine's index of the whole text finds what the scan finds.
+    const ParameterIndex index(c.text);
+    const ZoneParams* indexed = index.Find(c.key);
+    if (c.expected == ScanResult::kFound) {
+      ASSERT_NE(indexed, nullptr) << c.what;
+      EXPECT_EQ(indexed->p[0], c.expectedP0) << c.what;
+    } else {
+      EXPECT_EQ(indexed, nullptr) << c.what;
+    }
   }
 }
 
