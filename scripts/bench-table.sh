@@ -23,7 +23,8 @@
 # CPU time (the same on a quiet machine; CPU time is steadier on a busy one);
 # ZONVERT_BENCH_BATCH sets the batch size of the first table's "batch ns"
 # column (1000 or 10000, default 1000); ZONVERT_DATA the engine's data
-# directory (default: BUILD_DIR/template, which needs the NADCON grids).
+# directory (default: BUILD_DIR/template, which needs the NADCON grids);
+# ZONVERT_BENCH_OUT a folder that keeps the programs' JSON output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -51,6 +52,11 @@ for program in bench_conversion bench_nadcon; do
     --benchmark_report_aggregates_only=true --benchmark_out="$WORK/$program.json" \
     --benchmark_out_format=json >"$WORK/$program.stdout" 2>"$WORK/$program.stderr"
 done
+
+if [ -n "${ZONVERT_BENCH_OUT:-}" ]; then
+  mkdir -p "$ZONVERT_BENCH_OUT"
+  cp "$WORK"/*.json "$ZONVERT_BENCH_OUT"/
+fi
 
 python3 - "$CLOCK" "$REPS" "$BATCH" "$WORK/bench_conversion.json" "$WORK/bench_nadcon.json" <<'PY'
 import json, sys
