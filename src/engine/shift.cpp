@@ -1,7 +1,9 @@
 // The engine's datum shift: NADCON grids of every area held in memory,
 // read once when the context opens and shared read-only by every thread.
+#include <array>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/context.h"
 #include "nadcon/nadcon.h"
@@ -24,19 +26,42 @@ int StatusOf(int32_t nadconStatus) {
 
 }  // namespace
 
+// The grids and, built once, the byte views of each area's pair (nullptr
+// for an area left out), so that a shift looks its pair up by index.
 struct ShiftGrids {
   NadconGrids grids;
+  std::array<NadconGridPair, kNadconAreaCount> pairs{};
+  std::array<const NadconGridPair*, kNadconAreaCount> pairOf{};
 };
 
 std::shared_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std::string* report) {
   auto loaded = std::make_shared<ShiftGrids>();
   loaded->grids = LoadNadconGrids(dataDir, report);
+  for (size_t area = 0; area < kNadconAreaCount; ++area) {
+    const std::vector<unsigned char>& las = loaded->grids.las[area];
+    const std::vector<unsigned char>& los = loaded->grids.los[area];
+    if (las.empty() || los.empty()) continue;
+    loaded->pairs[area] = NadconGridPair{{las.data(), las.size()}, {los.data(), los.size()}};
+    loaded->pairOf[area] = &loaded->pairs[area];
+  }
   return loaded;
 }
 
-size_t ShiftPoints(const ShiftGrids& shiftGrids, bool toNad83, size_t n, const double* lat,
-                   const double* lon, double* outLat, double* outLon, int* status) {
-  const NadconGrids& grids = shiftGrids.grids;
+namespace {
+
+template <bool kToNad83>
+NadconStep ShiftOne(const ShiftGrids& shiftGrids, double lon, double lat) {
+  auto pairOf = [&shiftGrids](int area) { return shiftGrids.pairOf[static_cast<size_t>(area)]; };
+  if constexpr (kToNad83) {
+    return NadconForward(shiftGrids.grids.table, pairOf, lon, lat);
+  } else {
+    return NadconInverse(shiftGrids.grids.table, pairOf, lon, lat);
+  }
+}
+
+template <bool kToNad83>
+size_t ShiftAll(const ShiftGrids& grids, size_t n, const double* lat, const double* lon,
+                double* outLat, double* outLon, int* status) {
   size_t shifted = 0;
   for (size_t i = 0; i < n; ++i) {
     const double phi = lat[i];
@@ -45,16 +70,18 @@ size_t ShiftPoints(const ShiftGrids& shiftGrids, bool toNad83, size_t n, const d
     double phiOut = kNaN;
     double lamOut = kNaN;
     if (std::isfinite(phi) && std::isfinite(lam) && std::fabs(phi) <= kQuarterTurnDeg) {
-      NadconStep step = NadconShift(grids, toNad83, lam, phi);
-      // A longitude in no area may lie in one a whole turn away (Alaska
-      // and the Aleutians across 180 degrees): tried east, then west, and
-      // the result brought back to the side of the input.
-      for (double turn : {kFullTurnDeg, -kFullTurnDeg}) {
-        if (step.status != kNadconOutside) break;
-        NadconStep turned = NadconShift(grids, toNad83, lam + turn, phi);
-        if (turned.status != kNadconOutside) {
-          turned.lon -= turn;
-          step = turned;
+      NadconStep step = ShiftOne<kToNad83>(grids, lam, phi);
+      if (step.status == kNadconOutside) {
+        // A longitude in no area may lie in one a whole turn away (Alaska
+        // and the Aleutians across 180 degrees): tried east, then west,
+        // and the result brought back to the side of the input.
+        for (const double turn : {kFullTurnDeg, -kFullTurnDeg}) {
+          NadconStep turned = ShiftOne<kToNad83>(grids, lam + turn, phi);
+          if (turned.status != kNadconOutside) {
+            turned.lon -= turn;
+            step = turned;
+            break;
+          }
         }
       }
       code = StatusOf(step.status);
@@ -69,6 +96,14 @@ size_t ShiftPoints(const ShiftGrids& shiftGrids, bool toNad83, size_t n, const d
     if (code == ZV_OK) ++shifted;
   }
   return shifted;
+}
+
+}  // namespace
+
+size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double* lat,
+                   const double* lon, double* outLat, double* outLon, int* status) {
+  return toNad83 ? ShiftAll<true>(grids, n, lat, lon, outLat, outLon, status)
+                 : ShiftAll<false>(grids, n, lat, lon, outLat, outLon, status);
 }
 
 }  // namespace zonvert::engine
