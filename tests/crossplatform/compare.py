@@ -72,7 +72,7 @@ def compare_texts(a, b):
             continue
         if math.isnan(vx) or math.isnan(vy) or math.isinf(vx) or math.isinf(vy):
             if x != y:
-                return "different special values"
+                return "a different NaN or infinity"
             continue
         if abs(vx - vy) > max(PRINTED * 1.000001, COORDINATE * max(abs(vx), abs(vy))):
             return f"{x} against {y}"
@@ -128,8 +128,8 @@ def main():
     reference = open(sys.argv[2]).read().splitlines()
     reference_trace = open(sys.argv[3]).read().splitlines()
     failed = False
-    for spec in sys.argv[4:]:
-        name, paths = spec.split("=", 1)
+    for run in sys.argv[4:]:
+        name, paths = run.split("=", 1)
         out_path, trace_path = paths.split(":", 1)
         tally = Tally(name)
         lines = open(out_path).read().replace("\r", "").splitlines()

@@ -22,7 +22,6 @@ for the empty text).  Kinds:
   D dir lat lon                              engine: zv_shift
 """
 import csv
-import math
 import os
 import random
 import re
@@ -70,7 +69,7 @@ def zones(template):
                 lat0 = angle(params.get("lat_0", params.get("lat_1", "0")))
                 if "lat_1" in params and "lat_2" in params:
                     lat0 = (angle(params["lat_1"]) + angle(params["lat_2"])) / 2
-                elif row["family"] in ("tmerc",) and code < 0 or 7000 <= code < 7500:
+                elif (row["family"] == "tmerc" and code < 0) or 7000 <= code < 7500:
                     lat0 += 2.0  # State Plane origins lie south of the zone
             rows.append({"code": code, "key": row["key"], "family": row["family"],
                          "lon0": lon0, "lat0": lat0,
