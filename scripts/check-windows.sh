@@ -1,21 +1,33 @@
 #!/usr/bin/env bash
-# Cross-builds zonvert.dll with MinGW-w64 for 32-bit Windows (i686, the
-# target: cdecl, undecorated names from the .def written from exports/) and
-# for 64-bit Windows (x86-64), then
+# Cross-builds zonvert.dll and zv.dll (the engine) with MinGW-w64 for 32-bit
+# Windows (i686, the target: cdecl, undecorated names from the .def files
+# written from exports/) and for 64-bit Windows (x86-64), then
 #   1. checks that each zonvert.dll exports exactly the eight listed names
-#      and each zv.dll (the engine) exactly its zv_* names, undecorated
-#      (objdump -p);
-#   2. runs the Windows host test (tests/windows/host.cpp) with the x86-64
-#      DLL under wine64: it loads the DLL from ROOT\bin, runs the table of
+#      and each zv.dll exactly its zv_* names, undecorated (objdump -p);
+#   2. runs the Windows host test (tests/windows/host.cpp) with both
+#      zonvert.dll builds, i686 under the 32-bit wine loader and x86-64
+#      under wine64: it loads the DLL from ROOT\bin, runs the table of
 #      tests/conversion_cases.h against its expected values and checks the
 #      message boxes and the text-mode parameter file;
-#   3. runs the same table through the Linux build (zonvert_cases_print) and
-#      compares the two case by case: equal bits, or else within the case's
-#      tolerance, reporting the largest difference.
-# The i686 DLL is built and inspected, not run (machines without 32-bit
-# support run 64-bit Windows programs only).  Headless and non-interactive;
-# wine gets a prefix of its own inside the build directory.
-# Needs (Debian): cmake g++ g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 python3.
+#   3. runs the engine's host test (tests/windows/zv_host.cpp) with both
+#      zv.dll builds: context, zones, batch conversions, datum shifts and
+#      eight threads against a serial run;
+#   4. runs the table of conversion_cases.h through the Linux build
+#      (zonvert_cases_print) and compares it with both Windows runs case by
+#      case: equal bits, or else within the case's tolerance, reporting the
+#      largest difference;
+#   5. generates the cross-platform table (tests/crossplatform/make_cases.py:
+#      some 140,000 cases over every catalogue zone, both directions, both
+#      unit systems, the convenience exports' results and texts, both datum
+#      shifts over the seven grid areas, edge points, and the engine), runs
+#      it once through each of Linux libzonvert.so/libzv.so and the two
+#      Windows builds (tests/crossplatform/cases_run.cpp), and compares every
+#      result and trace line with the Linux ones (tests/crossplatform/
+#      compare.py: how many differ, by how much, and the bounds they keep).
+# Headless and non-interactive; wine gets a prefix of its own inside the
+# build directory.
+# Needs (Debian, with the i386 architecture added): cmake g++ python3
+# g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386.
 # Usage: scripts/check-windows.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,14 +43,14 @@ for arch in i686 x86_64; do
     -DZONVERT_BUILD_TESTS=OFF -DZONVERT_WERROR=ON >/dev/null
   cmake --build "$build/$arch" -j "$jobs"
 done
-# The Linux twin of the host: the same table through libzonvert.so.
+# The Linux twins: the same tables through libzonvert.so and libzv.so.
 cmake -S . -B "$build/linux" -DZONVERT_WERROR=ON >/dev/null
-cmake --build "$build/linux" -j "$jobs" --target zonvert_cases_print
+cmake --build "$build/linux" -j "$jobs" --target zonvert_cases_print zonvert_cases_run
 
 # ---------------------------------------------------------------- exports
 # Both DLLs of each build export exactly the names of their lists,
 # undecorated: zonvert.dll the eight exports, zv.dll the engine's zv_*
-# functions.  The i686 build is the target, the x86-64 one is run below.
+# functions.
 for library in zonvert zv; do
   listed=$(grep -E '^[A-Za-z_]' "exports/$library.exports" | sort)
   for arch in i686:pei-i386 x86_64:pei-x86-64; do
@@ -57,51 +69,73 @@ for library in zonvert zv; do
 done
 
 # ---------------------------------------------------------------- wine
-# Debian's wine64 package installs only the loader /usr/lib/wine/wine64;
-# /usr/bin/wine comes with the package wine and wine64 with other builds.
-loader=
-for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
-  if [ -n "$candidate" ] && [ -x "$candidate" ]; then loader=$candidate; break; fi
-done
-if [ -z "$loader" ]; then
-  echo "no wine loader found (Debian package wine64)" >&2
-  exit 1
-fi
+# Debian's wine64 package installs the loader /usr/lib/wine/wine64 and
+# wine32:i386 the 32-bit one, /usr/lib/wine/wine; /usr/bin/wine and wine64
+# come with the package wine and with other builds.  One 64-bit prefix runs
+# both kinds of program.
+find_loader() {
+  local candidate
+  for candidate in "$@"; do
+    if [ -n "$candidate" ] && [ -x "$candidate" ]; then echo "$candidate"; return 0; fi
+  done
+  return 1
+}
+loader64=$(find_loader /usr/lib/wine/wine64 "$(command -v wine64 || true)") ||
+  { echo "no 64-bit wine loader found (Debian package wine64)" >&2; exit 1; }
+loader32=$(find_loader /usr/lib/wine/wine "$(command -v wine || true)") ||
+  { echo "no 32-bit wine loader found (Debian package wine32:i386)" >&2; exit 1; }
 export WINEPREFIX="$build/wineprefix" WINEDEBUG=-all WINEARCH=win64
-export WINELOADER="$loader"  # the loader that wine's own helper programs start with
 # No downloads and no dialogs while the prefix is made: no Mono, no Gecko.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 
 windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
-set +e
-timeout 600 "$loader" "$build/x86_64/bin/zonvert_windows_host.exe" \
-  "$(windows_path "$build/x86_64/bin/zonvert.dll")" "$(windows_path "$PWD/template")" \
-  "$(windows_path "$nadcon")" </dev/null >"$build/host.out" 2>"$build/host.err"
-status=$?
-set -e
-tr -d '\r' <"$build/host.out" | grep -v '^X=' || true
-if [ "$status" -ne 0 ]; then
-  echo "the Windows host test failed under $loader (exit status $status)" >&2
-  tail -n 20 "$build/host.err" >&2
-  exit 1
-fi
-# Stop the wine server of this prefix now rather than after its idle timeout.
-for server in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
-  if [ -n "$server" ] && [ -x "$server" ]; then "$server" -k >/dev/null 2>&1 || true; break; fi
+# run_windows ARCH NAME PROGRAM ARGS...: runs ARCH's bin/PROGRAM.exe under
+# the matching loader, standard output into $build/ARCH-NAME.out; stops the
+# script with the end of its output when it fails.
+run_windows() {
+  local arch=$1 name=$2 program=$3 loader status
+  shift 3
+  loader=$loader64
+  if [ "$arch" = i686 ]; then loader=$loader32; fi
+  set +e
+  # WINELOADER: the loader that wine's own helper programs start with.
+  WINELOADER="$loader" timeout 600 "$loader" "$build/$arch/bin/$program.exe" "$@" \
+    </dev/null >"$build/$arch-$name.out" 2>"$build/$arch-$name.err"
+  status=$?
+  set -e
+  if [ "$status" -ne 0 ]; then
+    tr -d '\r' <"$build/$arch-$name.out" | grep -v '^X=' | tail -n 30 >&2 || true
+    echo "$arch $program failed under $loader (exit status $status)" >&2
+    tail -n 20 "$build/$arch-$name.err" >&2
+    exit 1
+  fi
+}
+
+for arch in i686 x86_64; do
+  echo "== $arch zonvert.dll: the host test"
+  run_windows "$arch" host zonvert_windows_host \
+    "$(windows_path "$build/$arch/bin/zonvert.dll")" "$(windows_path "$PWD/template")" \
+    "$(windows_path "$nadcon")"
+  tr -d '\r' <"$build/$arch-host.out" | grep -v '^X=' || true
+  echo "== $arch zv.dll: the host test"
+  run_windows "$arch" zv-host zv_windows_host "$(windows_path "$PWD/template")"
+  tr -d '\r' <"$build/$arch-zv-host.out"
 done
 
 # ---------------------------------------------------------------- Linux
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir "$root/template"
-cp template/con_dos.asc "$root/template/"
+cp template/con_dos.asc template/zones.csv "$root/template/"
 ln -s "$nadcon"/*.las "$nadcon"/*.los "$root/template/"
 "$build/linux/bin/zonvert_cases_print" "$root" | grep '^case ' >"$build/linux.cases"
-tr -d '\r' <"$build/host.out" | grep '^case ' >"$build/windows.cases"
 
-python3 - "$build/linux.cases" "$build/windows.cases" <<'EOF'
+for arch in i686 x86_64; do
+  echo "== $arch zonvert.dll: the table of conversion_cases.h against Linux"
+  tr -d '\r' <"$build/$arch-host.out" | grep '^case ' >"$build/$arch.cases"
+  python3 - "$build/linux.cases" "$build/$arch.cases" <<'EOF'
 import struct, sys
 def read(path):
     cases = {}
@@ -129,4 +163,25 @@ print(f"{same} of {len(linux)} cases give the same bits (and text) on Windows an
 if largest[1] is not None:
     print(f"largest difference: {largest[0]:.3g} in '{largest[1]}' (within the case's tolerance)")
 EOF
+done
+
+# ---------------------------------------------------------------- table
+# One case file, one run per platform over all of it (wine starts slowly),
+# the Windows runs reading the same root through Z:.
+echo "== the cross-platform table"
+python3 tests/crossplatform/make_cases.py template "$build/table.cases"
+"$build/linux/bin/zonvert_cases_run" "$root" "$build/table.cases" "$build/linux.table" \
+  >"$build/linux.trace"
+for arch in i686 x86_64; do
+  run_windows "$arch" table-trace zonvert_cases_run "$(windows_path "$root")" \
+    "$(windows_path "$build/table.cases")" "$(windows_path "$build/$arch.table")"
+done
+python3 tests/crossplatform/compare.py "$build/table.cases" "$build/linux.table" \
+  "$build/linux.trace" "i686=$build/i686.table:$build/i686-table-trace.out" \
+  "x86_64=$build/x86_64.table:$build/x86_64-table-trace.out"
+
+# Stop the wine server of this prefix now rather than after its idle timeout.
+for server in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
+  if [ -n "$server" ] && [ -x "$server" ]; then "$server" -k >/dev/null 2>&1 || true; break; fi
+done
 echo "check-windows: passed"
