@@ -1,0 +1,249 @@
+#include "text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace zonvert_cli {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Takes one of `markers` off the front of *text; true when one was there.
+bool TakeMarker(std::string_view* text, std::initializer_list<std::string_view> markers) {
+  for (std::string_view marker : markers) {
+    if (StartsWith(*text, marker)) {
+      text->remove_prefix(marker.size());
+      *text = Trim(*text);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes an unsigned decimal number (digits, at most one separator) off the
+// front of *text.
+bool TakeUnsigned(std::string_view* text, bool decimal_comma, double* value, bool* fraction) {
+  const char separator = decimal_comma ? ',' : '.';
+  std::size_t n = 0;
+  bool digits = false;
+  *fraction = false;
+  while (n < text->size()) {
+    const char c = (*text)[n];
+    if (IsDigit(c)) {
+      digits = true;
+    } else if (c == separator && !*fraction) {
+      *fraction = true;
+    } else {
+      break;
+    }
+    ++n;
+  }
+  if (!digits || !ParseNumber(text->substr(0, n), decimal_comma, value)) return false;
+  text->remove_prefix(n);
+  return true;
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
+  }
+  if (text.empty() || text.size() > 400) return false;
+  // Only digits, one separator, sign and exponent: from_chars would also
+  // read "inf", "nan" and, as a prefix, other text.
+  const char separator = decimal_comma ? ',' : '.';
+  char buffer[401];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == separator) {
+      c = '.';
+    } else if (!IsDigit(c) && c != '-' && c != '+' && c != 'e' && c != 'E') {
+      return false;
+    }
+    buffer[i] = c;
+  }
+  const char* end = buffer + text.size();
+  double result = 0.0;
+  const auto [ptr, ec] = std::from_chars(buffer, end, result);
+  if (ec != std::errc() || ptr != end || !std::isfinite(result)) return false;
+  *value = result;
+  return true;
+}
+
+bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees) {
+  text = Trim(text);
+  if (ParseNumber(text, decimal_comma, degrees)) return true;
+  if (text.empty()) return false;
+
+  // A hemisphere letter before or after the numbers.
+  const auto letter_sign = [axis](char c, int* sign) {
+    switch (c) {
+      case 'N': case 'n': *sign = 1; return axis == Axis::kLatitude;
+      case 'S': case 's': *sign = -1; return axis == Axis::kLatitude;
+      case 'E': case 'e': *sign = 1; return axis == Axis::kLongitude;
+      case 'W': case 'w': *sign = -1; return axis == Axis::kLongitude;
+      default: return false;
+    }
+  };
+  const auto is_letter = [](char c) { return std::strchr("NSEWnsew", c) != nullptr && c != '\0'; };
+  int sign = 1;
+  bool lettered = false;
+  if (is_letter(text.front())) {
+    if (!letter_sign(text.front(), &sign)) return false;
+    text.remove_prefix(1);
+    lettered = true;
+  } else if (is_letter(text.back())) {
+    // A final s after a digit is the seconds of 34d03m13.3s, not south.
+    const bool seconds = (text.back() == 's' || text.back() == 'S') && text.size() >= 2 &&
+                         IsDigit(text[text.size() - 2]) &&
+                         text.find_first_of("mM") != std::string_view::npos;
+    if (!seconds) {
+      if (!letter_sign(text.back(), &sign)) return false;
+      text.remove_suffix(1);
+      lettered = true;
+    }
+  }
+  text = Trim(text);
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    if (lettered) return false;  // "-34N" says two things
+    if (text.front() == '-') sign = -sign;
+    text.remove_prefix(1);
+  }
+
+  double parts[3] = {0.0, 0.0, 0.0};
+  bool fraction = false;
+  int count = 0;
+  bool colon = false;
+  bool marked = false;
+  while (!text.empty()) {
+    if (count == 3 || fraction) return false;  // a part after a fraction or a fourth part
+    if (!TakeUnsigned(&text, decimal_comma, &parts[count], &fraction)) return false;
+    ++count;
+    if (text.empty()) break;
+    bool took = false;
+    if (count == 1) {
+      // °, º (often typed for it), d, or a colon
+      took = TakeMarker(&text, {"\xC2\xB0", "\xC2\xBA", "d", "D"});
+      if (!took && TakeMarker(&text, {":"})) took = colon = true;
+    } else if (count == 2) {
+      took = colon ? TakeMarker(&text, {":"})
+                   : TakeMarker(&text, {"'", "\xE2\x80\xB2", "\xE2\x80\x99", "m", "M"});
+    } else {
+      took = !colon && TakeMarker(&text, {"''", "\"", "\xE2\x80\xB3", "\xE2\x80\x9D", "s", "S"});
+    }
+    if (!took) return false;
+    marked = true;
+  }
+  if (count == 0 || (!marked && !lettered)) return false;
+  if (colon && count == 1) return false;
+  if (parts[1] >= 60.0 || parts[2] >= 60.0) return false;
+  *degrees = sign * (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0);
+  return std::isfinite(*degrees);
+}
+
+char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+  const auto [end, ec] =
+      std::to_chars(out, out + kMaxFixedWidth, value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) {
+    std::memcpy(out, "*", 1);
+    return out + 1;
+  }
+  if (decimal_comma) {
+    for (char* p = out; p != end; ++p) {
+      if (*p == '.') *p = ',';
+    }
+  }
+  return end;
+}
+
+char* FormatDms(char* out, double degrees, Axis axis, int decimals) {
+  if (!std::isfinite(degrees) || std::fabs(degrees) > 1000.0) {
+    *out = '*';
+    return out + 1;
+  }
+  const bool negative = std::signbit(degrees);
+  // Whole units of the last decimal of the seconds, rounded once, so that
+  // 59.9999996" written with 6 decimals carries into the minutes.
+  const double scale = std::pow(10.0, decimals);
+  const double units = std::round(std::fabs(degrees) * 3600.0 * scale);
+  const double per_minute = 60.0 * scale;
+  const double per_degree = 3600.0 * scale;
+  const double whole_degrees = std::floor(units / per_degree);
+  const double rest = units - whole_degrees * per_degree;
+  const double minutes = std::floor(rest / per_minute);
+  const double seconds = (rest - minutes * per_minute) / scale;
+  char* p = out;
+  const auto [d_end, d_ec] = std::to_chars(p, p + 8, static_cast<int>(whole_degrees));
+  (void)d_ec;
+  p = d_end;
+  std::memcpy(p, "\xC2\xB0", 2);
+  p += 2;
+  const int m = static_cast<int>(minutes);
+  *p++ = static_cast<char>('0' + m / 10);
+  *p++ = static_cast<char>('0' + m % 10);
+  *p++ = '\'';
+  if (seconds < 10.0) *p++ = '0';
+  p = FormatFixed(p, seconds, decimals);
+  *p++ = '"';
+  *p++ = axis == Axis::kLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  return p;
+}
+
+std::string Quote(std::string_view text, std::size_t limit) {
+  std::string out = "'";
+  const std::size_t shown = text.size() < limit ? text.size() : limit;
+  static const char kHex[] = "0123456789abcdef";
+  const auto hex = [&out](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  std::size_t i = 0;
+  while (i < shown) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') { out += "\\t"; ++i; continue; }
+    if (c == '\r') { out += "\\r"; ++i; continue; }
+    if (c == '\n') { out += "\\n"; ++i; continue; }
+    if (c == '\\') { out += "\\\\"; ++i; continue; }
+    if (c == '\'') { out += "\\'"; ++i; continue; }
+    if (c < 0x20 || c == 0x7f) { hex(c); ++i; continue; }
+    if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
+    // A whole, shortest-form UTF-8 sequence outside the C1 controls is kept.
+    const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    bool valid = length != 0 && i + length <= shown;
+    uint32_t code = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (valid) {
+      valid = !(code >= 0x80 && code < 0xA0) && !(length == 3 && code < 0x800) &&
+              !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+              !(code >= 0xD800 && code < 0xE000);
+    }
+    if (!valid) { hex(c); ++i; continue; }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  if (shown < text.size()) out += "...";
+  out += '\'';
+  return out;
+}
+
+}  // namespace zonvert_cli
