@@ -83,7 +83,8 @@ const char kUsage[] =
     "  --factors                  append meridian convergence (degrees) and scale factor\n"
     "                             of the grid zone; with an elevation, elevation and\n"
     "                             combined factor too\n"
-    "  --height H                 elevation of every point (grid unit of the zone)\n"
+    "  --height H                 elevation of every point (in the input's grid unit,\n"
+    "                             else the output's)\n"
     "\n"
     "Other:\n"
     "  -j, --jobs N               worker threads (default: all cores)\n"
@@ -572,6 +573,9 @@ int Main(int argc, char** argv) {
                                                   sizeof message);
     if (converter->transformer_ == nullptr) {
       std::fprintf(stderr, "zonvert: %s\n", message);
+      if (std::strstr(message, "ask for none") != nullptr) {
+        std::fprintf(stderr, "zonvert: give --datum none to convert without a datum step\n");
+      }
       return kExitUsage;
     }
     datum_step = zv_transformer_datum_step(converter->transformer_) != ZV_DATUM_NONE;
@@ -597,7 +601,9 @@ int Main(int argc, char** argv) {
       return kExitUsage;
     }
     converter->factor_on_output_ = grid == &out_side;
-    converter->metres_per_unit_ = MetresPerUnit(grid->options.grid_unit);
+    // Elevations are in the unit of the input's grid values, else the output's.
+    const Side* elevation_side = !in_side.geographic ? &in_side : grid;
+    converter->metres_per_unit_ = MetresPerUnit(elevation_side->options.grid_unit);
     zv_zone_info info;
     zv_zone_describe(converter->factor_zone_, &info);
     converter->a_ = info.semi_major_axis;

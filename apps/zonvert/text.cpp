@@ -9,6 +9,11 @@ namespace zonvert_cli {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 1e0 .. 1e22, every one exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
@@ -59,6 +64,38 @@ bool TakeUnsigned(std::string_view* text, bool decimal_comma, double* value, boo
 }  // namespace
 
 bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
+  const char separator = decimal_comma ? ',' : '.';
+  // Up to 15 significant digits with at most 22 decimals: the digits as an
+  // integer and a power of ten are both exact, so one division gives the
+  // correctly rounded value (as from_chars would, only faster).
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int significant = 0, decimals = 0;
+    bool digits = false;
+    while (p != end && IsDigit(*p)) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+      significant += mantissa != 0;
+      digits = true;
+    }
+    if (p != end && *p == separator) {
+      ++p;
+      while (p != end && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        significant += mantissa != 0;
+        ++decimals;
+        digits = true;
+      }
+    }
+    if (p == end && digits && significant <= 15 && decimals <= 22) {
+      const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+      *value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
   if (!text.empty() && text.front() == '+') {
     text.remove_prefix(1);
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
@@ -66,7 +103,6 @@ bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
   if (text.empty() || text.size() > 400) return false;
   // Only digits, one separator, sign and exponent: from_chars would also
   // read "inf", "nan" and, as a prefix, other text.
-  const char separator = decimal_comma ? ',' : '.';
   char buffer[401];
   for (std::size_t i = 0; i < text.size(); ++i) {
     char c = text[i];
@@ -157,6 +193,45 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
 }
 
 char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+  // value * 10^decimals, rounded to the nearest integer: the product in
+  // doubles is within half an ulp of the exact one, so unless its fraction
+  // lies that close to one half the integer is the one "%.*f" rounds the
+  // exact value to.  Other values go through to_chars.
+  if (decimals <= 9 && std::isfinite(value)) {
+    const double product = std::fabs(value) * kPowersOfTen[decimals];
+    if (product < 4.5e15) {
+      const double whole = std::floor(product);
+      const double fraction = product - whole;
+      if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
+        uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        static const char kPairs[] =
+            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+            "8081828384858687888990919293949596979899";
+        char digits[24];
+        int count = 0;
+        while (n >= 100) {
+          const auto pair = static_cast<unsigned>(n % 100);
+          n /= 100;
+          digits[count++] = kPairs[2 * pair + 1];
+          digits[count++] = kPairs[2 * pair];
+        }
+        do {
+          digits[count++] = static_cast<char>('0' + n % 10);
+          n /= 10;
+        } while (n != 0);
+        while (count <= decimals) digits[count++] = '0';
+        char* p = out;
+        if (std::signbit(value)) *p++ = '-';
+        while (count > decimals) *p++ = digits[--count];
+        if (decimals > 0) {
+          *p++ = decimal_comma ? ',' : '.';
+          while (count > 0) *p++ = digits[--count];
+        }
+        return p;
+      }
+    }
+  }
   const auto [end, ec] =
       std::to_chars(out, out + kMaxFixedWidth, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) {

@@ -1,7 +1,10 @@
 // Numbers, angles and quoting of the tool's fields.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstring>
+#include <random>
 #include <cstdio>
 #include <string>
 
@@ -92,6 +95,32 @@ TEST(FormatFixed, WritesAsPrintfDoes) {
   }
   char out[kMaxFixedWidth];
   EXPECT_EQ(std::string(out, FormatFixed(out, -118.25, 2, true)), "-118,25");
+  // Halves and near-halves of every size, where a product rounded in
+  // doubles could round the other way.
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(random() % 10);
+    double v = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60));
+    if (i % 3 == 0) v = (std::floor(v * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+    if (i % 2 == 0) v = -v;
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.*f", d, v);
+    ASSERT_EQ(std::string(out, FormatFixed(out, v, d)), expected) << v << " " << d;
+  }
+}
+
+TEST(ParseNumber, ReadsAsFromCharsDoes) {
+  std::mt19937_64 random(27);
+  for (int i = 0; i < 200000; ++i) {
+    char text[64];
+    const int d = static_cast<int>(random() % 18);
+    std::snprintf(text, sizeof text, "%.*f", d,
+                  std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 50)));
+    double expected = 0.0, got = 1.0;
+    std::from_chars(text, text + std::strlen(text), expected);
+    ASSERT_TRUE(ParseNumber(text, false, &got)) << text;
+    ASSERT_EQ(got, expected) << text;
+  }
 }
 
 TEST(FormatDms, RoundsOnceAndCarries) {
