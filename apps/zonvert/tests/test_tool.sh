@@ -352,13 +352,18 @@ group_safety() {
 
   # An unknown zone or a bad option stops before reading: the tool does
   # not wait for input that never ends.
-  local rc
-  timeout 10 "$TOOL" to-grid nowhere:1 < <(sleep 30) >"$OUT" 2>"$ERR"
-  rc=$?
-  [ "$rc" -eq 2 ] || fail "unknown zone read the input first (status $rc)"
-  timeout 10 "$TOOL" to-grid utm:wgs84:33N --columns 1 < <(sleep 30) >"$OUT" 2>"$ERR"
-  rc=$?
-  [ "$rc" -eq 2 ] || fail "bad option read the input first (status $rc)"
+  local rc writer
+  mkfifo "$WORK/never"
+  for args in "nowhere:1" "utm:wgs84:33N --columns 1"; do
+    sleep 30 >"$WORK/never" 2>/dev/null &
+    writer=$!
+    # shellcheck disable=SC2086
+    timeout 10 "$TOOL" to-grid $args <"$WORK/never" >"$OUT" 2>"$ERR"
+    rc=$?
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    [ "$rc" -eq 2 ] || fail "to-grid $args read the input first (status $rc)"
+  done
 
   # Interactive input is answered line by line, before the input ends.
   local answer jobs
