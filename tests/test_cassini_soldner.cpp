@@ -20,7 +20,7 @@ namespace {
 constexpr double kDegToRad = 0.01745329237161969;  // the family's factor, 1/57.29578
 constexpr double kRadToDeg = 57.29578;
 constexpr double kMetresToFeet = 3.280842769;          // the family's foot
-constexpr double kFeetToMetres = 0.30479973299811614;  // 1/3.280842769
+[[maybe_unused]] constexpr double kFeetToMetres = 0.30479973299811614;  // 1/3.280842769
 
 // DHDN / Soldner Berlin: Bessel 1841, origin 52d25'07.1338"N
 // 13d37'35.2658"E, false origin 40000 m / 10000 m.
