@@ -27,7 +27,8 @@ bool IsPassThrough(std::string_view line) {
 // of other bytes (a quoted field may hold blanks); other delimiters split
 // outside quotes.
 void SplitFields(std::string_view line, char delimiter, std::vector<std::size_t>* begins,
-                 std::vector<std::size_t>* ends) {
+                 std::vector<std::size_t>* ends,
+                 std::size_t wanted = static_cast<std::size_t>(-1)) {
   begins->clear();
   ends->clear();
   const std::size_t n = line.size();
@@ -55,6 +56,7 @@ void SplitFields(std::string_view line, char delimiter, std::vector<std::size_t>
       while (i < n && !IsBlank(line[i])) ++i;
       begins->push_back(start);
       ends->push_back(i);
+      if (begins->size() == wanted) return;
     }
     return;
   }
@@ -74,7 +76,7 @@ void SplitFields(std::string_view line, char delimiter, std::vector<std::size_t>
     while (last > first && IsBlank(line[last - 1]) && line[last - 1] != delimiter) --last;
     begins->push_back(first);
     ends->push_back(last);
-    if (i >= n) break;
+    if (i >= n || begins->size() == wanted) break;
     start = i + 1;
   }
 }
@@ -531,6 +533,12 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   b_.clear();
   height_.clear();
   const bool dc = layout.decimal_comma;
+  // Fields a data line needs split: up to the last one read.
+  std::size_t wanted = std::max(layout.field_a, layout.field_b) + 1;
+  if (layout.elevation_field >= 0) {
+    wanted = std::max(wanted, static_cast<std::size_t>(layout.elevation_field) + 1);
+  }
+  result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
 
   // Read every line; collect the points.
   std::size_t pos = 0;
@@ -552,7 +560,7 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
       lines_.push_back(line);
       continue;
     }
-    SplitFields(content, layout.delimiter, &field_begin_, &field_end_);
+    SplitFields(content, layout.delimiter, &field_begin_, &field_end_, wanted);
     const std::size_t count = field_begin_.size();
     line.a_begin = layout.field_a < count ? field_begin_[layout.field_a] : kMissing;
     line.a_end = layout.field_a < count ? field_end_[layout.field_a] : kMissing;

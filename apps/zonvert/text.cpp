@@ -200,10 +200,11 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
   if (decimals <= 9 && std::isfinite(value)) {
     const double product = std::fabs(value) * kPowersOfTen[decimals];
     if (product < 4.5e15) {
-      const double whole = std::floor(product);
-      const double fraction = product - whole;
+      // Truncation is the floor here, and product - whole is exact.
+      const auto whole = static_cast<uint64_t>(product);
+      const double fraction = product - static_cast<double>(whole);
       if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
-        uint64_t n = static_cast<uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+        uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
         static const char kPairs[] =
             "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
             "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
