@@ -540,13 +540,21 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   }
   result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
 
-  // Read every line; collect the points.
+  // Read every line; collect the points.  Most files have no CR at all.
+  const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
   std::size_t pos = 0;
   long number = first_line;
   while (pos < text.size()) {
     Line line{};
     line.begin = pos;
-    line.end = NextLine(text, pos, &line.content_end);
+    if (has_cr) {
+      line.end = NextLine(text, pos, &line.content_end);
+    } else {
+      const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+      line.content_end =
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+      line.end = lf ? line.content_end + 1 : text.size();
+    }
     pos = line.end;
     const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
     const long this_number = number++;
