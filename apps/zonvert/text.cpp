@@ -1,5 +1,6 @@
 #include "text.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -61,6 +62,20 @@ bool TakeUnsigned(std::string_view* text, bool decimal_comma, double* value, boo
   return true;
 }
 
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v (below 10^8) as exactly eight digits.
+inline void WriteEight(char* out, uint32_t v) {
+  const uint32_t a = v / 10000, b = v % 10000;
+  std::memcpy(out, kPairs + 2 * (a / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
+}
+
 }  // namespace
 
 bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
@@ -74,23 +89,41 @@ bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
     bool negative = false;
     if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
     uint64_t mantissa = 0;
-    int significant = 0, decimals = 0;
-    bool digits = false;
+    int count = 0, decimals = 0;  // digits read, digits after the separator
     while (p != end && IsDigit(*p)) {
       mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-      significant += mantissa != 0;
-      digits = true;
+      ++count;
     }
     if (p != end && *p == separator) {
       ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight decimals at once.
+        while (end - p >= 8) {
+          uint64_t eight;
+          std::memcpy(&eight, p, 8);
+          if (((eight + 0x4646464646464646u) | (eight - 0x3030303030303030u)) &
+              0x8080808080808080u) {
+            break;
+          }
+          eight -= 0x3030303030303030u;
+          eight = eight * 10 + (eight >> 8);
+          eight = (((eight & 0x000000FF000000FFu) * 0x000F424000000064u) +
+                   (((eight >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+                  32;
+          mantissa = mantissa * 100000000u + static_cast<uint32_t>(eight);
+          count += 8;
+          decimals += 8;
+          p += 8;
+        }
+      }
       while (p != end && IsDigit(*p)) {
         mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-        significant += mantissa != 0;
+        ++count;
         ++decimals;
-        digits = true;
       }
     }
-    if (p == end && digits && significant <= 15 && decimals <= 22) {
+    // At most 19 digits cannot overflow; below 10^15 the mantissa is exact.
+    if (p == end && count > 0 && count <= 19 && mantissa < 1000000000000000u && decimals <= 22) {
       const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
       *value = negative ? -magnitude : magnitude;
       return true;
@@ -204,30 +237,30 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
       const auto whole = static_cast<uint64_t>(product);
       const double fraction = product - static_cast<double>(whole);
       if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
-        uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
-        static const char kPairs[] =
-            "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-            "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-            "8081828384858687888990919293949596979899";
+        const uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+        // The digits of n right-aligned in 24 places, eight at a time.
         char digits[24];
-        int count = 0;
-        while (n >= 100) {
-          const auto pair = static_cast<unsigned>(n % 100);
-          n /= 100;
-          digits[count++] = kPairs[2 * pair + 1];
-          digits[count++] = kPairs[2 * pair];
+        const uint64_t high = n / 100000000u;
+        WriteEight(digits + 16, static_cast<uint32_t>(n % 100000000u));
+        int first = 16;
+        if (high != 0) {
+          WriteEight(digits + 8, static_cast<uint32_t>(high % 100000000u));
+          WriteEight(digits, static_cast<uint32_t>(high / 100000000u));
+          first = 0;
+        } else {
+          std::memset(digits + 8, '0', 8);
         }
-        do {
-          digits[count++] = static_cast<char>('0' + n % 10);
-          n /= 10;
-        } while (n != 0);
-        while (count <= decimals) digits[count++] = '0';
+        const int last_integer = 24 - decimals;  // one past the integer digits
+        if (first > last_integer - 1) first = last_integer - 1;
+        while (first < last_integer - 1 && digits[first] == '0') ++first;
         char* p = out;
         if (std::signbit(value)) *p++ = '-';
-        while (count > decimals) *p++ = digits[--count];
+        std::memcpy(p, digits + first, static_cast<std::size_t>(last_integer - first));
+        p += last_integer - first;
         if (decimals > 0) {
           *p++ = decimal_comma ? ',' : '.';
-          while (count > 0) *p++ = digits[--count];
+          std::memcpy(p, digits + last_integer, static_cast<std::size_t>(decimals));
+          p += decimals;
         }
         return p;
       }
