@@ -545,7 +545,8 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   std::size_t pos = 0;
   long number = first_line;
   while (pos < text.size()) {
-    Line line{};
+    // Filled in place: a Line built aside and copied in stalls on its stores.
+    Line& line = lines_.emplace_back();
     line.begin = pos;
     if (has_cr) {
       line.end = NextLine(text, pos, &line.content_end);
@@ -560,12 +561,10 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
     const long this_number = number++;
     if (this_number == layout.header_line) {
       line.kind = kHeader;
-      lines_.push_back(line);
       continue;
     }
     if (IsPassThrough(content)) {
       line.kind = kPass;
-      lines_.push_back(line);
       continue;
     }
     SplitFields(content, layout.delimiter, &field_begin_, &field_end_, wanted);
@@ -622,7 +621,6 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
       b_.push_back(layout.in.geographic ? east : north);
       height_.push_back(height);
     }
-    lines_.push_back(line);
   }
 
   // Convert them.

@@ -62,6 +62,28 @@ bool TakeUnsigned(std::string_view* text, bool decimal_comma, double* value, boo
   return true;
 }
 
+// 10^0 .. 10^19.
+constexpr uint64_t kPowersOfTenInt[] = {1u,
+                                        10u,
+                                        100u,
+                                        1000u,
+                                        10000u,
+                                        100000u,
+                                        1000000u,
+                                        10000000u,
+                                        100000000u,
+                                        1000000000u,
+                                        10000000000u,
+                                        100000000000u,
+                                        1000000000000u,
+                                        10000000000000u,
+                                        100000000000000u,
+                                        1000000000000000u,
+                                        10000000000000000u,
+                                        100000000000000000u,
+                                        1000000000000000000u,
+                                        10000000000000000000u};
+
 constexpr char kPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -242,17 +264,19 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
         char digits[24];
         const uint64_t high = n / 100000000u;
         WriteEight(digits + 16, static_cast<uint32_t>(n % 100000000u));
-        int first = 16;
         if (high != 0) {
           WriteEight(digits + 8, static_cast<uint32_t>(high % 100000000u));
           WriteEight(digits, static_cast<uint32_t>(high / 100000000u));
-          first = 0;
         } else {
           std::memset(digits + 8, '0', 8);
         }
         const int last_integer = 24 - decimals;  // one past the integer digits
-        if (first > last_integer - 1) first = last_integer - 1;
-        while (first < last_integer - 1 && digits[first] == '0') ++first;
+        // The digits of n: the bit length times log10(2), then one compare.
+        const int bits = 64 - std::countl_zero(n | 1);
+        int length = (bits * 1233) >> 12;
+        if (n >= kPowersOfTenInt[length]) ++length;
+        if (length < decimals + 1) length = decimals + 1;
+        const int first = 24 - length;
         char* p = out;
         if (std::signbit(value)) *p++ = '-';
         std::memcpy(p, digits + first, static_cast<std::size_t>(last_integer - first));
