@@ -5,7 +5,7 @@ Usage: make_seeds.py SOURCE_DIR GRID_DIR OUT_DIR
 
 Reads parameter records from SOURCE_DIR/template/con_dos.asc and grid files
 from GRID_DIR (*.las, *.los) at run time and writes OUT_DIR/parameter_file,
-OUT_DIR/lldrv_str, OUT_DIR/nadcon_grids and OUT_DIR/calls.  The control values of each
+OUT_DIR/lldrv_str, OUT_DIR/nadcon_grids, OUT_DIR/calls and OUT_DIR/line_reader.  The control values of each
 target are taken from the end of its input, the first consumed from the
 last byte, so each seed ends with them in reverse order.
 """
@@ -131,12 +131,30 @@ def calls_seeds(out_dir):
               bytes(rng.randrange(256) for _ in range(length)))
 
 
+def line_reader_seeds(out_dir):
+    # Survey files as they come; the options are read from the end, so the
+    # same text is written with a few random tails.
+    texts = [
+        b"Point,Northing,Easting,Elevation,Description\r\n101,201590.81,1926482.91,285.40,"
+        b"\"GRIFFITH OBS, BRASS DISK\"\r\n102,225182.80,1909075.21,,TBM\r\n",
+        b"\xef\xbb\xbfid;lat;lon\n1;34,05;-118,24\n2;34d03'13.3\"N;118\xc2\xb014'37.2\"W\n",
+        b"# comment\n  48.2082 16.3738 Vienna\r41.9028\t12.4964\n-118:14:37.2 34\n",
+        b"x\ty\tz\n1\t2\t3\n\n4\t\t6",
+    ]
+    rng = random.Random(15)
+    for i, text in enumerate(texts):
+        for k in range(3):
+            write(os.path.join(out_dir, "line_reader"), "seed%d-%d" % (i, k),
+                  text + bytes(rng.randrange(256) for _ in range(24)))
+
+
 def main():
     source_dir, grid_dir, out_dir = sys.argv[1:4]
     parameter_seeds(source_dir, out_dir)
     lldrv_str_seeds(out_dir)
     nadcon_seeds(grid_dir, out_dir)
     calls_seeds(out_dir)
+    line_reader_seeds(out_dir)
 
 
 if __name__ == "__main__":

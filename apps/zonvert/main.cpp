@@ -1,0 +1,763 @@
+// zonvert: the command-line tool.  Converts the points of survey files and
+// of standard input between zones and geographic systems through the
+// engine (zv.h), keeping every line in its place.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "pipeline.h"
+#include "records.h"
+#include "text.h"
+#include "threads.h"
+#include "zv.h"
+
+#ifndef ZONVERT_VERSION
+#define ZONVERT_VERSION "unknown"
+#endif
+
+namespace {
+
+using namespace zonvert_cli;
+
+constexpr int kExitOk = 0;
+constexpr int kExitBadPoints = 1;
+constexpr int kExitUsage = 2;
+
+const char kUsage[] =
+    "usage: zonvert COMMAND [OPTIONS] [INPUT...]\n"
+    "\n"
+    "Commands:\n"
+    "  convert FROM TO       points of FROM to TO; each a zone (catalogue key,\n"
+    "                        EPSG code, zone code) or a geographic system (nad27,\n"
+    "                        nad83, wgs84, epsg:4267, ...); the datum step follows\n"
+    "                        from the two datums\n"
+    "  to-grid ZONE          latitude longitude to easting northing of ZONE\n"
+    "  to-geo ZONE           easting northing of ZONE to latitude longitude\n"
+    "  grid-to-grid FROM TO  easting northing of FROM to TO (datum step as convert)\n"
+    "  shift 27to83|83to27   NADCON datum shift of latitude longitude\n"
+    "  zones [TEXT]          the zone catalogue, or the zones matching TEXT\n"
+    "\n"
+    "INPUT: files, '-' for standard input, or points as numbers (two per point).\n"
+    "Without INPUT, standard input is read.\n"
+    "\n"
+    "Units and angles:\n"
+    "  -u, --units m|us-ft|ft   grid unit of both zones (us-ft 1200/3937 m,\n"
+    "                           ft 0.3048 m); default: each zone's own unit\n"
+    "  --from-units U, --to-units U   the same for one side\n"
+    "  -a, --angles deg|sec|dms geographic values in decimal degrees (default;\n"
+    "                           34d03'13.3\"N and the like are read too),\n"
+    "                           arc-seconds, or written as 34°03'13.30000\"N\n"
+    "  --hemisphere north|south UTM-style zones\n"
+    "  --cm DEG                 central meridian of zone codes nn61\n"
+    "  --merc-lat-ts DEG, --merc-cm DEG   Mercator zones nn99\n"
+    "  --datum auto|none|27to83|83to27    datum step of convert, grid-to-grid\n"
+    "\n"
+    "Files:\n"
+    "  --delimiter comma|tab|semicolon|blank|auto   (default: detected)\n"
+    "  --header, --no-header    the first line is (not) a header (detected)\n"
+    "  --columns A,B            fields of the two coordinates, by number (from 1)\n"
+    "                           or header name, in the order of --order\n"
+    "  --order pnezd|penzd|xy|yx|latlon|lonlat   layout of the points (pnezd:\n"
+    "                           point, northing, easting, elevation, description)\n"
+    "  --elevation-column C     field of the elevation (pnezd, penzd: 4)\n"
+    "  --decimal-comma          numbers written 34,05 (fields then separated by\n"
+    "                           tabs, semicolons or blanks)\n"
+    "  -d, --decimals N         decimals written (default 3 grid, 9 degrees,\n"
+    "                           5 seconds)\n"
+    "  --format text|geojson    the input's lines, or a GeoJSON FeatureCollection\n"
+    "  -o, --output FILE        write to FILE (never one of the inputs)\n"
+    "\n"
+    "Surveyor's factors:\n"
+    "  --factors                append the meridian convergence (degrees) and the\n"
+    "                           scale factor in the grid zone; with an elevation,\n"
+    "                           the elevation and combined factors too\n"
+    "  --height H               elevation of every point (in the input's grid\n"
+    "                           unit, else the output's)\n"
+    "\n"
+    "Other:\n"
+    "  -j, --jobs N             worker threads (default: all cores)\n"
+    "  --data DIR               data directory (con_dos.asc, zones.csv, grids)\n"
+    "  --root DIR               the same as --data DIR/template\n"
+    "  --version, -h, --help\n"
+    "\n"
+    "Examples:\n"
+    "  zonvert convert spcs27:0405 spcs83:0405 --to-units ft survey.csv\n"
+    "      a PNEZD CSV export (header Point,Northing,Easting,...) from NAD 27 to\n"
+    "      NAD 83 State Plane California V in international feet\n"
+    "  zonvert convert epsg:26745 epsg:26945 --order pnezd --factors job.txt\n"
+    "      a blank-separated PNEZD file without header, metres, with factors\n"
+    "  zonvert to-geo utm:wgs84:33N --angles dms points.csv\n"
+    "  zonvert convert spcs83:0405 nad83 --format geojson -o pts.geojson pts.csv\n"
+    "\n"
+    "Exit status: 0 every point converted, 1 some line not converted,\n"
+    "2 usage or file error.  Manual: docs/zonvert.md.\n";
+
+const char* CommandUsage(std::string_view command) {
+  if (command == "convert") return "usage: zonvert convert FROM TO [OPTIONS] [INPUT...]\n";
+  if (command == "to-grid") return "usage: zonvert to-grid ZONE [OPTIONS] [INPUT...]\n";
+  if (command == "to-geo") return "usage: zonvert to-geo ZONE [OPTIONS] [INPUT...]\n";
+  if (command == "grid-to-grid") return "usage: zonvert grid-to-grid FROM TO [OPTIONS] [INPUT...]\n";
+  if (command == "shift") return "usage: zonvert shift 27to83|83to27 [OPTIONS] [INPUT...]\n";
+  if (command == "zones") return "usage: zonvert zones [TEXT] [--data DIR]\n";
+  return nullptr;
+}
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "zonvert: %s\nTry 'zonvert --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+// Everything the command line says.
+struct Options {
+  std::string command;
+  std::vector<std::string> positional;
+  std::string units, from_units, to_units;
+  std::string angles = "deg";
+  std::string hemisphere;
+  double cm = 0.0, merc_lat_ts = 0.0, merc_cm = 0.0;
+  std::string datum;
+  LayoutRequest request;
+  int decimals = -1;
+  std::string format = "text";
+  std::string output;
+  bool factors = false;
+  double height = NAN;
+  unsigned jobs = 0;
+  std::string data;
+  bool help = false;
+};
+
+bool ParseUnit(std::string_view text, int* unit) {
+  if (text == "m" || text == "metre" || text == "meter") *unit = ZV_METRE;
+  else if (text == "us-ft" || text == "usft" || text == "us-foot") *unit = ZV_US_FOOT;
+  else if (text == "ft" || text == "foot" || text == "int-ft") *unit = ZV_FOOT;
+  else return false;
+  return true;
+}
+
+const char* UnitName(int unit) {
+  return unit == ZV_US_FOOT ? "us-ft" : unit == ZV_FOOT ? "ft" : "m";
+}
+
+bool ParseInteger(std::string_view text, long low, long high, long* value) {
+  double v = 0.0;
+  if (!ParseNumber(text, false, &v) || v != std::floor(v) || v < low || v > high) return false;
+  *value = static_cast<long>(v);
+  return true;
+}
+
+// Reads the command line; returns -1 when it is fine, else an exit status.
+int ParseCommandLine(int argc, char** argv, Options* o) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty()) {
+    std::fputs(kUsage, stderr);
+    return kExitUsage;
+  }
+  bool options_done = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string arg = args[i];
+    const bool looks_number = arg.size() >= 2 && arg[0] == '-' &&
+                              ((arg[1] >= '0' && arg[1] <= '9') || arg[1] == '.');
+    if (options_done || arg == "-" || arg.empty() || arg[0] != '-' || looks_number) {
+      if (o->command.empty()) o->command = arg;
+      else o->positional.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      options_done = true;
+      continue;
+    }
+    std::string name, value;
+    bool has_value = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      name = arg.substr(0, eq);
+      if (eq != std::string::npos) {
+        value = arg.substr(eq + 1);
+        has_value = true;
+      }
+    } else {
+      name = arg.substr(0, 2);
+      if (arg.size() > 2) {
+        value = arg.substr(2);
+        has_value = true;
+      }
+    }
+    const auto take = [&](std::string* out) {
+      if (has_value) {
+        *out = value;
+        return true;
+      }
+      if (i + 1 >= args.size()) return false;
+      *out = args[++i];
+      return true;
+    };
+    const auto flag = [&] { return !has_value; };
+    std::string v;
+    if (name == "-h" || name == "--help") {
+      o->help = true;
+    } else if (name == "--version") {
+      std::printf("zonvert %s\n", ZONVERT_VERSION);
+      return kExitOk;
+    } else if (name == "-u" || name == "--units" || name == "--grid-units") {
+      if (!take(&o->units)) return Usage(name + " needs a value");
+    } else if (name == "--from-units") {
+      if (!take(&o->from_units)) return Usage(name + " needs a value");
+    } else if (name == "--to-units") {
+      if (!take(&o->to_units)) return Usage(name + " needs a value");
+    } else if (name == "-a" || name == "--angles" || name == "--angle-units") {
+      if (!take(&o->angles)) return Usage(name + " needs a value");
+      if (o->angles != "deg" && o->angles != "sec" && o->angles != "dms") {
+        return Usage("angles must be deg, sec or dms, not " + Quote(o->angles));
+      }
+    } else if (name == "--hemisphere") {
+      if (!take(&o->hemisphere)) return Usage(name + " needs a value");
+      if (o->hemisphere != "north" && o->hemisphere != "south") {
+        return Usage("--hemisphere must be north or south");
+      }
+    } else if (name == "--cm" || name == "--merc-lat-ts" || name == "--merc-cm") {
+      double* target = name == "--cm" ? &o->cm : name == "--merc-cm" ? &o->merc_cm : &o->merc_lat_ts;
+      if (!take(&v) || !ParseNumber(v, false, target)) return Usage(name + " needs a number");
+    } else if (name == "--datum") {
+      if (!take(&o->datum)) return Usage(name + " needs a value");
+      if (o->datum != "auto" && o->datum != "none" && o->datum != "27to83" && o->datum != "83to27") {
+        return Usage("--datum must be auto, none, 27to83 or 83to27");
+      }
+    } else if (name == "--delimiter") {
+      if (!take(&v)) return Usage(name + " needs a value");
+      if (v == "comma" || v == ",") o->request.delimiter = ',';
+      else if (v == "tab" || v == "\t") o->request.delimiter = '\t';
+      else if (v == "semicolon" || v == ";") o->request.delimiter = ';';
+      else if (v == "blank" || v == "space" || v == " ") o->request.delimiter = ' ';
+      else if (v == "auto") o->request.delimiter = 0;
+      else return Usage("--delimiter must be comma, tab, semicolon, blank or auto");
+    } else if (name == "--header" && flag()) {
+      o->request.header = 1;
+    } else if (name == "--no-header" && flag()) {
+      o->request.header = 0;
+    } else if (name == "--columns") {
+      if (!take(&v)) return Usage(name + " needs a value");
+      const std::size_t comma = v.find(',');
+      if (comma == std::string::npos || comma == 0 || comma + 1 == v.size() ||
+          v.find(',', comma + 1) != std::string::npos) {
+        return Usage("--columns takes two fields: A,B");
+      }
+      o->request.columns[0] = v.substr(0, comma);
+      o->request.columns[1] = v.substr(comma + 1);
+      for (const std::string& c : o->request.columns) {
+        long n = 0;
+        if (!c.empty() && c.find_first_not_of("0123456789") == std::string::npos &&
+            !ParseInteger(c, 1, 100000, &n)) {
+          return Usage("column numbers start at 1: " + Quote(c));
+        }
+      }
+    } else if (name == "--order") {
+      if (!take(&v) || !ParseOrder(v, &o->request.order)) {
+        return Usage("--order must be pnezd, penzd, xy, yx, latlon or lonlat");
+      }
+    } else if (name == "--elevation-column") {
+      if (!take(&o->request.elevation_column)) return Usage(name + " needs a value");
+      if (o->request.elevation_column == "0") return Usage("column numbers start at 1");
+    } else if (name == "--decimal-comma" && flag()) {
+      o->request.decimal_comma = true;
+    } else if (name == "-d" || name == "--decimals") {
+      long n = 0;
+      if (!take(&v) || !ParseInteger(v, 0, kMaxDecimals, &n)) {
+        return Usage("--decimals must be 0 to 17");
+      }
+      o->decimals = static_cast<int>(n);
+    } else if (name == "--format") {
+      if (!take(&o->format) || (o->format != "text" && o->format != "geojson")) {
+        return Usage("--format must be text or geojson");
+      }
+    } else if (name == "-o" || name == "--output") {
+      if (!take(&o->output) || o->output.empty()) return Usage(name + " needs a file name");
+    } else if (name == "--factors" && flag()) {
+      o->factors = true;
+    } else if (name == "--height") {
+      if (!take(&v) || !ParseNumber(v, false, &o->height)) return Usage("--height needs a number");
+    } else if (name == "-j" || name == "--jobs") {
+      long n = 0;
+      if (!take(&v) || !ParseInteger(v, 0, 1024, &n)) return Usage("--jobs must be 0 to 1024");
+      o->jobs = static_cast<unsigned>(n);
+    } else if (name == "--data") {
+      if (!take(&o->data)) return Usage(name + " needs a directory");
+    } else if (name == "--root") {
+      if (!take(&v)) return Usage(name + " needs a directory");
+      o->data = v + "/template";
+    } else {
+      return Usage("unknown option " + Quote(arg));
+    }
+  }
+  return -1;
+}
+
+// One side of a conversion as opened.
+struct Side {
+  std::string name;
+  bool geographic = false;
+  zv_zone_options options{};
+  std::string datum;
+};
+
+// Looks at a side before anything is read: a geographic system or a zone,
+// its unit (an explicit unit against the one its name implies), its datum.
+bool PrepareSide(const zv_context* context, const std::string& name, const std::string& unit,
+                 const Options& o, Side* side, std::string* error) {
+  side->name = name;
+  zv_zone_options_init(&side->options);
+  const long row = zv_catalogue_find(context, name.c_str());
+  zv_catalogue_row entry{};
+  if (row >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(row), &entry) &&
+      !entry.has_code) {
+    side->geographic = true;
+    side->datum = entry.datum;
+    return true;
+  }
+  if (!o.hemisphere.empty()) side->options.hemisphere = o.hemisphere == "south" ? ZV_SOUTH : ZV_NORTH;
+  side->options.central_meridian = o.cm;
+  side->options.merc_lat_ts = o.merc_lat_ts;
+  side->options.merc_central_meridian = o.merc_cm;
+  char message[512];
+  zv_zone* zone = zv_zone_open(context, name.c_str(), &side->options, message, sizeof message);
+  if (zone == nullptr) {
+    *error = message;
+    return false;
+  }
+  zv_zone_info info;
+  zv_zone_describe(zone, &info);
+  side->datum = info.datum;
+  int wanted = -1;
+  if (!unit.empty() && !ParseUnit(unit, &wanted)) {
+    zv_zone_close(zone);
+    *error = "unknown unit " + Quote(unit) + " (m, us-ft or ft)";
+    return false;
+  }
+  // An EPSG code names the zone in one unit: another unit contradicts it.
+  // A catalogue key or a zone code names the zone; a unit given wins.
+  std::string lower = name;
+  for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  const bool epsg_name = lower.rfind("epsg:", 0) == 0;
+  if (wanted >= 0 && epsg_name && info.named_unit >= 0 && wanted != info.named_unit) {
+    zv_zone_close(zone);
+    *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
+             " contradicts it (name the zone by key or by the EPSG code of that unit)";
+    return false;
+  }
+  if (wanted < 0) {
+    if (info.named_unit >= 0) {
+      wanted = info.named_unit;
+    } else if (!ParseUnit(info.unit, &wanted)) {
+      wanted = ZV_METRE;
+    }
+  }
+  side->options.grid_unit = wanted;
+  zv_zone_close(zone);
+  return true;
+}
+
+double MetresPerUnit(int unit) {
+  return unit == ZV_US_FOOT ? 1200.0 / 3937.0 : unit == ZV_FOOT ? 0.3048 : 1.0;
+}
+
+// The engine behind the lines.
+class EngineConverter : public Converter {
+ public:
+  enum class Mode { kTransform, kToGrid, kToGeo, kShift };
+
+  ~EngineConverter() override {
+    zv_transformer_close(transformer_);
+    zv_zone_close(zone_);
+    zv_zone_close(factor_zone_);
+  }
+
+  Mode mode = Mode::kTransform;
+  zv_transformer* transformer_ = nullptr;
+  zv_zone* zone_ = nullptr;
+  const zv_context* context_ = nullptr;
+  int direction_ = 0;
+  // Factors: the grid zone they are of, and whether its coordinates are
+  // the output (else the input) of the conversion.
+  zv_zone* factor_zone_ = nullptr;
+  bool factor_on_output_ = true;
+  double metres_per_unit_ = 1.0;
+  double a_ = 0.0, e2_ = 0.0;
+
+  void Convert(Batch* batch) const override {
+    const std::size_t n = batch->n;
+    thread_local std::vector<double> lat, lon;
+    thread_local std::vector<int> status;
+    if (factor_zone_ != nullptr) {
+      lat.resize(n);
+      lon.resize(n);
+      status.resize(n);
+      if (!factor_on_output_) {
+        zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
+      }
+    }
+    switch (mode) {
+      case Mode::kTransform:
+        zv_transform(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        break;
+      case Mode::kToGrid:
+        zv_to_grid(zone_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        break;
+      case Mode::kToGeo:
+        zv_to_geo(zone_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        break;
+      case Mode::kShift:
+        zv_shift(context_, direction_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        break;
+    }
+    if (factor_zone_ == nullptr) return;
+    if (factor_on_output_) {
+      zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
+    }
+    zv_factors(factor_zone_, n, lat.data(), lon.data(), batch->convergence, nullptr, batch->scale,
+               status.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      const double h = batch->height[i] * metres_per_unit_;
+      if (status[i] != ZV_OK || batch->status[i] != ZV_OK || !std::isfinite(h)) {
+        batch->elevation_factor[i] = NAN;
+        batch->combined_factor[i] = NAN;
+        if (status[i] != ZV_OK) batch->convergence[i] = batch->scale[i] = NAN;
+        continue;
+      }
+      // Elevation factor R / (R + h), R the geometric mean radius of
+      // curvature of the ellipsoid at the point.
+      const double s = std::sin(lat[i] * (3.14159265358979323846 / 180.0));
+      const double w = 1.0 - e2_ * s * s;
+      const double radius = a_ * std::sqrt(1.0 - e2_) / w;
+      batch->elevation_factor[i] = radius / (radius + h);
+      batch->combined_factor[i] = batch->scale[i] * batch->elevation_factor[i];
+    }
+  }
+  std::string StatusText(int status) const override { return zv_status_text(status); }
+};
+
+int ListZones(const zv_context* context, const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
+  std::vector<std::size_t> rows(zv_catalogue_count(context) + 1);
+  const std::size_t count = zv_catalogue_search(context, text.c_str(), 0, rows.data(), rows.size());
+  for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+    zv_catalogue_row row;
+    if (!zv_catalogue_row_at(context, rows[i], &row)) continue;
+    std::string epsg = row.epsg;
+    if (*row.epsg_south) epsg += std::string("/") + row.epsg_south;
+    for (const char* other : {row.epsg_us_ft, row.epsg_ft}) {
+      if (*other && epsg.find(other) == std::string::npos) epsg += std::string(",") + other;
+    }
+    const std::string code = row.has_code ? std::to_string(row.code) : "";
+    std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", code.c_str(), row.key, row.family,
+                row.datum, row.unit, epsg.c_str(), row.name);
+  }
+  return count > 0 ? kExitOk : kExitBadPoints;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec) && !ec;
+}
+
+int Main(int argc, char** argv) {
+  Options o;
+  const int parsed = ParseCommandLine(argc, argv, &o);
+  if (parsed >= 0) return parsed;
+  if (o.command.empty() || o.command == "help") {
+    if (o.help || o.command == "help") {
+      std::fputs(kUsage, stdout);
+      return kExitOk;
+    }
+    return Usage("no command");
+  }
+  const char* command_usage = CommandUsage(o.command);
+  if (command_usage == nullptr) return Usage("unknown command " + Quote(o.command));
+  if (o.help) {
+    std::fputs(command_usage, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(kUsage, stdout);
+    return kExitOk;
+  }
+
+  // Sides of the command.
+  std::string from, to;
+  std::size_t names = 0;
+  const std::string& c = o.command;
+  if (c == "convert" || c == "grid-to-grid") names = 2;
+  else if (c == "to-grid" || c == "to-geo" || c == "shift") names = 1;
+  if (o.positional.size() < names) return Usage(std::string(command_usage).substr(7));
+  if (c != "convert" && c != "grid-to-grid" && !o.datum.empty()) {
+    return Usage("--datum belongs to convert and grid-to-grid");
+  }
+  if (c == "shift" && o.positional[0] != "27to83" && o.positional[0] != "83to27") {
+    return Usage("shift takes 27to83 or 83to27, not " + Quote(o.positional[0]));
+  }
+  int unit_check = 0;
+  for (const std::string* u : {&o.units, &o.from_units, &o.to_units}) {
+    if (!u->empty() && !ParseUnit(*u, &unit_check)) {
+      return Usage("unknown unit " + Quote(*u) + " (m, us-ft or ft)");
+    }
+  }
+  if (o.format == "geojson" && o.angles != "deg") {
+    return Usage("GeoJSON coordinates are decimal degrees: --angles " + o.angles + " does not fit");
+  }
+  if (o.request.decimal_comma && o.request.delimiter == ',') {
+    return Usage("--decimal-comma cannot go with comma-separated fields");
+  }
+  if (!std::isnan(o.height) && !o.factors) return Usage("--height goes with --factors");
+
+  char message[512];
+  zv_context* context = zv_context_open(o.data.empty() ? nullptr : o.data.c_str(), message,
+                                        sizeof message);
+  if (context == nullptr) {
+    std::fprintf(stderr, "zonvert: %s\n", message);
+    return kExitUsage;
+  }
+  std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
+  if (c == "zones") return ListZones(context, o.positional);
+
+  std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names), o.positional.end());
+  auto converter = std::make_unique<EngineConverter>();
+  converter->context_ = context;
+  Side in_side, out_side;
+  std::string error;
+  const std::string from_unit = o.from_units.empty() ? o.units : o.from_units;
+  const std::string to_unit = o.to_units.empty() ? o.units : o.to_units;
+  bool datum_step = false;
+  if (c == "shift") {
+    converter->mode = EngineConverter::Mode::kShift;
+    converter->direction_ = o.positional[0] == "27to83" ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
+    in_side.geographic = out_side.geographic = true;
+    datum_step = true;
+  } else if (c == "to-grid" || c == "to-geo") {
+    Side zone;
+    if (!PrepareSide(context, o.positional[0], c == "to-grid" ? to_unit : from_unit, o, &zone,
+                     &error)) {
+      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    if (zone.geographic) {
+      return Usage(o.positional[0] + " is a geographic system, not a zone (use convert)");
+    }
+    converter->zone_ = zv_zone_open(context, zone.name.c_str(), &zone.options, message, sizeof message);
+    if (converter->zone_ == nullptr) {
+      std::fprintf(stderr, "zonvert: %s\n", message);
+      return kExitUsage;
+    }
+    converter->mode = c == "to-grid" ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
+    (c == "to-grid" ? out_side : in_side) = zone;
+    (c == "to-grid" ? in_side : out_side).geographic = true;
+  } else {
+    if (!PrepareSide(context, o.positional[0], from_unit, o, &in_side, &error) ||
+        !PrepareSide(context, o.positional[1], to_unit, o, &out_side, &error)) {
+      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      return kExitUsage;
+    }
+    if (c == "grid-to-grid" && (in_side.geographic || out_side.geographic)) {
+      return Usage("grid-to-grid converts between zones; use convert for geographic systems");
+    }
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.from = in_side.options;
+    options.to = out_side.options;
+    options.datum = o.datum == "none"     ? ZV_DATUM_NONE
+                    : o.datum == "27to83" ? ZV_DATUM_27TO83
+                    : o.datum == "83to27" ? ZV_DATUM_83TO27
+                                          : ZV_DATUM_AUTO;
+    converter->transformer_ = zv_transformer_open(context, o.positional[0].c_str(),
+                                                  o.positional[1].c_str(), &options, message,
+                                                  sizeof message);
+    if (converter->transformer_ == nullptr) {
+      std::fprintf(stderr, "zonvert: %s\n", message);
+      if (std::strstr(message, "ask for none") != nullptr) {
+        std::fprintf(stderr, "zonvert: give --datum none to convert without a datum step\n");
+      }
+      return kExitUsage;
+    }
+    datum_step = zv_transformer_datum_step(converter->transformer_) != ZV_DATUM_NONE;
+  }
+  if (in_side.geographic && !from_unit.empty() && !o.from_units.empty()) {
+    return Usage(in_side.name + " is geographic: --from-units does not apply (see --angles)");
+  }
+  if (out_side.geographic && !o.to_units.empty()) {
+    return Usage(out_side.name + " is geographic: --to-units does not apply (see --angles)");
+  }
+  if (datum_step && *zv_context_report(context)) {
+    std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
+  }
+
+  // Factors of the grid zone: the output's when it is a grid, else the input's.
+  if (o.factors) {
+    const Side* grid = !out_side.geographic ? &out_side : !in_side.geographic ? &in_side : nullptr;
+    if (grid == nullptr) return Usage("--factors needs a grid zone on one side");
+    converter->factor_zone_ = zv_zone_open(context, grid->name.c_str(), &grid->options, message,
+                                           sizeof message);
+    if (converter->factor_zone_ == nullptr) {
+      std::fprintf(stderr, "zonvert: %s\n", message);
+      return kExitUsage;
+    }
+    converter->factor_on_output_ = grid == &out_side;
+    // Elevations are in the unit of the input's grid values, else the output's.
+    const Side* elevation_side = !in_side.geographic ? &in_side : grid;
+    converter->metres_per_unit_ = MetresPerUnit(elevation_side->options.grid_unit);
+    zv_zone_info info;
+    zv_zone_describe(converter->factor_zone_, &info);
+    converter->a_ = info.semi_major_axis;
+    converter->e2_ = info.eccentricity_squared;
+  }
+
+  Layout layout;
+  const AngleStyle angles = o.angles == "sec"   ? AngleStyle::kSeconds
+                            : o.angles == "dms" ? AngleStyle::kDms
+                                                : AngleStyle::kDegrees;
+  layout.in.geographic = in_side.geographic;
+  layout.out.geographic = out_side.geographic;
+  layout.in.angles = layout.out.angles = angles;
+  layout.decimals = o.decimals >= 0            ? o.decimals
+                    : !out_side.geographic     ? 3
+                    : angles == AngleStyle::kDegrees ? 9
+                                               : 5;
+  layout.factors = o.factors;
+  layout.height = o.height;
+  // An elevation column, when the layout finds one, adds the elevation factors too.
+  layout.elevation_factors = o.factors && !std::isnan(o.height);
+  layout.format = o.format == "geojson" ? OutputFormat::kGeoJson : OutputFormat::kText;
+
+  // Points on the command line, or input files.
+  bool points_given = false;
+  if (!inputs.empty()) {
+    double v = 0.0;
+    points_given = inputs[0] != "-" && (ParseNumber(inputs[0], false, &v) ||
+                                        ParseAngle(inputs[0], Axis::kLatitude, false, &v) ||
+                                        ParseAngle(inputs[0], Axis::kLongitude, false, &v));
+  }
+  if (points_given && inputs.size() % 2 != 0) {
+    return Usage("points on the command line come in pairs; " + std::to_string(inputs.size()) +
+                 " numbers given");
+  }
+  if (!points_given) {
+    for (const std::string& input : inputs) {
+      if (input == "-") continue;
+      struct stat info;
+      if (::stat(input.c_str(), &info) != 0) {
+        std::fprintf(stderr, "zonvert: %s: %s\n", input.c_str(), std::strerror(errno));
+        return kExitUsage;
+      }
+      if (!o.output.empty() && SameFile(input, o.output)) {
+        return Usage("the output " + Quote(o.output) + " is an input; write to another file");
+      }
+    }
+  }
+
+  // Output: a temporary beside the file, renamed when everything is written.
+  int out_fd = 1;
+  std::string temporary;
+  if (!o.output.empty()) {
+    temporary = o.output + ".zonvert-partial";
+#if defined(_WIN32)
+    out_fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+#else
+    out_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+#endif
+    if (out_fd < 0) {
+      std::fprintf(stderr, "zonvert: %s: %s\n", o.output.c_str(), std::strerror(errno));
+      return kExitUsage;
+    }
+  }
+#if defined(_WIN32)
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+#endif
+  Sink out(out_fd), err(2);
+  const unsigned jobs = o.jobs > 0 ? o.jobs : HardwareThreads();
+  RunTotals totals;
+  int status = kExitOk;
+  if (layout.format == OutputFormat::kGeoJson) out.Write("{\"type\":\"FeatureCollection\",\"features\":[");
+  const auto run = [&](Source* source, const std::string& name) {
+    Layout this_layout = layout;
+    this_layout.source = name;
+    if (!RunInput(source, o.request, this_layout, *converter, jobs, &out, &err, &totals)) {
+      if (totals.read_failed) {
+        std::fprintf(stderr, "zonvert: %s: read error\n", name.c_str());
+      } else {
+        std::fprintf(stderr, "zonvert: %s: %s\n", name.c_str(), totals.error.c_str());
+      }
+      status = kExitUsage;
+      totals.read_failed = false;
+    }
+  };
+  if (points_given) {
+    std::string text;
+    for (std::size_t i = 0; i < inputs.size(); i += 2) text += inputs[i] + " " + inputs[i + 1] + "\n";
+    Source source(std::move(text));
+    run(&source, "<arguments>");
+  } else if (inputs.empty()) {
+    Source source(0);
+    run(&source, "<stdin>");
+  } else {
+    for (const std::string& input : inputs) {
+      if (input == "-") {
+        Source source(0);
+        run(&source, "<stdin>");
+        continue;
+      }
+#if defined(_WIN32)
+      const int fd = _open(input.c_str(), _O_RDONLY | _O_BINARY);
+#else
+      const int fd = ::open(input.c_str(), O_RDONLY);
+#endif
+      if (fd < 0) {
+        std::fprintf(stderr, "zonvert: %s: %s\n", input.c_str(), std::strerror(errno));
+        status = kExitUsage;
+        continue;
+      }
+      Source source(fd);
+      run(&source, input);
+#if defined(_WIN32)
+      _close(fd);
+#else
+      ::close(fd);
+#endif
+    }
+  }
+  if (layout.format == OutputFormat::kGeoJson) out.Write("\n]}\n");
+  if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
+  if (out.failed()) {
+    std::fprintf(stderr, "zonvert: cannot write the output\n");
+    status = kExitUsage;
+  }
+  if (!o.output.empty()) {
+#if defined(_WIN32)
+    const bool closed = _close(out_fd) == 0;
+#else
+    const bool closed = ::close(out_fd) == 0;
+#endif
+    std::error_code ec;
+    if (closed && !out.failed()) std::filesystem::rename(temporary, o.output, ec);
+    if (!closed || out.failed() || ec) {
+      if (ec) std::fprintf(stderr, "zonvert: %s: %s\n", o.output.c_str(), ec.message().c_str());
+      std::filesystem::remove(temporary, ec);
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return Main(argc, argv); }

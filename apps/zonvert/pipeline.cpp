@@ -1,0 +1,229 @@
+#include "pipeline.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "threads.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace zonvert_cli {
+namespace {
+
+constexpr std::size_t kReadBytes = 1 << 20;
+
+bool HasWholeLine(std::string_view text) { return UnfinishedTail(text) < text.size(); }
+
+// Reads the next block: the carried start of a line, then input up to
+// kBlockBytes, or less when the input has nothing more for now but a whole
+// line is there (interactive input is answered line by line).  The
+// unfinished last line is carried to the next block.
+bool ReadBlock(Source* source, std::string* carry, std::string* block, bool* eof) {
+  block->assign(*carry);
+  carry->clear();
+  while (!*eof) {
+    if (block->size() >= kBlockBytes && HasWholeLine(*block)) break;
+    const std::size_t old = block->size();
+    block->resize(old + kReadBytes);
+    const long n = source->Read(block->data() + old, kReadBytes);
+    block->resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (n < 0) return false;
+    if (n == 0) {
+      *eof = true;
+      break;
+    }
+    if (static_cast<std::size_t>(n) < kReadBytes && HasWholeLine(*block)) break;
+  }
+  if (!*eof) {
+    const std::size_t tail = UnfinishedTail(*block);
+    carry->assign(*block, block->size() - tail, tail);
+    block->resize(block->size() - tail);
+  }
+  return true;
+}
+
+void WriteResult(const BlockResult& result, Sink* out, Sink* err, RunTotals* totals) {
+  std::string_view output = result.output;
+  // The first feature of the collection has no comma before it.
+  if (totals->features == 0 && result.features > 0 && !output.empty() && output.front() == ',') {
+    output.remove_prefix(1);
+  }
+  if (!output.empty()) out->Write(output);
+  if (!result.errors.empty()) err->Write(result.errors);
+  totals->bad += result.bad;
+  totals->features += result.features;
+}
+
+}  // namespace
+
+long Source::Read(char* buffer, std::size_t size) {
+  if (fd_ < 0) {
+    const std::size_t n = std::min(size, text_.size() - offset_);
+    std::memcpy(buffer, text_.data() + offset_, n);
+    offset_ += n;
+    return static_cast<long>(n);
+  }
+  while (true) {
+#if defined(_WIN32)
+    const int n = _read(fd_, buffer, static_cast<unsigned>(size > (1u << 30) ? (1u << 30) : size));
+#else
+    const ssize_t n = ::read(fd_, buffer, size);
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    return static_cast<long>(n);
+  }
+}
+
+bool Sink::Write(std::string_view data) {
+  while (!failed_ && !data.empty()) {
+#if defined(_WIN32)
+    const int n = _write(fd_, data.data(),
+                         static_cast<unsigned>(data.size() > (1u << 30) ? (1u << 30) : data.size()));
+#else
+    const ssize_t n = ::write(fd_, data.data(), data.size());
+#endif
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return !failed_;
+}
+
+bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
+              const Converter& converter, unsigned jobs, Sink* out, Sink* err, RunTotals* totals) {
+  std::string carry;
+  std::string first;
+  bool eof = false;
+  if (!ReadBlock(source, &carry, &first, &eof)) {
+    totals->read_failed = true;
+    return false;
+  }
+  // A UTF-8 byte-order mark is no part of the first line.
+  if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
+  if (!DetectLayout(request, first, &layout, &totals->error)) return false;
+
+  if (jobs <= 1) {
+    BlockConverter block_converter;
+    BlockResult result;
+    long line = 1;
+    std::string block = std::move(first);
+    while (true) {
+      if (!block.empty()) {
+        result.output.clear();
+        result.errors.clear();
+        result.bad = result.features = 0;
+        block_converter.Run(layout, converter, block, line, &result);
+        WriteResult(result, out, err, totals);
+        line += static_cast<long>(CountLines(block));
+      }
+      if (eof) break;
+      if (!ReadBlock(source, &carry, &block, &eof)) {
+        totals->read_failed = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Blocks in flight: enough for every worker to hold one while the reader
+  // fills another and the writer writes one.
+  struct Slot {
+    std::string input;
+    long first_line = 0;
+    BlockResult result;
+    bool done = false;
+  };
+  const std::size_t slot_count = 2 * static_cast<std::size_t>(jobs) + 2;
+  std::vector<Slot> slots(slot_count);
+  Mutex mutex;
+  Condition changed;
+  std::size_t produced = 0;  // blocks handed out
+  std::size_t taken = 0;     // blocks a worker has taken
+  std::size_t written = 0;   // blocks written
+  bool finished = false;     // no more blocks
+
+  const auto worker = [&] {
+    BlockConverter block_converter;
+    mutex.lock();
+    while (true) {
+      while (taken == produced && !finished) changed.wait(mutex);
+      if (taken == produced) break;
+      Slot& slot = slots[taken % slot_count];
+      ++taken;
+      mutex.unlock();
+      block_converter.Run(layout, converter, slot.input, slot.first_line, &slot.result);
+      mutex.lock();
+      slot.done = true;
+      changed.notify_all();
+    }
+    mutex.unlock();
+  };
+  const auto writer = [&] {
+    mutex.lock();
+    while (true) {
+      while (!(written < produced && slots[written % slot_count].done) &&
+             !(written == produced && finished)) {
+        changed.wait(mutex);
+      }
+      if (written == produced) break;
+      Slot& slot = slots[written % slot_count];
+      mutex.unlock();
+      WriteResult(slot.result, out, err, totals);
+      mutex.lock();
+      slot.done = false;
+      ++written;
+      changed.notify_all();
+    }
+    mutex.unlock();
+  };
+
+  std::vector<std::unique_ptr<Thread>> threads;
+  for (unsigned i = 0; i < jobs; ++i) threads.push_back(std::make_unique<Thread>(worker));
+  threads.push_back(std::make_unique<Thread>(writer));
+
+  bool ok = true;
+  long line = 1;
+  std::string block = std::move(first);
+  while (true) {
+    if (!block.empty()) {
+      mutex.lock();
+      while (produced - written >= slot_count) changed.wait(mutex);
+      Slot& slot = slots[produced % slot_count];
+      mutex.unlock();
+      // The slot is free: no worker or writer looks at it until produced moves.
+      slot.input.swap(block);
+      slot.first_line = line;
+      slot.result.output.clear();
+      slot.result.errors.clear();
+      slot.result.bad = slot.result.features = 0;
+      line += static_cast<long>(CountLines(slot.input));
+      mutex.lock();
+      ++produced;
+      changed.notify_all();
+      mutex.unlock();
+    }
+    if (eof) break;
+    if (!ReadBlock(source, &carry, &block, &eof)) {
+      totals->read_failed = true;
+      ok = false;
+      break;
+    }
+  }
+  mutex.lock();
+  finished = true;
+  changed.notify_all();
+  mutex.unlock();
+  for (auto& thread : threads) thread->join();
+  return ok;
+}
+
+}  // namespace zonvert_cli

@@ -1,0 +1,134 @@
+// The lines of a survey file: how they are laid out (delimiter, header,
+// which fields hold the coordinates) and how a block of them is converted
+// and written, every line in its place.
+#pragma once
+
+#include <cstddef>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zonvert_cli {
+
+enum class AngleStyle { kDegrees, kSeconds, kDms };
+enum class OutputFormat { kText, kGeoJson };
+enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
+
+// Parses an --order name; false when unknown.
+bool ParseOrder(std::string_view text, Order* order);
+
+// One side of a conversion as the file shows it.
+struct SideText {
+  bool geographic = false;
+  AngleStyle angles = AngleStyle::kDegrees;  // geographic sides
+};
+
+// What the options ask of the layout; empty or negative means "find out".
+struct LayoutRequest {
+  char delimiter = 0;         // ',', '\t', ';', ' ', or 0 to detect
+  int header = -1;            // 1 the first line is a header, 0 it is not, -1 detect
+  std::string columns[2];     // --columns: numbers from 1 or header names
+  std::string elevation_column;
+  Order order = Order::kDefault;
+  bool decimal_comma = false;
+};
+
+// How the lines of one input are read and written.
+struct Layout {
+  char delimiter = ' ';  // ',', '\t', ';', or ' ' for runs of blanks and tabs
+  bool decimal_comma = false;
+  std::size_t field_a = 0;     // field of the first coordinate read (from 0)
+  std::size_t field_b = 1;     // field of the second
+  bool north_first_in = false;   // field_a holds the northing or the latitude
+  bool north_first_out = false;  // the northing or latitude written goes to field_a
+  long elevation_field = -1;
+  long header_line = 0;        // line number (from 1) of the header, 0 when none
+  std::string header_out;      // the header as written (converted names)
+  std::vector<std::string> names;  // header field names (GeoJSON properties)
+  SideText in, out;
+  int decimals = 3;            // of the coordinates written
+  bool factors = false;        // append convergence and scale (and elevation factors)
+  bool elevation_factors = false;  // the elevation and combined factors too
+  double height = std::numeric_limits<double>::quiet_NaN();  // --height
+  OutputFormat format = OutputFormat::kText;
+  std::string source;          // the input's name in messages
+};
+
+// Works out the layout of an input from its first block of text: the
+// delimiter, the header and the coordinate fields.  `layout` holds the
+// sides, decimals, factors and format already; false with a message when
+// the request cannot be met (a column name the header lacks).
+bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
+                  std::string* error);
+
+// The end of the line that starts at `begin` (after its LF, CR LF or CR),
+// and the end of its content in *content_end.
+std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end);
+
+// Number of lines in `text` (a last line without a line end counts).
+std::size_t CountLines(std::string_view text);
+
+// The length of the end of `text` that NextLine might still extend: a last
+// line without a line end, or a CR that an LF may follow.  A block is cut
+// before it unless the input has ended.
+std::size_t UnfinishedTail(std::string_view text);
+
+// A block of points as the converter takes them.  a and b: easting and
+// northing of a grid side, latitude and longitude (degrees) of a
+// geographic side; converted in place.  height: elevation in the factor
+// zone's grid unit or NaN.  The factor arrays are null without --factors.
+struct Batch {
+  std::size_t n = 0;
+  double* a = nullptr;
+  double* b = nullptr;
+  const double* height = nullptr;
+  int* status = nullptr;  // 0 converted, else a status for StatusText
+  double* convergence = nullptr;
+  double* scale = nullptr;
+  double* elevation_factor = nullptr;
+  double* combined_factor = nullptr;
+};
+
+class Converter {
+ public:
+  virtual ~Converter() = default;
+  virtual void Convert(Batch* batch) const = 0;
+  virtual std::string StatusText(int status) const = 0;
+};
+
+// The result of one block.
+struct BlockResult {
+  std::string output;
+  std::string errors;        // "SOURCE:LINE: reason" lines
+  std::size_t bad = 0;       // lines not converted
+  std::size_t features = 0;  // GeoJSON features written
+};
+
+// Converts a block of whole lines, the first of them line `first_line`
+// (from 1) of its input.  Keeps its arrays between blocks: one per thread.
+class BlockConverter {
+ public:
+  void Run(const Layout& layout, const Converter& converter, std::string_view text,
+           long first_line, BlockResult* result);
+
+ private:
+  struct Line {
+    std::size_t begin, content_end, end;
+    std::size_t a_begin, a_end, b_begin, b_end;  // coordinate fields (end 0: missing)
+    int kind;                                    // see records.cpp
+    std::size_t point;                           // index of the point or of the reason
+  };
+  std::vector<Line> lines_;
+  std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
+  std::vector<int> status_;
+  std::vector<std::string> reasons_;
+  std::vector<std::size_t> field_begin_, field_end_;
+  std::string unquoted_;
+};
+
+// `text` as a JSON string, quotes included; bytes that are not UTF-8 become
+// U+FFFD.
+void AppendJsonString(std::string_view text, std::string* out);
+
+}  // namespace zonvert_cli

@@ -1,0 +1,205 @@
+// Lines of survey files: line ends, layout detection and the conversion of
+// a block, on a converter that shifts every point by a known amount.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "records.h"
+
+namespace zonvert_cli {
+namespace {
+
+LayoutRequest Ask(Order order = Order::kDefault, int header = -1, const char* a = "",
+                  const char* b = "", bool decimal_comma = false) {
+  LayoutRequest request;
+  request.order = order;
+  request.header = header;
+  request.columns[0] = a;
+  request.columns[1] = b;
+  request.decimal_comma = decimal_comma;
+  return request;
+}
+
+// Adds 1000 to the first value and 2000 to the second; a first value of 13
+// fails with status 7.  Factors: convergence 0.5, scale 0.9996, elevation
+// factor 1 - h / 1e6.
+class ShiftConverter : public Converter {
+ public:
+  void Convert(Batch* batch) const override {
+    for (std::size_t i = 0; i < batch->n; ++i) {
+      if (batch->a[i] == 13.0) {
+        batch->status[i] = 7;
+        continue;
+      }
+      batch->a[i] += 1000.0;
+      batch->b[i] += 2000.0;
+      if (batch->convergence != nullptr) {
+        batch->convergence[i] = 0.5;
+        batch->scale[i] = 0.9996;
+        batch->elevation_factor[i] = 1.0 - batch->height[i] / 1e6;
+        batch->combined_factor[i] = 0.9996 * batch->elevation_factor[i];
+      }
+    }
+  }
+  std::string StatusText(int status) const override { return "status " + std::to_string(status); }
+};
+
+TEST(Lines, KeepEveryKindOfLineEnd) {
+  const std::string text = "a\nb\r\nc\rd";
+  std::size_t pos = 0, content_end = 0;
+  std::string seen;
+  while (pos < text.size()) {
+    const std::size_t end = NextLine(text, pos, &content_end);
+    seen.append(1, '[').append(text, pos, content_end - pos).append(1, '|');
+    seen.append(std::to_string(end - content_end)).append(1, ']');
+    pos = end;
+  }
+  EXPECT_EQ(seen, "[a|1][b|2][c|1][d|0]");
+  EXPECT_EQ(CountLines(text), 4u);
+  EXPECT_EQ(CountLines("a\nb\n"), 2u);
+  EXPECT_EQ(CountLines(""), 0u);
+  // A block is cut after its last finished line; a final CR may get its LF.
+  EXPECT_EQ(UnfinishedTail("a\nbc"), 2u);
+  EXPECT_EQ(UnfinishedTail("a\nb\r"), 2u);
+  EXPECT_EQ(UnfinishedTail("a\rb\n"), 0u);
+  EXPECT_EQ(UnfinishedTail("a\rbc"), 2u);
+}
+
+TEST(DetectLayout, FindsDelimiterHeaderAndColumns) {
+  const struct {
+    const char* text;
+    LayoutRequest request;
+    bool geographic;
+    char delimiter;
+    long header_line;
+    std::size_t a, b;
+    bool north_first;
+    long elevation;
+  } cases[] = {
+      {"id,easting,northing,elev,desc\n1,2,3,4,x\n", {}, false, ',', 1, 1, 2, false, 3},
+      {"# survey\nP;N;E;Z;D\n", {}, false, ';', 2, 1, 2, true, 3},
+      {"Point\tLat\tLon\n", {}, true, '\t', 1, 1, 2, true, -1},
+      {"1,500.0,600.0,10.5,IP\n", Ask(Order::kPnezd, -1, "", "", false), false, ',', 0, 1, 2, true, 3},
+      {"1 500.0 600.0 10.5 IP\n", Ask(Order::kPenzd, -1, "", "", false), false, ' ', 0, 1, 2, false, 3},
+      {"34,05 -118,24\n", {}, true, ' ', 0, 0, 1, true, -1},
+      {"34,05;-118,24\n", Ask(Order::kDefault, -1, "", "", true), true, ';', 0, 0, 1, true, -1},
+      {"48.2082, 16.3738, Vienna\n", {}, true, ',', 0, 0, 1, true, -1},
+      {"\"a\",\"north\",\"east\"\n", {}, false, ',', 1, 1, 2, true, -1},
+      {"x y z\n1 2 3\n", Ask(Order::kDefault, -1, "3", "1", false), false, ' ', 1, 2, 0, false, -1},
+      {"1 2 3\n", Ask(Order::kDefault, 0, "3", "1", false), false, ' ', 0, 2, 0, false, -1},
+      {"id,E,N\n", Ask(Order::kDefault, -1, "E", "N", false), false, ',', 1, 1, 2, false, -1},
+      {"", {}, false, ' ', 0, 0, 1, false, -1},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    layout.in.geographic = c.geographic;
+    std::string error;
+    ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << error;
+    EXPECT_EQ(layout.delimiter, c.delimiter) << c.text;
+    EXPECT_EQ(layout.header_line, c.header_line) << c.text;
+    EXPECT_EQ(layout.field_a, c.a) << c.text;
+    EXPECT_EQ(layout.field_b, c.b) << c.text;
+    EXPECT_EQ(layout.north_first_in, c.north_first) << c.text;
+    EXPECT_EQ(layout.elevation_field, c.elevation) << c.text;
+  }
+}
+
+TEST(DetectLayout, RefusesColumnsItCannotFind) {
+  const struct {
+    const char* text;
+    LayoutRequest request;
+    const char* message;
+  } cases[] = {
+      {"1,2,3\n", Ask(Order::kDefault, 0, "east", "north", false), "no header line"},
+      {"id,E,N\n", Ask(Order::kDefault, -1, "E", "up", false), "no column 'up'"},
+      {"id,E,N\n", Ask(Order::kDefault, -1, "2", "2", false), "different columns"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    std::string error;
+    EXPECT_FALSE(DetectLayout(c.request, c.text, &layout, &error)) << c.text;
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+  }
+}
+
+// Runs a whole text as one block through the shifting converter.
+std::string Convert(const std::string& text, Layout layout, const LayoutRequest& request,
+                    std::string* errors = nullptr, std::size_t* bad = nullptr) {
+  std::string error;
+  layout.source = "in";
+  EXPECT_TRUE(DetectLayout(request, text, &layout, &error)) << error;
+  BlockConverter converter;
+  BlockResult result;
+  converter.Run(layout, ShiftConverter(), text, 1, &result);
+  if (errors != nullptr) *errors = result.errors;
+  if (bad != nullptr) *bad = result.bad;
+  return result.output;
+}
+
+TEST(BlockConverter, ReplacesOnlyTheCoordinatesOfSurveyFiles) {
+  Layout grid;
+  grid.decimals = 2;
+  // PNEZD with a header, a quoted description holding the delimiter, CR LF
+  // line ends and a comment: northing and easting keep their columns.
+  const std::string pnezd =
+      "P,N,E,Z,D\r\n# control\r\n1,200.5,100.25,12.5,\"IRON PIN, FOUND\"\r\n2,\"201\",101,,TBM";
+  EXPECT_EQ(Convert(pnezd, grid, Ask(Order::kPnezd, -1, "", "", false)),
+            "P,N,E,Z,D\r\n# control\r\n1,2200.50,1100.25,12.5,\"IRON PIN, FOUND\"\r\n"
+            "2,2201.00,1101.00,,TBM");
+
+  // Blank-separated with extra blanks and a tab kept; a bare CR line end.
+  EXPECT_EQ(Convert("  1  2 name x\r3\t4", grid, {}), "  1001.00  2002.00 name x\r1003.00\t2004.00");
+
+  // Grid to geographic: the header names what the columns now hold.
+  Layout to_geo;
+  to_geo.out.geographic = true;
+  to_geo.decimals = 1;
+  EXPECT_EQ(Convert("id,Easting,Northing,desc\n7,1,2,a\n", to_geo, {}),
+            "id,Longitude,Latitude,desc\n7,2002.0,1001.0,a\n");
+
+  // Without any position given, the output follows its own side's order.
+  EXPECT_EQ(Convert("1 2\n", to_geo, {}), "1001.0 2002.0\n");
+}
+
+TEST(BlockConverter, MarksAndReportsBadLinesInPlace) {
+  Layout geo;
+  geo.in.geographic = true;
+  geo.decimals = 0;
+  std::string errors;
+  std::size_t bad = 0;
+  const std::string out = Convert(
+      "10 20 a\nabc 15 b\n45\n95 15\n45 400\n13 1\n34,05 -118,24\n34d03'N 118d14'W\n\x1b[31m 1\n",
+      geo, {}, &errors, &bad);
+  EXPECT_EQ(out, "1010 2020 a\n* * b\n* *\n* *\n* *\n* *\n* *\n1034 1882\n* *\n");
+  EXPECT_EQ(bad, 7u);
+  EXPECT_EQ(errors,
+            "in:2: not a number: 'abc'\n"
+            "in:3: second coordinate missing\n"
+            "in:4: latitude outside -90..90 degrees\n"
+            "in:5: longitude outside -360..360 degrees\n"
+            "in:6: status 7\n"
+            "in:7: not a number: '34,05' (decimal commas need --decimal-comma)\n"
+            "in:9: not a number: '\\x1b[31m'\n");
+}
+
+TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
+  Layout grid;
+  grid.decimals = 1;
+  grid.factors = true;
+  EXPECT_EQ(Convert("P,N,E,Z,D\n1,2,3,100,x\n2,1,13,100,y\n", grid, Ask(Order::kPnezd, -1, "", "", false)),
+            "P,N,E,Z,D,convergence,scale_factor,elevation_factor,combined_factor\n"
+            "1,2002.0,1003.0,100,x,0.50000000,0.9996000000,0.9999000000,0.9995000400\n"
+            "2,*,*,100,y,*,*,*,*\n");
+
+  Layout json;
+  json.out.geographic = true;
+  json.in.geographic = true;
+  json.decimals = 1;
+  json.format = OutputFormat::kGeoJson;
+  EXPECT_EQ(Convert("name;lat;lon;code\n# c\n\"Hill \"\"A\"\"\";1;2;007\nB;13;2;5\n", json, {}),
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.0,1001.0]},"
+            "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
+}
+
+}  // namespace
+}  // namespace zonvert_cli

@@ -1,0 +1,160 @@
+// Numbers, angles and quoting of the tool's fields.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <cstdio>
+#include <string>
+
+#include "text.h"
+
+namespace zonvert_cli {
+namespace {
+
+TEST(ParseNumber, AcceptsPlainDecimalsOnly) {
+  const struct {
+    const char* text;
+    bool decimal_comma;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"12", false, true, 12.0},          {"-7.5", false, true, -7.5},
+      {"+3e2", false, true, 300.0},       {".5", false, true, 0.5},
+      {"34,05", true, true, 34.05},       {"-118,24", true, true, -118.24},
+      {"", false, false, 0},              {"1.2.3", false, false, 0},
+      {"inf", false, false, 0},           {"nan", false, false, 0},
+      {"0x1p3", false, false, 0},         {"12a", false, false, 0},
+      {"+-1", false, false, 0},           {"1e999", false, false, 0},
+      {"34,05", false, false, 0},         {"1.234,5", true, false, 0},
+      {"34.05", true, false, 0},          {" 12", false, false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = -1.0;
+    EXPECT_EQ(ParseNumber(c.text, c.decimal_comma, &value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    }
+  }
+}
+
+TEST(ParseAngle, ReadsDegreesMinutesSecondsWithLettersAndSigns) {
+  const double la = 34.0 + 3.0 / 60 + 13.3 / 3600;
+  const double lo = -(118.0 + 14.0 / 60 + 37.2 / 3600);
+  const struct {
+    const char* text;
+    Axis axis;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"34\xC2\xB0" "03'13.3\"N", Axis::kLatitude, true, la},
+      {"34d03'13.3\"N", Axis::kLatitude, true, la},
+      {"34d03m13.3s", Axis::kLatitude, true, la},
+      {"N 34\xC2\xB0 03' 13.3\"", Axis::kLatitude, true, la},
+      {"34\xC2\xB0" "03'13.3\"S", Axis::kLatitude, true, -la},
+      {"-118:14:37.2", Axis::kLongitude, true, lo},
+      {"118\xC2\xB0" "14'37.2\"W", Axis::kLongitude, true, lo},
+      {"W118d14m37.2s", Axis::kLongitude, true, lo},
+      {"118\xE2\x80\xB2", Axis::kLongitude, false, 0},  // minutes mark where degrees go
+      {"34\xC2\xB0" "03.5'N", Axis::kLatitude, true, 34.0 + 3.5 / 60},
+      {"34.5S", Axis::kLatitude, true, -34.5},
+      {"-118.2437", Axis::kLongitude, true, -118.2437},
+      {"34d03'13.3\"E", Axis::kLatitude, false, 0},  // a longitude letter on a latitude
+      {"118d14'37.2\"N", Axis::kLongitude, false, 0},
+      {"-34d03'N", Axis::kLatitude, false, 0},       // sign and letter
+      {"34d61'N", Axis::kLatitude, false, 0},        // 61 minutes
+      {"34d03'60\"N", Axis::kLatitude, false, 0},
+      {"34.5d03'N", Axis::kLatitude, false, 0},      // decimals before the last part
+      {"34:", Axis::kLatitude, false, 0},
+      {"34:03", Axis::kLatitude, true, 34.05},
+      {"thirty-four", Axis::kLatitude, false, 0},
+      {"N", Axis::kLatitude, false, 0},
+      {"", Axis::kLatitude, false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = -1.0;
+    EXPECT_EQ(ParseAngle(c.text, c.axis, false, &value), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_NEAR(value, c.value, 1e-12) << c.text;
+    }
+  }
+  double value = 0.0;
+  ASSERT_TRUE(ParseAngle("34d03'13,3\"N", Axis::kLatitude, true, &value));
+  EXPECT_NEAR(value, la, 1e-12);
+}
+
+TEST(FormatFixed, WritesAsPrintfDoes) {
+  for (const double v : {0.0, -0.0004, 1977508.7049999, 12.5, -118.240906983, 1e20}) {
+    for (const int d : {0, 3, 9}) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", d, v);
+      char out[kMaxFixedWidth];
+      EXPECT_EQ(std::string(out, FormatFixed(out, v, d)), expected) << v << " " << d;
+    }
+  }
+  char out[kMaxFixedWidth];
+  EXPECT_EQ(std::string(out, FormatFixed(out, -118.25, 2, true)), "-118,25");
+  // Halves and near-halves of every size, where a product rounded in
+  // doubles could round the other way.
+  std::mt19937_64 random(15);
+  for (int i = 0; i < 200000; ++i) {
+    const int d = static_cast<int>(random() % 10);
+    double v = std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 60));
+    if (i % 3 == 0) v = (std::floor(v * std::pow(10.0, d)) + 0.5) / std::pow(10.0, d);
+    if (i % 2 == 0) v = -v;
+    char expected[400];
+    std::snprintf(expected, sizeof expected, "%.*f", d, v);
+    ASSERT_EQ(std::string(out, FormatFixed(out, v, d)), expected) << v << " " << d;
+  }
+}
+
+TEST(ParseNumber, ReadsAsFromCharsDoes) {
+  std::mt19937_64 random(27);
+  for (int i = 0; i < 200000; ++i) {
+    char text[64];
+    const int d = static_cast<int>(random() % 18);
+    std::snprintf(text, sizeof text, "%.*f", d,
+                  std::ldexp(static_cast<double>(random() >> 11), -static_cast<int>(random() % 50)));
+    double expected = 0.0, got = 1.0;
+    std::from_chars(text, text + std::strlen(text), expected);
+    ASSERT_TRUE(ParseNumber(text, false, &got)) << text;
+    ASSERT_EQ(got, expected) << text;
+  }
+}
+
+TEST(FormatDms, RoundsOnceAndCarries) {
+  const struct {
+    double degrees;
+    Axis axis;
+    int decimals;
+    const char* text;
+  } cases[] = {
+      {34.0 + 3.0 / 60 + 13.3 / 3600, Axis::kLatitude, 2, "34\xC2\xB0" "03'13.30\"N"},
+      {-(118.0 + 14.0 / 60 + 37.2 / 3600), Axis::kLongitude, 1, "118\xC2\xB0" "14'37.2\"W"},
+      {-(33.0 + 59.0 / 60 + 59.9999999 / 3600), Axis::kLatitude, 5, "34\xC2\xB0" "00'00.00000\"S"},
+      {0.5 / 3600, Axis::kLongitude, 0, "0\xC2\xB0" "00'01\"E"},
+  };
+  for (const auto& c : cases) {
+    char out[kMaxDmsWidth];
+    const std::string text(out, FormatDms(out, c.degrees, c.axis, c.decimals));
+    EXPECT_EQ(text, c.text);
+    double back = 0.0;
+    ASSERT_TRUE(ParseAngle(text, c.axis, false, &back)) << text;
+    EXPECT_NEAR(back, c.degrees, 0.51 / 3600 / std::pow(10.0, c.decimals)) << text;
+  }
+}
+
+TEST(Quote, EscapesWhatATerminalWouldObey) {
+  EXPECT_EQ(Quote("abc"), "'abc'");
+  EXPECT_EQ(Quote("a\x1b[2Jb"), "'a\\x1b[2Jb'");
+  EXPECT_EQ(Quote("tab\there\r"), "'tab\\there\\r'");
+  EXPECT_EQ(Quote("it's"), "'it\\'s'");
+  EXPECT_EQ(Quote("34\xC2\xB0N"), "'34\xC2\xB0N'");   // UTF-8 kept
+  EXPECT_EQ(Quote("\xC2\x9B" "1m"), "'\\xc2\\x9b1m'");  // C1 control (CSI)
+  EXPECT_EQ(Quote("\xFF\xC0\x80"), "'\\xff\\xc0\\x80'");  // not UTF-8, overlong
+  EXPECT_EQ(Quote(std::string(100, 'x'), 5), "'xxxxx...'");
+}
+
+}  // namespace
+}  // namespace zonvert_cli

@@ -1,0 +1,483 @@
+#!/usr/bin/env bash
+# End-to-end tests of the zonvert tool, run on the built program with the
+# data of the build tree (found by the program itself).
+# Usage: test_tool.sh TOOL GROUP SOURCE_DIR
+#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj
+# Exit 0 all passed, 1 a case failed, 77 skipped (a PROJ program or the
+# PROJ-format grid missing).
+set -u
+TOOL=$1
+GROUP=$2
+SRC=$3
+PEER_GRIDS=${ZONVERT_PEER_GRIDS:-/work/shared/peer-grids}
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+# Under a checker (scripts/run-valgrind.sh sets ZONVERT_TOOL_LAUNCHER) every
+# run of the tool goes through it.
+if [ -n "${ZONVERT_TOOL_LAUNCHER:-}" ]; then
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$ZONVERT_TOOL_LAUNCHER" "$TOOL" >"$WORK/tool"
+  chmod +x "$WORK/tool"
+  TOOL=$WORK/tool
+fi
+
+failures=0
+OUT=$WORK/out
+ERR=$WORK/err
+RC=0
+
+# run ARGS...: runs the tool, keeping stdout in $OUT, stderr in $ERR, status in RC.
+run() {
+  "$TOOL" "$@" >"$OUT" 2>"$ERR"
+  RC=$?
+}
+fail() {
+  echo "FAIL: $1"
+  echo "--- stdout:"; head -c 2000 "$OUT"
+  echo "--- stderr:"; head -c 2000 "$ERR"
+  failures=$((failures + 1))
+}
+# expect NAME STATUS EXPECTED_STDOUT: exact stdout and exit status.
+expect() {
+  local got
+  got=$(cat "$OUT")
+  [ "$RC" -eq "$2" ] || { fail "$1: exit status $RC, expected $2"; return; }
+  [ "$got" = "$3" ] || fail "$1: stdout differs; expected:
+$3"
+}
+# expect_err NAME PATTERN: stderr has a line matching the extended regex.
+expect_err() {
+  grep -Eq -- "$2" "$ERR" || fail "$1: stderr lacks /$2/"
+}
+# usage_error NAME ARGS...: status 2, nothing on stdout, a message on stderr.
+usage_error() {
+  local name=$1
+  shift
+  run "$@"
+  [ "$RC" -eq 2 ] && [ ! -s "$OUT" ] && [ -s "$ERR" ] || fail "usage error $name: $* (status $RC)"
+}
+# max_diff FILE_A FILE_B COLUMNS_A COLUMNS_B: largest absolute difference
+# between the listed columns (awk field numbers, comma-separated) of two files.
+max_diff() {
+  paste -d ' ' <(tr ',' ' ' <"$1") <(tr ',' ' ' <"$2") | awk -v ca="$3" -v cb="$4" '
+    BEGIN { n = split(ca, A, ","); split(cb, B, ",") }
+    { for (i = 1; i <= n; i++) { d = $(A[i]) - $(NF0 + B[i]); if (d < 0) d = -d; if (d > m) m = d } }
+    END { printf "%.6f\n", m }' NF0=0
+}
+
+group_convert() {
+  # Points as arguments, metres and degrees; DMS read.
+  run to-grid utm:wgs84:33N 45 15 48.2082 16.3738
+  expect "arguments" 0 $'500000.000 4982950.401\n602065.207 5340353.595'
+  run to-grid utm:wgs84:33N "48d12'29.52\"N" "16°22'25.68\"E"
+  expect "DMS arguments" 0 "602065.207 5340353.595"
+
+  # Units and decimals: exact US survey and international feet, arc-seconds.
+  local cases=(
+    "-u m 45 15|500000.000 4982950.401"
+    "-u us-ft 45 15|1640416.667 16348229.773"
+    "-u ft 45 15|1640419.948 16348262.470"
+    "-a sec 162000 54000|500000.000 4982950.401"
+    "-d 1 45 15|500000.0 4982950.4"
+    "-d2 -uus-ft 45 15|1640416.67 16348229.77"
+    "--decimals=0 45 15|500000 4982950"
+  )
+  local c
+  for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    run to-grid utm:wgs84:33N ${c%%|*}
+    expect "units: ${c%%|*}" 0 "${c#*|}"
+  done
+
+  # Round trips: degrees, arc-seconds and feet, DMS written.
+  run to-geo utm:wgs84:33N 602065.207 5340353.595
+  expect "to-geo degrees" 0 "48.208200002 16.373799995"
+  run to-geo utm:wgs84:33N -a sec -u ft 1640419.948 16348262.470
+  expect "to-geo arc-seconds, feet" 0 "162000.00001 54000.00001"
+  run to-geo utm:wgs84:33N --angles dms -d 2 602065.207 5340353.595
+  expect "to-geo DMS" 0 "48°12'29.52\"N 16°22'25.68\"E"
+
+  # Several inputs in order, standard input as '-', output to a file.
+  printf '45 15\n' >"$WORK/a.txt"
+  printf '48.2082 16.3738\n' >"$WORK/b.txt"
+  "$TOOL" to-grid utm:wgs84:33N "$WORK/a.txt" - "$WORK/b.txt" -o "$WORK/o.txt" \
+    <<<'41.9028 12.4964' >"$OUT" 2>"$ERR"
+  RC=$?
+  expect "-o keeps stdout empty" 0 ""
+  [ "$(cat "$WORK/o.txt")" = $'500000.000 4982950.401\n292335.313 4642015.500\n602065.207 5340353.595' ] ||
+    fail "inputs in order into -o file"
+
+  # Many lines cross the blocks: one output line per input line, each the
+  # same as the line converted alone; a 3 MiB comment line comes out whole.
+  awk 'BEGIN { for (i = 0; i < 120000; i++) printf "%.6f %.6f p%d\n", 40 + (i % 997) / 100, 12 + (i % 601) / 100, i }' \
+    >"$WORK/big.txt"
+  head -c 3145728 /dev/zero | tr '\0' 'c' | sed 's/^/# /' >>"$WORK/big.txt"
+  printf '\n45 15 last\n' >>"$WORK/big.txt"
+  run to-grid utm:wgs84:33N "$WORK/big.txt"
+  [ "$RC" -eq 0 ] || fail "big input: status $RC"
+  [ "$(wc -l <"$OUT")" -eq "$(wc -l <"$WORK/big.txt")" ] || fail "big input: line count"
+  local line alone
+  for line in 1 54321 120000; do
+    alone=$("$TOOL" to-grid utm:wgs84:33N <<<"$(sed -n "${line}p" "$WORK/big.txt")")
+    [ "$(sed -n "${line}p" "$OUT")" = "$alone" ] || fail "big input: line $line differs"
+  done
+  cmp -s <(sed -n 120001p "$OUT") <(sed -n 120001p "$WORK/big.txt") || fail "big input: long comment"
+  [ "$(tail -n 1 "$OUT")" = "500000.000 4982950.401 last" ] || fail "big input: last line"
+}
+
+group_errors() {
+  # Malformed lines: each keeps its place, marked, and is reported; control
+  # bytes are quoted escaped, never written raw to the terminal.
+  printf 'abc 15 name\n45\n45 15\n45 x\n95 15\n48 518\n\033[2J 15\n' >"$WORK/bad.txt"
+  run to-grid utm:wgs84:33N "$WORK/bad.txt"
+  expect "malformed lines" 1 $'* * name\n* *\n500000.000 4982950.401\n* *\n* *\n* *\n* *'
+  expect_err "malformed 1" "^$WORK/bad.txt:1: not a number: 'abc'$"
+  expect_err "malformed 2" "^$WORK/bad.txt:2: second coordinate missing$"
+  expect_err "malformed 4" "^$WORK/bad.txt:4: not a number: 'x'$"
+  expect_err "malformed 5" "^$WORK/bad.txt:5: latitude outside -90..90 degrees$"
+  expect_err "longitude 518" "^$WORK/bad.txt:6: longitude outside -360..360 degrees$"
+  expect_err "escaped" "^$WORK/bad.txt:7: not a number: '\\\\x1b\\[2J'$"
+  if grep -q $'\033' "$ERR"; then fail "a raw escape byte reached standard error"; fi
+  [ "$(grep -c . "$ERR")" -eq 6 ] || fail "malformed lines: one report per bad line"
+
+  # Usage errors and zones that cannot be opened: status 2 and no data.
+  usage_error "unknown option" to-grid utm:wgs84:33N --bogus 45 15
+  usage_error "odd numbers" to-grid utm:wgs84:33N 45
+  usage_error "no zone" to-grid
+  usage_error "unknown command" frobnicate
+  usage_error "decimals" to-grid utm:wgs84:33N -d 99 45 15
+  usage_error "unit" to-grid utm:wgs84:33N -u yards 45 15
+  usage_error "shift direction" shift 27to84 45 15
+  usage_error "datum on to-grid" to-grid utm:wgs84:33N --datum 27to83 45 15
+  usage_error "unknown zone" to-grid spcs27:9999 45 15
+  usage_error "no parameters" to-grid 1662 45 15
+  usage_error "no projection" to-grid 9000 45 15
+  usage_error "geographic system as a zone" to-grid epsg:4267 34 -117
+  usage_error "hemisphere against the name" to-grid utm:wgs84:33N --hemisphere south 45 15
+  expect_err "hemisphere message" "northern hemisphere"
+  usage_error "missing input file" to-grid utm:wgs84:33N "$WORK/none.txt"
+  usage_error "geojson in DMS" to-geo utm:wgs84:33N --format geojson --angles dms 1 2
+  usage_error "factors without a grid" shift 27to83 --factors 34 -117
+
+  # Help, version, empty input.
+  local command
+  for command in convert to-grid to-geo grid-to-grid shift zones; do
+    run "$command" --help
+    [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -q "^usage: zonvert $command" || fail "$command --help"
+  done
+  run --help
+  [ "$RC" -eq 0 ] && grep -q -- "--decimal-comma" "$OUT" || fail "--help"
+  run --version
+  [ "$RC" -eq 0 ] && grep -Eq '^zonvert [0-9]+\.[0-9]+\.[0-9]+$' "$OUT" || fail "--version"
+  run to-grid utm:wgs84:33N </dev/null
+  expect "empty input" 0 ""
+}
+
+group_names() {
+  # Names, codes and EPSG codes of the same zone agree, hemisphere included.
+  local same=(
+    "1633|utm:wgs84:33N|45 15"
+    "1633|UTM:WGS84:33n|45 15"
+    "1633|epsg:32633|45 15"
+    "1633 --hemisphere south|utm:wgs84:33S|-30 15"
+    "1633 --hemisphere south|epsg:32733|-30 15"
+    "-405 -u us-ft|spcs27:0405|34.0522 -118.2437"
+    "-405 -u us-ft|spcs27:405|34.0522 -118.2437"
+    "7507|epsg:26945|34.0522 -118.2437"
+    "7507 -u us-ft|epsg:2229|34.0522 -118.2437"
+    "7004 -u ft|epsg:2223|33.45 -112.07"
+  )
+  local c code name point expected
+  for c in "${same[@]}"; do
+    IFS='|' read -r code name point <<<"$c"
+    # shellcheck disable=SC2086
+    expected=$("$TOOL" to-grid $code $point)
+    # shellcheck disable=SC2086
+    run to-grid $name $point
+    expect "name $name" 0 "$expected"
+  done
+  run to-grid utm:wgs84:33S -30 15
+  expect "southern false northing" 0 "500000.000 6681214.647"
+
+  # A zone's default unit is its catalogue unit: US survey feet for State
+  # Plane 1927, international feet for Arizona 1983 (epsg:2223).  The two
+  # feet differ by 2 ppm: 1.3 ft at 650000 ft.
+  run to-grid spcs27:0405 34.0522 -118.2437
+  expect "spcs27 feet" 0 "1926178.673 201045.680"
+  run to-grid spcs27:0405 -u m 34.0522 -118.2437
+  expect "spcs27 metres" 0 "587100.434 61278.846"
+  local intl us
+  intl=$("$TOOL" to-grid epsg:2223 33.45 -112.07)
+  us=$("$TOOL" to-grid 7004 -u us-ft 33.45 -112.07)
+  awk -v a="$intl" -v b="$us" 'BEGIN { split(a, x); split(b, y)
+    r = x[1] / y[1]; exit !(r > 1.0000019 && r < 1.0000021 && x[1] - y[1] > 1) }' ||
+    fail "international against US survey feet: $intl / $us"
+  # An EPSG code names its unit: another is a contradiction, not a choice.
+  usage_error "EPSG unit contradicted" to-grid epsg:2229 -u ft 34 -118
+  expect_err "EPSG unit message" "epsg:2229 is the zone in us-ft"
+
+  # The catalogue listing and its search.
+  run zones 0405
+  [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 2 ] && grep -q "spcs27:0405 .*nad27 .*us-ft .*26745 .*NAD27 California V" "$OUT" ||
+    fail "zones 0405"
+  run zones nowhere
+  [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] || fail "zones without a match"
+
+  # --data points at another data directory: without a catalogue a name
+  # cannot resolve, a code still works.
+  mkdir -p "$WORK/bare"
+  cp "$SRC/template/con_dos.asc" "$WORK/bare/"
+  usage_error "no catalogue" to-grid utm:wgs84:33N --data "$WORK/bare" 45 15
+  run to-grid 1633 --data "$WORK/bare" 45 15
+  expect "code without catalogue" 0 "500000.000 4982950.401"
+}
+
+group_datum() {
+  # A CONUS grid node: NAD 27 (34, -117) is NAD 83 (34.00001485,
+  # -117.00086104); back again; convert between the geographic systems is
+  # the same shift.
+  run shift 27to83 -d 8 34 -117
+  expect "27to83 on a node" 0 "34.00001485 -117.00086104"
+  run shift 83to27 -d 8 34.00001485 -117.00086104
+  expect "83to27 back" 0 "34.00000000 -117.00000000"
+  run convert nad27 epsg:4269 -d 8 34 -117
+  expect "convert nad27 nad83" 0 "34.00001485 -117.00086104"
+  run shift 27to83 -a sec -d 3 122400 -421200
+  expect "27to83 in arc-seconds" 0 "122400.053 -421203.100"
+
+  # A point outside every area keeps its place, marked and reported.
+  printf '34 -117 a\n0 0 b\n34 -117 c\n' >"$WORK/pts.txt"
+  run shift 27to83 -d 8 "$WORK/pts.txt"
+  expect "out of area" 1 $'34.00001485 -117.00086104 a\n* * b\n34.00001485 -117.00086104 c'
+  expect_err "out of area" "^$WORK/pts.txt:2: outside every installed datum-shift grid"
+
+  # NAD 27 State Plane to NAD 83 State Plane shifts without being asked,
+  # the same as --datum 27to83 and as the three steps one after the other.
+  local auto asked steps
+  auto=$("$TOOL" grid-to-grid spcs27:0405 spcs83:0405 1926178.671 201045.679)
+  asked=$("$TOOL" grid-to-grid spcs27:0405 spcs83:0405 --datum 27to83 1926178.671 201045.679)
+  steps=$("$TOOL" to-geo spcs27:0405 -d 12 1926178.671 201045.679 |
+    "$TOOL" shift 27to83 -d 12 | "$TOOL" to-grid spcs83:0405)
+  [ "$auto" = "1977415.971 561282.178" ] || fail "grid-to-grid with the datum step: $auto"
+  [ "$asked" = "$auto" ] || fail "--datum 27to83: $asked"
+  [ "$steps" = "$auto" ] || fail "the three steps: $steps"
+  run convert spcs27:0405 nad83 -d 8 1926178.671 201045.679
+  expect "zone to geographic with the step" 0 "$("$TOOL" to-geo spcs27:0405 -d 12 1926178.671 201045.679 | "$TOOL" shift 27to83 -d 8)"
+
+  # A datum step that does not fit, or two datums without one: refused
+  # before any input; --datum none says no step is wanted.
+  usage_error "27to83 between WGS 84 zones" grid-to-grid utm:wgs84:33N utm:wgs84:34N --datum 27to83 1 2
+  usage_error "83to27 from NAD 27" convert spcs27:0405 spcs83:0405 --datum 83to27 1 2
+  usage_error "WGS 84 to NAD 27 without a step" convert wgs84 spcs27:0405 34 -118
+  expect_err "datums named" "wgs84.*nad27|nad27.*wgs84"
+  run convert wgs84 spcs27:0405 --datum none 34.0522 -118.2437
+  expect "--datum none" 0 "1926178.673 201045.680"
+}
+
+group_files() {
+  # A CSV export with a header: the id is not the easting; the header goes
+  # through with the converted columns renamed.
+  printf 'id,easting,northing,elev,desc\n1,1926178.671,201045.679,300,"MON, BRASS"\n' >"$WORK/export.csv"
+  run to-geo spcs27:0405 -d 6 "$WORK/export.csv"
+  expect "CSV with header" 0 $'id,longitude,latitude,elev,desc\n1,-118.243700,34.052200,300,"MON, BRASS"'
+
+  # PNEZD and PENZD survey files, blank, tab and semicolon separated; no header.
+  local files=(
+    "pnezd|1 201045.679 1926178.671 300 MON|1 561282.178 1977415.971 300 MON"
+    "penzd|1\t1926178.671\t201045.679\t300\tMON|1\t1977415.971\t561282.178\t300\tMON"
+    "pnezd|1;201045.679;1926178.671;300;MON|1;561282.178;1977415.971;300;MON"
+  )
+  local f order input expected
+  for f in "${files[@]}"; do
+    IFS='|' read -r order input expected <<<"$f"
+    printf "$input\n" >"$WORK/survey.txt"
+    run grid-to-grid spcs27:0405 spcs83:0405 --order "$order" "$WORK/survey.txt"
+    expect "order $order: $input" 0 "$(printf "$expected")"
+  done
+
+  # --columns by number and by header name, every other field in place.
+  printf 'a,b,c,d\nx,201045.679,y,1926178.671\n' >"$WORK/cols.csv"
+  run grid-to-grid spcs27:0405 spcs83:0405 --columns 4,2 "$WORK/cols.csv"
+  expect "columns by number" 0 $'a,b,c,d\nx,561282.178,y,1977415.971'
+  run grid-to-grid spcs27:0405 spcs83:0405 --columns d,b "$WORK/cols.csv"
+  expect "columns by name" 0 $'a,b,c,d\nx,561282.178,y,1977415.971'
+  usage_error "column name missing" grid-to-grid spcs27:0405 spcs83:0405 --columns d,z "$WORK/cols.csv"
+
+  # Decimal commas: refused unless asked for, never split into two numbers.
+  printf '34,05 -118,24\n' >"$WORK/comma.txt"
+  run shift 27to83 "$WORK/comma.txt"
+  expect "decimal comma refused" 1 "* *"
+  expect_err "decimal comma hint" "not a number: '34,05' \\(decimal commas need --decimal-comma\\)"
+  run shift 27to83 --decimal-comma "$WORK/comma.txt"
+  expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
+  printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
+  run grid-to-grid spcs27:0405 spcs83:0405 --decimal-comma "$WORK/comma.csv"
+  expect "semicolons and decimal commas" 0 $'P;N;E\n1;561282,178;1977415,971'
+
+  # A byte-order mark does not cost the first point; CR, LF and CR LF line
+  # ends stay as they were.
+  printf '\357\273\277lat,lon\r\n34,-117\r\n34,-117\r34,-117\n34,-117' >"$WORK/bom.csv"
+  run shift 27to83 -d 4 "$WORK/bom.csv"
+  [ "$RC" -eq 0 ] && cmp -s "$OUT" <(printf 'lat,lon\r\n34.0000,-117.0009\r\n34.0000,-117.0009\r34.0000,-117.0009\n34.0000,-117.0009') ||
+    fail "byte-order mark and line ends: $(od -c "$OUT" | head -5)"
+
+  # GeoJSON: a FeatureCollection of points, longitude first, the other
+  # fields as properties; bad lines are left out and reported.
+  printf 'id,lat,lon,note\n7,34,-117,"a ""b"""\n8,x,-117,bad\n9,34.5,-117.5,\n' >"$WORK/geo.csv"
+  run shift 27to83 --format geojson -d 6 "$WORK/geo.csv"
+  [ "$RC" -eq 1 ] || fail "geojson: status $RC"
+  python3 - "$OUT" <<'PY' || fail "geojson content"
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert d["type"] == "FeatureCollection" and len(d["features"]) == 2, d
+f = d["features"][0]
+assert f["geometry"] == {"type": "Point", "coordinates": [-117.000861, 34.000015]}, f
+assert f["properties"] == {"id": 7, "note": 'a "b"'}, f
+assert d["features"][1]["properties"] == {"id": 9, "note": ""}
+PY
+}
+
+group_safety() {
+  # The output is never one of the inputs: refused, the file intact.
+  printf '45 15\n' >"$WORK/same.txt"
+  usage_error "output is the input" to-grid utm:wgs84:33N "$WORK/same.txt" -o "$WORK/same.txt"
+  [ "$(cat "$WORK/same.txt")" = "45 15" ] || fail "the input was touched"
+  ln -s "$WORK/same.txt" "$WORK/link.txt"
+  usage_error "output is the input through a link" to-grid utm:wgs84:33N "$WORK/same.txt" -o "$WORK/link.txt"
+  # A good run replaces the output file whole and leaves no temporary.
+  printf 'old\n' >"$WORK/new.txt"
+  run to-grid utm:wgs84:33N "$WORK/same.txt" -o "$WORK/new.txt"
+  [ "$RC" -eq 0 ] && [ "$(cat "$WORK/new.txt")" = "500000.000 4982950.401" ] &&
+    [ "$(ls "$WORK" | grep -c partial)" -eq 0 ] || fail "-o replaced"
+
+  # An unknown zone or a bad option stops before reading: the tool does
+  # not wait for input that never ends.
+  local rc writer
+  mkfifo "$WORK/never"
+  for args in "nowhere:1" "utm:wgs84:33N --columns 1"; do
+    sleep 30 >"$WORK/never" 2>/dev/null &
+    writer=$!
+    # shellcheck disable=SC2086
+    timeout 10 "$TOOL" to-grid $args <"$WORK/never" >"$OUT" 2>"$ERR"
+    rc=$?
+    kill "$writer" 2>/dev/null
+    wait "$writer" 2>/dev/null
+    [ "$rc" -eq 2 ] || fail "to-grid $args read the input first (status $rc)"
+  done
+
+  # Interactive input is answered line by line, before the input ends.
+  local answer jobs
+  for jobs in 1 2; do
+    coproc TOOLPROC { "$TOOL" to-grid utm:wgs84:33N -j "$jobs" 2>/dev/null; }
+    echo "45 15" >&"${TOOLPROC[1]}"
+    answer=""
+    read -r -t 10 answer <&"${TOOLPROC[0]}"
+    [ "$answer" = "500000.000 4982950.401" ] || fail "interactive answer with -j $jobs: '$answer'"
+    echo "48.2082 16.3738" >&"${TOOLPROC[1]}"
+    answer=""
+    read -r -t 10 answer <&"${TOOLPROC[0]}"
+    [ "$answer" = "602065.207 5340353.595" ] || fail "second interactive answer with -j $jobs: '$answer'"
+    exec {TOOLPROC[1]}>&-
+    wait "$TOOLPROC_PID"
+  done
+}
+
+group_factors() {
+  command -v proj >/dev/null || { echo "proj not found (Debian proj-bin)"; exit 77; }
+  # Convergence and scale factor against PROJ (proj -V) in a Lambert, a
+  # Transverse Mercator and a UTM zone.
+  local rows=(
+    "spcs83:0405|34.0537 -118.2427|+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=2000000.0 +y_0=500000.0 +a=6378137.0 +rf=298.257222101"
+    "spcs83:0405|35.2 -120.9|+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=2000000.0 +y_0=500000.0 +a=6378137.0 +rf=298.257222101"
+    "utm:wgs84:33N|48.2082 16.3738|+proj=utm +zone=33 +ellps=WGS84"
+    "utm:wgs84:33N|61 11.2|+proj=utm +zone=33 +ellps=WGS84"
+  )
+  local r zone point def got lat lon verbose gamma k
+  for r in "${rows[@]}"; do
+    IFS='|' read -r zone point def <<<"$r"
+    # shellcheck disable=SC2086
+    got=$("$TOOL" to-grid "$zone" --factors $point)
+    read -r lat lon <<<"$point"
+    # shellcheck disable=SC2086
+    verbose=$(echo "$lon $lat" | proj -V $def)
+    gamma=$(sed -n 's/^Convergence.*\[ *\([-0-9.]*\) *\].*/\1/p' <<<"$verbose")
+    k=$(sed -n 's/^Parallel scale (k) *: *\([0-9.]*\).*/\1/p' <<<"$verbose")
+    awk -v got="$got" -v g="$gamma" -v k="$k" 'BEGIN { split(got, f)
+      dg = f[3] - g; dk = f[4] - k; if (dg < 0) dg = -dg; if (dk < 0) dk = -dk
+      exit !(dg < 2e-8 && dk < 2e-8) }' || fail "factors in $zone at $point: $got; PROJ $gamma $k"
+  done
+  # Elevation and combined factor: R / (R + h), R the mean radius of
+  # curvature of GRS 80 at the point; h in the zone's unit (US survey feet).
+  run to-grid spcs83:0405 -u us-ft --factors --height 3280.833333 34.0537 -118.2427
+  awk -v got="$(cat "$OUT")" 'BEGIN { split(got, f); a = 6378137; e2 = 0.00669438002290
+    s = sin(34.0537 * 3.14159265358979 / 180); r = a * sqrt(1 - e2) / (1 - e2 * s * s)
+    ef = r / (r + 1000.0); exit !(f[5] - ef < 1e-9 && ef - f[5] < 1e-9 && f[6] - f[4] * ef < 1e-9 && f[4] * ef - f[6] < 1e-9) }' ||
+    fail "elevation factor: $(cat "$OUT")"
+  # From a PNEZD file: the elevation column; names appended to the header.
+  printf 'P,N,E,Z,D\n1,561446.806,1977592.451,1000,a\n' >"$WORK/pnezd.csv"
+  run to-geo spcs83:0405 --factors --order pnezd "$WORK/pnezd.csv"
+  [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -q '^P,Lat,Lon,Z,D,convergence,scale_factor,elevation_factor,combined_factor$' &&
+    grep -Eq '^1,34\.0537000..,-118\.24(27000|26999)[0-9]*,1000,a,-0\.1383418.,0\.9999956[45][0-9]*,0\.99984' "$OUT" || fail "factors of a PNEZD file"
+}
+
+group_threads() {
+  # Every number of workers gives the same output and the same reports, in
+  # input order, over many blocks with bad lines among them.
+  awk 'BEGIN { srand(3); for (i = 0; i < 200000; i++) {
+      if (i % 9973 == 5) print "bad line " i; else printf "%.7f,%.7f,p%d\n", 40 + 10 * rand(), 10 + 8 * rand(), i } }' \
+    >"$WORK/many.csv"
+  "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/many.csv" >"$WORK/one.txt" 2>"$WORK/one.err"
+  local jobs
+  for jobs in 2 3 8; do
+    run to-grid utm:wgs84:33N -j "$jobs" "$WORK/many.csv"
+    [ "$RC" -eq 1 ] && cmp -s "$OUT" "$WORK/one.txt" && cmp -s "$ERR" "$WORK/one.err" ||
+      fail "-j $jobs differs from -j 1"
+  done
+  [ "$(wc -l <"$WORK/one.txt")" -eq 200000 ] && [ "$(wc -l <"$WORK/one.err")" -eq 21 ] ||
+    fail "lines and reports"
+  "$TOOL" to-grid utm:wgs84:33N --format geojson -j 3 "$WORK/many.csv" 2>/dev/null >"$OUT"
+  python3 -c 'import json,sys; assert len(json.load(open(sys.argv[1]))["features"]) == 199979' "$OUT" ||
+    fail "GeoJSON over many blocks"
+}
+
+group_proj() {
+  command -v cct >/dev/null || { echo "cct not found (Debian proj-bin)"; exit 77; }
+  [ -f "$PEER_GRIDS/conus" ] || { echo "no PROJ-format conus grid in $PEER_GRIDS"; exit 77; }
+  # The PNEZD example, NAD 27 California V in US survey feet, to NAD 83
+  # California V in international feet and in metres, against PROJ with
+  # the same NADCON grid (CTable2).
+  local example=$SRC/examples/survey-nad27-ca-v.csv
+  local l27="+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=609601.2192024384 +y_0=0.0 +a=6378206.4 +b=6356583.8 +units=us-ft"
+  local l83="+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=2000000.0 +y_0=500000.0 +a=6378137.0 +rf=298.257222101"
+  tail -n +2 "$example" | awk -F, '{ print $3, $2, 0, 0 }' >"$WORK/en.txt"
+  local unit tolerance diff
+  for unit in ft:0.01 m:0.003; do
+    tolerance=${unit#*:}
+    unit=${unit%%:*}
+    # shellcheck disable=SC2086
+    PROJ_DATA=$PEER_GRIDS:${PROJ_DATA:-/usr/share/proj} cct -d 5 +proj=pipeline +step +inv $l27 \
+      +step +proj=hgridshift +grids=conus +step $l83 +units=$unit "$WORK/en.txt" |
+      awk '{ print $2, $1 }' >"$WORK/proj.txt"
+    run convert epsg:26745 spcs83:0405 --to-units "$unit" "$example"
+    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "Point,Northing,Easting,Elevation,Description" ] ||
+      fail "PNEZD to $unit"
+    tail -n +2 "$OUT" | awk -F, '{ print $2, $3 }' >"$WORK/zonvert.txt"
+    diff=$(max_diff "$WORK/zonvert.txt" "$WORK/proj.txt" 1,2 3,4)
+    echo "NAD 27 CA V (us-ft) -> NAD 83 CA V ($unit): largest difference from PROJ $diff $unit"
+    awk -v d="$diff" -v t="$tolerance" 'BEGIN { exit !(d < t) }' || fail "PROJ difference $diff $unit"
+  done
+  # The EPSG code of the zone in US survey feet gives the same as the key with -u us-ft.
+  run convert epsg:26745 epsg:2229 "$example"
+  [ "$(cat "$OUT")" = "$("$TOOL" convert spcs27:0405 spcs83:0405 --to-units us-ft "$example")" ] ||
+    fail "epsg:2229 against spcs83:0405 in US survey feet"
+}
+
+case "$GROUP" in
+  convert | errors | names | datum | files | safety | factors | threads | proj) "group_$GROUP" ;;
+  *) echo "unknown group $GROUP"; exit 2 ;;
+esac
+if [ "$failures" -gt 0 ]; then
+  echo "$failures failed"
+  exit 1
+fi
+echo "group $GROUP passed"

@@ -1,0 +1,382 @@
+#include "text.h"
+
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace zonvert_cli {
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// 1e0 .. 1e22, every one exact in a double.
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
+}
+
+// Takes one of `markers` off the front of *text; true when one was there.
+bool TakeMarker(std::string_view* text, std::initializer_list<std::string_view> markers) {
+  for (std::string_view marker : markers) {
+    if (StartsWith(*text, marker)) {
+      text->remove_prefix(marker.size());
+      *text = Trim(*text);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Takes an unsigned decimal number (digits, at most one separator) off the
+// front of *text.
+bool TakeUnsigned(std::string_view* text, bool decimal_comma, double* value, bool* fraction) {
+  const char separator = decimal_comma ? ',' : '.';
+  std::size_t n = 0;
+  bool digits = false;
+  *fraction = false;
+  while (n < text->size()) {
+    const char c = (*text)[n];
+    if (IsDigit(c)) {
+      digits = true;
+    } else if (c == separator && !*fraction) {
+      *fraction = true;
+    } else {
+      break;
+    }
+    ++n;
+  }
+  if (!digits || !ParseNumber(text->substr(0, n), decimal_comma, value)) return false;
+  text->remove_prefix(n);
+  return true;
+}
+
+// 10^0 .. 10^19.
+constexpr uint64_t kPowersOfTenInt[] = {1u,
+                                        10u,
+                                        100u,
+                                        1000u,
+                                        10000u,
+                                        100000u,
+                                        1000000u,
+                                        10000000u,
+                                        100000000u,
+                                        1000000000u,
+                                        10000000000u,
+                                        100000000000u,
+                                        1000000000000u,
+                                        10000000000000u,
+                                        100000000000000u,
+                                        1000000000000000u,
+                                        10000000000000000u,
+                                        100000000000000000u,
+                                        1000000000000000000u,
+                                        10000000000000000000u};
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes v (below 10^8) as exactly eight digits.
+inline void WriteEight(char* out, uint32_t v) {
+  const uint32_t a = v / 10000, b = v % 10000;
+  std::memcpy(out, kPairs + 2 * (a / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
+}
+
+}  // namespace
+
+bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
+  const char separator = decimal_comma ? ',' : '.';
+  // Up to 15 significant digits with at most 22 decimals: the digits as an
+  // integer and a power of ten are both exact, so one division gives the
+  // correctly rounded value (as from_chars would, only faster).
+  {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    bool negative = false;
+    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+    uint64_t mantissa = 0;
+    int count = 0, decimals = 0;  // digits read, digits after the separator
+    while (p != end && IsDigit(*p)) {
+      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+      ++count;
+    }
+    if (p != end && *p == separator) {
+      ++p;
+      if constexpr (std::endian::native == std::endian::little) {
+        // Eight decimals at once.
+        while (end - p >= 8) {
+          uint64_t eight;
+          std::memcpy(&eight, p, 8);
+          if (((eight + 0x4646464646464646u) | (eight - 0x3030303030303030u)) &
+              0x8080808080808080u) {
+            break;
+          }
+          eight -= 0x3030303030303030u;
+          eight = eight * 10 + (eight >> 8);
+          eight = (((eight & 0x000000FF000000FFu) * 0x000F424000000064u) +
+                   (((eight >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+                  32;
+          mantissa = mantissa * 100000000u + static_cast<uint32_t>(eight);
+          count += 8;
+          decimals += 8;
+          p += 8;
+        }
+      }
+      while (p != end && IsDigit(*p)) {
+        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+        ++count;
+        ++decimals;
+      }
+    }
+    // At most 19 digits cannot overflow; below 10^15 the mantissa is exact.
+    if (p == end && count > 0 && count <= 19 && mantissa < 1000000000000000u && decimals <= 22) {
+      const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
+      *value = negative ? -magnitude : magnitude;
+      return true;
+    }
+  }
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
+  }
+  if (text.empty() || text.size() > 400) return false;
+  // Only digits, one separator, sign and exponent: from_chars would also
+  // read "inf", "nan" and, as a prefix, other text.
+  char buffer[401];
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == separator) {
+      c = '.';
+    } else if (!IsDigit(c) && c != '-' && c != '+' && c != 'e' && c != 'E') {
+      return false;
+    }
+    buffer[i] = c;
+  }
+  const char* end = buffer + text.size();
+  double result = 0.0;
+  const auto [ptr, ec] = std::from_chars(buffer, end, result);
+  if (ec != std::errc() || ptr != end || !std::isfinite(result)) return false;
+  *value = result;
+  return true;
+}
+
+bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees) {
+  text = Trim(text);
+  if (ParseNumber(text, decimal_comma, degrees)) return true;
+  if (text.empty()) return false;
+
+  // A hemisphere letter before or after the numbers.
+  const auto letter_sign = [axis](char c, int* sign) {
+    switch (c) {
+      case 'N': case 'n': *sign = 1; return axis == Axis::kLatitude;
+      case 'S': case 's': *sign = -1; return axis == Axis::kLatitude;
+      case 'E': case 'e': *sign = 1; return axis == Axis::kLongitude;
+      case 'W': case 'w': *sign = -1; return axis == Axis::kLongitude;
+      default: return false;
+    }
+  };
+  const auto is_letter = [](char c) { return std::strchr("NSEWnsew", c) != nullptr && c != '\0'; };
+  int sign = 1;
+  bool lettered = false;
+  if (is_letter(text.front())) {
+    if (!letter_sign(text.front(), &sign)) return false;
+    text.remove_prefix(1);
+    lettered = true;
+  } else if (is_letter(text.back())) {
+    // A final s after a digit is the seconds of 34d03m13.3s, not south.
+    const bool seconds = (text.back() == 's' || text.back() == 'S') && text.size() >= 2 &&
+                         IsDigit(text[text.size() - 2]) &&
+                         text.find_first_of("mM") != std::string_view::npos;
+    if (!seconds) {
+      if (!letter_sign(text.back(), &sign)) return false;
+      text.remove_suffix(1);
+      lettered = true;
+    }
+  }
+  text = Trim(text);
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    if (lettered) return false;  // "-34N" says two things
+    if (text.front() == '-') sign = -sign;
+    text.remove_prefix(1);
+  }
+
+  double parts[3] = {0.0, 0.0, 0.0};
+  bool fraction = false;
+  int count = 0;
+  bool colon = false;
+  bool marked = false;
+  while (!text.empty()) {
+    if (count == 3 || fraction) return false;  // a part after a fraction or a fourth part
+    if (!TakeUnsigned(&text, decimal_comma, &parts[count], &fraction)) return false;
+    ++count;
+    if (text.empty()) break;
+    bool took = false;
+    if (count == 1) {
+      // °, º (often typed for it), d, or a colon
+      took = TakeMarker(&text, {"\xC2\xB0", "\xC2\xBA", "d", "D"});
+      if (!took && TakeMarker(&text, {":"})) took = colon = true;
+    } else if (count == 2) {
+      took = colon ? TakeMarker(&text, {":"})
+                   : TakeMarker(&text, {"'", "\xE2\x80\xB2", "\xE2\x80\x99", "m", "M"});
+    } else {
+      took = !colon && TakeMarker(&text, {"''", "\"", "\xE2\x80\xB3", "\xE2\x80\x9D", "s", "S"});
+    }
+    if (!took) return false;
+    marked = true;
+  }
+  if (count == 0 || (!marked && !lettered)) return false;
+  if (colon && count == 1) return false;
+  if (parts[1] >= 60.0 || parts[2] >= 60.0) return false;
+  *degrees = sign * (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0);
+  return std::isfinite(*degrees);
+}
+
+char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+  // value * 10^decimals, rounded to the nearest integer: the product in
+  // doubles is within half an ulp of the exact one, so unless its fraction
+  // lies that close to one half the integer is the one "%.*f" rounds the
+  // exact value to.  Other values go through to_chars.
+  if (decimals <= 9 && std::isfinite(value)) {
+    const double product = std::fabs(value) * kPowersOfTen[decimals];
+    if (product < 4.5e15) {
+      // Truncation is the floor here, and product - whole is exact.
+      const auto whole = static_cast<uint64_t>(product);
+      const double fraction = product - static_cast<double>(whole);
+      if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
+        const uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+        // The digits of n right-aligned in 24 places, eight at a time.
+        char digits[24];
+        const uint64_t high = n / 100000000u;
+        WriteEight(digits + 16, static_cast<uint32_t>(n % 100000000u));
+        if (high != 0) {
+          WriteEight(digits + 8, static_cast<uint32_t>(high % 100000000u));
+          WriteEight(digits, static_cast<uint32_t>(high / 100000000u));
+        } else {
+          std::memset(digits + 8, '0', 8);
+        }
+        const int last_integer = 24 - decimals;  // one past the integer digits
+        // The digits of n: the bit length times log10(2), then one compare.
+        const int bits = 64 - std::countl_zero(n | 1);
+        int length = (bits * 1233) >> 12;
+        if (n >= kPowersOfTenInt[length]) ++length;
+        if (length < decimals + 1) length = decimals + 1;
+        const int first = 24 - length;
+        char* p = out;
+        if (std::signbit(value)) *p++ = '-';
+        std::memcpy(p, digits + first, static_cast<std::size_t>(last_integer - first));
+        p += last_integer - first;
+        if (decimals > 0) {
+          *p++ = decimal_comma ? ',' : '.';
+          std::memcpy(p, digits + last_integer, static_cast<std::size_t>(decimals));
+          p += decimals;
+        }
+        return p;
+      }
+    }
+  }
+  const auto [end, ec] =
+      std::to_chars(out, out + kMaxFixedWidth, value, std::chars_format::fixed, decimals);
+  if (ec != std::errc()) {
+    std::memcpy(out, "*", 1);
+    return out + 1;
+  }
+  if (decimal_comma) {
+    for (char* p = out; p != end; ++p) {
+      if (*p == '.') *p = ',';
+    }
+  }
+  return end;
+}
+
+char* FormatDms(char* out, double degrees, Axis axis, int decimals) {
+  if (!std::isfinite(degrees) || std::fabs(degrees) > 1000.0) {
+    *out = '*';
+    return out + 1;
+  }
+  const bool negative = std::signbit(degrees);
+  // Whole units of the last decimal of the seconds, rounded once, so that
+  // 59.9999996" written with 6 decimals carries into the minutes.
+  const double scale = std::pow(10.0, decimals);
+  const double units = std::round(std::fabs(degrees) * 3600.0 * scale);
+  const double per_minute = 60.0 * scale;
+  const double per_degree = 3600.0 * scale;
+  const double whole_degrees = std::floor(units / per_degree);
+  const double rest = units - whole_degrees * per_degree;
+  const double minutes = std::floor(rest / per_minute);
+  const double seconds = (rest - minutes * per_minute) / scale;
+  char* p = out;
+  const auto [d_end, d_ec] = std::to_chars(p, p + 8, static_cast<int>(whole_degrees));
+  (void)d_ec;
+  p = d_end;
+  std::memcpy(p, "\xC2\xB0", 2);
+  p += 2;
+  const int m = static_cast<int>(minutes);
+  *p++ = static_cast<char>('0' + m / 10);
+  *p++ = static_cast<char>('0' + m % 10);
+  *p++ = '\'';
+  if (seconds < 10.0) *p++ = '0';
+  p = FormatFixed(p, seconds, decimals);
+  *p++ = '"';
+  *p++ = axis == Axis::kLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
+  return p;
+}
+
+std::string Quote(std::string_view text, std::size_t limit) {
+  std::string out = "'";
+  const std::size_t shown = text.size() < limit ? text.size() : limit;
+  static const char kHex[] = "0123456789abcdef";
+  const auto hex = [&out](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  std::size_t i = 0;
+  while (i < shown) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '\t') { out += "\\t"; ++i; continue; }
+    if (c == '\r') { out += "\\r"; ++i; continue; }
+    if (c == '\n') { out += "\\n"; ++i; continue; }
+    if (c == '\\') { out += "\\\\"; ++i; continue; }
+    if (c == '\'') { out += "\\'"; ++i; continue; }
+    if (c < 0x20 || c == 0x7f) { hex(c); ++i; continue; }
+    if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
+    // A whole, shortest-form UTF-8 sequence outside the C1 controls is kept.
+    const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
+    bool valid = length != 0 && i + length <= shown;
+    uint32_t code = length == 2 ? c & 0x1Fu : length == 3 ? c & 0x0Fu : c & 0x07u;
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3Fu);
+    }
+    if (valid) {
+      valid = !(code >= 0x80 && code < 0xA0) && !(length == 3 && code < 0x800) &&
+              !(length == 4 && (code < 0x10000 || code > 0x10FFFF)) &&
+              !(code >= 0xD800 && code < 0xE000);
+    }
+    if (!valid) { hex(c); ++i; continue; }
+    out.append(text.substr(i, length));
+    i += length;
+  }
+  if (shown < text.size()) out += "...";
+  out += '\'';
+  return out;
+}
+
+}  // namespace zonvert_cli
