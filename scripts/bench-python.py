@@ -87,24 +87,28 @@ def bench_arrays(args):
     return rows
 
 
+def _survey_partition(numbered):
+    """NAD 27 California V points in US survey feet, partition `number`."""
+    import pandas as pd
+    number, size = numbered
+    rng = np.random.default_rng(1000 + number)
+    return pd.DataFrame({"easting": rng.uniform(1.75e6, 2.25e6, size),
+                         "northing": rng.uniform(1.0e5, 6.0e5, size)})
+
+
 def bench_dask(args):
-    import dask.array as da
     import dask.dataframe as dd
     import distributed
     import zonvert.dask as zdask
 
     rows = args.rows
-    chunk = max(rows // args.partitions, 1)
 
     def frame():
-        # Points made on the workers, partition by partition (the same
-        # points for every run), so that only the conversion and a sum
-        # cross between processes.
-        state = da.random.RandomState(20)
-        e = state.uniform(1.75e6, 2.25e6, rows, chunks=chunk)
-        n = state.uniform(1.0e5, 6.0e5, rows, chunks=chunk)
-        return dd.concat([dd.from_dask_array(e, columns="easting"),
-                          dd.from_dask_array(n, columns="northing")], axis=1)
+        # Each partition's points are made on its worker (the same points
+        # for every run), so that only the conversion and a sum cross
+        # between processes.
+        sizes = [hi - lo for lo, hi in split(rows, args.partitions)]
+        return dd.from_map(_survey_partition, list(enumerate(sizes)))
 
     def run():
         out = zdask.transform(frame(), "spcs27:0405", "spcs83:0405")
