@@ -67,16 +67,28 @@ def bench_arrays(args):
     print(f"{n} UTM points (WGS 84, zone 33), largest difference to pyproj "
           f"{np.max(np.hypot(x - px, y - py)) * 1000:.3f} mm")
 
-    rows = []
+    # The configurations take turns in every repetition, so that a change
+    # of load on a shared machine falls on all of them alike.
+    pools = {t: ThreadPoolExecutor(t) for t in args.threads if t > 1}
+    runs = {}
     for threads in args.threads:
-        with ThreadPoolExecutor(threads) as pool:
-            if threads == 1:
-                zv = timed(args.repeat, lambda: zone.to_grid(lat, lon))
-                pp = timed(args.repeat, lambda: proj.transform(lat, lon))
-            else:
-                zv = timed(args.repeat, lambda: threaded(pool, threads, zone.to_grid, lat, lon))
-                pp = timed(args.repeat, lambda: threaded(pool, threads, proj.transform, lat, lon))
-        rows.append((threads, zv, pp))
+        if threads == 1:
+            runs[("zonvert", 1)] = lambda: zone.to_grid(lat, lon)
+            runs[("pyproj", 1)] = lambda: proj.transform(lat, lon)
+        else:
+            pool = pools[threads]
+            runs[("zonvert", threads)] = \
+                lambda p=pool, t=threads: threaded(p, t, zone.to_grid, lat, lon)
+            runs[("pyproj", threads)] = \
+                lambda p=pool, t=threads: threaded(p, t, proj.transform, lat, lon)
+    times = {key: [] for key in runs}
+    for _ in range(args.repeat):
+        for key, run in runs.items():
+            times[key].append(timed(1, run))
+    for pool in pools.values():
+        pool.shutdown()
+    rows = [(t, statistics.median(times[("zonvert", t)]), statistics.median(times[("pyproj", t)]))
+            for t in args.threads]
 
     print(f"\n{'threads':>7} {'zonvert s':>10} {'Mpts/s':>8} {'pyproj s':>10} {'Mpts/s':>8} "
           f"{'pyproj/zonvert':>15} {'zonvert vs 1 thread':>20}")
@@ -114,13 +126,27 @@ def bench_dask(args):
         out = zdask.transform(frame(), "spcs27:0405", "spcs83:0405")
         return out[["easting_spcs83_0405", "northing_spcs83_0405"]].sum().compute()
 
-    results = {}
+    clusters, clients = {}, {}
     for workers in (1, 2):
-        with distributed.LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                                      dashboard_address=None, silence_logs=40) as cluster, \
-                distributed.Client(cluster):
-            sums = run()  # warm: workers import zonvert and open its data
-            results[workers] = (timed(args.repeat, run), tuple(sums))
+        clusters[workers] = distributed.LocalCluster(
+            n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=":0",
+            silence_logs=40)
+        clients[workers] = distributed.Client(clusters[workers], set_as_default=False)
+    times = {1: [], 2: []}
+    sums = {}
+    try:
+        for workers, client in clients.items():
+            with client.as_current():
+                sums[workers] = tuple(run())  # warm: workers import zonvert, read its data
+        for _ in range(args.repeat):          # the two clusters take turns
+            for workers, client in clients.items():
+                with client.as_current():
+                    times[workers].append(timed(1, run))
+    finally:
+        for workers in (1, 2):
+            clients[workers].close()
+            clusters[workers].close()
+    results = {w: (statistics.median(times[w]), sums[w]) for w in (1, 2)}
     one, two = results[1][0], results[2][0]
     same = "same sums" if results[1][1] == results[2][1] else "SUMS DIFFER"
     print(f"\nDask, {rows} rows in {args.partitions} partitions, spcs27:0405 -> spcs83:0405 "
