@@ -122,9 +122,9 @@ def bench_dask(args):
         sizes = [hi - lo for lo, hi in split(rows, args.partitions)]
         return dd.from_map(_survey_partition, list(enumerate(sizes)))
 
-    def run():
+    def run(client):
         out = zdask.transform(frame(), "spcs27:0405", "spcs83:0405")
-        return out[["easting_spcs83_0405", "northing_spcs83_0405"]].sum().compute()
+        return client.compute(out[["easting_spcs83_0405", "northing_spcs83_0405"]].sum()).result()
 
     clusters, clients = {}, {}
     for workers in (1, 2):
@@ -136,12 +136,10 @@ def bench_dask(args):
     sums = {}
     try:
         for workers, client in clients.items():
-            with client.as_current():
-                sums[workers] = tuple(run())  # warm: workers import zonvert, read its data
+            sums[workers] = tuple(run(client))  # warm: workers import zonvert, read its data
         for _ in range(args.repeat):          # the two clusters take turns
             for workers, client in clients.items():
-                with client.as_current():
-                    times[workers].append(timed(1, run))
+                times[workers].append(timed(1, lambda: run(client)))
     finally:
         for workers in (1, 2):
             clients[workers].close()
