@@ -6,7 +6,9 @@
 # any definitely, indirectly or possibly lost block, fails the test that
 # caused it.  The PROJ cross-check (label proj) is left out: it converts
 # thousands of points per zone through PROJ and would take most of an hour
-# under valgrind; the same code paths run in the unit tests.
+# under valgrind; the same code paths run in the unit tests.  The Python
+# tests (label python) run the interpreter, which valgrind does not wrap:
+# they are left out too.
 # Usage: scripts/run-valgrind.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,5 +26,5 @@ cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZONVERT_WERROR=
 cmake --build build-valgrind -j 2
 start=$(date +%s)
 ZONVERT_TOOL_LAUNCHER=$memcheck \
-  ctest --test-dir build-valgrind --no-tests=error --output-on-failure -j 2 -LE proj "$@"
+  ctest --test-dir build-valgrind --no-tests=error --output-on-failure -j 2 -LE "proj|python" "$@"
 echo "valgrind: $(( $(date +%s) - start )) s"
