@@ -3,6 +3,9 @@
 // of threads may share them.
 #pragma once
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +17,25 @@
 #include "zv.h"
 
 namespace zonvert::engine {
+
+inline constexpr double kQuarterTurnDeg = 90.0;  // degrees, largest latitude
+inline constexpr double kFullTurnDeg = 360.0;    // degrees
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// A geographic point the engine converts: both coordinates finite, the
+// latitude within +-90 degrees.
+inline bool IsSoundGeographic(double latDeg, double lonDeg) {
+  return std::isfinite(latDeg) && std::isfinite(lonDeg) && std::fabs(latDeg) <= kQuarterTurnDeg;
+}
+
+// Writes `message` into the caller's buffer of `size` bytes, cut to fit
+// and terminated; nothing when the buffer is NULL or empty.
+inline void SetError(char* error, size_t size, const std::string& message) {
+  if (error == nullptr || size == 0) return;
+  const size_t length = message.size() < size - 1 ? message.size() : size - 1;
+  std::memcpy(error, message.data(), length);
+  error[length] = '\0';
+}
 
 // The NADCON grids of a context (shift.cpp).
 struct ShiftGrids;

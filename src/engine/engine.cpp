@@ -22,17 +22,7 @@ namespace {
 
 constexpr char kCatalogueFileName[] = "zones.csv";
 constexpr char kDataEnvironment[] = "ZONVERT_DATA";
-constexpr double kQuarterTurnDeg = 90.0;   // degrees, largest latitude
 constexpr double kHalfTurnDeg = 180.0;     // degrees, longitude reduction
-constexpr double kFullTurnDeg = 360.0;     // degrees
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-void SetError(char* error, size_t size, const std::string& message) {
-  if (error == nullptr || size == 0) return;
-  const size_t length = message.size() < size - 1 ? message.size() : size - 1;
-  std::memcpy(error, message.data(), length);
-  error[length] = '\0';
-}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -139,7 +129,7 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
       phi = phi * units::kArcSecondsToDegrees;
       lam = lam * units::kArcSecondsToDegrees;
     }
-    if (!std::isfinite(phi) || !std::isfinite(lam) || !(std::fabs(phi) <= kQuarterTurnDeg)) {
+    if (!IsSoundGeographic(phi, lam)) {
       Fail(x, y, status, i, ZV_BAD_INPUT);
       continue;
     }
@@ -234,7 +224,7 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
     }
     int code = ZV_OK;
     double gamma = kNaN, h = kNaN, kk = kNaN;
-    if (!std::isfinite(phi) || !std::isfinite(lam) || !(std::fabs(phi) <= kQuarterTurnDeg)) {
+    if (!IsSoundGeographic(phi, lam)) {
       code = ZV_BAD_INPUT;
     } else {
       lam = ReduceLongitude(lam, z.centralMeridianDeg);

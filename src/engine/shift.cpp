@@ -11,9 +11,6 @@
 namespace zonvert::engine {
 namespace {
 
-constexpr double kQuarterTurnDeg = 90.0;  // degrees, largest latitude
-constexpr double kFullTurnDeg = 360.0;    // degrees
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 int StatusOf(int32_t nadconStatus) {
   switch (nadconStatus) {
@@ -69,7 +66,7 @@ size_t ShiftAll(const ShiftGrids& grids, size_t n, const double* lat, const doub
     int code = ZV_BAD_INPUT;
     double phiOut = kNaN;
     double lamOut = kNaN;
-    if (std::isfinite(phi) && std::isfinite(lam) && std::fabs(phi) <= kQuarterTurnDeg) {
+    if (IsSoundGeographic(phi, lam)) {
       NadconStep step = ShiftOne<kToNad83>(grids, lam, phi);
       if (step.status == kNadconOutside) {
         // A longitude in no area may lie in one a whole turn away (Alaska

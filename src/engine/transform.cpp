@@ -13,9 +13,11 @@
 
 namespace {
 
+using zonvert::engine::IsSoundGeographic;
+using zonvert::engine::kNaN;
+using zonvert::engine::SetError;
+
 constexpr size_t kBlock = 512;             // points converted per stage call
-constexpr double kQuarterTurnDeg = 90.0;  // degrees, largest latitude
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 constexpr char kNad27[] = "nad27";
 constexpr char kNad83[] = "nad83";
@@ -27,13 +29,6 @@ struct Side {
   std::string datum;        // "" when not known
   std::string name;         // as the caller gave it
 };
-
-void SetError(char* error, size_t size, const std::string& message) {
-  if (error == nullptr || size == 0) return;
-  const size_t length = message.size() < size - 1 ? message.size() : size - 1;
-  message.copy(error, length);
-  error[length] = '\0';
-}
 
 // Opens one side.  False with a message.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
@@ -199,7 +194,7 @@ ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const doub
           phi = phi * zonvert::units::kArcSecondsToDegrees;
           lam = lam * zonvert::units::kArcSecondsToDegrees;
         }
-        const bool sound = std::isfinite(phi) && std::isfinite(lam) && std::fabs(phi) <= kQuarterTurnDeg;
+        const bool sound = IsSoundGeographic(phi, lam);
         lat[i] = sound ? phi : kNaN;
         lon[i] = sound ? lam : kNaN;
         st[i] = sound ? ZV_OK : ZV_BAD_INPUT;
