@@ -87,6 +87,19 @@ struct Batch {
   StatusArray status;
 };
 
+// One batch call without the GIL: convert(n, a, b, outA, outB, status) with
+// the batch's arrays, then the outputs (and the status when wanted).
+template <typename Convert>
+py::tuple RunBatch(const Array& a, const Array& b, bool wantStatus, Convert convert) {
+  Batch batch(a, b, wantStatus);
+  {
+    py::gil_scoped_release release;
+    convert(batch.n, a.data(), b.data(), batch.outA.mutable_data(), batch.outB.mutable_data(),
+            batch.statusData());
+  }
+  return batch.result();
+}
+
 py::dict Row(const zv_catalogue_row& r) {
   py::dict d;
   d["key"] = r.key;
@@ -118,23 +131,11 @@ class Zone {
   ~Zone() { zv_zone_close(handle_); }
 
   py::tuple toGrid(const Array& lat, const Array& lon, bool wantStatus) const {
-    Batch batch(lat, lon, wantStatus);
-    {
-      py::gil_scoped_release release;
-      zv_to_grid(handle_, batch.n, lat.data(), lon.data(), batch.outA.mutable_data(),
-                 batch.outB.mutable_data(), batch.statusData());
-    }
-    return batch.result();
+    return RunBatch(lat, lon, wantStatus, [this](auto... args) { zv_to_grid(handle_, args...); });
   }
 
   py::tuple toGeo(const Array& x, const Array& y, bool wantStatus) const {
-    Batch batch(x, y, wantStatus);
-    {
-      py::gil_scoped_release release;
-      zv_to_geo(handle_, batch.n, x.data(), y.data(), batch.outA.mutable_data(),
-                batch.outB.mutable_data(), batch.statusData());
-    }
-    return batch.result();
+    return RunBatch(x, y, wantStatus, [this](auto... args) { zv_to_geo(handle_, args...); });
   }
 
   py::tuple factors(const Array& lat, const Array& lon, bool wantStatus) const {
@@ -191,13 +192,7 @@ class Transformer {
   ~Transformer() { zv_transformer_close(handle_); }
 
   py::tuple transform(const Array& a, const Array& b, bool wantStatus) const {
-    Batch batch(a, b, wantStatus);
-    {
-      py::gil_scoped_release release;
-      zv_transform(handle_, batch.n, a.data(), b.data(), batch.outA.mutable_data(),
-                   batch.outB.mutable_data(), batch.statusData());
-    }
-    return batch.result();
+    return RunBatch(a, b, wantStatus, [this](auto... args) { zv_transform(handle_, args...); });
   }
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
