@@ -31,4 +31,20 @@ struct GeoPoint {
   double lon;
 };
 
+// The method of a zone's kernel.  kLegacy: the defined formulas, constants
+// and order of operations (bit for bit those of the exports).  kExact: the
+// published projection of each family with pi/180 and exact series or
+// iterations, to the precision of a double.
+enum class Method { kLegacy, kExact };
+
+// Surveyor's factors at one point: the meridian convergence (degrees, the
+// angle from grid north to true north, positive east of the central
+// meridian in the northern hemisphere), the scale along the meridian (h)
+// and along the parallel (k).  Conformal projections have h == k.
+struct PointFactors {
+  double gammaDeg;
+  double h;
+  double k;
+};
+
 }  // namespace zonvert
