@@ -1,0 +1,192 @@
+// Oblique Mercator of the Hungarian national grid as a double projection
+// through the Gauss conformal sphere (EPSG Guidance Note 7-2, oblique
+// cylindrical conformal projection, method 9814; equal to Hotine Oblique
+// Mercator variant B, method 9815, with azimuth and rectified grid angle
+// 90 degrees):
+//  1. ellipsoid to sphere (Gauss): the sphere's isometric latitude is
+//     alpha times the ellipsoid's plus K, its longitude alpha times the
+//     ellipsoid's, with alpha = sqrt(1 + e^2 cos^4 phi0 / (1 - e^2)),
+//     sin b0 = sin phi0 / alpha and the sphere radius
+//     R = a sqrt(1 - e^2) / (1 - e^2 sin^2 phi0), the Gaussian mean radius
+//     at the centre, so the scale is 1 to second order there;
+//  2. rotation of the graticule so that the pole of the new equator lies
+//     on the central meridian at sphere latitude 90 - b0, 180 degrees away
+//     (Snyder, USGS PP 1395, eqs. 5-7, 5-8 and ch. 9);
+//  3. cylindrical conformal projection of the rotated sphere of radius
+//     k0 R (Snyder eqs. 7-1, 7-2; inverse eqs. 7-4, 7-5).
+// The isometric latitude is written with the inverse hyperbolic tangent:
+// ln tan(pi/4 + phi/2) = atanh(sin phi) (Snyder eq. 3-7), so the Gauss
+// sphere's sine and cosine of latitude are tanh S and 1 / cosh S.
+//
+// The inverse finds the geodetic latitude from the isometric one by
+// Newton's method on tau = tan phi (Karney, "Transverse Mercator with an
+// accuracy of a few nanometers", J. Geodesy 85 (2011), eqs. 7-9, and
+// the derivative d taup / d tau), the quadratically converging form of Snyder's eq. 7-9; two steps
+// reach full precision for the Earth's eccentricity, and kMaxNewtonSteps
+// bounds the loop.
+//
+// Longitude differences from the central meridian are brought into
+// [-180, 180] degrees before use; the inverse longitude likewise.
+// Not-a-number inputs give not-a-number outputs; nothing else is tested.
+//
+// Legend: phi, lam geodetic latitude and longitude; psi isometric latitude
+// of the ellipsoid, S of the sphere; b, l sphere latitude and longitude
+// from the central meridian (radians); bp, lp latitude and longitude on the
+// rotated sphere; tau = tan phi, taup = tan of the conformal latitude
+// (sinh psi); N radius of curvature in the prime vertical.
+#include "projections/oblique_mercator_exact.h"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace zonvert::eov_exact {
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr double kHalfTurnDeg = 180.0;  // degrees
+constexpr double kFullTurnDeg = 360.0;  // degrees
+
+// Newton's method for tan phi: stop once a step is below this relative
+// size (the next step would be below the rounding of a double), and after
+// kMaxNewtonSteps steps whatever happens.
+const double kNewtonTolerance = std::sqrt(std::numeric_limits<double>::epsilon()) * 0.1;
+constexpr int kMaxNewtonSteps = 5;
+
+// An angle difference brought into [-180, 180] degrees; NaN stays NaN.
+double ReduceDeg(double angleDeg) {
+  if (std::fabs(angleDeg) > kHalfTurnDeg) return std::remainder(angleDeg, kFullTurnDeg);
+  return angleDeg;
+}
+
+// Isometric latitude of the ellipsoid from sin phi (Snyder eq. 3-7).
+double IsometricLatitude(double e, double sinPhi) {
+  return std::atanh(sinPhi) - e * std::atanh(e * sinPhi);
+}
+
+// The sphere point of a geodetic point: sine and cosine of b (from the
+// sphere's isometric latitude S = alpha psi + K) and of l.
+struct SpherePoint {
+  double sinB, cosB, sinL, cosL;
+};
+
+SpherePoint ToSphere(const Constants& k, double phi, double dLamDeg) {
+  const double S = k.alpha * IsometricLatitude(k.e, std::sin(phi)) + k.K;
+  const double expS = std::exp(S);
+  const double expMinusS = 1.0 / expS;
+  const double l = k.alpha * dLamDeg * kDegToRad;
+  return SpherePoint{(expS - expMinusS) / (expS + expMinusS),  // tanh S
+                     2.0 / (expS + expMinusS),                 // 1 / cosh S
+                     std::sin(l), std::cos(l)};
+}
+
+// tan phi from taup = sinh psi (Karney 2011, eqs. 7-9).
+double TauFromTaup(const Constants& k, double taup) {
+  if (!std::isfinite(taup)) return taup;  // the poles, and NaN
+  const double e2m = 1.0 - k.e2;
+  double tau = taup / e2m;  // first guess
+  const double stepTolerance = kNewtonTolerance * std::fmax(1.0, std::fabs(taup));
+  for (int step = 0; step < kMaxNewtonSteps; ++step) {
+    const double tau1 = std::sqrt(1.0 + tau * tau);
+    const double sigma = std::sinh(k.e * std::atanh(k.e * tau / tau1));
+    const double taupOfTau = tau * std::sqrt(1.0 + sigma * sigma) - sigma * tau1;
+    const double dTau = (taup - taupOfTau) * (1.0 + e2m * tau * tau) /
+                        (e2m * tau1 * std::sqrt(1.0 + taupOfTau * taupOfTau));
+    tau += dTau;
+    if (!(std::fabs(dTau) >= stepTolerance)) break;  // converged, or NaN
+  }
+  return tau;
+}
+
+}  // namespace
+
+Constants Prepare(const Definition& d) {
+  const double e2 = d.f * (2.0 - d.f);
+  const double e = std::sqrt(e2);
+  const double phi0 = d.lat0Deg * kDegToRad;
+  const double sinPhi0 = std::sin(phi0);
+  const double cosPhi0 = std::cos(phi0);
+  const double cos2Phi0 = cosPhi0 * cosPhi0;
+  const double alpha = std::sqrt(1.0 + e2 * cos2Phi0 * cos2Phi0 / (1.0 - e2));
+  const double R = d.a * std::sqrt(1.0 - e2) / (1.0 - e2 * sinPhi0 * sinPhi0);
+  const double sinB0 = sinPhi0 / alpha;
+  const double cosB0 = std::sqrt((1.0 - sinB0) * (1.0 + sinB0));
+  // The centre's sphere latitude b0: atanh(sin b0) = alpha psi0 + K.
+  const double K = std::atanh(sinB0) - alpha * IsometricLatitude(e, sinPhi0);
+
+  Constants k{};
+  k.a = d.a;
+  k.e2 = e2;
+  k.e = e;
+  k.alpha = alpha;
+  k.K = K;
+  k.sinB0 = sinB0;
+  k.cosB0 = cosB0;
+  k.kR = d.k0 * R;
+  k.x0 = d.x0;
+  k.y0 = d.y0;
+  k.lam0Deg = d.lon0Deg;
+  return k;
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const SpherePoint s = ToSphere(k, latDeg * kDegToRad, ReduceDeg(lonDeg - k.lam0Deg));
+  // Rotation: sin bp, and cos bp split into its components along and
+  // across the rotated equator (Snyder eqs. 5-7, 5-8).
+  const double sinBp = k.cosB0 * s.sinB - k.sinB0 * s.cosB * s.cosL;
+  const double cosBpSinLp = s.cosB * s.sinL;
+  const double cosBpCosLp = k.sinB0 * s.sinB + k.cosB0 * s.cosB * s.cosL;
+  // Mercator on the rotated sphere (Snyder eqs. 7-1, 7-2): the northing
+  // is k0 R times the isometric latitude ln tan(pi/4 + bp/2) = atanh(sin bp).
+  return GridPoint{k.x0 + k.kR * std::atan2(cosBpSinLp, cosBpCosLp),
+                   k.y0 + k.kR * std::atanh(sinBp)};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  // Mercator on the rotated sphere, inverse (Snyder eqs. 7-4, 7-5):
+  // sin bp = tanh t and cos bp = 1 / cosh t for t = (y - y0) / (k0 R).
+  const double t = (y - k.y0) / k.kR;
+  const double expT = std::exp(t);
+  const double expMinusT = 1.0 / expT;
+  const double sinBp = (expT - expMinusT) / (expT + expMinusT);
+  const double cosBp = 2.0 / (expT + expMinusT);
+  const double lp = (x - k.x0) / k.kR;
+  const double sinLp = std::sin(lp);
+  const double cosLp = std::cos(lp);
+
+  // Rotation back to the Gauss sphere.
+  const double sinB = k.cosB0 * sinBp + k.sinB0 * cosBp * cosLp;
+  const double l = std::atan2(cosBp * sinLp, k.cosB0 * cosBp * cosLp - k.sinB0 * sinBp);
+
+  // Gauss sphere to ellipsoid: psi = (S - K) / alpha, then phi from psi.
+  const double psi = (std::atanh(sinB) - k.K) / k.alpha;
+  const double tau = TauFromTaup(k, std::sinh(psi));
+  const double lam = ReduceDeg(k.lam0Deg + l / k.alpha * kRadToDeg);
+  return GeoPoint{std::atan(tau) * kRadToDeg, lam};
+}
+
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  const double phi = latDeg * kDegToRad;
+  const SpherePoint s = ToSphere(k, phi, ReduceDeg(lonDeg - k.lam0Deg));
+  const double cosBpSinLp = s.cosB * s.sinL;
+  const double cosBpCosLp = k.sinB0 * s.sinB + k.cosB0 * s.cosB * s.cosL;
+  const double cosBp = std::hypot(cosBpSinLp, cosBpCosLp);
+
+  // Scale: Gauss sphere alpha R cos b / (N cos phi), times the rotated
+  // Mercator's k0 / cos bp (Snyder eq. 7-3).
+  const double sinPhi = std::sin(phi);
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double scale = k.kR * k.alpha * s.cosB / (N * std::cos(phi) * cosBp);
+
+  // Convergence: grid north points along the rotated meridian toward the
+  // rotated pole (sphere latitude 90 - b0 on the meridian opposite the
+  // central one); its azimuth from true north at the point is that of the
+  // great circle to that pole (Snyder eq. 5-4b).  The Gauss sphere keeps
+  // meridians and angles, so the azimuth is the ellipsoid's.
+  const double gamma =
+      std::atan2(k.sinB0 * s.sinL, k.cosB0 * s.cosB + k.sinB0 * s.sinB * s.cosL);
+  return PointFactors{gamma * kRadToDeg, scale, scale};
+}
+
+}  // namespace zonvert::eov_exact
