@@ -18,12 +18,11 @@
 // ln tan(pi/4 + phi/2) = atanh(sin phi) (Snyder eq. 3-7), so the Gauss
 // sphere's sine and cosine of latitude are tanh S and 1 / cosh S.
 //
-// The inverse finds the geodetic latitude from the isometric one by
-// Newton's method on tau = tan phi (Karney, "Transverse Mercator with an
-// accuracy of a few nanometers", J. Geodesy 85 (2011), eqs. 7-9, and
-// the derivative d taup / d tau), the quadratically converging form of Snyder's eq. 7-9; two steps
-// reach full precision for the Earth's eccentricity, and kMaxNewtonSteps
-// bounds the loop.
+// The inverse finds the geodetic latitude from the isometric one by the
+// conformal-latitude series (Snyder eq. 3-5) followed by Newton's method
+// on the isometric latitude (the quadratically converging counterpart of
+// Snyder's fixed-point eq. 7-9); one step reaches full precision for the
+// Earth's eccentricity, and kMaxNewtonSteps bounds the loop.
 //
 // Longitude differences from the central meridian are brought into
 // [-180, 180] degrees before use; the inverse longitude likewise.
@@ -32,12 +31,11 @@
 // Legend: phi, lam geodetic latitude and longitude; psi isometric latitude
 // of the ellipsoid, S of the sphere; b, l sphere latitude and longitude
 // from the central meridian (radians); bp, lp latitude and longitude on the
-// rotated sphere; tau = tan phi, taup = tan of the conformal latitude
-// (sinh psi); N radius of curvature in the prime vertical.
+// rotated sphere; chi conformal latitude; N radius of curvature in the
+// prime vertical.
 #include "projections/oblique_mercator_exact.h"
 
 #include <cmath>
-#include <limits>
 #include <numbers>
 
 namespace zonvert::eov_exact {
@@ -48,10 +46,12 @@ constexpr double kRadToDeg = 180.0 / std::numbers::pi;
 constexpr double kHalfTurnDeg = 180.0;  // degrees
 constexpr double kFullTurnDeg = 360.0;  // degrees
 
-// Newton's method for tan phi: stop once a step is below this relative
-// size (the next step would be below the rounding of a double), and after
-// kMaxNewtonSteps steps whatever happens.
-const double kNewtonTolerance = std::sqrt(std::numeric_limits<double>::epsilon()) * 0.1;
+constexpr double kQuarterTurnRad = std::numbers::pi / 2.0;
+
+// Newton's method for the latitude: a step below this size (radians)
+// leaves an error below the rounding of a double (the method converges
+// quadratically), so it is the last; kMaxNewtonSteps steps at most.
+constexpr double kNewtonTolerance = 1e-9;
 constexpr int kMaxNewtonSteps = 5;
 
 // An angle difference brought into [-180, 180] degrees; NaN stays NaN.
@@ -81,22 +81,38 @@ SpherePoint ToSphere(const Constants& k, double phi, double dLamDeg) {
                      std::sin(l), std::cos(l)};
 }
 
-// tan phi from taup = sinh psi (Karney 2011, eqs. 7-9).
-double TauFromTaup(const Constants& k, double taup) {
-  if (!std::isfinite(taup)) return taup;  // the poles, and NaN
+// Geodetic latitude (radians) from the isometric latitude psi.  The first
+// value is the series in the conformal latitude chi (Snyder eq. 3-5,
+// terms to e^8, good to about 1e-11 radian), summed by Clenshaw's
+// recurrence from sin chi = tanh psi and cos chi = 1 / cosh psi; Newton's
+// method on psi(phi) - psi = 0 with d psi / d phi =
+// (1 - e^2) / ((1 - e^2 sin^2 phi) cos phi) then brings it to full
+// precision, normally in one step.
+double LatitudeFromIsometric(const Constants& k, double psi) {
+  if (!std::isfinite(psi)) return psi > 0.0 ? kQuarterTurnRad : psi < 0.0 ? -kQuarterTurnRad : psi;
+  const double expPsi = std::exp(psi);
+  const double expMinusPsi = 1.0 / expPsi;
+  const double sinChi = (expPsi - expMinusPsi) / (expPsi + expMinusPsi);  // tanh psi
+  const double cosChi = 2.0 / (expPsi + expMinusPsi);                     // 1 / cosh psi
+  const double sin2Chi = 2.0 * sinChi * cosChi;
+  const double twoCos2Chi = 2.0 * (cosChi - sinChi) * (cosChi + sinChi);
+  // Clenshaw: sum of c[j] sin(2 j chi), j = 1..4.
+  const double b4 = k.chi[3];
+  const double b3 = k.chi[2] + twoCos2Chi * b4;
+  const double b2 = k.chi[1] + twoCos2Chi * b3 - b4;
+  const double b1 = k.chi[0] + twoCos2Chi * b2 - b3;
+  double phi = std::atan2(sinChi, cosChi) + b1 * sin2Chi;
+
   const double e2m = 1.0 - k.e2;
-  double tau = taup / e2m;  // first guess
-  const double stepTolerance = kNewtonTolerance * std::fmax(1.0, std::fabs(taup));
   for (int step = 0; step < kMaxNewtonSteps; ++step) {
-    const double tau1 = std::sqrt(1.0 + tau * tau);
-    const double sigma = std::sinh(k.e * std::atanh(k.e * tau / tau1));
-    const double taupOfTau = tau * std::sqrt(1.0 + sigma * sigma) - sigma * tau1;
-    const double dTau = (taup - taupOfTau) * (1.0 + e2m * tau * tau) /
-                        (e2m * tau1 * std::sqrt(1.0 + taupOfTau * taupOfTau));
-    tau += dTau;
-    if (!(std::fabs(dTau) >= stepTolerance)) break;  // converged, or NaN
+    const double sinPhi = std::sin(phi);
+    const double cosPhi = std::cos(phi);
+    const double dPhi = (psi - IsometricLatitude(k.e, sinPhi)) * (1.0 - k.e2 * sinPhi * sinPhi) *
+                        cosPhi / e2m;
+    phi += dPhi;
+    if (!(std::fabs(dPhi) >= kNewtonTolerance)) break;  // converged, or NaN
   }
-  return tau;
+  return phi;
 }
 
 }  // namespace
@@ -127,6 +143,15 @@ Constants Prepare(const Definition& d) {
   k.x0 = d.x0;
   k.y0 = d.y0;
   k.lam0Deg = d.lon0Deg;
+  // Snyder eq. 3-5: latitude from conformal latitude, coefficients of
+  // sin 2chi, sin 4chi, sin 6chi, sin 8chi.
+  const double e4 = e2 * e2;
+  const double e6 = e4 * e2;
+  const double e8 = e4 * e4;
+  k.chi[0] = e2 / 2.0 + 5.0 * e4 / 24.0 + e6 / 12.0 + 13.0 * e8 / 360.0;
+  k.chi[1] = 7.0 * e4 / 48.0 + 29.0 * e6 / 240.0 + 811.0 * e8 / 11520.0;
+  k.chi[2] = 7.0 * e6 / 120.0 + 81.0 * e8 / 1120.0;
+  k.chi[3] = 4279.0 * e8 / 161280.0;
   return k;
 }
 
@@ -161,9 +186,8 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
 
   // Gauss sphere to ellipsoid: psi = (S - K) / alpha, then phi from psi.
   const double psi = (std::atanh(sinB) - k.K) / k.alpha;
-  const double tau = TauFromTaup(k, std::sinh(psi));
   const double lam = ReduceDeg(k.lam0Deg + l / k.alpha * kRadToDeg);
-  return GeoPoint{std::atan(tau) * kRadToDeg, lam};
+  return GeoPoint{LatitudeFromIsometric(k, psi) * kRadToDeg, lam};
 }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {

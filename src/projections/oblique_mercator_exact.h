@@ -47,6 +47,7 @@ struct Constants {
   double x0;       // false easting, metres
   double y0;       // false northing, metres
   double lam0Deg;  // central meridian, degrees
+  double chi[4];   // latitude from conformal latitude: sin 2chi .. sin 8chi terms
 };
 
 Constants Prepare(const Definition& d);

@@ -1,6 +1,7 @@
 // The exact kernel of the Hungarian national grid (EOV, EPSG:23700) and
-// its per-zone definition: the IOGP GIGS 5105 part 2 points (Hotine
-// Oblique Mercator variant B on HD72 / EOV) in both directions and in
+// its per-zone definition: the IOGP GIGS 5105 points of
+// GIGS_conv_5105_HOM-B_output_part2.txt (Hotine Oblique Mercator variant B
+// on HD72 / EOV) in both directions and in
 // repeated round trips, the centre, not-a-number inputs, the factors
 // against finite differences, and where the definition's values come from.
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ const gigs::File& HomB() {
 // longitude within the geographic tolerance.
 TEST(EovExactGigs, EveryRowBothDirections) {
   const gigs::File& file = HomB();
-  ASSERT_TRUE(file.read) << "GIGS 5105 part 2 not found in " << gigs::Directory();
+  ASSERT_TRUE(file.read) << "GIGS 5105 output file not found in " << gigs::Directory();
   ASSERT_EQ(file.rows.size(), 12u);
   ASSERT_GT(file.cartesianTolerance, 0.0);
   ASSERT_GT(file.geographicTolerance, 0.0);
@@ -70,7 +71,7 @@ TEST(EovExactGigs, EveryRowBothDirections) {
 // every row serves as one.
 TEST(EovExactGigs, ThousandRoundTrips) {
   const gigs::File& file = HomB();
-  ASSERT_TRUE(file.read) << "GIGS 5105 part 2 not found in " << gigs::Directory();
+  ASSERT_TRUE(file.read) << "GIGS 5105 output file not found in " << gigs::Directory();
   ASSERT_FALSE(file.rows.empty());
   ASSERT_GT(file.roundTripCartesianTolerance, 0.0);
   ASSERT_GT(file.roundTripGeographicTolerance, 0.0);
