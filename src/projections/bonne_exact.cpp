@@ -26,8 +26,8 @@
 //
 // The longitude difference is reduced into [-180, 180] degrees; the polar
 // angle E then lies within (-180, 180) degrees for every point of the
-// ellipsoid, and the two-argument arctangent brings it back.  At the
-// poles (m = 0) the longitude is that of the central meridian.
+// ellipsoid, and the two-argument arctangent brings it back.  Where m is
+// 0 (a pole) the longitude is that of the central meridian.
 //
 // Legend: phi latitude, dlam longitude difference (radians); M meridian
 // distance; phi1, m1, M1 at the standard parallel; rho polar radius; E
@@ -93,7 +93,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   if (k.sinusoidal) {
     phi = meridian_exact::Latitude(k.meridian, Y);
     const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
-    dlam = am > 0.0 ? X / am : 0.0;
+    dlam = am == 0.0 ? 0.0 : X / am;
   } else {
     const double h = k.Q - Y;
     const double rho = k.sign * std::hypot(X, h);             // eq. 19-11
@@ -101,7 +101,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     phi = meridian_exact::Latitude(k.meridian, k.M1 + QMinusRho);  // eq. 19-12
     const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
     const double E = std::atan2(k.sign * X, k.sign * h);
-    dlam = am > 0.0 ? rho * E / am : 0.0;                     // eq. 19-15
+    dlam = am == 0.0 ? 0.0 : rho * E / am;                    // eq. 19-15
   }
   const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
   return GeoPoint{phi * kRadToDeg, lonDeg};

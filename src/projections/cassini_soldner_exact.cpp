@@ -9,17 +9,19 @@
 // Inverse: the published inverse series (eqs. 13-7 to 13-12, to D^5, from
 // the footpoint latitude of M1 = M0 + y - y0, here by the exact inverse of
 // the meridian distance) is not the exact inverse of the forward series:
-// the two disagree by a few micrometres within a degree or two of the
-// central meridian and by centimetres 5 degrees away.  The inverse here
-// starts from the published inverse and takes Newton steps on the forward
-// series, with its analytic Jacobian, until the step is below
+// on GRS 1980 near the equator a round trip through the two misses by
+// 0.3 micrometres 1 degree from the central meridian, 0.07 mm at 2
+// degrees, 5 mm at 4 degrees and 4 cm at 5.6 degrees (the far points of
+// GIGS 5108); at 60 degrees north, 5 degrees away, by 0.14 m.  The inverse
+// here starts from the published inverse and takes Newton steps on the
+// forward series, with its analytic Jacobian, until the step is below
 // kNewtonStepRad; then forward(inverse(x, y)) returns (x, y) to the
 // rounding of a double and repeated round trips do not drift.  Newton
 // converges quadratically: a step below 1e-10 radians leaves an error of
 // the order of its square, far below a double's resolution of the
-// latitude.  One or two steps are taken in a zone's area of use.  A step
-// that is not finite (a degenerate Jacobian at the pole, not-a-number
-// input) ends the iteration with the values reached.
+// latitude.  One or two steps are taken within 6 degrees of the central
+// meridian.  A step that is not finite (a degenerate Jacobian at the
+// pole, not-a-number input) ends the iteration with the values reached.
 //
 // An exact construction from geodesics (the foot of the geodesic that
 // meets the central meridian at right angles) was measured as well: it
