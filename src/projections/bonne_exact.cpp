@@ -77,10 +77,10 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   const double M = meridian_exact::Distance(k.meridian, phi);
   const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
   if (k.sinusoidal) return GridPoint{k.x0 + am * dlam, k.y0 + M};
-  const double rho = k.Q + (k.M1 - M);                // eq. 19-7
-  const double E = am * dlam / rho;                   // eq. 19-8
+  const double rho = k.Q + (k.M1 - M);  // eq. 19-7
+  const double E = am * dlam / rho;     // eq. 19-8
   const double halfSin = std::sin(0.5 * E);
-  const double x = rho * std::sin(E);                  // eq. 19-9
+  const double x = rho * std::sin(E);                             // eq. 19-9
   const double y = (M - k.M1) + 2.0 * rho * (halfSin * halfSin);  // eq. 19-10
   return GridPoint{k.x0 + x, k.y0 + y};
 }
@@ -96,12 +96,12 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     dlam = am == 0.0 ? 0.0 : X / am;
   } else {
     const double h = k.Q - Y;
-    const double rho = k.sign * std::hypot(X, h);             // eq. 19-11
+    const double rho = k.sign * std::hypot(X, h);  // eq. 19-11
     const double QMinusRho = (Y * (2.0 * k.Q - Y) - X * X) / (k.Q + rho);
     phi = meridian_exact::Latitude(k.meridian, k.M1 + QMinusRho);  // eq. 19-12
     const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
     const double E = std::atan2(k.sign * X, k.sign * h);
-    dlam = am == 0.0 ? 0.0 : rho * E / am;                    // eq. 19-15
+    dlam = am == 0.0 ? 0.0 : rho * E / am;  // eq. 19-15
   }
   const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
   return GeoPoint{phi * kRadToDeg, lonDeg};

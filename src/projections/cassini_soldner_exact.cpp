@@ -62,16 +62,16 @@ Evaluation Evaluate(const Constants& k, double phi, double dlam) {
   const double sinPhi = std::sin(phi);
   const double cosPhi = std::cos(phi);
   const double t = std::tan(phi);
-  const double T = t * t;                                // eq. 8-13
+  const double T = t * t;  // eq. 8-13
   const double W = 1.0 - s.e2 * (sinPhi * sinPhi);
-  const double N = s.a / std::sqrt(W);                   // eq. 4-20
-  const double C = k.ep2 * (cosPhi * cosPhi);            // eq. 8-14
-  const double A = dlam * cosPhi;                        // eq. 8-15
+  const double N = s.a / std::sqrt(W);         // eq. 4-20
+  const double C = k.ep2 * (cosPhi * cosPhi);  // eq. 8-14
+  const double A = dlam * cosPhi;              // eq. 8-15
   const double A2 = A * A;
   const double A3 = A2 * A;
   const double A4 = A2 * A2;
   const double A5 = A4 * A;
-  const double fifthX = 8.0 - T + 8.0 * C;  // of A^5 in x
+  const double fifthX = 8.0 - T + 8.0 * C;   // of A^5 in x
   const double fourthY = 5.0 - T + 6.0 * C;  // of A^4 in y
 
   // eq. 13-5 and 13-6, without the false origin

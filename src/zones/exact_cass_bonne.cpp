@@ -94,7 +94,8 @@ bool LatitudeOfRecordDistance(const ZoneParams& record, double* degrees) {
   const MeridianTerms terms = MeridianTermsOf(record);
   double phi = meridian_exact::Latitude(exact, P8);
   for (int step = 0; step < kSeriesNewtonSteps; ++step) {
-    const double d = (P8 - MeridianDistance(terms, phi)) / meridian_exact::MeridianRadius(exact, phi);
+    const double d =
+        (P8 - MeridianDistance(terms, phi)) / meridian_exact::MeridianRadius(exact, phi);
     if (!Finite(d)) return false;
     phi += d;
     if (d == 0.0) break;
@@ -121,8 +122,9 @@ bool CassExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   }
   if (!LatitudeOfRecordDistance(record, &d.lat0Deg) &&
       !CatalogueAngleDeg(catalogue, "lat_0", kQuarterTurnDeg, &d.lat0Deg)) {
-    *why = CodeText(zoneCode) +
-           ": no latitude of origin: P8 of the record is unusable and the catalogue gives no +lat_0";
+    *why =
+        CodeText(zoneCode) +
+        ": no latitude of origin: P8 of the record is unusable and the catalogue gives no +lat_0";
     return false;
   }
   if (!RecordAngleDeg(record.p[5], kHalfTurnDeg, &d.lon0Deg) &&
@@ -134,13 +136,15 @@ bool CassExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   if (Finite(record.p[6])) {
     d.x0 = record.p[6];
   } else if (!CatalogueLength(catalogue, "x_0", &d.x0)) {
-    *why = CodeText(zoneCode) + ": no false easting: P6 of the record is not finite and the catalogue gives no +x_0";
+    *why = CodeText(zoneCode) +
+           ": no false easting: P6 of the record is not finite and the catalogue gives no +x_0";
     return false;
   }
   if (Finite(record.p[7])) {
     d.y0 = record.p[7];
   } else if (!CatalogueLength(catalogue, "y_0", &d.y0)) {
-    *why = CodeText(zoneCode) + ": no false northing: P7 of the record is not finite and the catalogue gives no +y_0";
+    *why = CodeText(zoneCode) +
+           ": no false northing: P7 of the record is not finite and the catalogue gives no +y_0";
     return false;
   }
   *out = d;
@@ -174,8 +178,8 @@ bool BonneExactDefinition(int32_t zoneCode, const ZoneParams& record, const Zone
   }
   // The record's grid origin is the projection's origin: a false origin
   // can only come from the catalogue.
-  if (!catalogue.Empty() && (!CatalogueLength(catalogue, "x_0", &d.x0) ||
-                             !CatalogueLength(catalogue, "y_0", &d.y0))) {
+  if (!catalogue.Empty() &&
+      (!CatalogueLength(catalogue, "x_0", &d.x0) || !CatalogueLength(catalogue, "y_0", &d.y0))) {
     *why = CodeText(zoneCode) + ": the catalogue's +x_0 or +y_0 is not a number";
     return false;
   }

@@ -10,7 +10,9 @@
 //    the latitude of origin, recovered from P8, the meridian distance of
 //    the origin in the sense of the record's series (Snyder eq. 3-21): the
 //    latitude whose series value is P8, by Newton steps from the exact
-//    inverse of the meridian distance, in degrees with the factor 57.29578;
+//    inverse of the meridian distance, in degrees with the factor 57.29578
+//    (the exact inverse alone misses the series' latitude by the series'
+//    truncation: 0.5 mm on the ground for Soldner Berlin);
 //  - Bonne: the standard parallel (P4, radians, in degrees with 57.29578).
 //    The record holds no false origin (its grid origin is the projection's
 //    origin): the false easting and northing are the catalogue's +x_0 and

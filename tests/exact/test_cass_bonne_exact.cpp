@@ -24,15 +24,16 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
 // GDM2000 / Johor Grid, EPSG:3377 (projinfo EPSG:3377): GRS 1980,
 // latitude of origin 2d07'18.0471", central meridian 103d25'40.5704".
 const cass_exact::Definition kJohor{6378137.0,
-                                   1.0 / 298.257222101,
-                                   2.0 + 7.0 / 60.0 + 18.0471 / 3600.0,
-                                   103.0 + 25.0 / 60.0 + 40.5704 / 3600.0,
-                                   -14810.562,
-                                   8758.32};
+                                    1.0 / 298.257222101,
+                                    2.0 + 7.0 / 60.0 + 18.0471 / 3600.0,
+                                    103.0 + 25.0 / 60.0 + 40.5704 / 3600.0,
+                                    -14810.562,
+                                    8758.32};
 
 // Portugal Bonne New (catalogue row bonne-portugal): Bessel 1841.
-const bonne_exact::Definition kPortugal{6377397.155, 1.0 / 299.1528128, 39.0 + 40.0 / 60.0,
-                                        -(8.0 + 7.0 / 60.0 + 54.862 / 3600.0), 0.0, 0.0};
+const bonne_exact::Definition kPortugal{
+    6377397.155, 1.0 / 299.1528128, 39.0 + 40.0 / 60.0, -(8.0 + 7.0 / 60.0 + 54.862 / 3600.0), 0.0,
+    0.0};
 
 // ------------------------------------------------------------ meridian
 
@@ -177,8 +178,8 @@ TEST(CassiniExact, RoundTripFarFromTheMeridian) {
     for (double dlon = -10.0; dlon <= 10.0; dlon += 0.5) {
       const GridPoint g = cass_exact::Forward(k, lat, kJohor.lon0Deg + dlon);
       const GeoPoint p = cass_exact::Inverse(k, g.x, g.y);
-      worst = std::fmax(worst, std::fmax(std::fabs(p.lat - lat),
-                                         std::fabs(p.lon - (kJohor.lon0Deg + dlon))));
+      worst = std::fmax(
+          worst, std::fmax(std::fabs(p.lat - lat), std::fabs(p.lon - (kJohor.lon0Deg + dlon))));
     }
   }
   EXPECT_LE(worst, 1e-12);
@@ -217,8 +218,10 @@ TEST(BonneExact, ForwardCases) {
       {"origin", kPortugal, kPortugal.lat1Deg, kPortugal.lon0Deg, 0.0, 0.0, 1e-9},
       {"false origin", shifted, 39.5, -8.0, 500000.0, 300000.0, 1e-9},
       {"Sinusoidal limit", sinusoidal, 39.0, -7.0, 86616.011424, 4318071.738453, 1e-6},
-      {"Sinusoidal limit, south-west", sinusoidal, -20.0, -30.0, -2301966.150329, -2212151.550283, 1e-6},
-      {"near the Sinusoidal", nearSinusoidal, 39.0, -7.0, 86616.011424, 4318071.738453 - 0.0, 1e-3},
+      {"Sinusoidal limit, south-west", sinusoidal, -20.0, -30.0, -2301966.150329, -2212151.550283,
+       1e-6},
+      // northing less M1 = 0.11 mm, the meridian distance of the standard parallel
+      {"near the Sinusoidal", nearSinusoidal, 39.0, -7.0, 86616.011424, 4318071.738453, 2e-4},
       {"southern cone", south, -25.0, 30.0, 1008229.458196, 510200.485866, 1e-6},
       {"southern cone, south-west", south, -40.0, 10.0, -852890.051709, -1146047.591130, 1e-6},
   };
@@ -249,8 +252,8 @@ TEST(BonneExact, RoundTripEverywhere) {
         const GridPoint g = bonne_exact::Forward(k, lat, -8.0 + dlon);
         const GeoPoint p = bonne_exact::Inverse(k, g.x, g.y);
         const double dLon = std::remainder(p.lon - (-8.0 + dlon), 360.0);
-        worst = std::fmax(worst, std::fmax(std::fabs(p.lat - lat),
-                                           std::fabs(dLon) * std::cos(lat * kDegToRad)));
+        worst = std::fmax(
+            worst, std::fmax(std::fabs(p.lat - lat), std::fabs(dLon) * std::cos(lat * kDegToRad)));
       }
     }
     EXPECT_LE(worst, 1e-11) << "standard parallel " << lat1;
@@ -290,7 +293,8 @@ TEST(ExactFactors, AgreeWithFiniteDifferences) {
        [&](double la, double lo) { return cass_exact::Factors(c, la, lo); }, kJohor.lon0Deg},
       {"bonne", [&](double la, double lo) { return bonne_exact::Forward(b, la, lo); },
        [&](double la, double lo) { return bonne_exact::Factors(b, la, lo); }, kPortugal.lon0Deg},
-      {"bonne, Sinusoidal limit", [&](double la, double lo) { return bonne_exact::Forward(s, la, lo); },
+      {"bonne, Sinusoidal limit",
+       [&](double la, double lo) { return bonne_exact::Forward(s, la, lo); },
        [&](double la, double lo) { return bonne_exact::Factors(s, la, lo); }, -8.0},
   };
   const meridian_exact::Series grs80 = meridian_exact::Prepare(6378137.0, 1.0 / 298.257222101);
@@ -311,10 +315,10 @@ TEST(ExactFactors, AgreeWithFiniteDifferences) {
         const PointFactors f = kn.factors(lat, lon);
         EXPECT_NEAR(f.gammaDeg, std::atan2(-xPhi, yPhi) / kDegToRad, 1e-8);
         EXPECT_NEAR(f.h, std::hypot(xPhi, yPhi) / meridian_exact::MeridianRadius(e, phi), 1e-8);
-        EXPECT_NEAR(f.k,
-                    std::hypot(xLam, yLam) /
-                        (meridian_exact::PrimeVerticalRadius(e, phi) * std::cos(phi)),
-                    1e-8);
+        EXPECT_NEAR(
+            f.k,
+            std::hypot(xLam, yLam) / (meridian_exact::PrimeVerticalRadius(e, phi) * std::cos(phi)),
+            1e-8);
         if (kn.what[0] == 'b') {
           EXPECT_NEAR(f.k, 1.0, 1e-14);  // parallels true to scale
         }
@@ -367,14 +371,29 @@ TEST(CassExactDefinitionOf, RecordThenCatalogue) {
   };
   const Case cases[] = {
       {"record alone", 5202, [](ZoneParams*) {}, "", true, ""},
-      {"P8 lost: latitude from +lat_0", 5202, [](ZoneParams* r) { r->p[8] = kNaN; }, kJohorText, true, ""},
-      {"P8 beyond the pole: latitude from +lat_0", 5202, [](ZoneParams* r) { r->p[8] = 2e7; }, kJohorText, true, ""},
-      {"ellipsoid lost: from +a +rf", 5202, [](ZoneParams* r) { r->p[0] = kNaN; r->p[8] = kNaN; }, kJohorText, true, ""},
+      {"P8 lost: latitude from +lat_0", 5202, [](ZoneParams* r) { r->p[8] = kNaN; }, kJohorText,
+       true, ""},
+      {"P8 beyond the pole: latitude from +lat_0", 5202, [](ZoneParams* r) { r->p[8] = 2e7; },
+       kJohorText, true, ""},
+      {"ellipsoid lost: from +a +rf", 5202,
+       [](ZoneParams* r) {
+         r->p[0] = kNaN;
+         r->p[8] = kNaN;
+       },
+       kJohorText, true, ""},
       {"P5, P6, P7 lost: from the catalogue", 5202,
-       [](ZoneParams* r) { r->p[5] = kNaN; r->p[6] = kNaN; r->p[7] = kNaN; }, kJohorText, true, ""},
-      {"P8 lost, no catalogue", 5202, [](ZoneParams* r) { r->p[8] = kNaN; }, "", false, "latitude of origin"},
-      {"ellipsoid lost, no catalogue", 5202, [](ZoneParams* r) { r->p[1] = 1.5; }, "", false, "ellipsoid"},
-      {"P6 lost, no catalogue", 5202, [](ZoneParams* r) { r->p[6] = kNaN; }, "", false, "false easting"},
+       [](ZoneParams* r) {
+         r->p[5] = kNaN;
+         r->p[6] = kNaN;
+         r->p[7] = kNaN;
+       },
+       kJohorText, true, ""},
+      {"P8 lost, no catalogue", 5202, [](ZoneParams* r) { r->p[8] = kNaN; }, "", false,
+       "latitude of origin"},
+      {"ellipsoid lost, no catalogue", 5202, [](ZoneParams* r) { r->p[1] = 1.5; }, "", false,
+       "ellipsoid"},
+      {"P6 lost, no catalogue", 5202, [](ZoneParams* r) { r->p[6] = kNaN; }, "", false,
+       "false easting"},
       {"a Bonne code", 5101, [](ZoneParams*) {}, kJohorText, false, "not a Cassini-Soldner zone"},
   };
   for (const Case& c : cases) {
@@ -383,7 +402,8 @@ TEST(CassExactDefinitionOf, RecordThenCatalogue) {
     c.spoil(&record);
     cass_exact::Definition d{};
     std::string why;
-    const bool ok = CassExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
+    const bool ok =
+        CassExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
     ASSERT_EQ(ok, c.ok) << why;
     if (!ok) {
       EXPECT_NE(why.find(c.whyPart), std::string::npos) << why;
@@ -412,10 +432,16 @@ TEST(BonneExactDefinitionOf, RecordThenCatalogue) {
   };
   const Case cases[] = {
       {"record alone", 5101, [](ZoneParams*) {}, "", true, 0.0, 0.0, ""},
-      {"false origin from the catalogue", 5101, [](ZoneParams*) {}, shifted, true, 1000.0, -20.0, ""},
+      {"false origin from the catalogue", 5101, [](ZoneParams*) {}, shifted, true, 1000.0, -20.0,
+       ""},
       {"P4 and P5 lost: from +lat_1 and +lon_0", 5101,
-       [](ZoneParams* r) { r->p[4] = kNaN; r->p[5] = kNaN; }, text, true, 0.0, 0.0, ""},
-      {"P4 lost, no catalogue", 5101, [](ZoneParams* r) { r->p[4] = kNaN; }, "", false, 0, 0, "standard parallel"},
+       [](ZoneParams* r) {
+         r->p[4] = kNaN;
+         r->p[5] = kNaN;
+       },
+       text, true, 0.0, 0.0, ""},
+      {"P4 lost, no catalogue", 5101, [](ZoneParams* r) { r->p[4] = kNaN; }, "", false, 0, 0,
+       "standard parallel"},
       {"malformed +x_0", 5101, [](ZoneParams*) {}, "+proj=bonne +x_0=east", false, 0, 0, "+x_0"},
       {"a Cassini-Soldner code", 5202, [](ZoneParams*) {}, text, false, 0, 0, "not a Bonne zone"},
   };
@@ -425,7 +451,8 @@ TEST(BonneExactDefinitionOf, RecordThenCatalogue) {
     c.spoil(&record);
     bonne_exact::Definition d{};
     std::string why;
-    const bool ok = BonneExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
+    const bool ok =
+        BonneExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
     ASSERT_EQ(ok, c.ok) << why;
     if (!ok) {
       EXPECT_NE(why.find(c.whyPart), std::string::npos) << why;

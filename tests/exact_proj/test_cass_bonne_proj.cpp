@@ -97,7 +97,8 @@ Differences Compare(PJ* peer, const Constants& k, const meridian_exact::Series& 
     for (int j = 0; j <= kSteps; ++j) {
       const double lat = box.south + (box.north - box.south) * i / kSteps;
       const double lon = box.west + (box.east - box.west) * j / kSteps;
-      const PJ_COORD p = proj_trans(peer, PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0));
+      const PJ_COORD p =
+          proj_trans(peer, PJ_FWD, proj_coord(proj_torad(lon), proj_torad(lat), 0, 0));
       const GridPoint g = forward(k, lat, lon);
       d.forward = std::max(d.forward, std::hypot(g.x - p.xy.x, g.y - p.xy.y));
 
@@ -150,7 +151,8 @@ TEST_F(CassBonneAgainstProj, EveryCassiniZoneWithinOneMillimetre) {
     const DefinitionText text(row.definition);
     cass_exact::Definition def{};
     std::string why;
-    ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why)) << why;
+    ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why))
+        << why;
     const cass_exact::Constants k = cass_exact::Prepare(def);
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
     ASSERT_NE(peer, nullptr) << row.definition;
@@ -165,8 +167,8 @@ TEST_F(CassBonneAgainstProj, EveryCassiniZoneWithinOneMillimetre) {
     ++zones;
   }
   EXPECT_GT(zones, 0);
-  std::printf("cass: largest difference from PROJ: forward %.3e m, inverse %.3e m\n",
-              worst.forward, worst.inverse);
+  std::printf("cass: largest difference from PROJ: forward %.3e m, inverse %.3e m\n", worst.forward,
+              worst.inverse);
 }
 
 TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
@@ -179,7 +181,8 @@ TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
     const DefinitionText text(row.definition);
     bonne_exact::Definition def{};
     std::string why;
-    ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why)) << why;
+    ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why))
+        << why;
     const bonne_exact::Constants k = bonne_exact::Prepare(def);
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
     ASSERT_NE(peer, nullptr) << row.definition;
@@ -219,11 +222,13 @@ TEST_F(CassBonneAgainstProj, RecordValuesAgreeWithTheCatalogue) {
     if (row.family == "cass") {
       cass_exact::Definition d{};
       // Without the catalogue: everything from the record.
-      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, none, &d, &why)) << why;
+      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, none, &d, &why))
+          << why;
       gotA = d.a, gotF = d.f, gotLat = d.lat0Deg, gotLon = d.lon0Deg, gotX0 = d.x0, gotY0 = d.y0;
     } else {
       bonne_exact::Definition d{};
-      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why)) << why;
+      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+          << why;
       gotA = d.a, gotF = d.f, gotLat = d.lat1Deg, gotLon = d.lon0Deg, gotX0 = d.x0, gotY0 = d.y0;
     }
     EXPECT_EQ(gotA, a);
@@ -252,12 +257,14 @@ TEST_F(CassBonneAgainstProj, FactorsAgreeWithProj) {
     Box box{};
     if (row.family == "cass") {
       cass_exact::Definition d{};
-      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why)) << why;
+      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+          << why;
       c = cass_exact::Prepare(d);
       box = AreaOf(row, d.lat0Deg, d.lon0Deg);
     } else {
       bonne_exact::Definition d{};
-      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why)) << why;
+      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+          << why;
       b = bonne_exact::Prepare(d);
       box = AreaOf(row, d.lat1Deg, d.lon0Deg);
     }
