@@ -1,0 +1,147 @@
+// Bonne on the ellipsoid, exact method: Snyder, "Map Projections -- A
+// Working Manual", USGS Professional Paper 1395 (1987), ch. 19, ellipsoidal
+// forms (eqs. 19-1 to 19-15), with pi/180, the exact meridian distance and
+// its exact inverse (meridian_exact).  The forward direction is closed-form
+// and the inverse undoes it exactly, so a round trip returns the point to
+// the rounding of a double.
+//
+//   m = cos phi / (1 - e^2 sin^2 phi)^(1/2)                      eq. 14-15
+//   Q = a m1 / sin phi1 (apex of the cone to the standard parallel)
+//   rho = Q + M1 - M                                              eq. 19-7
+//   E = a m (lam - lam0) / rho                                    eq. 19-8
+//   x = rho sin E,  y = Q - rho cos E                      eqs. 19-9, 19-10
+//   rho = +-(x^2 + (Q - y)^2)^(1/2), with the sign of phi1       eq. 19-11
+//   M = Q + M1 - rho                                             eq. 19-12
+//   lam = lam0 + rho atan2(x, Q - y) / (a m), x and Q - y
+//         with their signs reversed for a southern phi1          eq. 19-15
+//
+// Two forms are rearranged so that they stay exact as phi1 nears the
+// equator, where Q grows without bound: the northing is taken as
+// y = (M - M1) + 2 rho sin^2(E/2), which equals Q - rho cos E, and the
+// inverse forms Q - rho = (y (2Q - y) - x^2) / (Q + rho), which equals
+// Q - rho without the cancellation of two large numbers (Q and rho have
+// the same sign).  A standard parallel of exactly 0 is the limit of the
+// projection, the Sinusoidal (Snyder ch. 30, ellipsoidal): x = a m dlam,
+// y = M.
+//
+// The longitude difference is reduced into [-180, 180] degrees; the polar
+// angle E then lies within (-180, 180) degrees for every point of the
+// ellipsoid, and the two-argument arctangent brings it back.  Where m is
+// 0 (a pole) the longitude is that of the central meridian.
+//
+// Legend: phi latitude, dlam longitude difference (radians); M meridian
+// distance; phi1, m1, M1 at the standard parallel; rho polar radius; E
+// polar angle; a semi-major axis.
+#include "projections/bonne_exact.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace zonvert::bonne_exact {
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr double kFullTurnDeg = 360.0;
+
+// eq. 14-15
+double ParallelFactor(const meridian_exact::Series& s, double phi) {
+  const double sinPhi = std::sin(phi);
+  return std::cos(phi) / std::sqrt(1.0 - s.e2 * (sinPhi * sinPhi));
+}
+
+double LongitudeDifference(const Constants& k, double lonDeg) {
+  return std::remainder(lonDeg - k.lon0Deg, kFullTurnDeg) * kDegToRad;
+}
+
+}  // namespace
+
+Constants Prepare(const Definition& d) {
+  Constants k{};
+  k.meridian = meridian_exact::Prepare(d.a, d.f);
+  k.lat1Deg = d.lat1Deg;
+  k.lon0Deg = d.lon0Deg;
+  k.x0 = d.x0;
+  k.y0 = d.y0;
+  const double phi1 = d.lat1Deg * kDegToRad;
+  k.M1 = meridian_exact::Distance(k.meridian, phi1);
+  k.sinusoidal = std::sin(phi1) == 0.0;
+  k.Q = k.sinusoidal ? 0.0 : d.a * ParallelFactor(k.meridian, phi1) / std::sin(phi1);
+  k.sign = phi1 < 0.0 ? -1.0 : 1.0;
+  return k;
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const double phi = latDeg * kDegToRad;
+  const double dlam = LongitudeDifference(k, lonDeg);
+  const double M = meridian_exact::Distance(k.meridian, phi);
+  const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+  if (k.sinusoidal) return GridPoint{k.x0 + am * dlam, k.y0 + M};
+  const double rho = k.Q + (k.M1 - M);  // eq. 19-7
+  const double E = am * dlam / rho;     // eq. 19-8
+  const double halfSin = std::sin(0.5 * E);
+  const double x = rho * std::sin(E);                             // eq. 19-9
+  const double y = (M - k.M1) + 2.0 * rho * (halfSin * halfSin);  // eq. 19-10
+  return GridPoint{k.x0 + x, k.y0 + y};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  const double X = x - k.x0;
+  const double Y = y - k.y0;
+  double phi;
+  double dlam;
+  if (k.sinusoidal) {
+    phi = meridian_exact::Latitude(k.meridian, Y);
+    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+    dlam = am == 0.0 ? 0.0 : X / am;
+  } else {
+    const double h = k.Q - Y;
+    const double rho = k.sign * std::hypot(X, h);  // eq. 19-11
+    const double QMinusRho = (Y * (2.0 * k.Q - Y) - X * X) / (k.Q + rho);
+    phi = meridian_exact::Latitude(k.meridian, k.M1 + QMinusRho);  // eq. 19-12
+    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+    const double E = std::atan2(k.sign * X, k.sign * h);
+    dlam = am == 0.0 ? 0.0 : rho * E / am;  // eq. 19-15
+  }
+  const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
+  return GeoPoint{phi * kRadToDeg, lonDeg};
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
+
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  const meridian_exact::Series& s = k.meridian;
+  const double phi = latDeg * kDegToRad;
+  const double dlam = LongitudeDifference(k, lonDeg);
+  const double sinPhi = std::sin(phi);
+  const double W = 1.0 - s.e2 * (sinPhi * sinPhi);
+  const double Rm = meridian_exact::MeridianRadius(s, phi);  // dM/dphi
+  const double m = ParallelFactor(s, phi);
+  const double mPhi = -(1.0 - s.e2) * sinPhi / (W * std::sqrt(W));  // dm/dphi
+  double xPhi, yPhi, xLam, yLam;
+  if (k.sinusoidal) {
+    xPhi = s.a * mPhi * dlam;
+    yPhi = Rm;
+    xLam = s.a * m;
+    yLam = 0.0;
+  } else {
+    const double rho = k.Q + (k.M1 - meridian_exact::Distance(s, phi));
+    const double E = s.a * m * dlam / rho;
+    const double rhoPhi = -Rm;
+    const double EPhi = s.a * dlam * (mPhi * rho - m * rhoPhi) / (rho * rho);
+    const double ELam = s.a * m / rho;
+    const double sinE = std::sin(E);
+    const double cosE = std::cos(E);
+    xPhi = rhoPhi * sinE + rho * cosE * EPhi;
+    yPhi = -rhoPhi * cosE + rho * sinE * EPhi;
+    xLam = rho * cosE * ELam;
+    yLam = rho * sinE * ELam;
+  }
+  PointFactors f{};
+  f.gammaDeg = std::atan2(-xPhi, yPhi) * kRadToDeg;
+  f.h = std::hypot(xPhi, yPhi) / Rm;
+  f.k = std::hypot(xLam, yLam) / (s.a * m);
+  return f;
+}
+
+}  // namespace zonvert::bonne_exact

@@ -1,0 +1,40 @@
+// Bonne kernel of the exact method: the ellipsoidal formulas with pi/180,
+// the exact meridian distance and its exact inverse.
+#pragma once
+
+#include "projections/meridian_exact.h"
+#include "projections/projection.h"
+
+namespace zonvert::bonne_exact {
+
+// The defining values of a Bonne zone.
+struct Definition {
+  double a;        // semi-major axis, metres
+  double f;        // flattening
+  double lat1Deg;  // standard parallel, also the latitude of origin, degrees
+  double lon0Deg;  // central meridian, degrees
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+struct Constants {
+  meridian_exact::Series meridian;  // ellipsoid and meridian distance
+  double lat1Deg;                   // standard parallel, degrees
+  double lon0Deg;                   // central meridian, degrees
+  double x0;                        // false easting, metres
+  double y0;                        // false northing, metres
+  double M1;                        // meridian distance of the standard parallel, metres
+  double Q;                         // a m1 / sin phi1, apex to the standard parallel, metres
+  double sign;                      // +1 for a northern standard parallel, -1 for a southern
+  bool sinusoidal;                  // standard parallel 0: the limit, Sinusoidal
+};
+
+Constants Prepare(const Definition& d);
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+GeoPoint Inverse(const Constants& k, double x, double y);
+double CentralMeridianDeg(const Constants& k);
+// Convergence (degrees) and the scales along the meridian and the
+// parallel (1: Bonne keeps every parallel true), analytic.
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+}  // namespace zonvert::bonne_exact

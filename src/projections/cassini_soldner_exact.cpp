@@ -1,0 +1,178 @@
+// Cassini-Soldner on the ellipsoid, exact method.
+//
+// Forward: the series of Snyder, "Map Projections -- A Working Manual",
+// USGS Professional Paper 1395 (1987), eqs. 13-5 and 13-6 (to A^5), which
+// are also those of EPSG Guidance Note 7-2, method "Cassini-Soldner"
+// (9806), with pi/180 and the exact meridian distance of meridian_exact.
+// The longitude difference is reduced into [-180, 180] degrees.
+//
+// Inverse: the published inverse series (eqs. 13-7 to 13-12, to D^5, from
+// the footpoint latitude of M1 = M0 + y - y0, here by the exact inverse of
+// the meridian distance) is not the exact inverse of the forward series:
+// on GRS 1980 near the equator a round trip through the two misses by
+// 0.3 micrometres 1 degree from the central meridian, 0.07 mm at 2
+// degrees, 5 mm at 4 degrees and 4 cm at 5.6 degrees (the far points of
+// GIGS 5108); at 60 degrees north, 5 degrees away, by 0.14 m.  The inverse
+// here starts from the published inverse and takes Newton steps on the
+// forward series, with its analytic Jacobian, until the step is below
+// kNewtonStepRad; then forward(inverse(x, y)) returns (x, y) to the
+// rounding of a double and repeated round trips do not drift.  Newton
+// converges quadratically: a step below 1e-10 radians leaves an error of
+// the order of its square, far below a double's resolution of the
+// latitude.  One or two steps are taken within 6 degrees of the central
+// meridian.  A step that is not finite (a degenerate Jacobian at the
+// pole, not-a-number input) ends the iteration with the values reached.
+//
+// An exact construction from geodesics (the foot of the geodesic that
+// meets the central meridian at right angles) was measured as well: it
+// departs from the published series by some 25 mm in northing 5 degrees
+// from the central meridian, and PROJ's cass follows the series, so the
+// series is kept as the definition of the projection.
+//
+// Legend: phi latitude, dlam longitude difference from the central
+// meridian (radians); N radius of curvature in the prime vertical, Rm the
+// meridian radius; t = tan phi, T = t^2; C = e'^2 cos^2 phi; A = dlam cos
+// phi; M meridian distance; phi1, N1, R1, T1 at the footpoint; D = (x -
+// x0) / N1.
+#include "projections/cassini_soldner_exact.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace zonvert::cass_exact {
+namespace {
+
+constexpr double kDegToRad = std::numbers::pi / 180.0;
+constexpr double kRadToDeg = 180.0 / std::numbers::pi;
+constexpr double kFullTurnDeg = 360.0;
+
+constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians (0.6 mm)
+constexpr int kNewtonMaxSteps = 8;
+
+// The forward series at one point and, when asked for, its partial
+// derivatives (metres per radian).
+struct Evaluation {
+  double x, y;
+  double xPhi, xLam, yPhi, yLam;
+};
+
+template <bool kPartials>
+Evaluation Evaluate(const Constants& k, double phi, double dlam) {
+  const meridian_exact::Series& s = k.meridian;
+  const double sinPhi = std::sin(phi);
+  const double cosPhi = std::cos(phi);
+  const double t = std::tan(phi);
+  const double T = t * t;  // eq. 8-13
+  const double W = 1.0 - s.e2 * (sinPhi * sinPhi);
+  const double N = s.a / std::sqrt(W);         // eq. 4-20
+  const double C = k.ep2 * (cosPhi * cosPhi);  // eq. 8-14
+  const double A = dlam * cosPhi;              // eq. 8-15
+  const double A2 = A * A;
+  const double A3 = A2 * A;
+  const double A4 = A2 * A2;
+  const double A5 = A4 * A;
+  const double fifthX = 8.0 - T + 8.0 * C;   // of A^5 in x
+  const double fourthY = 5.0 - T + 6.0 * C;  // of A^4 in y
+
+  // eq. 13-5 and 13-6, without the false origin
+  const double P = A - T * A3 / 6.0 - fifthX * T * A5 / 120.0;
+  const double Q = A2 / 2.0 + fourthY * A4 / 24.0;
+  Evaluation e{};
+  e.x = k.x0 + N * P;
+  e.y = k.y0 + ((meridian_exact::Distance(s, phi) - k.M0) + N * t * Q);
+  if constexpr (kPartials) {
+    // Partial derivatives of P and Q by A, T and C, and of A, T, C, N by phi.
+    const double PA = 1.0 - T * A2 / 2.0 - fifthX * T * A4 / 24.0;
+    const double PT = -A3 / 6.0 - (8.0 - 2.0 * T + 8.0 * C) * A5 / 120.0;
+    const double PC = -T * A5 / 15.0;
+    const double QA = A + fourthY * A3 / 6.0;
+    const double QT = -A4 / 24.0;
+    const double QC = A4 / 4.0;
+    const double APhi = -dlam * sinPhi;
+    const double TPhi = 2.0 * t * (1.0 + T);
+    const double CPhi = -2.0 * C * t;
+    const double NPhi = N * s.e2 * sinPhi * cosPhi / W;
+    const double Rm = N * (1.0 - s.e2) / W;  // dM/dphi
+    e.xLam = N * PA * cosPhi;
+    e.yLam = N * t * QA * cosPhi;
+    e.xPhi = NPhi * P + N * (PA * APhi + PT * TPhi + PC * CPhi);
+    e.yPhi = Rm + NPhi * t * Q + N * (1.0 + T) * Q + N * t * (QA * APhi + QT * TPhi + QC * CPhi);
+  }
+  return e;
+}
+
+// Longitude difference from the central meridian, radians, in [-pi, pi].
+double LongitudeDifference(const Constants& k, double lonDeg) {
+  return std::remainder(lonDeg - k.lon0Deg, kFullTurnDeg) * kDegToRad;
+}
+
+}  // namespace
+
+Constants Prepare(const Definition& d) {
+  Constants k{};
+  k.meridian = meridian_exact::Prepare(d.a, d.f);
+  k.lat0Deg = d.lat0Deg;
+  k.lon0Deg = d.lon0Deg;
+  k.x0 = d.x0;
+  k.y0 = d.y0;
+  k.M0 = meridian_exact::Distance(k.meridian, d.lat0Deg * kDegToRad);
+  k.ep2 = k.meridian.e2 / (1.0 - k.meridian.e2);
+  return k;
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const Evaluation e = Evaluate<false>(k, latDeg * kDegToRad, LongitudeDifference(k, lonDeg));
+  return GridPoint{e.x, e.y};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  const meridian_exact::Series& s = k.meridian;
+  // Published inverse: footpoint from M1 = M0 + (y - y0), eqs. 13-7 to 13-12.
+  const double phi1 = meridian_exact::Latitude(s, k.M0 + (y - k.y0));
+  const double sinPhi1 = std::sin(phi1);
+  const double cosPhi1 = std::cos(phi1);
+  const double t1 = std::tan(phi1);
+  const double T1 = t1 * t1;
+  const double W1 = 1.0 - s.e2 * (sinPhi1 * sinPhi1);
+  const double N1 = s.a / std::sqrt(W1);
+  const double R1 = N1 * (1.0 - s.e2) / W1;
+  const double D = (x - k.x0) / N1;
+  const double D2 = D * D;
+  const double D3 = D2 * D;
+  const double D4 = D2 * D2;
+  const double D5 = D4 * D;
+  double phi = phi1 - (N1 * t1 / R1) * (D2 / 2.0 - (1.0 + 3.0 * T1) * D4 / 24.0);
+  double dlam = (D - T1 * D3 / 3.0 + (1.0 + 3.0 * T1) * T1 * D5 / 15.0) / cosPhi1;
+
+  // Newton steps on the forward series.
+  for (int step = 0; step < kNewtonMaxSteps; ++step) {
+    const Evaluation e = Evaluate<true>(k, phi, dlam);
+    const double rx = x - e.x;
+    const double ry = y - e.y;
+    const double det = e.xPhi * e.yLam - e.xLam * e.yPhi;
+    const double dPhi = (rx * e.yLam - ry * e.xLam) / det;
+    const double dLam = (e.xPhi * ry - e.yPhi * rx) / det;
+    if (!std::isfinite(dPhi) || !std::isfinite(dLam)) break;
+    phi += dPhi;
+    dlam += dLam;
+    if (std::fabs(dPhi) <= kNewtonStepRad && std::fabs(dLam) <= kNewtonStepRad) break;
+  }
+  const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
+  return GeoPoint{phi * kRadToDeg, lonDeg};
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
+
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  const double phi = latDeg * kDegToRad;
+  const Evaluation e = Evaluate<true>(k, phi, LongitudeDifference(k, lonDeg));
+  const double Rm = meridian_exact::MeridianRadius(k.meridian, phi);
+  const double N = meridian_exact::PrimeVerticalRadius(k.meridian, phi);
+  PointFactors f{};
+  f.gammaDeg = std::atan2(-e.xPhi, e.yPhi) * kRadToDeg;
+  f.h = std::hypot(e.xPhi, e.yPhi) / Rm;
+  f.k = std::hypot(e.xLam, e.yLam) / (N * std::cos(phi));
+  return f;
+}
+
+}  // namespace zonvert::cass_exact

@@ -1,0 +1,39 @@
+// Cassini-Soldner kernel of the exact method: the published ellipsoidal
+// series with pi/180 and an exact meridian distance; an inverse that
+// undoes the forward to the precision of a double.
+#pragma once
+
+#include "projections/meridian_exact.h"
+#include "projections/projection.h"
+
+namespace zonvert::cass_exact {
+
+// The defining values of a Cassini-Soldner zone.
+struct Definition {
+  double a;        // semi-major axis, metres
+  double f;        // flattening
+  double lat0Deg;  // latitude of origin, degrees
+  double lon0Deg;  // central meridian (longitude of origin), degrees
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+struct Constants {
+  meridian_exact::Series meridian;  // ellipsoid and meridian distance
+  double lat0Deg;                   // latitude of origin, degrees
+  double lon0Deg;                   // central meridian, degrees
+  double x0;                        // false easting, metres
+  double y0;                        // false northing, metres
+  double M0;                        // meridian distance of the latitude of origin, metres
+  double ep2;                       // second eccentricity squared, e^2 / (1 - e^2)
+};
+
+Constants Prepare(const Definition& d);
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+GeoPoint Inverse(const Constants& k, double x, double y);
+double CentralMeridianDeg(const Constants& k);
+// Convergence (degrees) and the scales along the meridian and the
+// parallel of the forward series, from its analytic partial derivatives.
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+}  // namespace zonvert::cass_exact
