@@ -29,6 +29,7 @@ namespace zonvert::conformal {
 // Degrees and radians by pi/180.
 inline constexpr double kDegToRad = 0.017453292519943295;  // pi/180
 inline constexpr double kRadToDeg = 57.29577951308232;     // 180/pi
+inline constexpr double kPoleDeg = 90.0;                   // degrees, latitude of a pole
 inline constexpr double kHalfTurnDeg = 180.0;              // degrees
 inline constexpr double kFullTurnDeg = 360.0;              // degrees
 
@@ -113,7 +114,7 @@ inline ConformalSeries ConformalSeriesOf(double e) {
     detail::SeriesProduct(power, q2, next);
     std::copy(next, next + kSeriesTerms, power);
     factorial *= 2.0 * m - 1.0;
-    const double evenFactorial = factorial * (2.0 * m);  // (2m)!
+    const double evenFactorial = factorial * (2.0 * m);           // (2m)!
     const double oddFactorial = evenFactorial * (2.0 * m + 1.0);  // (2m + 1)!
     factorial = evenFactorial;
     for (int k = 0; k < kSeriesTerms; ++k) {
@@ -237,19 +238,19 @@ inline constexpr double kAtanhSeries[] = {
 // to x^10: with x^2 <= 0.01 the first omitted terms, x^10 / 11! (relative)
 // and x^12 / 12! (absolute), are below 3e-18 and 3e-21.
 inline constexpr double kSinhSeries[] = {
-    1.0,               // 1
-    1.0 / 6.0,         // 1/3!
-    1.0 / 120.0,       // 1/5!
-    1.0 / 5040.0,      // 1/7!
-    1.0 / 362880.0,    // 1/9!
+    1.0,             // 1
+    1.0 / 6.0,       // 1/3!
+    1.0 / 120.0,     // 1/5!
+    1.0 / 5040.0,    // 1/7!
+    1.0 / 362880.0,  // 1/9!
 };
 inline constexpr double kCoshSeries[] = {
-    1.0,               // 1
-    1.0 / 2.0,         // 1/2!
-    1.0 / 24.0,        // 1/4!
-    1.0 / 720.0,       // 1/6!
-    1.0 / 40320.0,     // 1/8!
-    1.0 / 3628800.0,   // 1/10!
+    1.0,              // 1
+    1.0 / 2.0,        // 1/2!
+    1.0 / 24.0,       // 1/4!
+    1.0 / 720.0,      // 1/6!
+    1.0 / 40320.0,    // 1/8!
+    1.0 / 3628800.0,  // 1/10!
 };
 
 // atanh u.

@@ -36,9 +36,9 @@ namespace zonvert::lcc_exact {
 namespace {
 
 using conformal::kDegToRad;
+using conformal::kPoleDeg;
 using conformal::kRadToDeg;
 
-constexpr double kPoleDeg = 90.0;  // degrees
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // psi of a latitude in degrees (infinite at the poles).
@@ -82,14 +82,15 @@ Constants Prepare(const Definition& d) {
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const double theta = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);  // eq. 14-4
-  double ratio;  // t^n, eq. 15-9 in psi
+  const double theta =
+      k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);  // eq. 14-4
+  double ratio;                                                          // t^n, eq. 15-9 in psi
   if (std::fabs(latDeg) == kPoleDeg) {
     ratio = latDeg * k.n > 0.0 ? 0.0 : kInfinity;
   } else {
     const double phi = latDeg * kDegToRad;
-    ratio = ConeRadiusRatio(
-        k.n, conformal::IsometricOfTaup(conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal)));
+    ratio = ConeRadiusRatio(k.n, conformal::IsometricOfTaup(conformal::TaupOfSinCos(
+                                     std::sin(phi), std::cos(phi), k.conformal)));
   }
   const double rho = k.aF * ratio;  // eq. 15-7
   // eqs. 14-1, 14-2

@@ -27,9 +27,9 @@ struct Definition {
 
 struct Constants {
   conformal::ConformalSeries conformal;  // tau' / tau of the ellipsoid
-  double a;        // semi-major axis, metres
-  double n;        // cone constant, eq. 15-8 (sin phi1 with one parallel)
-  double aF;       // a F k0, F of eq. 15-10 (sign of n), metres
+  double a;                              // semi-major axis, metres
+  double n;                              // cone constant, eq. 15-8 (sin phi1 with one parallel)
+  double aF;                             // a F k0, F of eq. 15-10 (sign of n), metres
   double rho0;     // radius of the latitude of origin, eq. 15-7a (sign of n), metres
   double lon0Deg;  // central meridian, degrees
   double x0;       // false easting, metres

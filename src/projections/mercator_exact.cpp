@@ -26,9 +26,9 @@ namespace zonvert::merc_exact {
 namespace {
 
 using conformal::kDegToRad;
+using conformal::kPoleDeg;
 using conformal::kRadToDeg;
 
-constexpr double kPoleDeg = 90.0;  // degrees
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 }  // namespace
@@ -41,7 +41,8 @@ Constants Prepare(const Definition& d) {
   const double cosPhi1 = std::cos(phi1);
   // 1 - e^2 sin^2 phi1 = (1 - e^2) + e^2 cos^2 phi1, without cancellation
   const double k0 = std::fabs(cosPhi1) / std::sqrt(e2m + e2 * (cosPhi1 * cosPhi1));
-  return Constants{conformal::ConformalSeriesOf(std::sqrt(e2)), k0, d.a * k0, d.lon0Deg, d.x0, d.y0};
+  return Constants{
+      conformal::ConformalSeriesOf(std::sqrt(e2)), k0, d.a * k0, d.lon0Deg, d.x0, d.y0};
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
@@ -51,7 +52,8 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
     psi = std::copysign(kInfinity, latDeg);
   } else {
     const double phi = latDeg * kDegToRad;
-    psi = conformal::IsometricOfTaup(conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+    psi = conformal::IsometricOfTaup(
+        conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
   }
   // eqs. 7-6, 7-7
   return GridPoint{k.x0 + k.ak0 * lam, k.y0 + k.ak0 * psi};
@@ -62,8 +64,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const double psi = (y - k.y0) / k.ak0;
   const double phi = conformal::LatitudeOfTaup(std::sinh(psi), k.conformal);
   const double lam = (x - k.x0) / k.ak0;  // eq. 7-12
-  return GeoPoint{phi * kRadToDeg,
-                  conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
+  return GeoPoint{phi * kRadToDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
@@ -71,7 +72,8 @@ double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 PointFactors Factors(const Constants& k, double latDeg, double /*lonDeg*/) {
   // eq. 7-8: k = k0 sqrt(1 - e^2 sin^2 phi) / cos phi
   const double cosPhi = std::cos(latDeg * kDegToRad);
-  const double scale = k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
+  const double scale =
+      k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
   return PointFactors{0.0, scale, scale};
 }
 

@@ -99,7 +99,8 @@ struct SinCos {
 inline SinCos SmallSinCos(double d) {
   if (std::fabs(d) <= kSmallAngle) {
     const double d2 = d * d;
-    return SinCos{d * (1.0 - d2 * (kTaylor3 - d2 * kTaylor5)), 1.0 - d2 * (kTaylor2 - d2 * kTaylor4)};
+    return SinCos{d * (1.0 - d2 * (kTaylor3 - d2 * kTaylor5)),
+                  1.0 - d2 * (kTaylor2 - d2 * kTaylor4)};
   }
   return SinCos{std::sin(d), std::cos(d)};
 }
@@ -108,7 +109,8 @@ inline SinCos SmallSinCos(double d) {
 inline SinCos SmallSinhCosh(double d) {
   if (std::fabs(d) <= kSmallAngle) {
     const double d2 = d * d;
-    return SinCos{d * (1.0 + d2 * (kTaylor3 + d2 * kTaylor5)), 1.0 + d2 * (kTaylor2 + d2 * kTaylor4)};
+    return SinCos{d * (1.0 + d2 * (kTaylor3 + d2 * kTaylor5)),
+                  1.0 + d2 * (kTaylor2 + d2 * kTaylor4)};
   }
   const conformal::Hyperbolic h = conformal::SinhCosh(d);
   return SinCos{h.sinh, h.cosh};
@@ -137,8 +139,8 @@ inline Complex Add(Complex u, Complex v) { return Complex{u.re + v.re, u.im + v.
 inline SinCos SinSeries(const double* q, double s2, double c2, double sh2, double ch2) {
   const Complex w{2.0 * c2 * ch2, -2.0 * s2 * sh2};  // 2 cos 2zeta
   const Complex w2 = Mul(w, w);
-  const Complex b1 = Add(Fma(q[0], q[1], w),
-                         Mul(w2, Add(Fma(q[2], q[3], w), Mul(w2, Fma(q[4], q[5], w)))));
+  const Complex b1 =
+      Add(Fma(q[0], q[1], w), Mul(w2, Add(Fma(q[2], q[3], w), Mul(w2, Fma(q[4], q[5], w)))));
   // b_1 sin 2zeta, sin 2zeta = sin 2xi cosh 2eta + i cos 2xi sinh 2eta
   const Complex sum = Mul(b1, Complex{s2 * ch2, c2 * sh2});
   return SinCos{sum.re, sum.im};
@@ -165,8 +167,8 @@ struct Conformal {
 inline Conformal ConformalOf(const Constants& k, double latDeg, double lonDeg) {
   const double phi = latDeg * kDegToRad;
   const double lam = conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
-  return Conformal{conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal), std::sin(lam),
-                   std::cos(lam)};
+  return Conformal{conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal),
+                   std::sin(lam), std::cos(lam)};
 }
 
 // (xi, eta) of a point, Karney eqs. (10), (11) and (35).
@@ -245,7 +247,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     latDeg = conformal::LatitudeOfTaup(sinXip / r, k.conformal) * kRadToDeg;
     lam = std::atan2(sinhEtap, cosXip);
   } else {  // a pole: sinh eta' = cos xi' = 0
-    latDeg = std::copysign(90.0, sinXip);
+    latDeg = std::copysign(conformal::kPoleDeg, sinXip);
     lam = 0.0;
   }
   return GeoPoint{latDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
@@ -267,9 +269,9 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
                          std::sqrt(p.taup * p.taup + p.cosLam * p.cosLam);
   // The series' derivative w = d zeta / d zeta' = 1 + sum 2j alpha_j
   // cos(2j zeta'): it turns directions by -arg w and scales by |w|.
-  const std::complex<double> zetap(std::atan2(p.taup, p.cosLam),
-                                   std::asinh(p.sinLam / std::sqrt(p.taup * p.taup +
-                                                                   p.cosLam * p.cosLam)));
+  const std::complex<double> zetap(
+      std::atan2(p.taup, p.cosLam),
+      std::asinh(p.sinLam / std::sqrt(p.taup * p.taup + p.cosLam * p.cosLam)));
   std::complex<double> w(1.0, 0.0);
   for (int j = 1; j <= kOrder; ++j) {
     w += 2.0 * j * k.alpha[j] * std::cos(2.0 * j * zetap);

@@ -22,18 +22,18 @@ inline constexpr int kOrder = 6;  // terms of the series, n to n^6
 
 struct Constants {
   conformal::ConformalSeries conformal;  // tau' / tau of the ellipsoid
-  double a;                     // semi-major axis, metres
-  double n;                     // third flattening f / (2 - f)
-  double k0;                    // scale factor on the central meridian
-  double lon0Deg;               // central meridian, degrees
-  double x0;                    // false easting, metres
-  double y0;                    // false northing, metres
-  double kA;                    // k0 A, A the rectifying radius (metres)
-  double xi0;                   // xi of the origin (lat0 on the central meridian)
-  double alpha[kOrder + 1];     // alpha_1..alpha_6 of Karney eq. (35); [0] unused
-  double beta[kOrder + 1];      // beta_1..beta_6 of Karney eq. (36); [0] unused
-  double alphaW[kOrder];        // the alpha sum as a polynomial in 2 cos 2zeta'
-  double betaW[kOrder];         // the beta sum as a polynomial in 2 cos 2zeta
+  double a;                              // semi-major axis, metres
+  double n;                              // third flattening f / (2 - f)
+  double k0;                             // scale factor on the central meridian
+  double lon0Deg;                        // central meridian, degrees
+  double x0;                             // false easting, metres
+  double y0;                             // false northing, metres
+  double kA;                             // k0 A, A the rectifying radius (metres)
+  double xi0;                            // xi of the origin (lat0 on the central meridian)
+  double alpha[kOrder + 1];              // alpha_1..alpha_6 of Karney eq. (35); [0] unused
+  double beta[kOrder + 1];               // beta_1..beta_6 of Karney eq. (36); [0] unused
+  double alphaW[kOrder];                 // the alpha sum as a polynomial in 2 cos 2zeta'
+  double betaW[kOrder];                  // the beta sum as a polynomial in 2 cos 2zeta
 };
 
 Constants Prepare(const Definition& definition);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "projections/conformal_latitude.h"
 #include "projections/meridian.h"
 #include "projections/meridian_series.h"
 #include "projections/units.h"
@@ -13,8 +14,8 @@ namespace {
 
 // The legacy degree factor of the record's Transverse Mercator angles (P5,
 // and the latitude of P8): radians of 1/57.29577951.
-constexpr double kLegacyRadToDeg = 57.29577951;                // P5 of Transverse Mercator
-constexpr double kArcSecondsPerDegree = 3600.0;                // P6 of Lambert
+constexpr double kLegacyRadToDeg = 57.29577951;  // P5 of Transverse Mercator
+constexpr double kArcSecondsPerDegree = 3600.0;  // P6 of Lambert
 // A record's metres times 3.28083333 this close to a whole number of feet
 // were formed from that number of feet.
 constexpr double kWholeFootTolerance = 1e-6;  // feet
@@ -79,10 +80,9 @@ bool LatitudeOfMeridianDistance(const ZoneParams& record, double M0, double* phi
   if (!(t.rectifyingDivisor > 0.0)) return false;
   double x = M0 / t.rectifyingDivisor;  // the rectifying latitude as a start
   for (int pass = 0; pass < kMaxLatitudePasses; ++pass) {
-    const double slope =
-        t.a * (t.phiFactor - kSin2Derivative * t.sin2Factor * std::cos(2.0 * x) +
-               kSin4Derivative * t.sin4Factor * std::cos(4.0 * x) -
-               kSin6Derivative * t.sin6Factor * std::cos(6.0 * x));
+    const double slope = t.a * (t.phiFactor - kSin2Derivative * t.sin2Factor * std::cos(2.0 * x) +
+                                kSin4Derivative * t.sin4Factor * std::cos(4.0 * x) -
+                                kSin6Derivative * t.sin6Factor * std::cos(6.0 * x));
     const double step = (M0 - series::MeridianDistance(t, x)) / slope;
     x += step;
     if (!(std::fabs(step) > kLatitudeStep)) {
@@ -105,26 +105,27 @@ double ExactFalseOrigin(double metres, bool usSurveyFeet) {
   return metres;
 }
 
-bool TmercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& /*settings*/,
-                          const DefinitionText& catalogue, tmerc_exact::Definition* out,
-                          std::string* why) {
+bool TmercExactDefinition(int32_t zoneCode, const ZoneParams& record,
+                          const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
+                          tmerc_exact::Definition* out, std::string* why) {
   const double* P = record.p;
   tmerc_exact::Definition d{};
   if (!Ellipsoid(zoneCode, P[0], P[1], catalogue, &d.a, &d.f, why)) return false;
   const double recordK0 = P[3] > 0.0 ? P[3] : NAN;
-  if (!ValueOr(recordK0, false, "k_0", catalogue, &d.k0) &&
-      !catalogue.Number("k", &d.k0)) {
+  if (!ValueOr(recordK0, false, "k_0", catalogue, &d.k0) && !catalogue.Number("k", &d.k0)) {
     *why = ZoneLabel(zoneCode) + ": no scale factor in the record (P3) or the catalogue (k_0)";
     return false;
   }
   if (!ValueOr(P[5] * kLegacyRadToDeg, true, "lon_0", catalogue, &d.lon0Deg)) {
-    *why = ZoneLabel(zoneCode) + ": no central meridian in the record (P5) or the catalogue (lon_0)";
+    *why =
+        ZoneLabel(zoneCode) + ": no central meridian in the record (P5) or the catalogue (lon_0)";
     return false;
   }
   const bool feet = InUsSurveyFeet(catalogue);
   if (!ValueOr(ExactFalseOrigin(P[6], feet), false, "x_0", catalogue, &d.x0) ||
       !ValueOr(ExactFalseOrigin(P[7], feet), false, "y_0", catalogue, &d.y0)) {
-    *why = ZoneLabel(zoneCode) + ": no false origin in the record (P6, P7) or the catalogue (x_0, y_0)";
+    *why = ZoneLabel(zoneCode) +
+           ": no false origin in the record (P6, P7) or the catalogue (x_0, y_0)";
     return false;
   }
   double phi0;
@@ -147,7 +148,8 @@ bool MercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   if (!Ellipsoid(zoneCode, record.p[0], record.p[1], catalogue, &d.a, &d.f, why)) return false;
   d.latTsDeg = settings.mercatorTrueScaleLatDeg;
   d.lon0Deg = settings.mercatorCentralMeridianDeg;
-  if (!std::isfinite(d.latTsDeg) || !(std::fabs(d.latTsDeg) < 90.0) || !std::isfinite(d.lon0Deg)) {
+  if (!std::isfinite(d.latTsDeg) || !(std::fabs(d.latTsDeg) < conformal::kPoleDeg) ||
+      !std::isfinite(d.lon0Deg)) {
     *why = ZoneLabel(zoneCode) +
            ": the latitude of true scale must lie strictly between -90 and 90 degrees and the "
            "central meridian must be finite";
@@ -159,20 +161,22 @@ bool MercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   return true;
 }
 
-bool LccExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& /*settings*/,
-                        const DefinitionText& catalogue, lcc_exact::Definition* out,
-                        std::string* why) {
+bool LccExactDefinition(int32_t zoneCode, const ZoneParams& record,
+                        const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
+                        lcc_exact::Definition* out, std::string* why) {
   const double* P = record.p;
   lcc_exact::Definition d{};
   if (!Ellipsoid(zoneCode, P[0], P[2] * P[2], catalogue, &d.a, &d.f, why)) return false;
   if (!ValueOr(P[6] / kArcSecondsPerDegree, true, "lon_0", catalogue, &d.lon0Deg)) {
-    *why = ZoneLabel(zoneCode) + ": no central meridian in the record (P6) or the catalogue (lon_0)";
+    *why =
+        ZoneLabel(zoneCode) + ": no central meridian in the record (P6) or the catalogue (lon_0)";
     return false;
   }
   const bool feet = InUsSurveyFeet(catalogue);
   if (!ValueOr(ExactFalseOrigin(P[7], feet), false, "x_0", catalogue, &d.x0) ||
       !ValueOr(ExactFalseOrigin(P[8], feet), false, "y_0", catalogue, &d.y0)) {
-    *why = ZoneLabel(zoneCode) + ": no false origin in the record (P7, P8) or the catalogue (x_0, y_0)";
+    *why = ZoneLabel(zoneCode) +
+           ": no false origin in the record (P7, P8) or the catalogue (x_0, y_0)";
     return false;
   }
   if (!catalogue.AngleDeg("lat_1", &d.lat1Deg) || !catalogue.AngleDeg("lat_0", &d.lat0Deg)) {
@@ -183,8 +187,10 @@ bool LccExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSe
   }
   if (!catalogue.AngleDeg("lat_2", &d.lat2Deg)) d.lat2Deg = d.lat1Deg;
   if (!catalogue.Number("k_0", &d.k0) && !catalogue.Number("k", &d.k0)) d.k0 = 1.0;
-  if (!(std::fabs(d.lat1Deg) < 90.0) || !(std::fabs(d.lat2Deg) < 90.0) ||
-      !(std::fabs(d.lat0Deg) <= 90.0) || d.lat1Deg + d.lat2Deg == 0.0 || !(d.k0 > 0.0)) {
+  if (!(std::fabs(d.lat1Deg) < conformal::kPoleDeg) ||
+      !(std::fabs(d.lat2Deg) < conformal::kPoleDeg) ||
+      !(std::fabs(d.lat0Deg) <= conformal::kPoleDeg) || d.lat1Deg + d.lat2Deg == 0.0 ||
+      !(d.k0 > 0.0)) {
     *why = ZoneLabel(zoneCode) +
            ": the catalogue's lat_0, lat_1, lat_2, k_0 define no cone (parallels within +-90, "
            "not symmetric about the equator, k_0 > 0)";

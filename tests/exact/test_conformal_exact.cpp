@@ -43,10 +43,10 @@ constexpr Ellipsoid kInternational{6378388.0, 1.0 / 297.0};
 constexpr Ellipsoid kClarke1880Ign{6378249.2, 1.0 / 293.4660212936269};
 constexpr Ellipsoid kClarke1866{6378206.4, (6378206.4 - 6356583.8) / 6378206.4};
 
-constexpr double kGradDeg = 0.9;                                  // degrees per grad
+constexpr double kGradDeg = 0.9;                                   // degrees per grad
 constexpr double kParisDeg = 2.0 + 20.0 / 60.0 + 14.025 / 3600.0;  // Paris east of Greenwich
-constexpr double kFootMetres = 0.3048;                            // international foot
-constexpr double kUsFootMetres = 1200.0 / 3937.0;                 // US survey foot
+constexpr double kFootMetres = 0.3048;                             // international foot
+constexpr double kUsFootMetres = 1200.0 / 3937.0;                  // US survey foot
 constexpr int kRoundTripCycles = 1000;
 
 double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
@@ -89,14 +89,16 @@ TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
 
   // In the file's units.
   const auto toGrid = [&](double lat, double lon) {
-    const GridPoint g = c.kernel.forward(lat * c.degreesPerAngleUnit,
-                                         lon * c.degreesPerAngleUnit + c.lonOffsetDeg);
-    return GridPoint{c.gridSign * g.x / c.metresPerGridUnit, c.gridSign * g.y / c.metresPerGridUnit};
+    const GridPoint g =
+        c.kernel.forward(lat * c.degreesPerAngleUnit, lon * c.degreesPerAngleUnit + c.lonOffsetDeg);
+    return GridPoint{c.gridSign * g.x / c.metresPerGridUnit,
+                     c.gridSign * g.y / c.metresPerGridUnit};
   };
   const auto toGeo = [&](double x, double y) {
     const GeoPoint p = c.kernel.inverse(c.gridSign * x * c.metresPerGridUnit,
                                         c.gridSign * y * c.metresPerGridUnit);
-    return GeoPoint{p.lat / c.degreesPerAngleUnit, (p.lon - c.lonOffsetDeg) / c.degreesPerAngleUnit};
+    return GeoPoint{p.lat / c.degreesPerAngleUnit,
+                    (p.lon - c.lonOffsetDeg) / c.degreesPerAngleUnit};
   };
 
   double maxGrid = 0.0, maxGeo = 0.0, maxTripGrid = 0.0, maxTripGeo = 0.0;
@@ -132,39 +134,40 @@ TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
 // GIGS CRS definitions from the files' headers and the EPSG dataset
 // (projinfo EPSG:32631, 28354, 2049, 2192, 27572, 31370, 2921, 3568).
 const GigsCase kGigsCases[] = {
-    // 5101 part 1: WGS 84 / British National Grid (no EPSG equivalent)
+    // 5101, file 1: WGS 84 / British National Grid (no EPSG equivalent)
     {"GIGS_conv_5101_TM_output_part1_JHS.txt",
-     Tmerc({kWgs84.a, kWgs84.f, 49.0, -2.0, 0.9996012717, 400000.0, -100000.0}), 1.0, 0.0, 1.0, 1.0},
-    // 5101 part 2: WGS 84 / UTM zone 31N
+     Tmerc({kWgs84.a, kWgs84.f, 49.0, -2.0, 0.9996012717, 400000.0, -100000.0}), 1.0, 0.0, 1.0,
+     1.0},
+    // 5101, file 2: WGS 84 / UTM zone 31N
     {"GIGS_conv_5101_TM_output_part2_JHS.txt",
      Tmerc({kWgs84.a, kWgs84.f, 0.0, 3.0, 0.9996, 500000.0, 0.0}), 1.0, 0.0, 1.0, 1.0},
-    // 5101 part 3: GDA94 / MGA zone 54
+    // 5101, file 3: GDA94 / MGA zone 54
     {"GIGS_conv_5101_TM_output_part3_JHS.txt",
      Tmerc({kGrs80.a, kGrs80.f, 0.0, 141.0, 0.9996, 500000.0, 10000000.0}), 1.0, 0.0, 1.0, 1.0},
     // 5113: Hartebeesthoek94 / Lo21, south-orientated (westing, southing)
     {"GIGS_conv_5113_TMSO_output.txt", Tmerc({kWgs84.a, kWgs84.f, 0.0, 21.0, 1.0, 0.0, 0.0}), 1.0,
      0.0, 1.0, -1.0},
-    // 5102 part 1: ED50 / France EuroLambert (1SP)
+    // 5102, file 1: ED50 / France EuroLambert (1SP)
     {"GIGS_conv_5102_LCC1_output_part1.txt",
      Lcc({kInternational.a, kInternational.f, 46.8, 46.8, 46.8, kParisDeg, 0.99987742, 600000.0,
           2200000.0}),
      1.0, 0.0, 1.0, 1.0},
-    // 5102 part 2: NTF (Paris) / Lambert zone II, angles in grads from Paris
+    // 5102, file 2: NTF (Paris) / Lambert zone II, angles in grads from Paris
     {"GIGS_conv_5102_LCC1_output_part2.txt",
      Lcc({kClarke1880Ign.a, kClarke1880Ign.f, 52.0 * kGradDeg, 52.0 * kGradDeg, 52.0 * kGradDeg,
           kParisDeg, 0.99987742, 600000.0, 2200000.0}),
      kGradDeg, kParisDeg, 1.0, 1.0},
-    // 5103 part 1: Belge 1972 / Belgian Lambert 72 (2SP)
+    // 5103, file 1: Belge 1972 / Belgian Lambert 72 (2SP)
     {"GIGS_conv_5103_LCC2_output_part1.txt",
      Lcc({kInternational.a, kInternational.f, 90.0, Dms(51, 10, 0.00204), Dms(49, 50, 0.00204),
           Dms(4, 22, 2.952), 1.0, 150000.013, 5400088.438}),
      1.0, 0.0, 1.0, 1.0},
-    // 5103 part 2: NAD83(HARN) / Utah North (ft)
+    // 5103, file 2: NAD83(HARN) / Utah North (ft)
     {"GIGS_conv_5103_LCC2_output_part2.txt",
      Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
           500000.0001504, 999999.999996}),
      1.0, 0.0, kFootMetres, 1.0},
-    // 5103 part 3: NAD83(HARN) / Utah North (ftUS)
+    // 5103, file 3: NAD83(HARN) / Utah North (ftUS)
     {"GIGS_conv_5103_LCC2_output_part3.txt",
      Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
           500000.00001016, 999999.99998984}),
@@ -187,8 +190,8 @@ INSTANTIATE_TEST_SUITE_P(Gigs, GigsTest, ::testing::ValuesIn(kGigsCases),
 struct EdgeCase {
   const char* what;
   Kernel kernel;
-  double lat, lon;  // degrees
-  double x, y;      // metres; an x of NaN is not checked
+  double lat, lon;   // degrees
+  double x, y;       // metres; an x of NaN is not checked
   double tolerance;  // metres
 };
 
@@ -228,7 +231,8 @@ TEST(ExactKernelEdges, ForwardAgainstPeerAndInverseBack) {
       {"Mercator equator", MercTs30(), 0.0, 10.0, 0.0, 0.0, 0.0},
       {"LCC central meridian", Spcs0405(), 34.0, -118.0, 609601.2192024384, 55461.554508586, 1e-6},
       {"LCC 10 deg east", Spcs0405(), 40.0, -108.0, 1465742.645622313, 764712.867260172, 1e-6},
-      {"LCC pole at the apex", Spcs0405(), 90.0, -100.0, 609601.2192024384, 9341963.570264947, 1e-6},
+      {"LCC pole at the apex", Spcs0405(), 90.0, -100.0, 609601.2192024384, 9341963.570264947,
+       1e-6},
       {"LCC southern cone", SouthCone(), -45.0, -70.0, 609028.614478915, 1437588.686512374, 1e-6},
   };
   for (const EdgeCase& c : cases) {
@@ -286,7 +290,8 @@ void ExpectFactorsMatchDifferences(const char* what, const Constants& k,
   const GridPoint east = forward(k, lat, lon + kStepDeg), west = forward(k, lat, lon - kStepDeg);
   const GridPoint north = forward(k, lat + kStepDeg, lon), south = forward(k, lat - kStepDeg, lon);
   const double step = 2.0 * kStepDeg * kPi / 180.0;
-  const double kParallel = std::hypot(east.x - west.x, east.y - west.y) / step / (N * std::cos(phi));
+  const double kParallel =
+      std::hypot(east.x - west.x, east.y - west.y) / step / (N * std::cos(phi));
   const double gammaDeg = std::atan2(-(north.x - south.x), north.y - south.y) * 180.0 / kPi;
   const PointFactors got = factors(k, lat, lon);
   EXPECT_NEAR(got.k, kParallel, 1e-8);
@@ -303,15 +308,21 @@ TEST(ExactKernelFactors, MatchFiniteDifferences) {
   const auto l = lc::Prepare({kClarke1866.a, kClarke1866.f, Dms(33, 30, 0), Dms(35, 28, 0),
                               Dms(34, 2, 0), -118.0, 1.0, 609601.2192024384, 0.0});
   const auto s = lc::Prepare({kGrs80.a, kGrs80.f, -40.0, -35.0, -50.0, -65.0, 1.0, 0.0, 0.0});
-  const std::pair<double, double> tmPoints[] = {{45.0, 15.0}, {40.0, 24.5}, {-60.0, 5.0}, {1.0, 18.0}};
+  const std::pair<double, double> tmPoints[] = {
+      {45.0, 15.0}, {40.0, 24.5}, {-60.0, 5.0}, {1.0, 18.0}};
   for (const auto& [lat, lon] : tmPoints) {
     ExpectFactorsMatchDifferences("TM", t, tm::Factors, tm::Forward, kWgs84.a, kWgs84.f, lat, lon);
   }
-  ExpectFactorsMatchDifferences("Mercator", m, mc::Factors, mc::Forward, kWgs84.a, kWgs84.f, 60.0, -75.0);
-  ExpectFactorsMatchDifferences("Mercator", m, mc::Factors, mc::Forward, kWgs84.a, kWgs84.f, -10.0, 3.0);
-  ExpectFactorsMatchDifferences("LCC", l, lc::Factors, lc::Forward, kClarke1866.a, kClarke1866.f, 40.0, -108.0);
-  ExpectFactorsMatchDifferences("LCC", l, lc::Factors, lc::Forward, kClarke1866.a, kClarke1866.f, 30.0, -125.0);
-  ExpectFactorsMatchDifferences("LCC south", s, lc::Factors, lc::Forward, kGrs80.a, kGrs80.f, -45.0, -70.0);
+  ExpectFactorsMatchDifferences("Mercator", m, mc::Factors, mc::Forward, kWgs84.a, kWgs84.f, 60.0,
+                                -75.0);
+  ExpectFactorsMatchDifferences("Mercator", m, mc::Factors, mc::Forward, kWgs84.a, kWgs84.f, -10.0,
+                                3.0);
+  ExpectFactorsMatchDifferences("LCC", l, lc::Factors, lc::Forward, kClarke1866.a, kClarke1866.f,
+                                40.0, -108.0);
+  ExpectFactorsMatchDifferences("LCC", l, lc::Factors, lc::Forward, kClarke1866.a, kClarke1866.f,
+                                30.0, -125.0);
+  ExpectFactorsMatchDifferences("LCC south", s, lc::Factors, lc::Forward, kGrs80.a, kGrs80.f, -45.0,
+                                -70.0);
   // On the central meridian of a Transverse Mercator zone: no convergence, scale k0.
   const PointFactors onMeridian = tm::Factors(t, 52.0, 15.0);
   EXPECT_EQ(onMeridian.gammaDeg, 0.0);
@@ -363,7 +374,7 @@ TEST(ConformalLatitude, SeriesMatchesClosedForm) {
 
 // Longitude differences are reduced into [-180, 180].
 TEST(ConformalLatitude, ReduceDegrees) {
-  const std::pair<double, double> cases[] = {{0.0, 0.0},     {180.0, 180.0},  {-180.0, -180.0},
+  const std::pair<double, double> cases[] = {{0.0, 0.0},      {180.0, 180.0},  {-180.0, -180.0},
                                              {190.0, -170.0}, {-190.0, 170.0}, {725.0, 5.0}};
   for (const auto& [in, out] : cases) EXPECT_EQ(zonvert::conformal::ReduceDegrees(in), out) << in;
   EXPECT_TRUE(std::isnan(zonvert::conformal::ReduceDegrees(kNaN)));

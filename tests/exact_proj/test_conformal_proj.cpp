@@ -118,7 +118,8 @@ class Peer {
     PJ* crs = proj_create(context_, ("EPSG:" + code).c_str());
     Box box = fallback;
     double w, s, e, n;
-    if (crs != nullptr && proj_get_area_of_use(context_, crs, &w, &s, &e, &n, nullptr) && w > -1000.0) {
+    if (crs != nullptr && proj_get_area_of_use(context_, crs, &w, &s, &e, &n, nullptr) &&
+        w > -1000.0) {
       box = Box{w, s, e < w ? e + 360.0 : e, n};
     }
     if (crs != nullptr) proj_destroy(crs);
@@ -287,7 +288,8 @@ TEST(ExactAgainstPeer, LambertConformalConicZones) {
     const int32_t code = ApplyZoneAlias(row.code);
     lcc_exact::Definition d;
     std::string why;
-    ASSERT_TRUE(LccExactDefinition(code, zone.record, settings, DefinitionText(row.definition), &d, &why))
+    ASSERT_TRUE(
+        LccExactDefinition(code, zone.record, settings, DefinitionText(row.definition), &d, &why))
         << why;
     // Without the catalogue the cone's defining latitudes are missing.
     lcc_exact::Definition alone;
@@ -296,8 +298,8 @@ TEST(ExactAgainstPeer, LambertConformalConicZones) {
 
     double lat0 = d.lat0Deg;
     const Box fallback{d.lon0Deg - 5.0, lat0 - 5.0, d.lon0Deg + 5.0, lat0 + 5.0};
-    CompareWithPeer(peer, row.key, row.definition, lcc_exact::Prepare(d), peer.AreaOf(row.epsg, fallback),
-                    &result.forward, &result.inverse);
+    CompareWithPeer(peer, row.key, row.definition, lcc_exact::Prepare(d),
+                    peer.AreaOf(row.epsg, fallback), &result.forward, &result.inverse);
     ++result.zones;
   }
   Report("lcc", result);
@@ -312,8 +314,8 @@ TEST(ExactDefinitions, FalseOriginInLegacyFeet) {
     bool usSurveyFeet;
     double exact;
   } cases[] = {
-      {609601.2198217945, false, 609601.2192024384},    // 2000000 US ft, State Plane 1927
-      {152400.30495544864, false, 152400.3048006096},   // 500000 US ft
+      {609601.2198217945, false, 609601.2192024384},   // 2000000 US ft, State Plane 1927
+      {152400.30495544864, false, 152400.3048006096},  // 500000 US ft
       {152400.30495544864, true, 152400.3048006096},
       {1276106.4518934279, true, 1276106.4505969011},   // 4186692.58 US ft (California VII)
       {1276106.4518934279, false, 1276106.4518934279},  // not whole feet: kept
