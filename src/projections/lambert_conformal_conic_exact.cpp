@@ -1,0 +1,123 @@
+// Lambert Conformal Conic on the ellipsoid, exact method: Snyder, "Map
+// Projections -- A Working Manual", USGS Professional Paper 1395 (1987),
+// eqs. 15-7 to 15-11 and 14-1 to 14-11, with pi/180 and the latitude of the
+// inverse to full double precision.
+//
+// Snyder's t of eq. 15-9 is exp(-psi), psi = asinh(tau') the isometric
+// latitude (tau' the tangent of the conformal latitude, Karney 2011
+// eq. (7)), so t^n = exp(-n psi): the forward direction takes one
+// logarithm and one exponential, the inverse one logarithm, one hyperbolic
+// sine and Newton's method on tau = tan phi (conformal::Tauf, two passes)
+// in place of the fixed-point iteration of eq. 7-9.
+//   eq. 15-8   n = (ln m1 - ln m2) / (ln t1 - ln t2), or n = sin phi1 with
+//              one standard parallel (EPSG Guidance Note 7-2, 1SP);
+//   eq. 15-10  F = m1 / (n t1^n), here multiplied by a and k0 (aF);
+//   eq. 15-7   rho = a F t^n, rho0 = a F t0^n (15-7a);
+//   eq. 14-4   theta = n (lam - lam0), the difference reduced into +-180 deg;
+//   eqs. 14-1, 14-2  x = rho sin theta, y = rho0 - rho cos theta;
+//   eqs. 14-10, 14-11 with the signs of x, y, rho0 reversed for n < 0 and a
+//              two-argument arctangent, so that points beyond the apex keep
+//              their quadrant;
+//   eq. 15-11  t = (rho / (a F))^(1/n), here psi = -ln(rho / (a F)) / n.
+// The pole toward the apex maps to the apex exactly; the other pole to
+// infinity.
+//
+// Legend: phi latitude, lam longitude (radians); m = cos phi /
+// sqrt(1 - e^2 sin^2 phi) (eq. 14-15); psi isometric latitude; theta polar
+// angle; rho radius on the cone (sign of n).
+#include "projections/lambert_conformal_conic_exact.h"
+
+#include <cmath>
+#include <limits>
+
+#include "projections/conformal_latitude.h"
+
+namespace zonvert::lcc_exact {
+namespace {
+
+using conformal::kDegToRad;
+using conformal::kPoleDeg;
+using conformal::kRadToDeg;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+// psi of a latitude in degrees (infinite at the poles).
+double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
+  if (std::fabs(latDeg) == kPoleDeg) return std::copysign(kInfinity, latDeg);
+  const double phi = latDeg * kDegToRad;
+  return conformal::IsometricOfTaup(conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), e));
+}
+
+// ln m of eq. 14-15: ln(cos phi / sqrt(1 - e^2 sin^2 phi)).
+double LogM(double latDeg, const conformal::ConformalSeries& e) {
+  const double cosPhi = std::cos(latDeg * kDegToRad);
+  return std::log(cosPhi) - 0.5 * std::log(e.e2m + e.e2 * (cosPhi * cosPhi));
+}
+
+// rho / (a F) = t^n = exp(-n psi), 0 at the pole toward the apex.
+double ConeRadiusRatio(double n, double psi) { return std::exp(-n * psi); }
+
+}  // namespace
+
+Constants Prepare(const Definition& d) {
+  Constants k{};
+  const double f = d.f;
+  k.conformal = conformal::ConformalSeriesOf(std::sqrt(f * (2.0 - f)));
+  k.a = d.a;
+  k.lon0Deg = d.lon0Deg;
+  k.x0 = d.x0;
+  k.y0 = d.y0;
+  const double psi1 = IsometricOfDeg(d.lat1Deg, k.conformal);
+  const double logM1 = LogM(d.lat1Deg, k.conformal);
+  if (d.lat1Deg == d.lat2Deg) {
+    k.n = std::sin(d.lat1Deg * kDegToRad);
+  } else {  // eq. 15-8, ln t = -psi
+    k.n = (logM1 - LogM(d.lat2Deg, k.conformal)) / (IsometricOfDeg(d.lat2Deg, k.conformal) - psi1);
+  }
+  // eq. 15-10: F = m1 / (n t1^n) = exp(ln m1 + n psi1) / n
+  k.aF = d.a * d.k0 * std::exp(logM1 + k.n * psi1) / k.n;
+  // eq. 15-7a
+  k.rho0 = k.aF * ConeRadiusRatio(k.n, IsometricOfDeg(d.lat0Deg, k.conformal));
+  return k;
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const double theta =
+      k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);  // eq. 14-4
+  double ratio;                                                          // t^n, eq. 15-9 in psi
+  if (std::fabs(latDeg) == kPoleDeg) {
+    ratio = latDeg * k.n > 0.0 ? 0.0 : kInfinity;
+  } else {
+    const double phi = latDeg * kDegToRad;
+    ratio = ConeRadiusRatio(k.n, conformal::IsometricOfTaup(conformal::TaupOfSinCos(
+                                     std::sin(phi), std::cos(phi), k.conformal)));
+  }
+  const double rho = k.aF * ratio;  // eq. 15-7
+  // eqs. 14-1, 14-2
+  return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
+  const double s = k.n < 0.0 ? -1.0 : 1.0;
+  const double dx = s * (x - k.x0);
+  const double dy = s * (k.rho0 - (y - k.y0));
+  const double rho = std::sqrt(dx * dx + dy * dy);  // |rho|
+  const double theta = std::atan2(dx, dy);
+  // eq. 15-11: t^n = rho / (a F), psi = -ln t
+  const double psi = -std::log(rho / (s * k.aF)) / k.n;
+  return GeoPoint{conformal::LatitudeOfTaup(std::sinh(psi), k.conformal) * kRadToDeg,
+                  conformal::ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
+
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  const double gammaRad = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
+  // eq. 15-4: k = rho n / (a m), rho = a F t^n
+  const double rhoOverA = k.aF / k.a * ConeRadiusRatio(k.n, IsometricOfDeg(latDeg, k.conformal));
+  const double scale = std::fabs(rhoOverA * k.n / std::exp(LogM(latDeg, k.conformal)));
+  return PointFactors{gammaRad * kRadToDeg, scale, scale};
+}
+
+}  // namespace zonvert::lcc_exact

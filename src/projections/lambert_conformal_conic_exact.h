@@ -1,0 +1,53 @@
+// Lambert Conformal Conic, exact method: Snyder's formulas with pi/180 and
+// the inverse latitude to full double precision.  The cone is derived from
+// the defining latitudes (one standard parallel with a scale factor, or
+// two); see zones/exact_conformal.h for where a zone's values come from.
+#pragma once
+
+#include "projections/conformal_latitude.h"
+#include "projections/projection.h"
+
+namespace zonvert::lcc_exact {
+
+// The defining values of a zone: metres and degrees.  One standard parallel
+// (EPSG's 1SP form) when lat1Deg == lat2Deg, scaled by k0; two standard
+// parallels otherwise (k0 1 for the usual 2SP zones, a further scale when
+// not).
+struct Definition {
+  double a;        // semi-major axis, metres
+  double f;        // flattening
+  double lat0Deg;  // latitude of origin, degrees
+  double lat1Deg;  // first standard parallel, degrees
+  double lat2Deg;  // second standard parallel, degrees
+  double lon0Deg;  // central meridian, degrees
+  double k0;       // scale factor
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+struct Constants {
+  conformal::ConformalSeries conformal;  // tau' / tau of the ellipsoid
+  double a;                              // semi-major axis, metres
+  double n;                              // cone constant, eq. 15-8 (sin phi1 with one parallel)
+  double aF;                             // a F k0, F of eq. 15-10 (sign of n), metres
+  double rho0;     // radius of the latitude of origin, eq. 15-7a (sign of n), metres
+  double lon0Deg;  // central meridian, degrees
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+Constants Prepare(const Definition& definition);
+
+// Geographic (degrees) to grid (metres).
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+
+// Grid (metres) to geographic (degrees); the longitude in [-180, 180].
+GeoPoint Inverse(const Constants& k, double x, double y);
+
+double CentralMeridianDeg(const Constants& k);
+
+// Meridian convergence (degrees, n times the longitude difference) and point
+// scale (h == k) at a point.
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+}  // namespace zonvert::lcc_exact

@@ -1,0 +1,80 @@
+// Mercator on the ellipsoid, normal aspect, exact method: Snyder, "Map
+// Projections -- A Working Manual", USGS Professional Paper 1395 (1987),
+// eqs. 7-6 and 7-7 (forward), 7-12 and the latitude of eq. 7-9 (inverse),
+// with the scale factor of a latitude of true scale phi1 (EPSG Guidance
+// Note 7-2, Mercator variant B: k0 = cos phi1 / sqrt(1 - e^2 sin^2 phi1)).
+// The northing is a k0 psi, psi = asinh(tau') the isometric latitude
+// (Karney 2011, eq. (7)); the inverse takes tau' = sinh psi and solves for
+// tau = tan phi by Newton's method (conformal::Tauf), to full precision.
+//
+// Departures from the published form: none in the mathematics; pi/180
+// throughout; the longitude difference is reduced into [-180, 180] degrees,
+// and so is the inverse longitude.  Latitude +-90 maps to a northing of
+// +-infinity, and back.
+//
+// Legend: phi latitude, lam longitude from the central meridian (radians);
+// tau = tan phi, tau' = tan chi (chi the conformal latitude), psi the
+// isometric latitude; phi1 the latitude of true scale.
+#include "projections/mercator_exact.h"
+
+#include <cmath>
+#include <limits>
+
+#include "projections/conformal_latitude.h"
+
+namespace zonvert::merc_exact {
+namespace {
+
+using conformal::kDegToRad;
+using conformal::kPoleDeg;
+using conformal::kRadToDeg;
+
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+}  // namespace
+
+Constants Prepare(const Definition& d) {
+  const double f = d.f;
+  const double e2 = f * (2.0 - f);
+  const double e2m = (1.0 - f) * (1.0 - f);
+  const double phi1 = d.latTsDeg * kDegToRad;
+  const double cosPhi1 = std::cos(phi1);
+  // 1 - e^2 sin^2 phi1 = (1 - e^2) + e^2 cos^2 phi1, without cancellation
+  const double k0 = std::fabs(cosPhi1) / std::sqrt(e2m + e2 * (cosPhi1 * cosPhi1));
+  return Constants{
+      conformal::ConformalSeriesOf(std::sqrt(e2)), k0, d.a * k0, d.lon0Deg, d.x0, d.y0};
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  const double lam = conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
+  double psi;
+  if (std::fabs(latDeg) == kPoleDeg) {
+    psi = std::copysign(kInfinity, latDeg);
+  } else {
+    const double phi = latDeg * kDegToRad;
+    psi = conformal::IsometricOfTaup(
+        conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+  }
+  // eqs. 7-6, 7-7
+  return GridPoint{k.x0 + k.ak0 * lam, k.y0 + k.ak0 * psi};
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  // eq. 7-10 as psi; eq. 7-9 solved exactly through tau'
+  const double psi = (y - k.y0) / k.ak0;
+  const double phi = conformal::LatitudeOfTaup(std::sinh(psi), k.conformal);
+  const double lam = (x - k.x0) / k.ak0;  // eq. 7-12
+  return GeoPoint{phi * kRadToDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
+
+PointFactors Factors(const Constants& k, double latDeg, double /*lonDeg*/) {
+  // eq. 7-8: k = k0 sqrt(1 - e^2 sin^2 phi) / cos phi
+  const double cosPhi = std::cos(latDeg * kDegToRad);
+  const double scale =
+      k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
+  return PointFactors{0.0, scale, scale};
+}
+
+}  // namespace zonvert::merc_exact

@@ -1,0 +1,42 @@
+// Mercator, normal aspect, exact method: the ellipsoidal Mercator with true
+// scale on the parallel latTsDeg, with pi/180.
+#pragma once
+
+#include "projections/conformal_latitude.h"
+#include "projections/projection.h"
+
+namespace zonvert::merc_exact {
+
+// The defining values of a zone: metres and degrees.
+struct Definition {
+  double a;         // semi-major axis, metres
+  double f;         // flattening
+  double latTsDeg;  // latitude of true scale, degrees
+  double lon0Deg;   // central meridian, degrees
+  double x0;        // false easting, metres
+  double y0;        // false northing, metres
+};
+
+struct Constants {
+  conformal::ConformalSeries conformal;  // tau' / tau of the ellipsoid
+  double k0;       // scale on the equator, cos phi1 / sqrt(1 - e^2 sin^2 phi1)
+  double ak0;      // a k0, metres
+  double lon0Deg;  // central meridian, degrees
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+Constants Prepare(const Definition& definition);
+
+// Geographic (degrees) to grid (metres); the poles go to -/+ infinity.
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+
+// Grid (metres) to geographic (degrees); the longitude in [-180, 180].
+GeoPoint Inverse(const Constants& k, double x, double y);
+
+double CentralMeridianDeg(const Constants& k);
+
+// Meridian convergence (0) and point scale (h == k) at a point.
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+}  // namespace zonvert::merc_exact

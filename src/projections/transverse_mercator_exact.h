@@ -1,0 +1,52 @@
+// Transverse Mercator, exact method: Krüger's series in n to n^6 in the
+// form of Karney (2011) and EPSG Guidance Note 7-2, with pi/180.
+#pragma once
+
+#include "projections/conformal_latitude.h"
+#include "projections/projection.h"
+
+namespace zonvert::tmerc_exact {
+
+// The defining values of a zone: metres and degrees.
+struct Definition {
+  double a;        // semi-major axis, metres
+  double f;        // flattening
+  double lat0Deg;  // latitude of origin, degrees
+  double lon0Deg;  // central meridian, degrees
+  double k0;       // scale factor on the central meridian
+  double x0;       // false easting, metres
+  double y0;       // false northing, metres
+};
+
+inline constexpr int kOrder = 6;  // terms of the series, n to n^6
+
+struct Constants {
+  conformal::ConformalSeries conformal;  // tau' / tau of the ellipsoid
+  double a;                              // semi-major axis, metres
+  double n;                              // third flattening f / (2 - f)
+  double k0;                             // scale factor on the central meridian
+  double lon0Deg;                        // central meridian, degrees
+  double x0;                             // false easting, metres
+  double y0;                             // false northing, metres
+  double kA;                             // k0 A, A the rectifying radius (metres)
+  double xi0;                            // xi of the origin (lat0 on the central meridian)
+  double alpha[kOrder + 1];              // alpha_1..alpha_6 of Karney eq. (35); [0] unused
+  double beta[kOrder + 1];               // beta_1..beta_6 of Karney eq. (36); [0] unused
+  double alphaW[kOrder];                 // the alpha sum as a polynomial in 2 cos 2zeta'
+  double betaW[kOrder];                  // the beta sum as a polynomial in 2 cos 2zeta
+};
+
+Constants Prepare(const Definition& definition);
+
+// Geographic (degrees) to grid (metres).
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+
+// Grid (metres) to geographic (degrees); the longitude in [-180, 180].
+GeoPoint Inverse(const Constants& k, double x, double y);
+
+double CentralMeridianDeg(const Constants& k);
+
+// Meridian convergence (degrees) and point scale (h == k) at a point.
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+}  // namespace zonvert::tmerc_exact
