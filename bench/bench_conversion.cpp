@@ -681,13 +681,15 @@ const zv_context* EngineContext() {
 }
 
 // The family's zone opened in the engine by its code (metres, degrees),
-// with the Mercator options the exports are given.
-const zv_zone* EngineZoneOf(const Family& f) {
-  static const zv_zone* cache[std::size(kFamilies)] = {};
-  const zv_zone*& zone = cache[&f - kFamilies];
+// with the Mercator options the exports are given, in the legacy or the
+// exact method.
+const zv_zone* EngineZoneOf(const Family& f, int method = ZV_METHOD_LEGACY) {
+  static const zv_zone* cache[2][std::size(kFamilies)] = {};
+  const zv_zone*& zone = cache[method == ZV_METHOD_EXACT ? 1 : 0][&f - kFamilies];
   if (zone == nullptr) {
     zv_zone_options options;
     zv_zone_options_init(&options);
+    options.method = method;
     options.merc_lat_ts = f.mercatorTrueScaleLat;
     options.merc_central_meridian = f.mercatorCentralMeridian;
     char error[512];
@@ -775,6 +777,41 @@ void BatchInverse(benchmark::State& state, const Family* f) {
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
   state.counters["unequal"] = unequal;
+}
+
+// The exact method over the same columns (its results differ from the
+// export's by the legacy maths' error, so no bits are compared).
+void ExactForward(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  const zv_zone* zone = EngineZoneOf(*f, ZV_METHOD_EXACT);
+  if (zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(), b.out2.data(),
+                 b.status.data()) != n) {
+    state.SkipWithError("zv_to_grid refused points");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(),
+                                        b.out2.data(), b.status.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+}
+
+void ExactInverse(benchmark::State& state, const Family* f) {
+  const std::size_t n = static_cast<std::size_t>(state.range(0));
+  Batch b = BatchOf(*f, n);
+  const zv_zone* zone = EngineZoneOf(*f, ZV_METHOD_EXACT);
+  if (zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(), b.out2.data(), b.status.data()) != n) {
+    state.SkipWithError("zv_to_geo refused points");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(),
+                                       b.out2.data(), b.status.data()));
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 
 // The export called once per point over the same columns, as a host loops.
@@ -990,6 +1027,7 @@ void RegisterAll() {
     std::vector<benchmark::internal::Benchmark*> batches = {
         benchmark::RegisterBenchmark((name + "/forward/batch").c_str(), BatchForward, f),
         benchmark::RegisterBenchmark((name + "/forward/zonvert-loop").c_str(), LoopForward, f),
+        benchmark::RegisterBenchmark((name + "/forward/exact").c_str(), ExactForward, f),
 #if defined(ZONVERT_HAVE_PROJ)
         benchmark::RegisterBenchmark((name + "/forward/proj-generic").c_str(), ProjGeneric, f, PJ_FWD,
                                      ProjPath::kCrsToCrs),
@@ -998,6 +1036,7 @@ void RegisterAll() {
 #endif
         benchmark::RegisterBenchmark((name + "/inverse/batch").c_str(), BatchInverse, f),
         benchmark::RegisterBenchmark((name + "/inverse/zonvert-loop").c_str(), LoopInverse, f),
+        benchmark::RegisterBenchmark((name + "/inverse/exact").c_str(), ExactInverse, f),
 #if defined(ZONVERT_HAVE_PROJ)
         benchmark::RegisterBenchmark((name + "/inverse/proj-generic").c_str(), ProjGeneric, f, PJ_INV,
                                      ProjPath::kCrsToCrs),

@@ -27,6 +27,12 @@
  *     non-finite input, a latitude beyond +-90 degrees.
  *   - Nothing is printed and no message is shown.
  *
+ * All of the above holds for the legacy method (ZV_METHOD_LEGACY, the
+ * default).  A zone opened with ZV_METHOD_EXACT converts with the published
+ * projection of its family instead (pi/180, exact series and iterations to
+ * the precision of a double; see zv_zone_options.method): its results
+ * differ from the exports' by the legacy maths' own error.
+ *
  * Units: latitude positive north, longitude positive east.  Arrays are
  * caller-owned; outputs may alias inputs (the same array for lat and
  * out_lat, say), but two different outputs must not overlap.
@@ -64,6 +70,10 @@ extern "C" {
 /* Angle units of zv_zone_options.angle_unit. */
 #define ZV_DEGREE 0      /* decimal degrees */
 #define ZV_ARC_SECOND 1  /* arc-seconds */
+
+/* Methods of zv_zone_options.method. */
+#define ZV_METHOD_LEGACY 0  /* the exports' formulas, constants and order of operations */
+#define ZV_METHOD_EXACT 1   /* the published projection, exact to the precision of a double */
 
 /* Hemisphere of zv_zone_options.hemisphere (UTM-style zones 100-4999). */
 #define ZV_HEMISPHERE_AUTO 0  /* from the zone's name (..33S, an EPSG code); north when it says nothing */
@@ -120,9 +130,33 @@ typedef struct zv_zone_options {
   double central_meridian;       /* degrees; zones with suffix 61 (e.g. 1661) */
   double merc_lat_ts;            /* degrees; Mercator latitude of true scale */
   double merc_central_meridian;  /* degrees; Mercator central meridian */
+  int method;                    /* ZV_METHOD_LEGACY (default) or ZV_METHOD_EXACT */
 } zv_zone_options;
 
-/* Metres, degrees, ZV_HEMISPHERE_AUTO and zeros. */
+/*
+ * The exact method, per family (the legacy method's maths are those of
+ * the exports):
+ *   tmerc  Krueger's series in n to order n^6 (EPSG Guidance Note 7-2,
+ *          Karney 2011): accurate to a few nanometres within 4000 km of the
+ *          central meridian, where the legacy series is 0.19 m off at 9-10
+ *          degrees from it.  The latitude of origin is recovered from the
+ *          record's meridian distance.
+ *   merc   true scale at the latitude of true scale, k0 = cos(phi1) /
+ *          sqrt(1 - e^2 sin^2 phi1) (the legacy method multiplies by the
+ *          root instead of dividing); inverse to full precision.
+ *   lcc    the same cone constants with pi/180 and the latitude of the
+ *          inverse to full precision.
+ *   cass, bonne  the published formulas with pi/180 and a meridian
+ *          distance exact to the precision of a double.
+ *   eov    the Hungarian grid as EPSG:23700 defines it (oblique Mercator
+ *          on GRS 67 through the Gauss conformal sphere), where the legacy
+ *          fixed-coefficient series is 0.13-0.69 m off.
+ * A zone whose record and catalogue definition do not give the exact
+ * method's parameters is refused with a message.  zv_factors gives the
+ * exact method's convergence and scale in closed form.
+ */
+
+/* Metres, degrees, ZV_HEMISPHERE_AUTO, ZV_METHOD_LEGACY and zeros. */
 ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options *options);
 
 /*
@@ -162,6 +196,7 @@ typedef struct zv_zone_info {
   double central_meridian; /* degrees */
   double semi_major_axis;  /* metres, of the zone's ellipsoid */
   double eccentricity_squared; /* first eccentricity squared of the ellipsoid */
+  int method;             /* ZV_METHOD_LEGACY or ZV_METHOD_EXACT */
 } zv_zone_info;
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);

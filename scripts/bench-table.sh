@@ -12,7 +12,9 @@
 # loop over the same points, PROJ's proj_trans_generic on them and the
 # floor, with the batch targets checked (no slower than the export loop,
 # Transverse Mercator forward within 1.3 times its floor, the forward datum
-# shift at most a quarter of PROJ's time).
+# shift at most a quarter of PROJ's time); a third table sets the exact
+# method beside the legacy one and PROJ (Transverse Mercator at most 1.5
+# times the legacy time, every family ahead of PROJ).
 #
 # Usage: scripts/bench-table.sh [BUILD_DIR [REPETITIONS [MIN_TIME]]]
 #   BUILD_DIR    build tree configured with -DZONVERT_BUILD_BENCHMARKS=ON
@@ -166,6 +168,31 @@ for size in sizes:
         print(f"{label:<26}{fmt(b, 9)}{fmt(loop, 9)}{fmt(b / loop if loop else None, 8, 3)}"
               f"{fmt(p)}{fmt(b / p if p else None, 8, 3)}{fmt(core, 9)}{fmt(f, 9)}"
               f"{fmt(b / f if f else None, 8, 2)}  {', '.join(marks)}")
+
+# The exact method beside the legacy one (both through the batch API) and
+# PROJ's proj_trans_generic, per point, at every batch size.
+for size in sizes:
+    print()
+    print(f"exact method, {size} points a call, median {clock} time per point")
+    print(f"{'operation':<26}{'exact ns':>9}{'legacy ns':>10}{'ex/leg':>8}{'PROJ ns':>10}{'ex/PROJ':>8}  targets")
+    for label, stem, projection in rows:
+        if not projection:
+            continue
+        e, b = per_point(stem + "/exact", size), per_point(stem + "/batch", size)
+        p = per_point(stem + "/proj-generic", size)
+        if e is None:
+            continue
+        marks = []
+        if stem.startswith("tmerc/") and b is not None:
+            ok = e <= 1.5 * b
+            marks.append(("ok" if ok else "MISS") + " <=1.5 legacy")
+            if not ok: failures.append(f"{label}, batch of {size}: exact more than 1.5 times legacy")
+        if p is not None:
+            ok = e < p
+            marks.append(("ok" if ok else "MISS") + " <PROJ")
+            if not ok: failures.append(f"{label}, batch of {size}: exact not ahead of PROJ")
+        print(f"{label:<26}{fmt(e, 9)}{fmt(b, 10)}{fmt(e / b if b else None, 8, 2)}"
+              f"{fmt(p)}{fmt(e / p if p else None, 8, 3)}  {', '.join(marks)}")
 print()
 print("all targets met" if not failures else "targets missed:\n  " + "\n  ".join(failures))
 PY

@@ -65,6 +65,13 @@ const char kUsage[] =
     "  --cm DEG                 central meridian of zone codes nn61\n"
     "  --merc-lat-ts DEG, --merc-cm DEG   Mercator zones nn99\n"
     "  --datum auto|none|27to83|83to27    datum step of convert, grid-to-grid\n"
+    "  --method exact|legacy    the published projections, exact to the last\n"
+    "                           digit (default), or the maths of the DLL's\n"
+    "                           exports; they differ by up to 0.19 m in\n"
+    "                           Transverse Mercator 9-10 degrees from the\n"
+    "                           meridian, 0.13-0.69 m in the Hungarian grid,\n"
+    "                           0.3 % in Mercator with a latitude of true scale,\n"
+    "                           millimetres or less elsewhere (docs/methods.md)\n"
     "\n"
     "Files:\n"
     "  --delimiter comma|tab|semicolon|blank|auto   (default: detected)\n"
@@ -130,6 +137,7 @@ struct Options {
   std::string hemisphere;
   double cm = 0.0, merc_lat_ts = 0.0, merc_cm = 0.0;
   std::string datum;
+  int method = ZV_METHOD_EXACT;
   LayoutRequest request;
   int decimals = -1;
   std::string format = "text";
@@ -232,6 +240,16 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
     } else if (name == "--cm" || name == "--merc-lat-ts" || name == "--merc-cm") {
       double* target = name == "--cm" ? &o->cm : name == "--merc-cm" ? &o->merc_cm : &o->merc_lat_ts;
       if (!take(&v) || !ParseNumber(v, false, target)) return Usage(name + " needs a number");
+    } else if (name == "--method") {
+      std::string v;
+      if (!take(&v)) return Usage(name + " needs a value");
+      if (v == "exact") {
+        o->method = ZV_METHOD_EXACT;
+      } else if (v == "legacy") {
+        o->method = ZV_METHOD_LEGACY;
+      } else {
+        return Usage("--method must be exact or legacy");
+      }
     } else if (name == "--datum") {
       if (!take(&o->datum)) return Usage(name + " needs a value");
       if (o->datum != "auto" && o->datum != "none" && o->datum != "27to83" && o->datum != "83to27") {
@@ -332,6 +350,7 @@ bool PrepareSide(const zv_context* context, const std::string& name, const std::
   side->options.central_meridian = o.cm;
   side->options.merc_lat_ts = o.merc_lat_ts;
   side->options.merc_central_meridian = o.merc_cm;
+  side->options.method = o.method;
   char message[512];
   zv_zone* zone = zv_zone_open(context, name.c_str(), &side->options, message, sizeof message);
   if (zone == nullptr) {

@@ -84,10 +84,10 @@ if "$CC" $flags "$HERE/../../tests/engine/zv_c_host.c" -o "$WORK/zv-host" -I"$PR
 else
   fail "engine host did not build"
 fi
-# The installed tool finds the installed library and data, the NADCON
+# The installed tool (exact method by default) finds the installed library and data, the NADCON
 # grids included, also when the prefix has moved.
 out=$("$PREFIX/bin/zonvert" to-grid utm:wgs84:33N 45 15) || fail "installed tool: status $?"
-[ "$out" = "500000.000 4982950.401" ] || fail "installed tool printed: $out"
+[ "$out" = "500000.000 4982950.400" ] || fail "installed tool printed: $out"
 mv "$PREFIX" "$WORK/moved"
 out=$("$WORK/moved/bin/zonvert" shift 27to83 34 -117 2>&1) || fail "moved tool, shift: status $?"
 [ "$out" = "34.000014847 -117.000861041" ] || fail "moved tool, shift printed: $out"

@@ -67,4 +67,6 @@ struct zv_zone {
   bool arcSeconds = false;             // angles in arc-seconds
   double metresPerGridUnit = 1.0;      // 1, 1200/3937 or 0.3048
   double centralMeridianDeg = 0.0;     // for the longitude reduction
+  double semiMajorAxis = 0.0;          // metres, of the kernel's ellipsoid
+  double eccentricitySquared = 0.0;    // of the kernel's ellipsoid
 };

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
+#include "zones/exact_kernel.h"
 #include "zones/zone_code.h"
 #include "zv.h"
 
@@ -92,6 +93,8 @@ bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
     *why = "central_meridian, merc_lat_ts and merc_central_meridian must be finite";
   } else if (!(std::fabs(o.merc_lat_ts) < kQuarterTurnDeg)) {
     *why = "merc_lat_ts must lie between -90 and 90 degrees";
+  } else if (o.method != ZV_METHOD_LEGACY && o.method != ZV_METHOD_EXACT) {
+    *why = "method must be ZV_METHOD_LEGACY or ZV_METHOD_EXACT";
   } else {
     return true;
   }
@@ -201,7 +204,16 @@ Ellipsoid EllipsoidOf(const ocd::Constants&) {
   const double f = 1.0 / ocd::kInverseFlattening;
   return {ocd::kSemiMajorAxis, f * (2.0 - f)};
 }
-Ellipsoid EllipsoidOf(const std::monostate&) { return {0.0, 0.0}; }
+
+// The catalogue definition of a zone: its row's, else the row with its
+// zone code (a zone opened by its bare code), else "".
+std::string_view CatalogueDefinitionOf(const zv_context& context, const ResolvedName& name) {
+  if (name.row >= 0) return context.catalogue[static_cast<size_t>(name.row)].definition;
+  for (const CatalogueRow& row : context.catalogue) {
+    if (row.hasCode && row.code == name.code) return row.definition;
+  }
+  return {};
+}
 
 // Step of the central differences, degrees: small against the curvature
 // of every projection, large against the rounding of grid values in metres.
@@ -212,7 +224,7 @@ template <typename Constants>
 size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
                double* convergence, double* meridional, double* parallel, int* status) {
   using Ops = KernelOps<Constants>;
-  const Ellipsoid ellipsoid = EllipsoidOf(k);
+  const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
   const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
   size_t done = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -228,6 +240,13 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
       code = ZV_BAD_INPUT;
     } else {
       lam = ReduceLongitude(lam, z.centralMeridianDeg);
+      if constexpr (Ops::kExact) {
+        // The exact kernels give their factors in closed form.
+        const PointFactors f = Ops::Factors(k, phi, lam);
+        gamma = f.gammaDeg;
+        h = f.h;
+        kk = f.k;
+      } else {
       const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
       const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
       const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
@@ -243,6 +262,7 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
       gamma = std::atan2(-xPhi, yPhi) / kDegToRad;
       h = std::hypot(xPhi, yPhi) / M;
       kk = std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad));
+      }
       if (!std::isfinite(gamma) || !std::isfinite(h) || !std::isfinite(kk)) {
         code = ZV_NO_RESULT;
         gamma = h = kk = kNaN;
@@ -408,6 +428,30 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
                      " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
         return nullptr;
     }
+    if (o.method == ZV_METHOD_EXACT) {
+      ExactEllipsoid ellipsoid;
+      if (!PrepareExactKernel(z->zone, settings, CatalogueDefinitionOf(*context, name),
+                              &z->zone.kernel, &ellipsoid, &why)) {
+        SetError(error, error_size, std::string(zone) + ": no exact method: " + why);
+        return nullptr;
+      }
+      z->semiMajorAxis = ellipsoid.a;
+      z->eccentricitySquared = ellipsoid.f * (2.0 - ellipsoid.f);
+    } else {
+      const Ellipsoid ellipsoid = std::visit(
+          [](const auto& k) -> Ellipsoid {
+            if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+              return {0.0, 0.0};
+            } else if constexpr (KernelOps<std::decay_t<decltype(k)>>::kExact) {
+              return {0.0, 0.0};
+            } else {
+              return EllipsoidOf(k);
+            }
+          },
+          z->zone.kernel);
+      z->semiMajorAxis = ellipsoid.a;
+      z->eccentricitySquared = ellipsoid.e2;
+    }
     z->context = context;
     z->row = name.row;
     z->namedUnit = GridUnitOf(name.unit);
@@ -450,10 +494,9 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->named_unit = zone->namedUnit;
   info->south = zone->south ? 1 : 0;
   info->central_meridian = zone->centralMeridianDeg;
-  const Ellipsoid ellipsoid =
-      std::visit([](const auto& k) { return EllipsoidOf(k); }, zone->zone.kernel);
-  info->semi_major_axis = ellipsoid.a;
-  info->eccentricity_squared = ellipsoid.e2;
+  info->semi_major_axis = zone->semiMajorAxis;
+  info->eccentricity_squared = zone->eccentricitySquared;
+  info->method = MethodOf(zone->zone.kernel) == Method::kExact ? ZV_METHOD_EXACT : ZV_METHOD_LEGACY;
 }
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,

@@ -4,24 +4,42 @@
 // Forward / Inverse directly in their loop.
 #pragma once
 
+#include <cstddef>
 #include <type_traits>
 #include <variant>
 
 #include "projections/bonne.h"
+#include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"
+#include "projections/cassini_soldner_exact.h"
 #include "projections/lambert_conformal_conic.h"
+#include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator.h"
+#include "projections/mercator_exact.h"
 #include "projections/oblique_conformal_double.h"
+#include "projections/oblique_mercator_exact.h"
 #include "projections/projection.h"
 #include "projections/transverse_mercator.h"
+#include "projections/transverse_mercator_exact.h"
 
 namespace zonvert {
 
-// Alternatives in the order of Family (kNone holds std::monostate).
+// Alternatives in the order of Family (kNone holds std::monostate), the
+// legacy kernels first, then the exact ones in the same order.
 using Kernel = std::variant<std::monostate, tmerc::Constants, lcc::Constants, merc::Constants,
-                            cass::Constants, bonne::Constants, ocd::Constants>;
+                            cass::Constants, bonne::Constants, ocd::Constants,
+                            tmerc_exact::Constants, lcc_exact::Constants, merc_exact::Constants,
+                            cass_exact::Constants, bonne_exact::Constants, eov_exact::Constants>;
+inline constexpr std::size_t kLegacyKernelCount = 7;  // monostate and the six legacy families
 
-inline Family FamilyOf(const Kernel& kernel) { return static_cast<Family>(kernel.index()); }
+inline Family FamilyOf(const Kernel& kernel) {
+  const std::size_t i = kernel.index();
+  return static_cast<Family>(i < kLegacyKernelCount ? i : i - (kLegacyKernelCount - 1));
+}
+
+inline Method MethodOf(const Kernel& kernel) {
+  return kernel.index() < kLegacyKernelCount ? Method::kLegacy : Method::kExact;
+}
 
 // The kernel of `family` over `record`.  Mercator takes its scale factor and
 // central meridian from the caller (merc::Prepare); kNone and kMercator give
@@ -40,10 +58,13 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
 }
 
 // A family's functions as one type, for code that is written once for all
-// families: KernelOps<C>::Forward(k, lat, lon) and so on.
+// families: KernelOps<C>::Forward(k, lat, lon) and so on.  kExact tells the
+// exact kernels, which also give their factors in closed form
+// (KernelOps<C>::Factors).
 template <typename C> struct KernelOps;
 #define ZONVERT_KERNEL_OPS(NS)                                                                  \
   template <> struct KernelOps<NS::Constants> {                                                 \
+    static constexpr bool kExact = false;                                                       \
     static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                  \
       return NS::Forward(k, lat, lon);                                                          \
     }                                                                                           \
@@ -59,5 +80,27 @@ ZONVERT_KERNEL_OPS(cass)
 ZONVERT_KERNEL_OPS(bonne)
 ZONVERT_KERNEL_OPS(ocd)
 #undef ZONVERT_KERNEL_OPS
+
+#define ZONVERT_EXACT_KERNEL_OPS(NS)                                                           \
+  template <> struct KernelOps<NS::Constants> {                                                 \
+    static constexpr bool kExact = true;                                                        \
+    static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                  \
+      return NS::Forward(k, lat, lon);                                                          \
+    }                                                                                           \
+    static GeoPoint Inverse(const NS::Constants& k, double x, double y) {                       \
+      return NS::Inverse(k, x, y);                                                              \
+    }                                                                                           \
+    static double CentralMeridianDeg(const NS::Constants& k) { return NS::CentralMeridianDeg(k); } \
+    static PointFactors Factors(const NS::Constants& k, double lat, double lon) {              \
+      return NS::Factors(k, lat, lon);                                                          \
+    }                                                                                           \
+  };
+ZONVERT_EXACT_KERNEL_OPS(tmerc_exact)
+ZONVERT_EXACT_KERNEL_OPS(lcc_exact)
+ZONVERT_EXACT_KERNEL_OPS(merc_exact)
+ZONVERT_EXACT_KERNEL_OPS(cass_exact)
+ZONVERT_EXACT_KERNEL_OPS(bonne_exact)
+ZONVERT_EXACT_KERNEL_OPS(eov_exact)
+#undef ZONVERT_EXACT_KERNEL_OPS
 
 }  // namespace zonvert

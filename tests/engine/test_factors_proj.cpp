@@ -68,6 +68,51 @@ TEST(FactorsAgainstPeer, OneZoneOfEachFamily) {
   zv_context_close(context);
 }
 
+// The exact method's closed-form factors against the peer on the same
+// definitions, at the points above and at 9 degrees from a Transverse
+// Mercator meridian, where the legacy series has drifted.  The tolerances
+// are those of the peer's numerical derivatives.
+TEST(FactorsAgainstPeer, ExactMethodOfEachFamily) {
+  struct ExactCase {
+    const char* zone;
+    double lat, lon;  // degrees
+  };
+  constexpr ExactCase kExactCases[] = {
+      {"utm:wgs84:33N", 48.2, 16.4}, {"utm:wgs84:33N", 60.0, 6.0},  {"spcs27:0405", 34.05, -118.24},
+      {"spcs83:0405", 33.0, -116.0}, {"merc:wgs84", 40.0, 20.0},    {"soldner-berlin", 52.6, 13.2},
+      {"bonne-portugal", 41.0, -7.0}, {"eov", 47.5, 19.05},         {"eov", 46.2, 17.0},
+  };
+  constexpr double kConvergenceTolDeg = 1e-8;
+  constexpr double kScaleTol = 1e-9;
+  char error[256];
+  zv_context* context = zv_context_open(kDataDir.c_str(), error, sizeof error);
+  ASSERT_NE(context, nullptr) << error;
+  PJ_CONTEXT* peer = proj_context_create();
+  zv_zone_options exact;
+  zv_zone_options_init(&exact);
+  exact.method = ZV_METHOD_EXACT;
+  for (const ExactCase& c : kExactCases) {
+    SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    zv_zone* zone = zv_zone_open(context, c.zone, &exact, error, sizeof error);
+    ASSERT_NE(zone, nullptr) << error;
+    zv_catalogue_row row;
+    ASSERT_EQ(zv_catalogue_row_at(context, static_cast<size_t>(zv_catalogue_find(context, c.zone)), &row), 1);
+    PJ* projection = proj_create(peer, row.definition);
+    ASSERT_NE(projection, nullptr) << row.definition;
+    double gamma, h, k;
+    int status;
+    ASSERT_EQ(zv_factors(zone, 1, &c.lat, &c.lon, &gamma, &h, &k, &status), 1u);
+    const PJ_FACTORS f = proj_factors(projection, proj_coord(proj_torad(c.lon), proj_torad(c.lat), 0, 0));
+    EXPECT_NEAR(gamma, proj_todeg(f.meridian_convergence), kConvergenceTolDeg);
+    EXPECT_NEAR(h, f.meridional_scale, kScaleTol);
+    EXPECT_NEAR(k, f.parallel_scale, kScaleTol);
+    proj_destroy(projection);
+    zv_zone_close(zone);
+  }
+  proj_context_destroy(peer);
+  zv_context_close(context);
+}
+
 // Bad points have the statuses of zv_to_grid, and NULL outputs are allowed.
 TEST(Factors, BadPointsAndNullOutputs) {
   char error[256];

@@ -68,16 +68,26 @@ max_diff() {
 group_convert() {
   # Points as arguments, metres and degrees; DMS read.
   run to-grid utm:wgs84:33N 45 15 48.2082 16.3738
-  expect "arguments" 0 $'500000.000 4982950.401\n602065.207 5340353.595'
+  expect "arguments" 0 $'500000.000 4982950.400\n602065.207 5340353.594'
+  # The exact method is the default; --method legacy gives the exports'
+  # maths (a millimetre apart here, 0.3 % for Mercator with a latitude of
+  # true scale).
+  run to-grid utm:wgs84:33N --method legacy 45 15
+  expect "method legacy" 0 "500000.000 4982950.401"
+  run to-grid merc:wgs84 --merc-lat-ts 42 40 20
+  expect "exact Mercator" 0 "1657015.232 3601085.824"
+  run to-grid merc:wgs84 --merc-lat-ts 42 --method legacy 40 20
+  expect "legacy Mercator" 0 "1652048.633 3590292.143"
+  usage_error "unknown method" to-grid utm:wgs84:33N --method best 45 15
   run to-grid utm:wgs84:33N "48d12'29.52\"N" "16°22'25.68\"E"
-  expect "DMS arguments" 0 "602065.207 5340353.595"
+  expect "DMS arguments" 0 "602065.207 5340353.594"
 
   # Units and decimals: exact US survey and international feet, arc-seconds.
   local cases=(
-    "-u m 45 15|500000.000 4982950.401"
-    "-u us-ft 45 15|1640416.667 16348229.773"
-    "-u ft 45 15|1640419.948 16348262.470"
-    "-a sec 162000 54000|500000.000 4982950.401"
+    "-u m 45 15|500000.000 4982950.400"
+    "-u us-ft 45 15|1640416.667 16348229.771"
+    "-u ft 45 15|1640419.948 16348262.468"
+    "-a sec 162000 54000|500000.000 4982950.400"
     "-d 1 45 15|500000.0 4982950.4"
     "-d2 -uus-ft 45 15|1640416.67 16348229.77"
     "--decimals=0 45 15|500000 4982950"
@@ -90,11 +100,11 @@ group_convert() {
   done
 
   # Round trips: degrees, arc-seconds and feet, DMS written.
-  run to-geo utm:wgs84:33N 602065.207 5340353.595
-  expect "to-geo degrees" 0 "48.208200002 16.373799995"
-  run to-geo utm:wgs84:33N -a sec -u ft 1640419.948 16348262.470
-  expect "to-geo arc-seconds, feet" 0 "162000.00001 54000.00001"
-  run to-geo utm:wgs84:33N --angles dms -d 2 602065.207 5340353.595
+  run to-geo utm:wgs84:33N 602065.207 5340353.594
+  expect "to-geo degrees" 0 "48.208199997 16.373799994"
+  run to-geo utm:wgs84:33N -a sec -u ft 1640419.948 16348262.468
+  expect "to-geo arc-seconds, feet" 0 "162000.00000 54000.00001"
+  run to-geo utm:wgs84:33N --angles dms -d 2 602065.207 5340353.594
   expect "to-geo DMS" 0 "48°12'29.52\"N 16°22'25.68\"E"
 
   # Several inputs in order, standard input as '-', output to a file.
@@ -104,7 +114,7 @@ group_convert() {
     <<<'41.9028 12.4964' >"$OUT" 2>"$ERR"
   RC=$?
   expect "-o keeps stdout empty" 0 ""
-  [ "$(cat "$WORK/o.txt")" = $'500000.000 4982950.401\n292335.313 4642015.500\n602065.207 5340353.595' ] ||
+  [ "$(cat "$WORK/o.txt")" = $'500000.000 4982950.400\n292335.313 4642015.500\n602065.207 5340353.594' ] ||
     fail "inputs in order into -o file"
 
   # Many lines cross the blocks: one output line per input line, each the
@@ -122,7 +132,7 @@ group_convert() {
     [ "$(sed -n "${line}p" "$OUT")" = "$alone" ] || fail "big input: line $line differs"
   done
   cmp -s <(sed -n 120001p "$OUT") <(sed -n 120001p "$WORK/big.txt") || fail "big input: long comment"
-  [ "$(tail -n 1 "$OUT")" = "500000.000 4982950.401 last" ] || fail "big input: last line"
+  [ "$(tail -n 1 "$OUT")" = "500000.000 4982950.400 last" ] || fail "big input: last line"
 }
 
 group_errors() {
@@ -130,7 +140,7 @@ group_errors() {
   # bytes are quoted escaped, never written raw to the terminal.
   printf 'abc 15 name\n45\n45 15\n45 x\n95 15\n48 518\n\033[2J 15\n' >"$WORK/bad.txt"
   run to-grid utm:wgs84:33N "$WORK/bad.txt"
-  expect "malformed lines" 1 $'* * name\n* *\n500000.000 4982950.401\n* *\n* *\n* *\n* *'
+  expect "malformed lines" 1 $'* * name\n* *\n500000.000 4982950.400\n* *\n* *\n* *\n* *'
   expect_err "malformed 1" "^$WORK/bad.txt:1: not a number: 'abc'$"
   expect_err "malformed 2" "^$WORK/bad.txt:2: second coordinate missing$"
   expect_err "malformed 4" "^$WORK/bad.txt:4: not a number: 'x'$"
@@ -203,9 +213,9 @@ group_names() {
   # Plane 1927, international feet for Arizona 1983 (epsg:2223).  The two
   # feet differ by 2 ppm: 1.3 ft at 650000 ft.
   run to-grid spcs27:0405 34.0522 -118.2437
-  expect "spcs27 feet" 0 "1926178.673 201045.680"
+  expect "spcs27 feet" 0 "1926178.671 201045.680"
   run to-grid spcs27:0405 -u m 34.0522 -118.2437
-  expect "spcs27 metres" 0 "587100.434 61278.846"
+  expect "spcs27 metres" 0 "587100.433 61278.846"
   local intl us
   intl=$("$TOOL" to-grid epsg:2223 33.45 -112.07)
   us=$("$TOOL" to-grid 7004 -u us-ft 33.45 -112.07)
@@ -229,7 +239,7 @@ group_names() {
   cp "$SRC/template/con_dos.asc" "$WORK/bare/"
   usage_error "no catalogue" to-grid utm:wgs84:33N --data "$WORK/bare" 45 15
   run to-grid 1633 --data "$WORK/bare" 45 15
-  expect "code without catalogue" 0 "500000.000 4982950.401"
+  expect "code without catalogue" 0 "500000.000 4982950.400"
 }
 
 group_datum() {
@@ -258,7 +268,7 @@ group_datum() {
   asked=$("$TOOL" grid-to-grid spcs27:0405 spcs83:0405 --datum 27to83 1926178.671 201045.679)
   steps=$("$TOOL" to-geo spcs27:0405 -d 12 1926178.671 201045.679 |
     "$TOOL" shift 27to83 -d 12 | "$TOOL" to-grid spcs83:0405)
-  [ "$auto" = "1977415.971 561282.178" ] || fail "grid-to-grid with the datum step: $auto"
+  [ "$auto" = "1977415.972 561282.178" ] || fail "grid-to-grid with the datum step: $auto"
   [ "$asked" = "$auto" ] || fail "--datum 27to83: $asked"
   [ "$steps" = "$auto" ] || fail "the three steps: $steps"
   run convert spcs27:0405 nad83 -d 8 1926178.671 201045.679
@@ -271,7 +281,7 @@ group_datum() {
   usage_error "WGS 84 to NAD 27 without a step" convert wgs84 spcs27:0405 34 -118
   expect_err "datums named" "wgs84.*nad27|nad27.*wgs84"
   run convert wgs84 spcs27:0405 --datum none 34.0522 -118.2437
-  expect "--datum none" 0 "1926178.673 201045.680"
+  expect "--datum none" 0 "1926178.671 201045.680"
 }
 
 group_files() {
@@ -283,9 +293,9 @@ group_files() {
 
   # PNEZD and PENZD survey files, blank, tab and semicolon separated; no header.
   local files=(
-    "pnezd|1 201045.679 1926178.671 300 MON|1 561282.178 1977415.971 300 MON"
-    "penzd|1\t1926178.671\t201045.679\t300\tMON|1\t1977415.971\t561282.178\t300\tMON"
-    "pnezd|1;201045.679;1926178.671;300;MON|1;561282.178;1977415.971;300;MON"
+    "pnezd|1 201045.679 1926178.671 300 MON|1 561282.178 1977415.972 300 MON"
+    "penzd|1\t1926178.671\t201045.679\t300\tMON|1\t1977415.972\t561282.178\t300\tMON"
+    "pnezd|1;201045.679;1926178.671;300;MON|1;561282.178;1977415.972;300;MON"
   )
   local f order input expected
   for f in "${files[@]}"; do
@@ -298,9 +308,9 @@ group_files() {
   # --columns by number and by header name, every other field in place.
   printf 'a,b,c,d\nx,201045.679,y,1926178.671\n' >"$WORK/cols.csv"
   run grid-to-grid spcs27:0405 spcs83:0405 --columns 4,2 "$WORK/cols.csv"
-  expect "columns by number" 0 $'a,b,c,d\nx,561282.178,y,1977415.971'
+  expect "columns by number" 0 $'a,b,c,d\nx,561282.178,y,1977415.972'
   run grid-to-grid spcs27:0405 spcs83:0405 --columns d,b "$WORK/cols.csv"
-  expect "columns by name" 0 $'a,b,c,d\nx,561282.178,y,1977415.971'
+  expect "columns by name" 0 $'a,b,c,d\nx,561282.178,y,1977415.972'
   usage_error "column name missing" grid-to-grid spcs27:0405 spcs83:0405 --columns d,z "$WORK/cols.csv"
 
   # Decimal commas: refused unless asked for, never split into two numbers.
@@ -312,7 +322,7 @@ group_files() {
   expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
   printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
   run grid-to-grid spcs27:0405 spcs83:0405 --decimal-comma "$WORK/comma.csv"
-  expect "semicolons and decimal commas" 0 $'P;N;E\n1;561282,178;1977415,971'
+  expect "semicolons and decimal commas" 0 $'P;N;E\n1;561282,178;1977415,972'
 
   # A byte-order mark does not cost the first point; CR, LF and CR LF line
   # ends stay as they were.
@@ -347,7 +357,7 @@ group_safety() {
   # A good run replaces the output file whole and leaves no temporary.
   printf 'old\n' >"$WORK/new.txt"
   run to-grid utm:wgs84:33N "$WORK/same.txt" -o "$WORK/new.txt"
-  [ "$RC" -eq 0 ] && [ "$(cat "$WORK/new.txt")" = "500000.000 4982950.401" ] &&
+  [ "$RC" -eq 0 ] && [ "$(cat "$WORK/new.txt")" = "500000.000 4982950.400" ] &&
     [ "$(ls "$WORK" | grep -c partial)" -eq 0 ] || fail "-o replaced"
 
   # An unknown zone or a bad option stops before reading: the tool does
@@ -372,11 +382,11 @@ group_safety() {
     echo "45 15" >&"${TOOLPROC[1]}"
     answer=""
     read -r -t 10 answer <&"${TOOLPROC[0]}"
-    [ "$answer" = "500000.000 4982950.401" ] || fail "interactive answer with -j $jobs: '$answer'"
+    [ "$answer" = "500000.000 4982950.400" ] || fail "interactive answer with -j $jobs: '$answer'"
     echo "48.2082 16.3738" >&"${TOOLPROC[1]}"
     answer=""
     read -r -t 10 answer <&"${TOOLPROC[0]}"
-    [ "$answer" = "602065.207 5340353.595" ] || fail "second interactive answer with -j $jobs: '$answer'"
+    [ "$answer" = "602065.207 5340353.594" ] || fail "second interactive answer with -j $jobs: '$answer'"
     exec {TOOLPROC[1]}>&-
     wait "$TOOLPROC_PID"
   done
