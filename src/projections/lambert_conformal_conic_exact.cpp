@@ -82,9 +82,10 @@ Constants Prepare(const Definition& d) {
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const double theta =
-      k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);  // eq. 14-4
-  double ratio;                                                          // t^n, eq. 15-9 in psi
+  // eq. 14-4
+  const double theta = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
+  // t^n, eq. 15-9 in psi
+  double ratio;
   if (std::fabs(latDeg) == kPoleDeg) {
     ratio = latDeg * k.n > 0.0 ? 0.0 : kInfinity;
   } else {

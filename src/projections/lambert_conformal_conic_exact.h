@@ -1,7 +1,11 @@
 // Lambert Conformal Conic, exact method: Snyder's formulas with pi/180 and
-// the inverse latitude to full double precision.  The cone is derived from
-// the defining latitudes (one standard parallel with a scale factor, or
-// two); see zones/exact_conformal.h for where a zone's values come from.
+// the inverse latitude to full double precision.  The cone (n, F, rho0) is
+// derived from the defining latitudes, one standard parallel with a scale
+// factor or two, not taken from the cone constants of a zone's record
+// (P9-P11): those are rounded and move points by up to 1.3 mm on the
+// shipped zones, beyond the 1 mm the exact method keeps to.  A zone's
+// latitudes and scale factor come from its catalogue definition (lat_0,
+// lat_1, lat_2, k_0), the rest from its record (zones/exact_conformal.h).
 #pragma once
 
 #include "projections/conformal_latitude.h"

@@ -131,7 +131,7 @@ struct Complex {
 inline Complex Mul(Complex u, Complex v) {
   return Complex{u.re * v.re - u.im * v.im, u.re * v.im + u.im * v.re};
 }
-inline Complex Fma(double q, double p, Complex w) {  // q + p w, no contraction
+inline Complex Linear(double q, double p, Complex w) {  // q + p w
   return Complex{q + p * w.re, p * w.im};
 }
 inline Complex Add(Complex u, Complex v) { return Complex{u.re + v.re, u.im + v.im}; }
@@ -139,8 +139,8 @@ inline Complex Add(Complex u, Complex v) { return Complex{u.re + v.re, u.im + v.
 inline SinCos SinSeries(const double* q, double s2, double c2, double sh2, double ch2) {
   const Complex w{2.0 * c2 * ch2, -2.0 * s2 * sh2};  // 2 cos 2zeta
   const Complex w2 = Mul(w, w);
-  const Complex b1 =
-      Add(Fma(q[0], q[1], w), Mul(w2, Add(Fma(q[2], q[3], w), Mul(w2, Fma(q[4], q[5], w)))));
+  const Complex b1 = Add(Linear(q[0], q[1], w),
+                         Mul(w2, Add(Linear(q[2], q[3], w), Mul(w2, Linear(q[4], q[5], w)))));
   // b_1 sin 2zeta, sin 2zeta = sin 2xi cosh 2eta + i cos 2xi sinh 2eta
   const Complex sum = Mul(b1, Complex{s2 * ch2, c2 * sh2});
   return SinCos{sum.re, sum.im};
