@@ -545,6 +545,27 @@ inline char* CopyPiece(char* to, const char* from, std::size_t n, const char* in
 
 }  // namespace
 
+void Renumber(BlockResult* result, long offset) {
+  if (offset == 0 || result->number_at.empty()) return;
+  const std::string& errors = result->errors;
+  std::string renumbered;
+  renumbered.reserve(errors.size() + 8 * result->number_at.size());
+  std::size_t cursor = 0;
+  for (std::size_t& at : result->number_at) {
+    std::size_t end = at;
+    long number = 0;
+    for (; end < errors.size() && errors[end] >= '0' && errors[end] <= '9'; ++end) {
+      number = number * 10 + (errors[end] - '0');
+    }
+    renumbered.append(errors, cursor, at - cursor);
+    at = renumbered.size();
+    renumbered.append(std::to_string(number + offset));
+    cursor = end;
+  }
+  renumbered.append(errors, cursor, std::string::npos);
+  result->errors = std::move(renumbered);
+}
+
 void BlockConverter::ReadLine(const Layout& layout, std::string_view content, std::size_t wanted,
                               Line* line) {
   const bool dc = layout.decimal_comma;
@@ -751,6 +772,7 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
     ConvertPoints(layout, converter);
     WriteLines(layout, converter, text, number, result);
     number += static_cast<long>(lines_.size());
+    result->lines += lines_.size();
   }
 }
 
@@ -781,6 +803,7 @@ void BlockConverter::AppendError(const Layout& layout, const Converter& converte
   ++result->bad;
   result->errors.append(layout.source);
   result->errors.push_back(':');
+  result->number_at.push_back(result->errors.size());
   result->errors.append(std::to_string(number));
   result->errors.append(": ");
   if (line.kind == kBad) {

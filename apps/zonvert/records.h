@@ -104,7 +104,15 @@ struct BlockResult {
   std::string errors;        // "SOURCE:LINE: reason" lines
   std::size_t bad = 0;       // lines not converted
   std::size_t features = 0;  // GeoJSON features written
+  std::size_t lines = 0;     // lines read
+  // Where the line number of each error line starts in `errors`.
+  std::vector<std::size_t> number_at;
 };
+
+// Adds `offset` to the line number of every error line: a block converted
+// before the number of its first line was known, numbered from 1, gets its
+// lines' numbers in the input.
+void Renumber(BlockResult* result, long offset);
 
 // Converts a block of whole lines, the first of them line `first_line`
 // (from 1) of its input.  Keeps its arrays between blocks: one per thread.

@@ -85,27 +85,38 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v (below 10^8) as exactly eight digits.
-inline void WriteEight(char* out, uint32_t v) {
-  if constexpr (std::endian::native == std::endian::little) {
-    // All eight at once, one digit a byte: the two halves of four digits
-    // in 32-bit lanes, split into pairs in 16-bit lanes, then into digits.
-    // Multiplying by 10486 >> 20 divides by 100 below 43699, by 103 >> 10
-    // divides by 10 below 179; no lane carries into the next.
-    uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
-    uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
-    x = t | ((x - 100 * t) << 16);
-    t = ((x * 103) >> 10) & 0x000F000F000F000Fu;
-    x = t | ((x - 10 * t) << 8);
-    x += 0x3030303030303030u;
-    std::memcpy(out, &x, 8);
-  } else {
-    const uint32_t a = v / 10000, b = v % 10000;
-    std::memcpy(out, kPairs + 2 * (a / 100), 2);
-    std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
-    std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
-    std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
+// Writes n / 10^decimals with `decimals` digits after the separator (none
+// and no separator for 0) and returns the end: two digits at a time from
+// the last one.
+char* WriteScaledByPairs(char* out, uint64_t n, int decimals, char separator) {
+  const int bits = 64 - std::countl_zero(n | 1);
+  int length = (bits * 1233) >> 12;  // the digits of n: bits times log10(2), then one compare
+  if (n >= kPowersOfTenInt[length]) ++length;
+  if (length < decimals + 1) length = decimals + 1;
+  char* const end = out + length + (decimals > 0 ? 1 : 0);
+  char* p = end;
+  int k = decimals;
+  for (; k >= 2; k -= 2) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
   }
+  if (k == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (decimals > 0) *--p = separator;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    std::memcpy(p - 2, kPairs + 2 * n, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return end;
 }
 
 // n / 10^D and n % 10^D, divided by a constant.
@@ -115,10 +126,14 @@ inline void SplitAt(uint64_t n, uint64_t* whole, uint32_t* fraction) {
   *fraction = static_cast<uint32_t>(n % kPowersOfTenInt[D]);
 }
 
-// Writes n / 10^decimals with `decimals` digits after the separator (none
-// and no separator for 0), n below 4.5e15 and decimals 0 to 9, and returns
-// the end.  Writes 32 bytes from `out` whatever the length.
+// Writes n / 10^decimals as WriteScaledByPairs does, decimals 0 to 9, and
+// returns the end; may write up to 8 bytes past the end.  An integer part
+// below 10^8 is written in one go without a branch on its length (lengths
+// vary from line to line and a wrong guess costs more than the digits).
 char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return WriteScaledByPairs(out, n, decimals, separator);
+  }
   uint64_t whole = n;
   uint32_t fraction = 0;
   switch (decimals) {
@@ -133,31 +148,36 @@ char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
     case 9: SplitAt<9>(n, &whole, &fraction); break;
     default: break;
   }
-  // The integer digits end at [16] (at most sixteen of them, as n is
-  // below 4.5e15), the separator is [16], the decimals follow it.
-  char text[48];
-  std::memset(text + 16, '0', 32);
-  if (whole >= 100000000u) {
-    WriteEight(text, static_cast<uint32_t>(whole / 100000000u));
-    WriteEight(text + 8, static_cast<uint32_t>(whole % 100000000u));
-  } else {
-    WriteEight(text + 8, static_cast<uint32_t>(whole));
+  if (whole >= 100000000u) return WriteScaledByPairs(out, n, decimals, separator);
+  // The eight digits of the integer part as the values 0 to 9 in the bytes
+  // of x, the first digit in the lowest byte: halves of four digits in
+  // 32-bit lanes, split into pairs in 16-bit lanes, then into digits.
+  // Multiplying by 10486 >> 20 divides by 100 below 43699, by 103 >> 10
+  // divides by 10 below 179; no lane carries into the next.
+  const auto v = static_cast<uint32_t>(whole);
+  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = t | ((x - 100 * t) << 16);
+  t = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  x = t | ((x - 10 * t) << 8);
+  // Leading zeros are the low zero bytes; a 0 keeps its last digit.
+  const int zeros = std::countr_zero(x | (uint64_t{1} << 56)) / 8;
+  const uint64_t text = (x + 0x3030303030303030u) >> (8 * zeros);
+  std::memcpy(out, &text, 8);
+  char* p = out + 8 - zeros;
+  if (decimals > 0) {
+    *p = separator;
+    p += 1 + decimals;
+    char* q = p;
+    int k = decimals;
+    for (; k >= 2; k -= 2) {
+      q -= 2;
+      std::memcpy(q, kPairs + 2 * (fraction % 100), 2);
+      fraction /= 100;
+    }
+    if (k == 1) q[-1] = static_cast<char>('0' + fraction);
   }
-  text[16] = separator;
-  if (decimals == 9) {
-    WriteEight(text + 17, fraction / 10);
-    text[25] = static_cast<char>('0' + fraction % 10);
-  } else if (decimals > 0) {
-    WriteEight(text + 17, fraction * static_cast<uint32_t>(kPowersOfTenInt[8 - decimals]));
-  }
-  // The integer digits: the bit length times log10(2), then one compare;
-  // at least one.
-  const int bits = 64 - std::countl_zero(whole | 1);
-  int length = (bits * 1233) >> 12;
-  if (whole >= kPowersOfTenInt[length]) ++length;
-  if (length == 0) length = 1;
-  std::memcpy(out, text + 16 - length, 32);
-  return out + length + (decimals > 0 ? decimals + 1 : 0);
+  return p;
 }
 
 }  // namespace
@@ -277,10 +297,11 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
     const double product = std::fabs(value) * kExactPowersOfTen[decimals];
     if (product < 4.5e15) {
       // Truncation is the floor here, and product - whole is exact.
-      const auto whole = static_cast<uint64_t>(product);
+      // (Signed conversions: one instruction each way.)
+      const auto whole = static_cast<int64_t>(product);
       const double fraction = product - static_cast<double>(whole);
       if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
-        const uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
+        const auto n = static_cast<uint64_t>(whole + (fraction > 0.5 ? 1 : 0));
         if (std::signbit(value)) *out++ = '-';
         return WriteScaled(out, n, decimals, decimal_comma ? ',' : '.');
       }
