@@ -297,7 +297,8 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
     const double product = std::fabs(value) * kExactPowersOfTen[decimals];
     if (product < 4.5e15) {
       // Truncation is the floor here, and product - whole is exact.
-      // (Signed conversions: one instruction each way.)
+      // Below 4.5e15 a signed conversion is exact and one instruction each
+      // way (an unsigned one checks for 2^63 first).
       const auto whole = static_cast<int64_t>(product);
       const double fraction = product - static_cast<double>(whole);
       if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
