@@ -1,5 +1,6 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,32 +19,70 @@ namespace {
 
 constexpr std::size_t kReadBytes = 1 << 20;
 
+// Bytes of input: grows without filling what it adds, as read() fills it.
+class Buffer {
+ public:
+  const char* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  std::string_view view() const { return {data_.get(), size_}; }
+  void clear() { size_ = 0; }
+  // Room for `more` bytes after the end; returns where they go.
+  char* Extend(std::size_t more) {
+    if (capacity_ - size_ < more) {
+      const std::size_t capacity = std::max(size_ + more, 2 * capacity_);
+      std::unique_ptr<char[]> data(new char[capacity]);
+      if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+      data_ = std::move(data);
+      capacity_ = capacity;
+    }
+    return data_.get() + size_;
+  }
+  void Resize(std::size_t size) { size_ = size; }  // not beyond what Extend made room for
+  void Append(std::string_view text) {
+    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
+    size_ += text.size();
+  }
+  void EraseFront(std::size_t n) {
+    std::memmove(data_.get(), data_.get() + n, size_ - n);
+    size_ -= n;
+  }
+  void swap(Buffer& other) {
+    data_.swap(other.data_);
+    std::swap(size_, other.size_);
+    std::swap(capacity_, other.capacity_);
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
 bool HasWholeLine(std::string_view text) { return UnfinishedTail(text) < text.size(); }
 
 // Reads the next block: the carried start of a line, then input up to
 // kBlockBytes, or less when the input has nothing more for now but a whole
 // line is there (interactive input is answered line by line).  The
 // unfinished last line is carried to the next block.
-bool ReadBlock(Source* source, std::string* carry, std::string* block, bool* eof) {
-  block->assign(*carry);
+bool ReadBlock(Source* source, std::string* carry, Buffer* block, bool* eof) {
+  block->clear();
+  block->Append(*carry);
   carry->clear();
   while (!*eof) {
-    if (block->size() >= kBlockBytes && HasWholeLine(*block)) break;
-    const std::size_t old = block->size();
-    block->resize(old + kReadBytes);
-    const long n = source->Read(block->data() + old, kReadBytes);
-    block->resize(old + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    if (block->size() >= kBlockBytes && HasWholeLine(block->view())) break;
+    const long n = source->Read(block->Extend(kReadBytes), kReadBytes);
     if (n < 0) return false;
+    block->Resize(block->size() + static_cast<std::size_t>(n));
     if (n == 0) {
       *eof = true;
       break;
     }
-    if (static_cast<std::size_t>(n) < kReadBytes && HasWholeLine(*block)) break;
+    if (static_cast<std::size_t>(n) < kReadBytes && HasWholeLine(block->view())) break;
   }
   if (!*eof) {
-    const std::size_t tail = UnfinishedTail(*block);
-    carry->assign(*block, block->size() - tail, tail);
-    block->resize(block->size() - tail);
+    const std::size_t tail = UnfinishedTail(block->view());
+    carry->assign(block->view().substr(block->size() - tail));
+    block->Resize(block->size() - tail);
   }
   return true;
 }
@@ -101,29 +140,31 @@ bool Sink::Write(std::string_view data) {
 bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
               const Converter& converter, unsigned jobs, Sink* out, Sink* err, RunTotals* totals) {
   std::string carry;
-  std::string first;
+  Buffer first;
   bool eof = false;
   if (!ReadBlock(source, &carry, &first, &eof)) {
     totals->read_failed = true;
     return false;
   }
   // A UTF-8 byte-order mark is no part of the first line.
-  if (first.compare(0, 3, "\xEF\xBB\xBF") == 0) first.erase(0, 3);
-  if (!DetectLayout(request, first, &layout, &totals->error)) return false;
+  if (first.view().substr(0, 3) == "\xEF\xBB\xBF") first.EraseFront(3);
+  if (!DetectLayout(request, first.view(), &layout, &totals->error)) return false;
 
   if (jobs <= 1) {
     BlockConverter block_converter;
     BlockResult result;
     long line = 1;
-    std::string block = std::move(first);
+    Buffer block;
+    block.swap(first);
     while (true) {
       if (!block.empty()) {
         result.output.clear();
         result.errors.clear();
-        result.bad = result.features = 0;
-        block_converter.Run(layout, converter, block, line, &result);
+        result.number_at.clear();
+        result.bad = result.features = result.lines = 0;
+        block_converter.Run(layout, converter, block.view(), line, &result);
         WriteResult(result, out, err, totals);
-        line += static_cast<long>(CountLines(block));
+        line += static_cast<long>(result.lines);
       }
       if (eof) break;
       if (!ReadBlock(source, &carry, &block, &eof)) {
@@ -135,10 +176,16 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   }
 
   // Blocks in flight: enough for every worker to hold one while the reader
-  // fills another and the writer writes one.
+  // fills another and the writer writes one.  A worker numbers the lines
+  // of its block from 1 and the writer, which takes the blocks in order,
+  // adds the lines before it: the reader does not count them.  The header
+  // line is in the first block (the layout was found there), so the other
+  // blocks are converted without one.
+  Layout later_layout = layout;
+  later_layout.header_line = 0;
   struct Slot {
-    std::string input;
-    long first_line = 0;
+    Buffer input;
+    bool first_block = false;
     BlockResult result;
     bool done = false;
   };
@@ -160,7 +207,8 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
       Slot& slot = slots[taken % slot_count];
       ++taken;
       mutex.unlock();
-      block_converter.Run(layout, converter, slot.input, slot.first_line, &slot.result);
+      block_converter.Run(slot.first_block ? layout : later_layout, converter, slot.input.view(), 1,
+                          &slot.result);
       mutex.lock();
       slot.done = true;
       changed.notify_all();
@@ -168,6 +216,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     mutex.unlock();
   };
   const auto writer = [&] {
+    long lines_before = 0;
     mutex.lock();
     while (true) {
       while (!(written < produced && slots[written % slot_count].done) &&
@@ -177,6 +226,8 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
       if (written == produced) break;
       Slot& slot = slots[written % slot_count];
       mutex.unlock();
+      Renumber(&slot.result, lines_before);
+      lines_before += static_cast<long>(slot.result.lines);
       WriteResult(slot.result, out, err, totals);
       mutex.lock();
       slot.done = false;
@@ -191,8 +242,9 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   threads.push_back(std::make_unique<Thread>(writer));
 
   bool ok = true;
-  long line = 1;
-  std::string block = std::move(first);
+  bool first_block = true;
+  Buffer block;
+  block.swap(first);
   while (true) {
     if (!block.empty()) {
       mutex.lock();
@@ -201,11 +253,12 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
       mutex.unlock();
       // The slot is free: no worker or writer looks at it until produced moves.
       slot.input.swap(block);
-      slot.first_line = line;
+      slot.first_block = first_block;
+      first_block = false;
       slot.result.output.clear();
       slot.result.errors.clear();
-      slot.result.bad = slot.result.features = 0;
-      line += static_cast<long>(CountLines(slot.input));
+      slot.result.number_at.clear();
+      slot.result.bad = slot.result.features = slot.result.lines = 0;
       mutex.lock();
       ++produced;
       changed.notify_all();

@@ -525,105 +525,258 @@ void AppendJsonString(std::string_view text, std::string* out) {
   out->push_back('"');
 }
 
-void BlockConverter::Run(const Layout& layout, const Converter& converter, std::string_view text,
-                         long first_line, BlockResult* result) {
+namespace {
+
+// Lines read, converted and written at a time: their points, records and
+// output stay in the cache between the three steps.
+constexpr std::size_t kChunkLines = 2048;
+
+// Copies n bytes of the input at `from` to `to` and returns the end.  Short
+// pieces are copied sixteen bytes at a time when the input has them (the
+// output has room): a call to memcpy costs more than the bytes.
+inline char* CopyPiece(char* to, const char* from, std::size_t n, const char* input_end) {
+  if (n <= 16 && input_end - from >= 16) {
+    std::memcpy(to, from, 16);
+  } else {
+    std::memcpy(to, from, n);
+  }
+  return to + n;
+}
+
+}  // namespace
+
+void Renumber(BlockResult* result, long offset) {
+  if (offset == 0 || result->number_at.empty()) return;
+  const std::string& errors = result->errors;
+  std::string renumbered;
+  renumbered.reserve(errors.size() + 8 * result->number_at.size());
+  std::size_t cursor = 0;
+  for (std::size_t& at : result->number_at) {
+    std::size_t end = at;
+    long number = 0;
+    for (; end < errors.size() && errors[end] >= '0' && errors[end] <= '9'; ++end) {
+      number = number * 10 + (errors[end] - '0');
+    }
+    renumbered.append(errors, cursor, at - cursor);
+    at = renumbered.size();
+    renumbered.append(std::to_string(number + offset));
+    cursor = end;
+  }
+  renumbered.append(errors, cursor, std::string::npos);
+  result->errors = std::move(renumbered);
+}
+
+void BlockConverter::ReadLine(const Layout& layout, std::string_view content, std::size_t wanted,
+                              Line* line) {
+  const bool dc = layout.decimal_comma;
+  if (IsPassThrough(content)) {
+    line->kind = kPass;
+    return;
+  }
+  SplitFields(content, layout.delimiter, &field_begin_, &field_end_, wanted);
+  const std::size_t count = field_begin_.size();
+  line->a_begin = layout.field_a < count ? field_begin_[layout.field_a] : kMissing;
+  line->a_end = layout.field_a < count ? field_end_[layout.field_a] : kMissing;
+  line->b_begin = layout.field_b < count ? field_begin_[layout.field_b] : kMissing;
+  line->b_end = layout.field_b < count ? field_end_[layout.field_b] : kMissing;
+
+  std::string reason;
+  double values[2] = {0.0, 0.0};
+  for (int k = 0; k < 2 && reason.empty(); ++k) {
+    const std::size_t b = k == 0 ? line->a_begin : line->b_begin;
+    const std::size_t e = k == 0 ? line->a_end : line->b_end;
+    const bool north = (k == 0) == layout.north_first_in;
+    if (b == kMissing) {
+      reason = k == 0 ? "no coordinates" : "second coordinate missing";
+      break;
+    }
+    const std::string_view raw = content.substr(b, e - b);
+    const std::string_view value = FieldValue(raw, &unquoted_);
+    if (!ParseCoordinate(value, layout.in, north, dc, &values[k])) {
+      reason = value.empty() ? (k == 0 ? "first coordinate empty" : "second coordinate empty")
+                             : "not a number: " + Quote(value);
+      if (!dc && value.find(',') != std::string_view::npos) {
+        reason += " (decimal commas need --decimal-comma)";
+      }
+    }
+  }
+  const double north = layout.north_first_in ? values[0] : values[1];
+  const double east = layout.north_first_in ? values[1] : values[0];
+  if (reason.empty() && layout.in.geographic) {
+    if (!(std::fabs(north) <= 90.0)) reason = "latitude outside -90..90 degrees";
+    else if (!(std::fabs(east) <= 360.0)) reason = "longitude outside -360..360 degrees";
+  }
+  double height = layout.height;
+  if (reason.empty() && layout.elevation_factors && layout.elevation_field >= 0 &&
+      static_cast<std::size_t>(layout.elevation_field) < count) {
+    const std::size_t f = static_cast<std::size_t>(layout.elevation_field);
+    const std::string_view value =
+        FieldValue(content.substr(field_begin_[f], field_end_[f] - field_begin_[f]), &unquoted_);
+    if (!value.empty() && !ParseNumber(value, dc, &height)) {
+      reason = "elevation not a number: " + Quote(value);
+    }
+  }
+  if (!reason.empty()) {
+    line->kind = kBad;
+    line->point = reasons_.size();
+    reasons_.push_back(std::move(reason));
+  } else {
+    line->kind = kPoint;
+    line->point = a_.size();
+    a_.push_back(layout.in.geographic ? north : east);
+    b_.push_back(layout.in.geographic ? east : north);
+    height_.push_back(height);
+  }
+}
+
+std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view text, std::size_t pos,
+                                      long first_number, bool has_cr) {
   lines_.clear();
   reasons_.clear();
   a_.clear();
   b_.clear();
   height_.clear();
-  const bool dc = layout.decimal_comma;
   // Fields a data line needs split: up to the last one read.
   std::size_t wanted = std::max(layout.field_a, layout.field_b) + 1;
   if (layout.elevation_field >= 0) {
     wanted = std::max(wanted, static_cast<std::size_t>(layout.elevation_field) + 1);
   }
-  result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
+  // The quick way reads lines whose first two fields are plain decimal
+  // numbers (ReadPlainDecimal) and are the coordinates, without splitting
+  // the line or copying the fields; it gives up on anything else (quotes,
+  // exponents, angles, a missing field, a latitude out of range), and the
+  // line is read the general way.  Where it reads a line it finds the
+  // fields SplitFields finds and the values ParseCoordinate gives.
+  const char delimiter = layout.delimiter;
+  const char separator = layout.decimal_comma ? ',' : '.';
+  const bool quick = layout.field_a == 0 && layout.field_b == 1 && separator != delimiter &&
+                     !(layout.elevation_factors && layout.elevation_field >= 0);
+  const bool blank_delimited = delimiter == ' ';
+  // Blanks around a field: spaces and tabs, but not the delimiter.
+  const char not_blank = blank_delimited ? '\0' : delimiter;
+  const auto blank = [not_blank](char c) { return (c == ' ' || c == '\t') && c != not_blank; };
+  const bool seconds = layout.in.geographic && layout.in.angles == AngleStyle::kSeconds;
+  const char* const data = text.data();
+  const char* const text_end = data + text.size();
 
-  // Read every line; collect the points.  Most files have no CR at all.
-  const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
-  std::size_t pos = 0;
-  long number = first_line;
-  while (pos < text.size()) {
+  long number = first_number;
+  while (pos < text.size() && lines_.size() < kChunkLines) {
     // Filled in place: a Line built aside and copied in stalls on its stores.
     Line& line = lines_.emplace_back();
     line.begin = pos;
+    const long this_number = number++;
+    // Without a CR in the text a line ends at its LF, which the quick way
+    // finds as it reads; with one the line's end is found first.
+    const char* bound = text_end;
     if (has_cr) {
-      line.end = NextLine(text, pos, &line.content_end);
-    } else {
-      const void* lf = std::memchr(text.data() + pos, '\n', text.size() - pos);
+      // A CR that ends the text is a line end whose LF may follow: NextLine
+      // counts that LF, which is not in the text.
+      line.end = std::min(NextLine(text, pos, &line.content_end), text.size());
+      bound = data + line.content_end;
+    }
+    if (quick && this_number != layout.header_line) {
+      const char* p = data + pos;
+      while (p != bound && blank(*p)) ++p;
+      const char* const a_begin = p;
+      double first = 0.0, second = 0.0;
+      const char* const a_end = ReadPlainDecimal(p, bound, separator, &first);
+      bool read = a_end != nullptr;
+      const char* b_begin = nullptr;
+      const char* b_end = nullptr;
+      if (read) {
+        p = a_end;
+        if (blank_delimited) {
+          read = p != bound && blank(*p);
+          while (p != bound && blank(*p)) ++p;
+        } else {
+          while (p != bound && blank(*p)) ++p;
+          read = p != bound && *p == delimiter;
+          if (read) ++p;
+          while (p != bound && blank(*p)) ++p;
+        }
+      }
+      if (read) {
+        b_begin = p;
+        b_end = ReadPlainDecimal(p, bound, separator, &second);
+        read = b_end != nullptr;
+      }
+      if (read) {
+        p = b_end;
+        if (!blank_delimited) {
+          while (p != bound && blank(*p)) ++p;
+        }
+        read = p == bound || (blank_delimited ? blank(*p) : *p == delimiter) ||
+               (!has_cr && *p == '\n');
+      }
+      if (read && seconds) {
+        first /= 3600.0;
+        second /= 3600.0;
+      }
+      const double north = layout.north_first_in ? first : second;
+      const double east = layout.north_first_in ? second : first;
+      if (read && layout.in.geographic) read = std::fabs(north) <= 90.0 && std::fabs(east) <= 360.0;
+      if (read) {
+        if (!has_cr) {
+          if (p == text_end) {
+            line.content_end = line.end = text.size();
+          } else if (*p == '\n') {
+            line.content_end = static_cast<std::size_t>(p - data);
+            line.end = line.content_end + 1;
+          } else {
+            const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(text_end - p));
+            line.content_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data)
+                                  : text.size();
+            line.end = lf ? line.content_end + 1 : text.size();
+          }
+        }
+        line.a_begin = static_cast<std::size_t>(a_begin - data) - pos;
+        line.a_end = static_cast<std::size_t>(a_end - data) - pos;
+        line.b_begin = static_cast<std::size_t>(b_begin - data) - pos;
+        line.b_end = static_cast<std::size_t>(b_end - data) - pos;
+        line.kind = kPoint;
+        line.point = a_.size();
+        a_.push_back(layout.in.geographic ? north : east);
+        b_.push_back(layout.in.geographic ? east : north);
+        height_.push_back(layout.height);
+        pos = line.end;
+        continue;
+      }
+    }
+    if (!has_cr) {
+      const void* lf = std::memchr(data + pos, '\n', text.size() - pos);
       line.content_end =
-          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - text.data()) : text.size();
+          lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : text.size();
       line.end = lf ? line.content_end + 1 : text.size();
     }
     pos = line.end;
-    const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
-    const long this_number = number++;
     if (this_number == layout.header_line) {
       line.kind = kHeader;
       continue;
     }
-    if (IsPassThrough(content)) {
-      line.kind = kPass;
-      continue;
-    }
-    SplitFields(content, layout.delimiter, &field_begin_, &field_end_, wanted);
-    const std::size_t count = field_begin_.size();
-    line.a_begin = layout.field_a < count ? field_begin_[layout.field_a] : kMissing;
-    line.a_end = layout.field_a < count ? field_end_[layout.field_a] : kMissing;
-    line.b_begin = layout.field_b < count ? field_begin_[layout.field_b] : kMissing;
-    line.b_end = layout.field_b < count ? field_end_[layout.field_b] : kMissing;
-
-    std::string reason;
-    double values[2] = {0.0, 0.0};
-    for (int k = 0; k < 2 && reason.empty(); ++k) {
-      const std::size_t b = k == 0 ? line.a_begin : line.b_begin;
-      const std::size_t e = k == 0 ? line.a_end : line.b_end;
-      const bool north = (k == 0) == layout.north_first_in;
-      if (b == kMissing) {
-        reason = k == 0 ? "no coordinates" : "second coordinate missing";
-        break;
-      }
-      const std::string_view raw = content.substr(b, e - b);
-      const std::string_view value = FieldValue(raw, &unquoted_);
-      if (!ParseCoordinate(value, layout.in, north, dc, &values[k])) {
-        reason = value.empty() ? (k == 0 ? "first coordinate empty" : "second coordinate empty")
-                               : "not a number: " + Quote(value);
-        if (!dc && value.find(',') != std::string_view::npos) {
-          reason += " (decimal commas need --decimal-comma)";
-        }
-      }
-    }
-    const double north = layout.north_first_in ? values[0] : values[1];
-    const double east = layout.north_first_in ? values[1] : values[0];
-    if (reason.empty() && layout.in.geographic) {
-      if (!(std::fabs(north) <= 90.0)) reason = "latitude outside -90..90 degrees";
-      else if (!(std::fabs(east) <= 360.0)) reason = "longitude outside -360..360 degrees";
-    }
-    double height = layout.height;
-    if (reason.empty() && layout.elevation_factors && layout.elevation_field >= 0 &&
-        static_cast<std::size_t>(layout.elevation_field) < count) {
-      const std::size_t f = static_cast<std::size_t>(layout.elevation_field);
-      const std::string_view value =
-          FieldValue(content.substr(field_begin_[f], field_end_[f] - field_begin_[f]), &unquoted_);
-      if (!value.empty() && !ParseNumber(value, dc, &height)) {
-        reason = "elevation not a number: " + Quote(value);
-      }
-    }
-    if (!reason.empty()) {
-      line.kind = kBad;
-      line.point = reasons_.size();
-      reasons_.push_back(std::move(reason));
-    } else {
-      line.kind = kPoint;
-      line.point = a_.size();
-      a_.push_back(layout.in.geographic ? north : east);
-      b_.push_back(layout.in.geographic ? east : north);
-      height_.push_back(height);
-    }
+    ReadLine(layout, text.substr(line.begin, line.content_end - line.begin), wanted, &line);
   }
+  return pos;
+}
 
-  // Convert them.
+void BlockConverter::Run(const Layout& layout, const Converter& converter, std::string_view text,
+                         long first_line, BlockResult* result) {
+  if (layout.format == OutputFormat::kText) {
+    result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
+  }
+  // Most files have no CR at all.
+  const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
+  std::size_t pos = 0;
+  long number = first_line;
+  while (pos < text.size()) {
+    pos = ReadLines(layout, text, pos, number, has_cr);
+    ConvertPoints(layout, converter);
+    WriteLines(layout, converter, text, number, result);
+    number += static_cast<long>(lines_.size());
+    result->lines += lines_.size();
+  }
+}
+
+void BlockConverter::ConvertPoints(const Layout& layout, const Converter& converter) {
   const std::size_t n = a_.size();
   status_.assign(n, 0);
   Batch batch;
@@ -643,133 +796,110 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
     batch.combined_factor = combined_.data();
   }
   if (n > 0) converter.Convert(&batch);
+}
 
-  // Write every line in its place.
-  std::string& out = result->output;
-  const bool json = layout.format == OutputFormat::kGeoJson;
-  const char delimiter = layout.delimiter;
-  const bool quote_dms = delimiter != ' ' && layout.out.angles == AngleStyle::kDms;
-  char number_text[kMaxFixedWidth + kMaxDmsWidth + 4];
-  const auto format_coordinate = [&](double value, bool north) -> std::string_view {
-    char* p = number_text;
-    if (!layout.out.geographic) {
-      p = FormatFixed(p, value, layout.decimals, dc);
-    } else if (layout.out.angles == AngleStyle::kSeconds) {
-      p = FormatFixed(p, value * 3600.0, layout.decimals, dc);
-    } else if (layout.out.angles == AngleStyle::kDms && !json) {
-      if (quote_dms) *p++ = '"';
-      char* start = p;
-      p = FormatDms(p, value, north ? Axis::kLatitude : Axis::kLongitude, layout.decimals);
-      if (quote_dms) {
-        // The seconds mark doubled inside the quotes.
-        char* mark = std::find(start, p, '"');
-        if (mark != p) {
-          std::memmove(mark + 1, mark, static_cast<std::size_t>(p - mark));
-          ++p;
-        }
-        *p++ = '"';
+void BlockConverter::AppendError(const Layout& layout, const Converter& converter, const Line& line,
+                                 long number, BlockResult* result) const {
+  ++result->bad;
+  result->errors.append(layout.source);
+  result->errors.push_back(':');
+  result->number_at.push_back(result->errors.size());
+  result->errors.append(std::to_string(number));
+  result->errors.append(": ");
+  if (line.kind == kBad) {
+    result->errors.append(reasons_[line.point]);
+  } else {
+    result->errors.append(converter.StatusText(status_[line.point]));
+  }
+  result->errors.push_back('\n');
+}
+
+char* BlockConverter::WriteCoordinate(const Layout& layout, char* out, double value,
+                                      bool north) const {
+  const bool dc = layout.decimal_comma;
+  if (!layout.out.geographic) return FormatFixed(out, value, layout.decimals, dc);
+  if (layout.out.angles == AngleStyle::kSeconds) {
+    return FormatFixed(out, value * 3600.0, layout.decimals, dc);
+  }
+  if (layout.out.angles == AngleStyle::kDms && layout.format != OutputFormat::kGeoJson) {
+    const bool quote_dms = layout.delimiter != ' ';
+    char* p = out;
+    if (quote_dms) *p++ = '"';
+    char* start = p;
+    p = FormatDms(p, value, north ? Axis::kLatitude : Axis::kLongitude, layout.decimals);
+    if (quote_dms) {
+      // The seconds mark doubled inside the quotes.
+      char* mark = std::find(start, p, '"');
+      if (mark != p) {
+        std::memmove(mark + 1, mark, static_cast<std::size_t>(p - mark));
+        ++p;
       }
-    } else {
-      p = FormatFixed(p, value, layout.decimals, dc);
+      *p++ = '"';
     }
-    return std::string_view(number_text, static_cast<std::size_t>(p - number_text));
-  };
-  const auto append_factor = [&](double value, int decimals) {
-    char* p = number_text;
-    if (std::isfinite(value)) {
-      p = FormatFixed(p, value, decimals, dc);
-    } else {
-      *p++ = '*';
-    }
-    out.append(number_text, static_cast<std::size_t>(p - number_text));
-  };
+    return p;
+  }
+  return FormatFixed(out, value, layout.decimals, dc);
+}
 
-  number = first_line;
+void BlockConverter::WriteLines(const Layout& layout, const Converter& converter,
+                                std::string_view text, long first_number, BlockResult* result) {
+  if (layout.format == OutputFormat::kGeoJson) {
+    WriteFeatures(layout, converter, text, first_number, result);
+    return;
+  }
+  // Text: every line in its place, the two fields replaced and everything
+  // else as read.  Written here, then added to the output at once.
+  const char delimiter = layout.delimiter;
+  const bool dc = layout.decimal_comma;
+  const int factor_columns = !layout.factors ? 0 : layout.elevation_factors ? 4 : 2;
+  // Room a line needs beyond its own bytes: two coordinates, two marks of
+  // missing fields, the factors, the header, and what CopyPiece writes past
+  // the end of a piece.
+  const std::size_t extra = 2 * (kMaxFixedWidth + kMaxDmsWidth + 4) + 4 +
+                            static_cast<std::size_t>(factor_columns) * (kMaxFixedWidth + 1) +
+                            layout.header_out.size() + 64;
+  const char* const data = text.data();
+  const char* const text_end = data + text.size();
+  std::string& out = result->output;
+  if (!staging_) {
+    staging_size_ = std::size_t{1} << 16;
+    staging_.reset(new char[staging_size_]);
+  }
+  char* w = staging_.get();
+  char* limit = w + staging_size_;
+
+  long number = first_number;
   for (const Line& line : lines_) {
     const long this_number = number++;
-    const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
-    const std::string_view ending = text.substr(line.content_end, line.end - line.content_end);
+    const std::size_t room = line.end - line.begin + extra;
+    if (static_cast<std::size_t>(limit - w) < room) {
+      out.append(staging_.get(), static_cast<std::size_t>(w - staging_.get()));
+      if (staging_size_ < room) {
+        staging_size_ = room;
+        staging_.reset(new char[staging_size_]);
+      }
+      w = staging_.get();
+      limit = w + staging_size_;
+    }
+    const char* const begin = data + line.begin;
     if (line.kind == kPass) {
-      if (!json) out.append(text.substr(line.begin, line.end - line.begin));
+      w = CopyPiece(w, begin, line.end - line.begin, text_end);
       continue;
     }
     if (line.kind == kHeader) {
-      if (!json) {
-        out.append(layout.header_out);
-        out.append(ending);
-      }
+      std::memcpy(w, layout.header_out.data(), layout.header_out.size());
+      w += layout.header_out.size();
+      w = CopyPiece(w, data + line.content_end, line.end - line.content_end, text_end);
       continue;
     }
     const bool ok = line.kind == kPoint && status_[line.point] == 0;
-    if (!ok) {
-      ++result->bad;
-      result->errors.append(layout.source);
-      result->errors.push_back(':');
-      result->errors.append(std::to_string(this_number));
-      result->errors.append(": ");
-      if (line.kind == kBad) {
-        result->errors.append(reasons_[line.point]);
-      } else {
-        result->errors.append(converter.StatusText(status_[line.point]));
-      }
-      result->errors.push_back('\n');
-      if (json) continue;
-    }
+    if (!ok) AppendError(layout, converter, line, this_number, result);
     const std::size_t p = line.point;
     double north = 0.0, east = 0.0;
     if (ok) {
       north = layout.out.geographic ? a_[p] : b_[p];
       east = layout.out.geographic ? b_[p] : a_[p];
     }
-    if (json) {
-      out.append(",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-      out.append(format_coordinate(east, false));
-      out.push_back(',');
-      out.append(format_coordinate(north, true));
-      out.append("]},\"properties\":{");
-      SplitFields(content, delimiter, &field_begin_, &field_end_);
-      bool comma = false;
-      for (std::size_t f = 0; f < field_begin_.size(); ++f) {
-        if (f == layout.field_a || f == layout.field_b) continue;
-        if (comma) out.push_back(',');
-        comma = true;
-        if (f < layout.names.size() && !layout.names[f].empty()) {
-          AppendJsonString(layout.names[f], &out);
-        } else {
-          AppendJsonString("field" + std::to_string(f + 1), &out);
-        }
-        out.push_back(':');
-        const std::string_view raw = content.substr(field_begin_[f], field_end_[f] - field_begin_[f]);
-        const bool was_quoted = !raw.empty() && raw.front() == '"';
-        const std::string_view value = FieldValue(raw, &unquoted_);
-        if (!was_quoted && IsJsonNumber(value)) {
-          out.append(value);
-        } else {
-          AppendJsonString(value, &out);
-        }
-      }
-      if (layout.factors) {
-        const char* names[] = {"convergence", "scale_factor", "elevation_factor", "combined_factor"};
-        const double values[] = {convergence_[p], scale_[p], elevation_[p], combined_[p]};
-        const int decimals[] = {8, 10, 10, 10};
-        for (int k = 0; k < (layout.elevation_factors ? 4 : 2); ++k) {
-          if (comma) out.push_back(',');
-          comma = true;
-          out.push_back('"');
-          out.append(names[k]);
-          out.append("\":");
-          if (std::isfinite(values[k])) {
-            append_factor(values[k], decimals[k]);
-          } else {
-            out.append("null");
-          }
-        }
-      }
-      out.append("}}");
-      ++result->features;
-      continue;
-    }
-    // Text: the two fields replaced, everything else as read.
     struct Spot {
       std::size_t begin, end;
       int k;
@@ -782,31 +912,111 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
         ++missing;
         continue;
       }
-      out.append(content.substr(cursor, spot.begin - cursor));
+      w = CopyPiece(w, begin + cursor, spot.begin - cursor, text_end);
       if (ok) {
         const bool north_here = (spot.k == 0) == layout.north_first_out;
-        out.append(format_coordinate(north_here ? north : east, north_here));
+        w = WriteCoordinate(layout, w, north_here ? north : east, north_here);
       } else {
-        out.push_back('*');
+        *w++ = '*';
       }
       cursor = spot.end;
     }
-    out.append(content.substr(cursor));
-    for (int k = 0; k < missing; ++k) {
-      out.push_back(delimiter);
-      out.push_back('*');
+    if (missing == 0 && factor_columns == 0) {
+      // The rest of the line and its end, as read.
+      w = CopyPiece(w, begin + cursor, line.end - line.begin - cursor, text_end);
+      continue;
     }
-    if (layout.factors) {
-      const int columns = layout.elevation_factors ? 4 : 2;
+    w = CopyPiece(w, begin + cursor, line.content_end - line.begin - cursor, text_end);
+    for (int k = 0; k < missing; ++k) {
+      *w++ = delimiter;
+      *w++ = '*';
+    }
+    if (factor_columns > 0) {
       const double values[] = {ok ? convergence_[p] : NAN, ok ? scale_[p] : NAN,
                                ok ? elevation_[p] : NAN, ok ? combined_[p] : NAN};
       const int decimals[] = {8, 10, 10, 10};
-      for (int k = 0; k < columns; ++k) {
-        out.push_back(delimiter);
-        append_factor(values[k], decimals[k]);
+      for (int k = 0; k < factor_columns; ++k) {
+        *w++ = delimiter;
+        if (std::isfinite(values[k])) {
+          w = FormatFixed(w, values[k], decimals[k], dc);
+        } else {
+          *w++ = '*';
+        }
       }
     }
-    out.append(ending);
+    w = CopyPiece(w, data + line.content_end, line.end - line.content_end, text_end);
+  }
+  out.append(staging_.get(), static_cast<std::size_t>(w - staging_.get()));
+}
+
+void BlockConverter::WriteFeatures(const Layout& layout, const Converter& converter,
+                                   std::string_view text, long first_number, BlockResult* result) {
+  std::string& out = result->output;
+  const char delimiter = layout.delimiter;
+  char number_text[kMaxFixedWidth + kMaxDmsWidth + 4];
+  const auto coordinate = [&](double value, bool north) {
+    const char* end = WriteCoordinate(layout, number_text, value, north);
+    return std::string_view(number_text, static_cast<std::size_t>(end - number_text));
+  };
+  long number = first_number;
+  for (const Line& line : lines_) {
+    const long this_number = number++;
+    if (line.kind == kPass || line.kind == kHeader) continue;
+    const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
+    const bool ok = line.kind == kPoint && status_[line.point] == 0;
+    if (!ok) {
+      AppendError(layout, converter, line, this_number, result);
+      continue;
+    }
+    const std::size_t p = line.point;
+    const double north = layout.out.geographic ? a_[p] : b_[p];
+    const double east = layout.out.geographic ? b_[p] : a_[p];
+    out.append(",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
+    out.append(coordinate(east, false));
+    out.push_back(',');
+    out.append(coordinate(north, true));
+    out.append("]},\"properties\":{");
+    SplitFields(content, delimiter, &field_begin_, &field_end_);
+    bool comma = false;
+    for (std::size_t f = 0; f < field_begin_.size(); ++f) {
+      if (f == layout.field_a || f == layout.field_b) continue;
+      if (comma) out.push_back(',');
+      comma = true;
+      if (f < layout.names.size() && !layout.names[f].empty()) {
+        AppendJsonString(layout.names[f], &out);
+      } else {
+        AppendJsonString("field" + std::to_string(f + 1), &out);
+      }
+      out.push_back(':');
+      const std::string_view raw = content.substr(field_begin_[f], field_end_[f] - field_begin_[f]);
+      const bool was_quoted = !raw.empty() && raw.front() == '"';
+      const std::string_view value = FieldValue(raw, &unquoted_);
+      if (!was_quoted && IsJsonNumber(value)) {
+        out.append(value);
+      } else {
+        AppendJsonString(value, &out);
+      }
+    }
+    if (layout.factors) {
+      const char* names[] = {"convergence", "scale_factor", "elevation_factor", "combined_factor"};
+      const double values[] = {convergence_[p], scale_[p], elevation_[p], combined_[p]};
+      const int decimals[] = {8, 10, 10, 10};
+      for (int k = 0; k < (layout.elevation_factors ? 4 : 2); ++k) {
+        if (comma) out.push_back(',');
+        comma = true;
+        out.push_back('"');
+        out.append(names[k]);
+        out.append("\":");
+        if (std::isfinite(values[k])) {
+          const char* end = FormatFixed(number_text, values[k], decimals[k], layout.decimal_comma);
+          out.append(number_text, static_cast<std::size_t>(end - number_text));
+        } else {
+          out.append("null");
+        }
+      }
+    }
+    out.append("}}");
+    ++result->features;
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -103,7 +104,15 @@ struct BlockResult {
   std::string errors;        // "SOURCE:LINE: reason" lines
   std::size_t bad = 0;       // lines not converted
   std::size_t features = 0;  // GeoJSON features written
+  std::size_t lines = 0;     // lines read
+  // Where the line number of each error line starts in `errors`.
+  std::vector<std::size_t> number_at;
 };
+
+// Adds `offset` to the line number of every error line: a block converted
+// before the number of its first line was known, numbered from 1, gets its
+// lines' numbers in the input.
+void Renumber(BlockResult* result, long offset);
 
 // Converts a block of whole lines, the first of them line `first_line`
 // (from 1) of its input.  Keeps its arrays between blocks: one per thread.
@@ -119,12 +128,34 @@ class BlockConverter {
     int kind;                                    // see records.cpp
     std::size_t point;                           // index of the point or of the reason
   };
+  // Reads the lines from `pos` on, a chunk of them, into lines_ and the
+  // point arrays; returns where the next chunk starts.
+  std::size_t ReadLines(const Layout& layout, std::string_view text, std::size_t pos,
+                        long first_number, bool has_cr);
+  // Reads one line the general way: split into fields, each field read.
+  void ReadLine(const Layout& layout, std::string_view content, std::size_t wanted, Line* line);
+  void ConvertPoints(const Layout& layout, const Converter& converter);
+  // Writes the chunk's lines, as text or as GeoJSON features.
+  void WriteLines(const Layout& layout, const Converter& converter, std::string_view text,
+                  long first_number, BlockResult* result);
+  void WriteFeatures(const Layout& layout, const Converter& converter, std::string_view text,
+                     long first_number, BlockResult* result);
+  void AppendError(const Layout& layout, const Converter& converter, const Line& line,
+                   long number, BlockResult* result) const;
+  // Writes a converted coordinate at `out` (room for kMaxFixedWidth +
+  // kMaxDmsWidth + 4) and returns the end.
+  char* WriteCoordinate(const Layout& layout, char* out, double value, bool north) const;
+
   std::vector<Line> lines_;
   std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
   std::vector<int> status_;
   std::vector<std::string> reasons_;
   std::vector<std::size_t> field_begin_, field_end_;
   std::string unquoted_;
+  // The text output of a chunk, written in place before it goes to the
+  // result: no bounds check or fill per byte.
+  std::unique_ptr<char[]> staging_;
+  std::size_t staging_size_ = 0;
 };
 
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become

@@ -11,10 +11,6 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// 1e0 .. 1e22, every one exact in a double.
-constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view Trim(std::string_view text) {
@@ -89,65 +85,110 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes v (below 10^8) as exactly eight digits.
-inline void WriteEight(char* out, uint32_t v) {
-  const uint32_t a = v / 10000, b = v % 10000;
-  std::memcpy(out, kPairs + 2 * (a / 100), 2);
-  std::memcpy(out + 2, kPairs + 2 * (a % 100), 2);
-  std::memcpy(out + 4, kPairs + 2 * (b / 100), 2);
-  std::memcpy(out + 6, kPairs + 2 * (b % 100), 2);
+// Writes n / 10^decimals with `decimals` digits after the separator (none
+// and no separator for 0) and returns the end: two digits at a time from
+// the last one.
+char* WriteScaledByPairs(char* out, uint64_t n, int decimals, char separator) {
+  const int bits = 64 - std::countl_zero(n | 1);
+  int length = (bits * 1233) >> 12;  // the digits of n: bits times log10(2), then one compare
+  if (n >= kPowersOfTenInt[length]) ++length;
+  if (length < decimals + 1) length = decimals + 1;
+  char* const end = out + length + (decimals > 0 ? 1 : 0);
+  char* p = end;
+  int k = decimals;
+  for (; k >= 2; k -= 2) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (k == 1) {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  }
+  if (decimals > 0) *--p = separator;
+  while (n >= 100) {
+    p -= 2;
+    std::memcpy(p, kPairs + 2 * (n % 100), 2);
+    n /= 100;
+  }
+  if (n >= 10) {
+    std::memcpy(p - 2, kPairs + 2 * n, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + n);
+  }
+  return end;
+}
+
+// n / 10^D and n % 10^D, divided by a constant.
+template <int D>
+inline void SplitAt(uint64_t n, uint64_t* whole, uint32_t* fraction) {
+  *whole = n / kPowersOfTenInt[D];
+  *fraction = static_cast<uint32_t>(n % kPowersOfTenInt[D]);
+}
+
+// Writes n / 10^decimals as WriteScaledByPairs does, decimals 0 to 9, and
+// returns the end; may write up to 8 bytes past the end.  An integer part
+// below 10^8 is written in one go without a branch on its length (lengths
+// vary from line to line and a wrong guess costs more than the digits).
+char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return WriteScaledByPairs(out, n, decimals, separator);
+  }
+  uint64_t whole = n;
+  uint32_t fraction = 0;
+  switch (decimals) {
+    case 1: SplitAt<1>(n, &whole, &fraction); break;
+    case 2: SplitAt<2>(n, &whole, &fraction); break;
+    case 3: SplitAt<3>(n, &whole, &fraction); break;
+    case 4: SplitAt<4>(n, &whole, &fraction); break;
+    case 5: SplitAt<5>(n, &whole, &fraction); break;
+    case 6: SplitAt<6>(n, &whole, &fraction); break;
+    case 7: SplitAt<7>(n, &whole, &fraction); break;
+    case 8: SplitAt<8>(n, &whole, &fraction); break;
+    case 9: SplitAt<9>(n, &whole, &fraction); break;
+    default: break;
+  }
+  if (whole >= 100000000u) return WriteScaledByPairs(out, n, decimals, separator);
+  // The eight digits of the integer part as the values 0 to 9 in the bytes
+  // of x, the first digit in the lowest byte: halves of four digits in
+  // 32-bit lanes, split into pairs in 16-bit lanes, then into digits.
+  // Multiplying by 10486 >> 20 divides by 100 below 43699, by 103 >> 10
+  // divides by 10 below 179; no lane carries into the next.
+  const auto v = static_cast<uint32_t>(whole);
+  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = t | ((x - 100 * t) << 16);
+  t = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  x = t | ((x - 10 * t) << 8);
+  // Leading zeros are the low zero bytes; a 0 keeps its last digit.
+  const int zeros = std::countr_zero(x | (uint64_t{1} << 56)) / 8;
+  const uint64_t text = (x + 0x3030303030303030u) >> (8 * zeros);
+  std::memcpy(out, &text, 8);
+  char* p = out + 8 - zeros;
+  if (decimals > 0) {
+    *p = separator;
+    p += 1 + decimals;
+    char* q = p;
+    int k = decimals;
+    for (; k >= 2; k -= 2) {
+      q -= 2;
+      std::memcpy(q, kPairs + 2 * (fraction % 100), 2);
+      fraction /= 100;
+    }
+    if (k == 1) q[-1] = static_cast<char>('0' + fraction);
+  }
+  return p;
 }
 
 }  // namespace
 
 bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
   const char separator = decimal_comma ? ',' : '.';
-  // Up to 15 significant digits with at most 22 decimals: the digits as an
-  // integer and a power of ten are both exact, so one division gives the
-  // correctly rounded value (as from_chars would, only faster).
   {
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    bool negative = false;
-    if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
-    uint64_t mantissa = 0;
-    int count = 0, decimals = 0;  // digits read, digits after the separator
-    while (p != end && IsDigit(*p)) {
-      mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-      ++count;
-    }
-    if (p != end && *p == separator) {
-      ++p;
-      if constexpr (std::endian::native == std::endian::little) {
-        // Eight decimals at once.
-        while (end - p >= 8) {
-          uint64_t eight;
-          std::memcpy(&eight, p, 8);
-          if (((eight + 0x4646464646464646u) | (eight - 0x3030303030303030u)) &
-              0x8080808080808080u) {
-            break;
-          }
-          eight -= 0x3030303030303030u;
-          eight = eight * 10 + (eight >> 8);
-          eight = (((eight & 0x000000FF000000FFu) * 0x000F424000000064u) +
-                   (((eight >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
-                  32;
-          mantissa = mantissa * 100000000u + static_cast<uint32_t>(eight);
-          count += 8;
-          decimals += 8;
-          p += 8;
-        }
-      }
-      while (p != end && IsDigit(*p)) {
-        mantissa = mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
-        ++count;
-        ++decimals;
-      }
-    }
-    // At most 19 digits cannot overflow; below 10^15 the mantissa is exact.
-    if (p == end && count > 0 && count <= 19 && mantissa < 1000000000000000u && decimals <= 22) {
-      const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[decimals];
-      *value = negative ? -magnitude : magnitude;
+    const char* const end = text.data() + text.size();
+    double plain = 0.0;
+    if (ReadPlainDecimal(text.data(), end, separator, &plain) == end) {
+      *value = plain;
       return true;
     }
   }
@@ -253,40 +294,17 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
   // lies that close to one half the integer is the one "%.*f" rounds the
   // exact value to.  Other values go through to_chars.
   if (decimals <= 9 && std::isfinite(value)) {
-    const double product = std::fabs(value) * kPowersOfTen[decimals];
+    const double product = std::fabs(value) * kExactPowersOfTen[decimals];
     if (product < 4.5e15) {
       // Truncation is the floor here, and product - whole is exact.
-      const auto whole = static_cast<uint64_t>(product);
+      // Below 4.5e15 a signed conversion is exact and one instruction each
+      // way (an unsigned one checks for 2^63 first).
+      const auto whole = static_cast<int64_t>(product);
       const double fraction = product - static_cast<double>(whole);
       if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
-        const uint64_t n = whole + (fraction > 0.5 ? 1 : 0);
-        // The digits of n right-aligned in 24 places, eight at a time.
-        char digits[24];
-        const uint64_t high = n / 100000000u;
-        WriteEight(digits + 16, static_cast<uint32_t>(n % 100000000u));
-        if (high != 0) {
-          WriteEight(digits + 8, static_cast<uint32_t>(high % 100000000u));
-          WriteEight(digits, static_cast<uint32_t>(high / 100000000u));
-        } else {
-          std::memset(digits + 8, '0', 8);
-        }
-        const int last_integer = 24 - decimals;  // one past the integer digits
-        // The digits of n: the bit length times log10(2), then one compare.
-        const int bits = 64 - std::countl_zero(n | 1);
-        int length = (bits * 1233) >> 12;
-        if (n >= kPowersOfTenInt[length]) ++length;
-        if (length < decimals + 1) length = decimals + 1;
-        const int first = 24 - length;
-        char* p = out;
-        if (std::signbit(value)) *p++ = '-';
-        std::memcpy(p, digits + first, static_cast<std::size_t>(last_integer - first));
-        p += last_integer - first;
-        if (decimals > 0) {
-          *p++ = decimal_comma ? ',' : '.';
-          std::memcpy(p, digits + last_integer, static_cast<std::size_t>(decimals));
-          p += decimals;
-        }
-        return p;
+        const auto n = static_cast<uint64_t>(whole + (fraction > 0.5 ? 1 : 0));
+        if (std::signbit(value)) *out++ = '-';
+        return WriteScaled(out, n, decimals, decimal_comma ? ',' : '.');
       }
     }
   }
@@ -331,7 +349,12 @@ char* FormatDms(char* out, double degrees, Axis axis, int decimals) {
   *p++ = static_cast<char>('0' + m % 10);
   *p++ = '\'';
   if (seconds < 10.0) *p++ = '0';
-  p = FormatFixed(p, seconds, decimals);
+  // FormatFixed may write past its text up to kMaxFixedWidth: not in `out`.
+  char seconds_text[kMaxFixedWidth];
+  const std::size_t seconds_length =
+      static_cast<std::size_t>(FormatFixed(seconds_text, seconds, decimals) - seconds_text);
+  std::memcpy(p, seconds_text, seconds_length);
+  p += seconds_length;
   *p++ = '"';
   *p++ = axis == Axis::kLatitude ? (negative ? 'S' : 'N') : (negative ? 'W' : 'E');
   return p;

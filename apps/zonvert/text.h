@@ -3,11 +3,84 @@
 // allocation.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
 namespace zonvert_cli {
+
+// 1e0 .. 1e22, every one exact in a double.
+inline constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                               1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                               1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 10^0 .. 10^8.
+inline constexpr uint32_t kSmallPowersOfTen[] = {1,      10,      100,      1000,     10000,
+                                                 100000, 1000000, 10000000, 100000000};
+
+// Takes the digits at the front of [p, end) into *mantissa (times ten per
+// digit) and *count, and returns where they end.  Eight bytes are looked at
+// at once where there are eight: the digits among them are found and
+// turned into a number together.
+inline const char* TakeDigits(const char* p, const char* end, uint64_t* mantissa, int* count) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      // The high bit of every byte that is not a digit.  Below the first
+      // such byte nothing carries or borrows, so that byte is found
+      // exactly (what lies above it does not matter).
+      const uint64_t others =
+          ((eight + 0x4646464646464646u) | (eight - 0x3030303030303030u)) & 0x8080808080808080u;
+      const int digits = others != 0 ? std::countr_zero(others) / 8 : 8;
+      if (digits == 0) return p;
+      // The digits moved to the top bytes, zeros (leading zeros) below.
+      eight = (eight - 0x3030303030303030u) << (8 * (8 - digits));
+      eight = eight * 10 + (eight >> 8);
+      eight = (((eight & 0x000000FF000000FFu) * 0x000F424000000064u) +
+               (((eight >> 16) & 0x000000FF000000FFu) * 0x0000271000000001u)) >>
+              32;
+      *mantissa = *mantissa * kSmallPowersOfTen[digits] + static_cast<uint32_t>(eight);
+      *count += digits;
+      p += digits;
+      if (digits < 8) return p;
+    }
+  }
+  while (p != end && static_cast<unsigned char>(*p - '0') < 10) {
+    *mantissa = *mantissa * 10 + static_cast<uint64_t>(*p++ - '0');
+    ++*count;
+  }
+  return p;
+}
+
+// Reads a plain decimal number, [+-]digits[separator digits], at the front
+// of [p, end) and returns the end of what it read, or nullptr when the text
+// there is not such a number or is one this quick way cannot read exactly.
+// It reads up to 19 digits whose integer is below 10^15 with at most 22
+// decimals: that integer and the power of ten are both exact in doubles,
+// so one division gives the correctly rounded value.  ParseNumber reads
+// every number this way first, so a field it reads whole gets the value
+// ParseNumber gives.
+inline const char* ReadPlainDecimal(const char* p, const char* end, char separator,
+                                    double* value) {
+  bool negative = false;
+  if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  uint64_t mantissa = 0;  // wraps past 19 digits, which are refused
+  int count = 0, decimals = 0;  // digits read, digits after the separator
+  p = TakeDigits(p, end, &mantissa, &count);
+  if (p != end && *p == separator) {
+    const int before = count;
+    p = TakeDigits(p + 1, end, &mantissa, &count);
+    decimals = count - before;
+  }
+  if (count == 0 || count > 19 || mantissa >= 1000000000000000u || decimals > 22) return nullptr;
+  const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+  *value = negative ? -magnitude : magnitude;
+  return p;
+}
 
 // Reads the whole of `text` as a decimal number ("12", "-7.5", "+3e2").  With
 // `decimal_comma` the decimal separator is a comma ("34,05"); a point is
@@ -32,7 +105,8 @@ constexpr std::size_t kMaxFixedWidth = 1 + 309 + 1 + kMaxDecimals;
 constexpr std::size_t kMaxDmsWidth = 3 + 2 + 2 + 3 + 2 + 1 + kMaxDecimals + 2 + 1 + 4;
 
 // Writes `value` with `decimals` digits after the point, as "%.*f" does in
-// the C locale, and returns the end; `out` has room for kMaxFixedWidth.  With
+// the C locale, and returns the end; `out` has room for kMaxFixedWidth, and
+// bytes after the end, within that room, may be overwritten.  With
 // `decimal_comma` the separator written is a comma.
 char* FormatFixed(char* out, double value, int decimals, bool decimal_comma = false);
 

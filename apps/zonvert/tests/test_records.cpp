@@ -159,6 +159,66 @@ TEST(BlockConverter, ReplacesOnlyTheCoordinatesOfSurveyFiles) {
 
   // Without any position given, the output follows its own side's order.
   EXPECT_EQ(Convert("1 2\n", to_geo, {}), "1001.0 2002.0\n");
+
+  // A CR ending the text ends its line; the LF that may follow is not there.
+  EXPECT_EQ(Convert("1 2\r", grid, {}), "1001.00 2002.00\r");
+}
+
+// Every line of `text` after a field "x".
+std::string PrefixLines(const std::string& text, char delimiter) {
+  std::string out;
+  std::size_t pos = 0, content_end = 0;
+  while (pos < text.size()) {
+    const std::size_t end = NextLine(text, pos, &content_end);
+    out.append(1, 'x').append(1, delimiter).append(text, pos, end - pos);
+    pos = end;
+  }
+  return out;
+}
+
+// Lines of two plain numbers are read without splitting them into fields;
+// every line must come out as it does when the coordinates are further
+// along the line, where it is split (the same line after a column "x").
+TEST(BlockConverter, ReadsPlainNumbersAsSplittingDoes) {
+  const struct {
+    char delimiter;
+    const char* line;
+  } cases[] = {
+      {' ', "1.5 2.25"},        {' ', "  -3 +4  rest of line"}, {' ', "1\t2\t"},
+      {' ', "5. .5"},           {' ', "1e3 2"},                 {' ', "1 2e1"},
+      {' ', "1 2x"},            {' ', "12345678901234567 1"},   {' ', "0.00000000000000000000001 1"},
+      {' ', "1,5 2"},           {' ', "1"},                     {' ', "abc 2"},
+      {' ', "\"1\" 2"},         {' ', "- 2"},                   {' ', "1.2.3 4"},
+      {' ', "13 1"},            {' ', "95 1"},                  {' ', "45 400"},
+      {' ', "-45.123456789012 359.99999999"},
+      {',', "1, 2"},            {',', " 1 ,2 ,x"},              {',', "1,,2"},
+      {',', "1,2,"},            {',', "1 2,3"},                 {',', "1,2 3"},
+      {',', "1\t,\t2"},         {'\t', "1\t 2 \tx"},            {'\t', "1 \t2"},
+      {';', "1,5;2,25"},
+  };
+  for (const auto& c : cases) {
+    for (const char* ending : {"\n", "", "\r\n", "\r"}) {
+      for (const bool geographic : {false, true}) {
+        Layout layout;
+        layout.in.geographic = layout.out.geographic = geographic;
+        layout.decimals = 4;
+        const bool comma = c.delimiter == ';';
+        LayoutRequest request = Ask(Order::kDefault, 0, "", "", comma);
+        request.delimiter = c.delimiter;
+        LayoutRequest split_request = request;
+        split_request.columns[0].push_back('2');
+        split_request.columns[1].push_back('3');
+        std::string line = c.line;
+        line.append(ending).append("2 3").append(ending);
+        std::string quick_errors, split_errors;
+        const std::string quick = Convert(line, layout, request, &quick_errors);
+        const std::string split = Convert(PrefixLines(line, c.delimiter), layout, split_request,
+                                          &split_errors);
+        EXPECT_EQ(PrefixLines(quick, c.delimiter), split) << c.line << " geographic " << geographic;
+        EXPECT_EQ(quick_errors, split_errors) << c.line << " geographic " << geographic;
+      }
+    }
+  }
 }
 
 TEST(BlockConverter, MarksAndReportsBadLinesInPlace) {
@@ -180,6 +240,29 @@ TEST(BlockConverter, MarksAndReportsBadLinesInPlace) {
             "in:6: status 7\n"
             "in:7: not a number: '34,05' (decimal commas need --decimal-comma)\n"
             "in:9: not a number: '\\x1b[31m'\n");
+}
+
+TEST(BlockConverter, RenumbersReportsOfABlockReadBeforeItsPlaceWasKnown) {
+  // A source name with digits and colons of its own.
+  Layout layout;
+  layout.source = "survey:12:a";
+  std::string error;
+  const std::string text = "1 2\nbad\n3 4\n13 0\n";
+  ASSERT_TRUE(DetectLayout({}, text, &layout, &error));
+  BlockConverter converter;
+  for (const long offset : {0L, 7L, 99999L}) {
+    BlockResult numbered, renumbered;
+    converter.Run(layout, ShiftConverter(), text, 1 + offset, &numbered);
+    converter.Run(layout, ShiftConverter(), text, 1, &renumbered);
+    Renumber(&renumbered, offset);
+    EXPECT_EQ(renumbered.errors, numbered.errors) << offset;
+    EXPECT_EQ(renumbered.lines, 4u);
+  }
+  BlockResult twice;
+  converter.Run(layout, ShiftConverter(), text, 1, &twice);
+  Renumber(&twice, 9);
+  Renumber(&twice, 90);
+  EXPECT_EQ(twice.errors, "survey:12:a:101: not a number: 'bad'\nsurvey:12:a:103: status 7\n");
 }
 
 TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
