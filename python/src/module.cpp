@@ -9,9 +9,15 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // madvise
+#endif
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -64,6 +70,141 @@ zv_zone_options OptionsFromDict(const py::dict& d) {
   return o;
 }
 
+// The memory of large results, kept for the next large result when their
+// arrays go.  Pages fresh from the kernel are zeroed on first touch, which
+// costs about a fifth of a fast conversion (UTM) of millions of points;
+// kept memory is touched already.  Up to a limit (zonvert.set_buffer_cache)
+// the most recently freed blocks are kept; blocks under kMinBytes come
+// from the heap as usual.
+class BufferCache {
+ public:
+  static constexpr size_t kMinBytes = size_t{1} << 20;
+  static constexpr size_t kDefaultLimit = size_t{256} << 20;
+
+  // The one cache, never destroyed: arrays may be freed at exit after
+  // static objects are gone.
+  static BufferCache& Get() {
+    static BufferCache* cache = new BufferCache;
+    return *cache;
+  }
+
+  // A block of at least `bytes`: a kept one not more than twice as large,
+  // or a new one (capacity: whole huge pages, asked to be backed by them).
+  void* take(size_t bytes, size_t* capacity) {
+    const size_t need = (bytes + kPage - 1) / kPage * kPage;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto best = blocks_.end();
+      for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->capacity >= need && it->capacity / 2 < need &&
+            (best == blocks_.end() || it->capacity < best->capacity)) {
+          best = it;
+        }
+      }
+      if (best != blocks_.end()) {
+        void* data = best->data;
+        *capacity = best->capacity;
+        held_ -= best->capacity;
+        blocks_.erase(best);
+        return data;
+      }
+    }
+    void* data = std::aligned_alloc(kPage, need);
+    if (data == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(data, need, MADV_HUGEPAGE);
+#endif
+    *capacity = need;
+    return data;
+  }
+
+  // Keeps a block that an array let go of, the oldest ones leaving when
+  // the kept blocks pass the limit.
+  void give(void* data, size_t capacity) {
+    std::vector<void*> freed;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (capacity <= limit_) {
+        blocks_.push_back({data, capacity});
+        held_ += capacity;
+      } else {
+        freed.push_back(data);
+      }
+      trim(freed);
+    }
+    for (void* p : freed) std::free(p);
+  }
+
+  // Sets the limit in bytes (0: keep nothing) and returns the one before.
+  size_t setLimit(size_t bytes) {
+    std::vector<void*> freed;
+    size_t before;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      before = limit_;
+      limit_ = bytes;
+      trim(freed);
+    }
+    for (void* p : freed) std::free(p);
+    return before;
+  }
+
+  size_t held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+
+ private:
+  static constexpr size_t kPage = size_t{2} << 20;  // a huge page of x86-64 and arm64
+
+  struct Block {
+    void* data;
+    size_t capacity;
+  };
+
+  void trim(std::vector<void*>& freed) {
+    size_t drop = 0;
+    while (held_ > limit_) {
+      held_ -= blocks_[drop].capacity;
+      freed.push_back(blocks_[drop].data);
+      ++drop;
+    }
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
+
+  std::mutex mutex_;
+  std::vector<Block> blocks_;  // oldest first
+  size_t held_ = 0;
+  size_t limit_ = kDefaultLimit;
+};
+
+// A new C-contiguous array of `shape`; a large one on memory of the cache,
+// which gets the memory back when the array goes.
+template <typename T>
+py::array_t<T, py::array::c_style> NewArray(const std::vector<py::ssize_t>& shape) {
+  size_t count = 1;
+  for (py::ssize_t extent : shape) count *= static_cast<size_t>(extent);
+  if (count * sizeof(T) < BufferCache::kMinBytes) return py::array_t<T, py::array::c_style>(shape);
+  struct Owned {
+    void* data;
+    size_t capacity;
+  };
+  auto owned = std::make_unique<Owned>();
+  owned->data = BufferCache::Get().take(count * sizeof(T), &owned->capacity);
+  py::capsule base;
+  try {
+    base = py::capsule(owned.get(), [](void* p) {
+      std::unique_ptr<Owned> o(static_cast<Owned*>(p));
+      BufferCache::Get().give(o->data, o->capacity);
+    });
+  } catch (...) {
+    BufferCache::Get().give(owned->data, owned->capacity);
+    throw;
+  }
+  Owned* raw = owned.release();  // the capsule frees it
+  return py::array_t<T, py::array::c_style>(shape, static_cast<T*>(raw->data), base);
+}
+
 // The outputs of one call: new arrays of the inputs' shape, or the caller's
 // own (out=), which must be exactly that: float64 in native byte order,
 // C-contiguous, writeable, of the inputs' shape and apart from one another.
@@ -80,11 +221,11 @@ struct Batch {
     n = static_cast<size_t>(a.size());
     shape.assign(a.shape(), a.shape() + a.ndim());
     if (out.is_none()) {
-      for (size_t i = 0; i < outputs; ++i) arrays.push_back(Array(shape));
+      for (size_t i = 0; i < outputs; ++i) arrays.push_back(NewArray<double>(shape));
     } else {
       TakeOutputs(outputs, out);
     }
-    if (wantStatus) status = StatusArray(shape);
+    if (wantStatus) status = NewArray<int>(shape);
   }
 
   double* output(size_t i) { return static_cast<double*>(arrays[i].mutable_data()); }
@@ -418,5 +559,8 @@ PYBIND11_MODULE(_zonvert, m) {
         py::arg("want_status"), py::arg("out"), py::arg("threads"));
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
+  m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },
+        py::arg("bytes"));
+  m.def("buffer_cache_held", [] { return BufferCache::Get().held(); });
   m.def("status_text", [](int status) { return std::string(zv_status_text(status)); });
 }

@@ -135,3 +135,42 @@ def test_factors_take_three_out_arrays():
 def test_a_thread_count_below_one_or_not_whole_is_refused(threads, error):
     with pytest.raises(error, match="threads"):
         CA5.to_grid([34.0], [-118.0], threads=threads)
+
+
+def _address(array):
+    return array.__array_interface__["data"][0]
+
+
+def test_large_results_reuse_freed_memory_and_never_share_live_memory():
+    lat, lon = _geographic(300_000)                  # 2.4 MB a result: kept when freed
+    inputs = [(lat + d, lon) for d in (0.0, 0.5, -0.5)]
+    expected = [CA5.to_grid(a, b, return_status=True) for a, b in inputs]
+    zonvert.set_buffer_cache(zonvert.set_buffer_cache(0))   # nothing kept from before
+    first = CA5.to_grid(*inputs[0], return_status=True)
+    addresses = {_address(a) for a in first}
+    second = CA5.to_grid(*inputs[0], return_status=True)
+    del first
+    third = CA5.to_grid(*inputs[1], return_status=True)       # on the memory of `first`
+    assert {_address(a) for a in third} == addresses
+    fourth = CA5.to_grid(*inputs[2], return_status=True)
+    live = [*second, *third, *fourth]
+    assert not any(np.shares_memory(a, b) for i, a in enumerate(live) for b in live[i + 1:])
+    for got, want in zip((second, third, fourth), (expected[0], expected[1], expected[2])):
+        _same_bits(got, want)
+
+
+def test_a_buffer_cache_of_zero_keeps_nothing():
+    lat, lon = _geographic(300_000)
+    CA5.to_grid(lat, lon)
+    before = zonvert.set_buffer_cache(0)
+    try:
+        assert zonvert._zv.buffer_cache_held() == 0
+        result = CA5.to_grid(lat, lon)
+        del result
+        assert zonvert._zv.buffer_cache_held() == 0
+    finally:
+        zonvert.set_buffer_cache(before)
+    CA5.to_grid(lat, lon)
+    assert zonvert._zv.buffer_cache_held() > 0
+    with pytest.raises(ValueError, match="limit"):
+        zonvert.set_buffer_cache(-1)

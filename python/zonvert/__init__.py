@@ -28,7 +28,7 @@ from . import _zonvert as _zv
 
 __all__ = [
     "ConversionError", "DATA_DIR", "Factors", "Transformer", "Zone", "ZonvertError",
-    "factors", "shift", "status_text", "zones",
+    "factors", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE",
 ]
 
@@ -190,6 +190,19 @@ def _convert(method, leading, a, b, errors, return_status, out, threads):
     a, b, scalar = _pair(a, b)
     *outputs, status = method(*leading, a, b, _wants_status(errors, return_status), out, threads)
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status)
+
+
+def set_buffer_cache(limit):
+    """Sets how many bytes of the memory of freed results (of 1 MiB and
+    more each) the package keeps for the next results, and returns the
+    limit before; 0 keeps none and lets all kept memory go.  Default:
+    256 MiB.  Memory kept is touched already: a new result on it skips the
+    zeroing of fresh pages, which costs about a fifth of a fast conversion
+    of millions of points."""
+    limit = operator.index(limit)
+    if limit < 0:
+        raise ValueError(f"limit must be 0 or more, not {limit}")
+    return _zv.set_buffer_cache(limit)
 
 
 def status_text(status):
