@@ -4,13 +4,21 @@ in the same run.
 
   1. Zone.to_grid on N UTM points (default 10 million), one thread, against
      pyproj.Transformer.transform from EPSG:4326 to EPSG:32633;
-  2. the same split over T threads (default 1, 2 and the machine's CPUs),
-     zonvert and pyproj each;
+  2. the same split over T threads (default 1, 2 and the machine's CPUs):
+     zonvert in T Python threads of a pool, each converting its slice of the
+     same input arrays into its slice of two output arrays allocated once
+     for the configuration (out=); zonvert in one call with threads=T, which
+     splits the points over T threads of its own; pyproj in T Python
+     threads, each converting its slice into new arrays;
   3. zonvert.dask.transform on a Dask DataFrame of M rows (default 20
      million), NAD 27 State Plane to NAD 83 State Plane, on a local cluster
      of one worker process and of two.
 
-Each figure is the median of R repetitions (default 5), wall-clock time.
+Each figure is the median of R repetitions (default 5), wall-clock time,
+after one untimed run of every configuration: a one-thread zonvert call
+then takes new outputs on the memory its package keeps of freed results,
+as the out= slices of the threaded runs are memory touched before, so that
+no configuration pays the first touch of fresh pages and the others not.
 The package is imported from PYTHONPATH (the build tree's BUILD/python) or
 the environment it is installed in:
 
@@ -45,10 +53,21 @@ def split(n, parts):
 
 
 def threaded(pool, parts, convert, a, b):
+    """Each thread converts its slice of a and b into new arrays."""
     def one(span):
         lo, hi = span
         return convert(a[lo:hi], b[lo:hi])
     return list(pool.map(one, split(len(a), parts)))
+
+
+def threaded_into(pool, parts, convert, a, b, out):
+    """Each thread converts its slice of a and b into its slice of the
+    arrays of out."""
+    def one(span):
+        lo, hi = span
+        convert(a[lo:hi], b[lo:hi], out=tuple(o[lo:hi] for o in out))
+    list(pool.map(one, split(len(a), parts)))
+    return out
 
 
 def bench_arrays(args):
@@ -77,25 +96,34 @@ def bench_arrays(args):
             runs[("pyproj", 1)] = lambda: proj.transform(lat, lon)
         else:
             pool = pools[threads]
+            out = (np.empty(n), np.empty(n))
             runs[("zonvert", threads)] = \
-                lambda p=pool, t=threads: threaded(p, t, zone.to_grid, lat, lon)
+                lambda p=pool, t=threads, o=out: threaded_into(p, t, zone.to_grid, lat, lon, o)
+            runs[("zonvert threads=", threads)] = \
+                lambda t=threads: zone.to_grid(lat, lon, threads=t)
             runs[("pyproj", threads)] = \
                 lambda p=pool, t=threads: threaded(p, t, proj.transform, lat, lon)
+    for run in runs.values():                 # untimed: the memory of every output touched
+        run()
     times = {key: [] for key in runs}
     for _ in range(args.repeat):
         for key, run in runs.items():
             times[key].append(timed(1, run))
     for pool in pools.values():
         pool.shutdown()
-    rows = [(t, statistics.median(times[("zonvert", t)]), statistics.median(times[("pyproj", t)]))
-            for t in args.threads]
+    median = {key: statistics.median(t) for key, t in times.items()}
+    rows = [(t, median[("zonvert", t)], median.get(("zonvert threads=", t), median[("zonvert", 1)]),
+             median[("pyproj", t)]) for t in args.threads]
 
-    print(f"\n{'threads':>7} {'zonvert s':>10} {'Mpts/s':>8} {'pyproj s':>10} {'Mpts/s':>8} "
-          f"{'pyproj/zonvert':>15} {'zonvert vs 1 thread':>20}")
+    print(f"\n{'threads':>7} {'zonvert s':>10} {'Mpts/s':>8} {'threads= s':>11} {'Mpts/s':>8} "
+          f"{'pyproj s':>10} {'Mpts/s':>8} {'pyproj/zonvert':>15} {'zonvert vs 1 thread':>20}")
     base = rows[0][1]
-    for threads, zv, pp in rows:
-        print(f"{threads:>7} {zv:>10.3f} {n / zv / 1e6:>8.1f} {pp:>10.3f} {n / pp / 1e6:>8.1f} "
-              f"{pp / zv:>15.2f} {base / zv:>20.2f}")
+    for threads, zv, inside, pp in rows:
+        print(f"{threads:>7} {zv:>10.3f} {n / zv / 1e6:>8.1f} {inside:>11.3f} "
+              f"{n / inside / 1e6:>8.1f} {pp:>10.3f} {n / pp / 1e6:>8.1f} {pp / zv:>15.2f} "
+              f"{base / zv:>20.2f}")
+    print("zonvert: Python threads, slices into out=; threads=: one call splitting the points; "
+          "vs 1 thread: the zonvert column")
     return rows
 
 
@@ -171,9 +199,10 @@ def main():
     rows = bench_arrays(args)
     one_thread = rows[0]
     two = next((r for r in rows if r[0] == 2), None)
-    checks = [("single-thread zonvert >= 3x pyproj", one_thread[2] / one_thread[1], 3.0)]
+    checks = [("single-thread zonvert >= 3x pyproj", one_thread[3] / one_thread[1], 3.0)]
     if two:
         checks.append(("two threads >= 1.7x one thread", one_thread[1] / two[1], 1.7))
+        checks.append(("threads=2 >= 1.7x one thread", one_thread[1] / two[2], 1.7))
     if not args.no_dask:
         one, two_workers = bench_dask(args)
         checks.append(("Dask two workers >= 1.5x one worker", one / two_workers, 1.5))

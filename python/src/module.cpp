@@ -1,17 +1,27 @@
 // _zonvert: the compiled half of the Python package, a thin layer over the
 // engine (zv.h) linked in statically.  It converts C-contiguous float64
-// arrays that the Python half has already shaped and broadcast, allocates
-// the outputs while it holds the GIL and releases the GIL for the
-// conversion itself, so any number of Python threads convert at once on
-// shared contexts, zones and transformers.
+// arrays that the Python half has already shaped and broadcast, into new
+// outputs or the caller's (out=), which it checks while it holds the GIL;
+// it releases the GIL for the conversion itself, so any number of Python
+// threads convert at once on shared contexts, zones and transformers, and
+// one call may split its points over several threads of its own (threads=).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>  // madvise
+#endif
+
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "zv.h"
@@ -60,45 +70,294 @@ zv_zone_options OptionsFromDict(const py::dict& d) {
   return o;
 }
 
-// Inputs of one call: two arrays of one shape, outputs of the same shape;
-// the status array only when the caller wants it (its writes cost a tenth
-// of a fast conversion).
-struct Batch {
-  Batch(const Array& a, const Array& b, bool wantStatus) : a(a), b(b), hasStatus(wantStatus) {
-    if (a.ndim() != b.ndim() ||
-        !std::equal(a.shape(), a.shape() + a.ndim(), b.shape())) {
-      throw std::invalid_argument("the two coordinate arrays differ in shape");
-    }
-    n = static_cast<size_t>(a.size());
-    std::vector<py::ssize_t> shape(a.shape(), a.shape() + a.ndim());
-    outA = Array(shape);
-    outB = Array(shape);
-    if (wantStatus) status = StatusArray(shape);
-  }
-  int* statusData() { return hasStatus ? status.mutable_data() : nullptr; }
-  py::object statusObject() const { return hasStatus ? py::object(status) : py::object(py::none()); }
-  py::tuple result() const { return py::make_tuple(outA, outB, statusObject()); }
+// The memory of large results, kept for the next large result when their
+// arrays go.  Pages fresh from the kernel are zeroed on first touch, which
+// costs about a fifth of a fast conversion (UTM) of millions of points;
+// kept memory is touched already.  Up to a limit (zonvert.set_buffer_cache)
+// the most recently freed blocks are kept; blocks under kMinBytes come
+// from the heap as usual.
+class BufferCache {
+ public:
+  static constexpr size_t kMinBytes = size_t{1} << 20;
+  static constexpr size_t kDefaultLimit = size_t{256} << 20;
 
-  const Array& a;
-  const Array& b;
-  bool hasStatus;
-  size_t n = 0;
-  Array outA, outB;
-  StatusArray status;
+  // The one cache, never destroyed: arrays may be freed at exit after
+  // static objects are gone.
+  static BufferCache& Get() {
+    static BufferCache* cache = new BufferCache;
+    return *cache;
+  }
+
+  // A block of at least `bytes`: a kept one not more than twice as large,
+  // or a new one (capacity: whole huge pages, asked to be backed by them).
+  void* take(size_t bytes, size_t* capacity) {
+    const size_t need = (bytes + kPage - 1) / kPage * kPage;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      auto best = blocks_.end();
+      for (auto it = blocks_.begin(); it != blocks_.end(); ++it) {
+        if (it->capacity >= need && it->capacity / 2 < need &&
+            (best == blocks_.end() || it->capacity < best->capacity)) {
+          best = it;
+        }
+      }
+      if (best != blocks_.end()) {
+        void* data = best->data;
+        *capacity = best->capacity;
+        held_ -= best->capacity;
+        blocks_.erase(best);
+        return data;
+      }
+    }
+    void* data = std::aligned_alloc(kPage, need);
+    if (data == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    madvise(data, need, MADV_HUGEPAGE);
+#endif
+    *capacity = need;
+    return data;
+  }
+
+  // Keeps a block that an array let go of, the oldest ones leaving when
+  // the kept blocks pass the limit.
+  void give(void* data, size_t capacity) {
+    std::vector<void*> freed;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (capacity <= limit_) {
+        blocks_.push_back({data, capacity});
+        held_ += capacity;
+      } else {
+        freed.push_back(data);
+      }
+      trim(freed);
+    }
+    for (void* p : freed) std::free(p);
+  }
+
+  // Sets the limit in bytes (0: keep nothing) and returns the one before.
+  size_t setLimit(size_t bytes) {
+    std::vector<void*> freed;
+    size_t before;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      before = limit_;
+      limit_ = bytes;
+      trim(freed);
+    }
+    for (void* p : freed) std::free(p);
+    return before;
+  }
+
+  size_t held() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return held_;
+  }
+
+ private:
+  static constexpr size_t kPage = size_t{2} << 20;  // a huge page of x86-64 and arm64
+
+  struct Block {
+    void* data;
+    size_t capacity;
+  };
+
+  void trim(std::vector<void*>& freed) {
+    size_t drop = 0;
+    while (held_ > limit_) {
+      held_ -= blocks_[drop].capacity;
+      freed.push_back(blocks_[drop].data);
+      ++drop;
+    }
+    blocks_.erase(blocks_.begin(), blocks_.begin() + static_cast<std::ptrdiff_t>(drop));
+  }
+
+  std::mutex mutex_;
+  std::vector<Block> blocks_;  // oldest first
+  size_t held_ = 0;
+  size_t limit_ = kDefaultLimit;
 };
 
-// One batch call without the GIL: convert(n, a, b, outA, outB, status) with
-// the batch's arrays, then the outputs (and the status when wanted).
-template <typename Convert>
-py::tuple RunBatch(const Array& a, const Array& b, bool wantStatus, Convert convert) {
-  Batch batch(a, b, wantStatus);
-  {
-    py::gil_scoped_release release;
-    convert(batch.n, a.data(), b.data(), batch.outA.mutable_data(), batch.outB.mutable_data(),
-            batch.statusData());
+// A new C-contiguous array of `shape`; a large one on memory of the cache,
+// which gets the memory back when the array goes.
+template <typename T>
+py::array_t<T, py::array::c_style> NewArray(const std::vector<py::ssize_t>& shape) {
+  size_t count = 1;
+  for (py::ssize_t extent : shape) count *= static_cast<size_t>(extent);
+  if (count * sizeof(T) < BufferCache::kMinBytes) return py::array_t<T, py::array::c_style>(shape);
+  struct Owned {
+    void* data;
+    size_t capacity;
+  };
+  auto owned = std::make_unique<Owned>();
+  owned->data = BufferCache::Get().take(count * sizeof(T), &owned->capacity);
+  py::capsule base;
+  try {
+    base = py::capsule(owned.get(), [](void* p) {
+      std::unique_ptr<Owned> o(static_cast<Owned*>(p));
+      BufferCache::Get().give(o->data, o->capacity);
+    });
+  } catch (...) {
+    BufferCache::Get().give(owned->data, owned->capacity);
+    throw;
   }
-  return batch.result();
+  Owned* raw = owned.release();  // the capsule frees it
+  return py::array_t<T, py::array::c_style>(shape, static_cast<T*>(raw->data), base);
 }
+
+// The outputs of one call: new arrays of the inputs' shape, or the caller's
+// own (out=), which must be exactly that: float64 in native byte order,
+// C-contiguous, writeable, of the inputs' shape and apart from one another.
+// An input that shares memory with a caller's output is copied first, so
+// that no point is overwritten before it is read.
+struct Batch {
+  Batch(const Array& a, const Array& b, size_t outputs, const py::object& out, bool wantStatus,
+        int threads)
+      : a(a), b(b), hasStatus(wantStatus), threads(threads) {
+    if (a.ndim() != b.ndim() || !std::equal(a.shape(), a.shape() + a.ndim(), b.shape())) {
+      throw std::invalid_argument("the two coordinate arrays differ in shape");
+    }
+    if (threads < 1) throw std::invalid_argument("threads must be 1 or more");
+    n = static_cast<size_t>(a.size());
+    shape.assign(a.shape(), a.shape() + a.ndim());
+    if (out.is_none()) {
+      for (size_t i = 0; i < outputs; ++i) arrays.push_back(NewArray<double>(shape));
+    } else {
+      TakeOutputs(outputs, out);
+    }
+    if (wantStatus) status = NewArray<int>(shape);
+  }
+
+  double* output(size_t i) { return static_cast<double*>(arrays[i].mutable_data()); }
+  int* statusData() { return hasStatus ? status.mutable_data() : nullptr; }
+  py::object statusObject() const {
+    return hasStatus ? py::object(status) : py::object(py::none());
+  }
+  py::tuple result() const {
+    py::tuple t(arrays.size() + 1);
+    for (size_t i = 0; i < arrays.size(); ++i) t[i] = arrays[i];
+    t[arrays.size()] = statusObject();
+    return t;
+  }
+
+  // Runs convert(count, a, b, out0, out1, out2, status) over the batch
+  // without the GIL: in one piece, or in `threads` contiguous pieces at
+  // once (the caller's thread takes the first).
+  template <typename Convert>
+  void run(Convert convert) {
+    double* outs[3] = {output(0), output(1), arrays.size() > 2 ? output(2) : nullptr};
+    int* codes = statusData();
+    const double* inA = a.data();
+    const double* inB = b.data();
+    py::gil_scoped_release release;
+    auto piece = [&](size_t lo, size_t hi) {
+      if (hi > lo) {
+        convert(hi - lo, inA + lo, inB + lo, outs[0] + lo, outs[1] + lo,
+                outs[2] != nullptr ? outs[2] + lo : nullptr,
+                codes != nullptr ? codes + lo : nullptr);
+      }
+    };
+    const size_t parts = Parts(n, threads);
+    if (parts <= 1) {
+      piece(0, n);
+      return;
+    }
+    std::vector<size_t> bounds(parts + 1);
+    for (size_t p = 0; p <= parts; ++p) {
+      // Bounds on whole cache lines of every array, so that two threads
+      // never write into one line.
+      bounds[p] = p == parts ? n : std::min(n, (n * p / parts) / kAlign * kAlign);
+    }
+    std::vector<std::thread> workers;
+    workers.reserve(parts - 1);
+    for (size_t p = 1; p < parts; ++p) {
+      try {
+        workers.emplace_back(piece, bounds[p], bounds[p + 1]);
+      } catch (const std::system_error&) {
+        piece(bounds[p], bounds[p + 1]);    // no thread to be had: this one does it
+      }
+    }
+    piece(bounds[0], bounds[1]);
+    for (auto& w : workers) w.join();
+  }
+
+  Array a, b;  // the inputs, or copies of them when they share memory with an output
+  bool hasStatus;
+  int threads;
+  size_t n = 0;
+  std::vector<py::ssize_t> shape;
+  std::vector<py::array> arrays;
+  StatusArray status;
+
+ private:
+  // Points of one thread's piece at the least, and the alignment of piece
+  // bounds: 16 points fill whole 64-byte lines of doubles and of ints.
+  static constexpr size_t kMinPiece = 16384;
+  static constexpr size_t kAlign = 16;
+
+  static size_t Parts(size_t n, int threads) {
+    return std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(threads), n / kMinPiece));
+  }
+
+  void TakeOutputs(size_t outputs, const py::object& out) {
+    if (!py::isinstance<py::tuple>(out) || py::len(out) != outputs) {
+      throw py::type_error("out must be a tuple of " + std::to_string(outputs) +
+                           " numpy arrays");
+    }
+    const py::dtype float64 = py::dtype::of<double>();
+    for (size_t i = 0; i < outputs; ++i) {
+      py::object item = out[py::int_(i)];
+      if (!py::isinstance<py::array>(item)) {
+        throw py::type_error("out[" + std::to_string(i) + "] is not a numpy array");
+      }
+      py::array arr = item.cast<py::array>();
+      const py::dtype dt = arr.dtype();
+      if (dt.num() != float64.num() || dt.byteorder() != float64.byteorder()) {
+        throw py::type_error("out[" + std::to_string(i) + "] has dtype " +
+                             py::str(py::object(dt)).cast<std::string>() + ", not float64");
+      }
+      if (arr.ndim() != static_cast<py::ssize_t>(shape.size()) ||
+          !std::equal(shape.begin(), shape.end(), arr.shape())) {
+        throw std::invalid_argument("out[" + std::to_string(i) + "] has shape " +
+                                    py::str(py::tuple(arr.attr("shape"))).cast<std::string>() +
+                                    ", the coordinates " +
+                                    py::str(py::tuple(a.attr("shape"))).cast<std::string>());
+      }
+      if (!(arr.flags() & py::array::c_style)) {
+        throw std::invalid_argument("out[" + std::to_string(i) + "] is not C-contiguous");
+      }
+      if (!arr.writeable()) {
+        throw std::invalid_argument("out[" + std::to_string(i) + "] is read-only");
+      }
+      for (const py::array& other : arrays) {
+        if (n > 0 && Overlap(arr, other)) {
+          throw std::invalid_argument("the out arrays share memory");
+        }
+      }
+      arrays.push_back(arr);
+    }
+    // An output over an input: convert from a copy of that input.
+    bool overA = false, overB = false;
+    for (const py::array& arr : arrays) {
+      overA = overA || (n > 0 && Overlap(arr, a));
+      overB = overB || (n > 0 && Overlap(arr, b));
+    }
+    if (overA) a = Copy(a);
+    if (overB) b = Copy(b);
+  }
+
+  Array Copy(const Array& from) const {
+    Array to(shape);
+    std::memcpy(to.mutable_data(), from.data(), n * sizeof(double));
+    return to;
+  }
+
+  static bool Overlap(const py::array& x, const py::array& y) {
+    const auto* xs = static_cast<const char*>(x.data());
+    const auto* ys = static_cast<const char*>(y.data());
+    return xs < ys + y.nbytes() && ys < xs + x.nbytes();
+  }
+};
 
 py::dict Row(const zv_catalogue_row& r) {
   py::dict d;
@@ -130,23 +389,28 @@ class Zone {
   Zone& operator=(const Zone&) = delete;
   ~Zone() { zv_zone_close(handle_); }
 
-  py::tuple toGrid(const Array& lat, const Array& lon, bool wantStatus) const {
-    return RunBatch(lat, lon, wantStatus, [this](auto... args) { zv_to_grid(handle_, args...); });
+  py::tuple toGrid(const Array& lat, const Array& lon, bool wantStatus, const py::object& out,
+                   int threads) const {
+    Batch batch(lat, lon, 2, out, wantStatus, threads);
+    batch.run([this](size_t n, const double* a, const double* b, double* x, double* y, double*,
+                     int* status) { zv_to_grid(handle_, n, a, b, x, y, status); });
+    return batch.result();
   }
 
-  py::tuple toGeo(const Array& x, const Array& y, bool wantStatus) const {
-    return RunBatch(x, y, wantStatus, [this](auto... args) { zv_to_geo(handle_, args...); });
+  py::tuple toGeo(const Array& x, const Array& y, bool wantStatus, const py::object& out,
+                  int threads) const {
+    Batch batch(x, y, 2, out, wantStatus, threads);
+    batch.run([this](size_t n, const double* a, const double* b, double* lat, double* lon,
+                     double*, int* status) { zv_to_geo(handle_, n, a, b, lat, lon, status); });
+    return batch.result();
   }
 
-  py::tuple factors(const Array& lat, const Array& lon, bool wantStatus) const {
-    Batch batch(lat, lon, wantStatus);
-    Array scaleK(std::vector<py::ssize_t>(lat.shape(), lat.shape() + lat.ndim()));
-    {
-      py::gil_scoped_release release;
-      zv_factors(handle_, batch.n, lat.data(), lon.data(), batch.outA.mutable_data(),
-                 batch.outB.mutable_data(), scaleK.mutable_data(), batch.statusData());
-    }
-    return py::make_tuple(batch.outA, batch.outB, scaleK, batch.statusObject());
+  py::tuple factors(const Array& lat, const Array& lon, bool wantStatus, const py::object& out,
+                    int threads) const {
+    Batch batch(lat, lon, 3, out, wantStatus, threads);
+    batch.run([this](size_t n, const double* a, const double* b, double* c, double* h, double* k,
+                     int* status) { zv_factors(handle_, n, a, b, c, h, k, status); });
+    return batch.result();
   }
 
   py::dict describe() const {
@@ -191,8 +455,14 @@ class Transformer {
   Transformer& operator=(const Transformer&) = delete;
   ~Transformer() { zv_transformer_close(handle_); }
 
-  py::tuple transform(const Array& a, const Array& b, bool wantStatus) const {
-    return RunBatch(a, b, wantStatus, [this](auto... args) { zv_transform(handle_, args...); });
+  py::tuple transform(const Array& a, const Array& b, bool wantStatus, const py::object& out,
+                      int threads) const {
+    Batch batch(a, b, 2, out, wantStatus, threads);
+    batch.run([this](size_t n, const double* inA, const double* inB, double* outA, double* outB,
+                     double*, int* status) {
+      zv_transform(handle_, n, inA, inB, outA, outB, status);
+    });
+    return batch.result();
   }
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
@@ -203,13 +473,13 @@ class Transformer {
 };
 
 py::tuple Shift(const std::shared_ptr<Context>& context, int direction, const Array& lat,
-                const Array& lon, bool wantStatus) {
-  Batch batch(lat, lon, wantStatus);
-  {
-    py::gil_scoped_release release;
-    zv_shift(context->get(), direction, batch.n, lat.data(), lon.data(), batch.outA.mutable_data(),
-             batch.outB.mutable_data(), batch.statusData());
-  }
+                const Array& lon, bool wantStatus, const py::object& out, int threads) {
+  Batch batch(lat, lon, 2, out, wantStatus, threads);
+  const zv_context* ctx = context->get();
+  batch.run([ctx, direction](size_t n, const double* a, const double* b, double* outLat,
+                             double* outLon, double*, int* status) {
+    zv_shift(ctx, direction, n, a, b, outLat, outLon, status);
+  });
   return batch.result();
 }
 
@@ -268,9 +538,12 @@ PYBIND11_MODULE(_zonvert, m) {
   py::class_<Zone>(m, "Zone")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const py::dict&>(),
            py::arg("context"), py::arg("name"), py::arg("options"))
-      .def("to_grid", &Zone::toGrid)
-      .def("to_geo", &Zone::toGeo)
-      .def("factors", &Zone::factors)
+      .def("to_grid", &Zone::toGrid, py::arg("a"), py::arg("b"), py::arg("want_status"),
+           py::arg("out"), py::arg("threads"))
+      .def("to_geo", &Zone::toGeo, py::arg("a"), py::arg("b"), py::arg("want_status"),
+           py::arg("out"), py::arg("threads"))
+      .def("factors", &Zone::factors, py::arg("a"), py::arg("b"), py::arg("want_status"),
+           py::arg("out"), py::arg("threads"))
       .def("describe", &Zone::describe);
 
   py::class_<Transformer>(m, "Transformer")
@@ -278,12 +551,16 @@ PYBIND11_MODULE(_zonvert, m) {
                     const py::dict&, const py::dict&, int>(),
            py::arg("context"), py::arg("source"), py::arg("target"), py::arg("source_options"),
            py::arg("target_options"), py::arg("datum"))
-      .def("transform", &Transformer::transform)
+      .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
+           py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def_property_readonly("datum_step", &Transformer::datumStep);
 
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),
-        py::arg("want_status"));
+        py::arg("want_status"), py::arg("out"), py::arg("threads"));
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
+  m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },
+        py::arg("bytes"));
+  m.def("buffer_cache_held", [] { return BufferCache::Get().held(); });
   m.def("status_text", [](int status) { return std::string(zv_status_text(status)); });
 }

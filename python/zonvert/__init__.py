@@ -18,6 +18,7 @@ zonvert.pandas and zonvert.dask hold the DataFrame and Dask helpers.
 
 import collections
 import importlib
+import operator
 import os
 import threading
 
@@ -27,7 +28,7 @@ from . import _zonvert as _zv
 
 __all__ = [
     "ConversionError", "DATA_DIR", "Factors", "Transformer", "Zone", "ZonvertError",
-    "factors", "shift", "status_text", "zones",
+    "factors", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE",
 ]
 
@@ -149,6 +150,17 @@ def _wants_status(errors, return_status):
     return errors == "raise" or bool(return_status)
 
 
+def _threads(threads):
+    """The threads= argument, checked: a whole number, 1 or more."""
+    try:
+        count = operator.index(threads)
+    except TypeError:
+        raise TypeError(f"threads must be an int, not {type(threads).__name__}") from None
+    if count < 1:
+        raise ValueError(f"threads must be 1 or more, not {count}")
+    return count
+
+
 def _finish(outputs, status, scalar, errors, return_status):
     if errors == "raise":
         bad = np.flatnonzero(status != OK)
@@ -167,6 +179,30 @@ def _finish(outputs, status, scalar, errors, return_status):
 def _check_errors(errors):
     if errors not in _ERRORS:
         raise ValueError(f"errors must be 'nan' or 'raise', not {errors!r}")
+
+
+def _convert(method, leading, a, b, errors, return_status, out, threads):
+    """One conversion: method(*leading, a, b, want_status, out, threads) on
+    the two inputs made arrays of one shape.  With out the caller's arrays
+    come back as they are, 0-d ones too."""
+    _check_errors(errors)
+    threads = _threads(threads)
+    a, b, scalar = _pair(a, b)
+    *outputs, status = method(*leading, a, b, _wants_status(errors, return_status), out, threads)
+    return _finish(tuple(outputs), status, scalar and out is None, errors, return_status)
+
+
+def set_buffer_cache(limit):
+    """Sets how many bytes of the memory of freed results (of 1 MiB and
+    more each) the package keeps for the next results, and returns the
+    limit before; 0 keeps none and lets all kept memory go.  Default:
+    256 MiB.  Memory kept is touched already: a new result on it skips the
+    zeroing of fresh pages, which costs about a fifth of a fast conversion
+    of millions of points."""
+    limit = operator.index(limit)
+    if limit < 0:
+        raise ValueError(f"limit must be 0 or more, not {limit}")
+    return _zv.set_buffer_cache(limit)
 
 
 def status_text(status):
@@ -212,28 +248,26 @@ class Zone:
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
     unit = property(lambda self: self._args[1]["unit"], doc="Grid unit: m, us-ft or ft.")
 
-    def to_grid(self, lat, lon, *, errors="nan", return_status=False):
-        """(x, y) of geographic points; with return_status, (x, y, status)."""
-        _check_errors(errors)
-        a, b, scalar = _pair(lat, lon)
-        x, y, status = self._handle.to_grid(a, b, _wants_status(errors, return_status))
-        return _finish((x, y), status, scalar, errors, return_status)
+    def to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
+        """(x, y) of geographic points; with return_status, (x, y, status).
 
-    def to_geo(self, x, y, *, errors="nan", return_status=False):
-        """(lat, lon) of grid points; with return_status, (lat, lon, status)."""
-        _check_errors(errors)
-        a, b, scalar = _pair(x, y)
-        lat, lon, status = self._handle.to_geo(a, b, _wants_status(errors, return_status))
-        return _finish((lat, lon), status, scalar, errors, return_status)
+        out      a tuple (x, y) of float64 C-contiguous arrays of the
+                 points' shape to write into (returned); None: new arrays.
+        threads  the number of threads that share the points."""
+        return _convert(self._handle.to_grid, (), lat, lon, errors, return_status, out, threads)
 
-    def factors(self, lat, lon, *, errors="nan", return_status=False):
+    def to_geo(self, x, y, *, errors="nan", return_status=False, out=None, threads=1):
+        """(lat, lon) of grid points; with return_status, (lat, lon, status).
+        out and threads as for to_grid."""
+        return _convert(self._handle.to_geo, (), x, y, errors, return_status, out, threads)
+
+    def factors(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """Factors(convergence, meridional_scale, parallel_scale) of geographic
         points: meridian convergence in degrees (true north to grid north,
-        clockwise), the scale along the meridian and along the parallel."""
-        _check_errors(errors)
-        a, b, scalar = _pair(lat, lon)
-        c, h, k, status = self._handle.factors(a, b, _wants_status(errors, return_status))
-        result = _finish((c, h, k), status, scalar, errors, return_status)
+        clockwise), the scale along the meridian and along the parallel.
+        out (a tuple of three arrays) and threads as for to_grid."""
+        result = _convert(self._handle.factors, (), lat, lon, errors, return_status, out,
+                          threads)
         return (Factors(*result[:3]), result[3]) if return_status else Factors(*result)
 
     def __reduce__(self):
@@ -306,13 +340,11 @@ class Transformer:
         """The datum step applied: "none", "27to83" or "83to27"."""
         return _DATUM_NAMES[self._handle.datum_step]
 
-    def transform(self, a, b, *, errors="nan", return_status=False):
+    def transform(self, a, b, *, errors="nan", return_status=False, out=None, threads=1):
         """The target coordinates of source points (easting, northing for a
-        zone; latitude, longitude for a geographic system)."""
-        _check_errors(errors)
-        a, b, scalar = _pair(a, b)
-        out_a, out_b, status = self._handle.transform(a, b, _wants_status(errors, return_status))
-        return _finish((out_a, out_b), status, scalar, errors, return_status)
+        zone; latitude, longitude for a geographic system).  out and threads
+        as for Zone.to_grid."""
+        return _convert(self._handle.transform, (), a, b, errors, return_status, out, threads)
 
     def __reduce__(self):
         return _rebuild, (Transformer, self._args)
@@ -326,25 +358,26 @@ class Transformer:
                 f"datum step {self.datum_step!r})")
 
 
-def shift(lat, lon, direction="27to83", *, errors="nan", return_status=False, data_dir=None):
+def shift(lat, lon, direction="27to83", *, errors="nan", return_status=False, data_dir=None,
+          out=None, threads=1):
     """NADCON datum shift of geographic points, decimal degrees:
-    direction "27to83" or "83to27".  Returns (lat, lon)."""
-    _check_errors(errors)
+    direction "27to83" or "83to27".  Returns (lat, lon).  out and threads
+    as for Zone.to_grid."""
     code = _choice(_DIRECTIONS, direction, "direction")
-    a, b, scalar = _pair(lat, lon)
-    out_lat, out_lon, status = _zv.shift(_context(data_dir), code, a, b,
-                                         _wants_status(errors, return_status))
-    return _finish((out_lat, out_lon), status, scalar, errors, return_status)
+    return _convert(_zv.shift, (_context(data_dir), code), lat, lon, errors, return_status, out,
+                    threads)
 
 
-def factors(zone, lat, lon, *, errors="nan", return_status=False, **zone_options):
+def factors(zone, lat, lon, *, errors="nan", return_status=False, out=None, threads=1,
+            **zone_options):
     """Factors of geographic points of a zone (a Zone, or a name opened
     with zone_options as Zone takes them); see Zone.factors."""
     if not isinstance(zone, Zone):
         zone = Zone(zone, **zone_options)
     elif zone_options:
         raise TypeError("zone options go with a zone name, not an open Zone")
-    return zone.factors(lat, lon, errors=errors, return_status=return_status)
+    return zone.factors(lat, lon, errors=errors, return_status=return_status, out=out,
+                        threads=threads)
 
 
 def zones(text="", *, data_dir=None):
