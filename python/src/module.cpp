@@ -64,6 +64,7 @@ zv_zone_options OptionsFromDict(const py::dict& d) {
   if (d.contains("hemisphere")) o.hemisphere = d["hemisphere"].cast<int>();
   if (d.contains("central_meridian")) o.central_meridian = d["central_meridian"].cast<double>();
   if (d.contains("merc_lat_ts")) o.merc_lat_ts = d["merc_lat_ts"].cast<double>();
+  if (d.contains("method")) o.method = d["method"].cast<int>();
   if (d.contains("merc_central_meridian")) {
     o.merc_central_meridian = d["merc_central_meridian"].cast<double>();
   }
@@ -428,6 +429,7 @@ class Zone {
     d["central_meridian"] = info.central_meridian;
     d["semi_major_axis"] = info.semi_major_axis;
     d["eccentricity_squared"] = info.eccentricity_squared;
+    d["method"] = info.method == ZV_METHOD_EXACT ? "exact" : "legacy";
     return d;
   }
 
@@ -515,6 +517,8 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("FOOT") = ZV_FOOT;
   m.attr("DEGREE") = ZV_DEGREE;
   m.attr("ARC_SECOND") = ZV_ARC_SECOND;
+  m.attr("METHOD_LEGACY") = ZV_METHOD_LEGACY;
+  m.attr("METHOD_EXACT") = ZV_METHOD_EXACT;
   m.attr("HEMISPHERE_AUTO") = ZV_HEMISPHERE_AUTO;
   m.attr("NORTH") = ZV_NORTH;
   m.attr("SOUTH") = ZV_SOUTH;

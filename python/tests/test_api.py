@@ -104,6 +104,7 @@ def test_errors_raise_names_the_first_bad_point(ca5, lat, index):
     (lambda: zonvert.Transformer("utm:wgs84:33", "nad27"), "wgs84"),  # no step known
     (lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405", datum="83to27"), None),
     (lambda: zonvert.Transformer("spcs27:0405", "nad83", datum="sideways"), "datum"),
+    (lambda: zonvert.Zone("utm:wgs84:33N", method="best"), "method"),
 ])
 def test_what_cannot_be_opened_raises_zonvert_error(make, message):
     with pytest.raises(zonvert.ZonvertError) as e:
@@ -180,8 +181,27 @@ def test_catalogue_rows_found_by_text_and_code():
     assert len(zonvert.zones()) > len(rows)
 
 
+def test_exact_method_by_default_and_the_legacy_one_on_request():
+    # 45 N 15 E in UTM zone 33: the exact northing 4982950.4002 (the
+    # peer's too), the legacy series a millimetre more.
+    exact = zonvert.Zone("utm:wgs84:33N")
+    legacy = zonvert.Zone("utm:wgs84:33N", method="legacy")
+    assert (exact.method, legacy.method) == ("exact", "legacy")
+    assert (exact.info["method"], legacy.info["method"]) == ("exact", "legacy")
+    assert round(float(exact.to_grid(45.0, 15.0)[1]), 4) == 4982950.4002
+    assert round(float(legacy.to_grid(45.0, 15.0)[1]), 3) == 4982950.401
+    # Mercator with a latitude of true scale: the legacy scale is 0.3 % small.
+    merc = [zonvert.Zone("merc:wgs84", merc_lat_ts=42.0, method=m).to_grid(40.0, 20.0)[0]
+            for m in ("exact", "legacy")]
+    assert round(float(merc[0]), 3) == 1657015.232 and round(float(merc[1]), 3) == 1652048.633
+    both = [zonvert.Transformer("spcs27:0405", "spcs83:0405", method=m).transform(1.9e6, 5.6e5)
+            for m in ("exact", "legacy")]
+    assert abs(float(both[0][0]) - float(both[1][0])) < 2e-3 and both[0] != both[1]
+
+
 @pytest.mark.parametrize("obj", [
     zonvert.Zone("spcs27:0405"),
+    zonvert.Zone("spcs27:0405", method="legacy"),
     zonvert.Zone("utm:wgs84:33", unit="ft", hemisphere="south"),
     zonvert.Transformer("spcs27:0405", "spcs83:0405", target_unit="us-ft"),
 ])

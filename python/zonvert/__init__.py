@@ -71,6 +71,7 @@ _ANGLES = {"deg": _zv.DEGREE, "degree": _zv.DEGREE, "sec": _zv.ARC_SECOND,
            "arc-second": _zv.ARC_SECOND}
 _HEMISPHERES = {None: _zv.HEMISPHERE_AUTO, "auto": _zv.HEMISPHERE_AUTO,
                 "north": _zv.NORTH, "n": _zv.NORTH, "south": _zv.SOUTH, "s": _zv.SOUTH}
+_METHODS = {"exact": _zv.METHOD_EXACT, "legacy": _zv.METHOD_LEGACY}
 _DATUMS = {None: _zv.DATUM_AUTO, "auto": _zv.DATUM_AUTO, "none": _zv.DATUM_NONE,
            "27to83": _zv.DATUM_27TO83, "83to27": _zv.DATUM_83TO27}
 _DATUM_NAMES = {_zv.DATUM_NONE: "none", _zv.DATUM_27TO83: "27to83", _zv.DATUM_83TO27: "83to27"}
@@ -105,8 +106,9 @@ def _choice(table, value, what):
 
 
 def _zone_options(unit, angle_unit="deg", hemisphere=None, central_meridian=0.0,
-                  merc_lat_ts=0.0, merc_central_meridian=0.0):
+                  merc_lat_ts=0.0, merc_central_meridian=0.0, method="exact"):
     options = {
+        "method": _choice(_METHODS, method, "method"),
         "angle_unit": _choice(_ANGLES, angle_unit, "angle_unit"),
         "hemisphere": _choice(_HEMISPHERES, hemisphere, "hemisphere"),
         "central_meridian": float(central_meridian),
@@ -222,15 +224,18 @@ class Zone:
     hemisphere  None/"auto", "north" or "south" (UTM-style zones).
     central_meridian, merc_lat_ts, merc_central_meridian
                 degrees, for zones that take them from the caller.
+    method      "exact" (default): the published projection of the zone's
+                family, exact to the precision of a double; "legacy": the
+                maths of the DLL's eight exports, bit for bit.
     data_dir    a data directory other than the package's own.
     """
 
     def __init__(self, name, unit=None, *, angle_unit="deg", hemisphere=None,
                  central_meridian=0.0, merc_lat_ts=0.0, merc_central_meridian=0.0,
-                 data_dir=None):
+                 method="exact", data_dir=None):
         context = _context(data_dir)
         options = _zone_options(unit, angle_unit, hemisphere, central_meridian,
-                                merc_lat_ts, merc_central_meridian)
+                                merc_lat_ts, merc_central_meridian, method)
         handle = _open_zone(context, name, options)
         info = handle.describe()
         if unit is None:
@@ -242,11 +247,12 @@ class Zone:
                                       hemisphere=hemisphere, central_meridian=central_meridian,
                                       merc_lat_ts=merc_lat_ts,
                                       merc_central_meridian=merc_central_meridian,
-                                      data_dir=data_dir))
+                                      method=method, data_dir=data_dir))
         self.info = info
 
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
     unit = property(lambda self: self._args[1]["unit"], doc="Grid unit: m, us-ft or ft.")
+    method = property(lambda self: self._args[1]["method"], doc="Method: exact or legacy.")
 
     def to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """(x, y) of geographic points; with return_status, (x, y, status).
@@ -303,15 +309,17 @@ class Transformer:
     own).  angle_unit: "deg" or "sec" for geographic sides.
     source_options, target_options: hemisphere, central_meridian,
     merc_lat_ts, merc_central_meridian of a side, as for Zone.
+    method: "exact" (default) or "legacy" for both sides, as for Zone.
     """
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
-                 angle_unit="deg", source_options=None, target_options=None, data_dir=None):
+                 angle_unit="deg", source_options=None, target_options=None, method="exact",
+                 data_dir=None):
         context = _context(data_dir)
         sides = []
         for name, unit, extra in ((source, source_unit, source_options),
                                   (target, target_unit, target_options)):
-            options = _zone_options(unit, angle_unit, **(extra or {}))
+            options = _zone_options(unit, angle_unit, method=method, **(extra or {}))
             if unit is None and not _is_geographic(context, name):
                 try:
                     info = _zv.Zone(context, str(name), options).describe()
@@ -328,7 +336,8 @@ class Transformer:
         units = [_UNIT_NAMES[s.get("grid_unit", _zv.METRE)] for s in sides]
         self._args = (str(source), str(target), dict(
             datum=datum, source_unit=units[0], target_unit=units[1], angle_unit=angle_unit,
-            source_options=source_options, target_options=target_options, data_dir=data_dir))
+            source_options=source_options, target_options=target_options, method=method,
+            data_dir=data_dir))
 
     source = property(lambda self: self._args[0])
     target = property(lambda self: self._args[1])
