@@ -1,6 +1,7 @@
 // The exact method's meridian distance, Cassini-Soldner and Bonne kernels
-// and their zone definitions: IOGP GIGS 5108 (Cassini-Soldner, GDM2000 /
-// Johor Grid), round trips, edge cases, factors against finite differences.
+// and their zone definitions: round trips, edge cases, factors against
+// finite differences.  The Cassini-Soldner GIGS file (5108, GDM2000 / Johor
+// Grid) is run by test_gigs.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +9,6 @@
 #include <limits>
 #include <string>
 
-#include "gigs/gigs_reader.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/meridian_exact.h"
@@ -75,57 +75,6 @@ TEST(MeridianExact, RoundTripToTheLastBits) {
   EXPECT_EQ(meridian_exact::Distance(s, 0.0), 0.0);
   EXPECT_TRUE(std::isnan(meridian_exact::Distance(s, kNaN)));
   EXPECT_TRUE(std::isnan(meridian_exact::Latitude(s, kNaN)));
-}
-
-// ------------------------------------------------------------ GIGS 5108
-
-class GigsCassini : public ::testing::Test {
- protected:
-  void SetUp() override {
-    file_ = gigs::Read("GIGS_conv_5108_Cass_output.txt");
-    ASSERT_TRUE(file_.read) << "GIGS file not found in " << gigs::Directory();
-    ASSERT_FALSE(file_.rows.empty());
-    k_ = cass_exact::Prepare(kJohor);
-  }
-  gigs::File file_;
-  cass_exact::Constants k_{};
-};
-
-// Every row both ways, within the file's tolerances (0.05 m, 6e-7 degree).
-TEST_F(GigsCassini, EveryRowBothDirections) {
-  for (const gigs::Row& row : file_.rows) {
-    SCOPED_TRACE(row.point);
-    const GridPoint g = cass_exact::Forward(k_, row.lat, row.lon);
-    EXPECT_NEAR(g.x, row.x, file_.cartesianTolerance);
-    EXPECT_NEAR(g.y, row.y, file_.cartesianTolerance);
-    const GeoPoint p = cass_exact::Inverse(k_, row.x, row.y);
-    EXPECT_NEAR(p.lat, row.lat, file_.geographicTolerance);
-    EXPECT_NEAR(p.lon, row.lon, file_.geographicTolerance);
-  }
-}
-
-// The round-trip points: 1000 forward and inverse cycles from either side
-// stay within 0.006 m and 6e-8 degree of where they started.
-TEST_F(GigsCassini, ThousandRoundTrips) {
-  bool any = false;
-  for (const gigs::Row& row : file_.rows) {
-    if (!row.roundTrip) continue;
-    any = true;
-    SCOPED_TRACE(row.point);
-    GeoPoint p{row.lat, row.lon};
-    GridPoint g{row.x, row.y};
-    for (int i = 0; i < 1000; ++i) {
-      const GridPoint h = cass_exact::Forward(k_, p.lat, p.lon);
-      p = cass_exact::Inverse(k_, h.x, h.y);
-      const GeoPoint q = cass_exact::Inverse(k_, g.x, g.y);
-      g = cass_exact::Forward(k_, q.lat, q.lon);
-    }
-    EXPECT_NEAR(p.lat, row.lat, file_.roundTripGeographicTolerance);
-    EXPECT_NEAR(p.lon, row.lon, file_.roundTripGeographicTolerance);
-    EXPECT_NEAR(g.x, row.x, file_.roundTripCartesianTolerance);
-    EXPECT_NEAR(g.y, row.y, file_.roundTripCartesianTolerance);
-  }
-  EXPECT_TRUE(any) << "no round-trip point in the file";
 }
 
 // ------------------------------------------------------------ Cassini-Soldner

@@ -1,11 +1,6 @@
 // The exact method's conformal kernels (Transverse Mercator, Mercator,
-// Lambert Conformal Conic) against the IOGP GIGS 5100 conversion files,
-// kernel edge cases, the point factors and the conformal latitude.
-//
-// GIGS: every row of each file in both directions within the file's
-// tolerances, and 1000 forward-inverse cycles from each round-trip point
-// within the round-trip tolerances.  The files are read from
-// ZONVERT_GIGS_DIR; a missing file fails its test.
+// Lambert Conformal Conic): kernel edge cases, the point factors and the
+// conformal latitude.  Their GIGS files are run by test_gigs.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "gigs/gigs_reader.h"
+#include "exact/kernel_fixture.h"
 #include "projections/conformal_latitude.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
@@ -32,157 +27,7 @@ using zonvert::PointFactors;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 
-// Ellipsoids (a in metres, f), from the EPSG dataset.
-struct Ellipsoid {
-  double a;
-  double f;
-};
-constexpr Ellipsoid kWgs84{6378137.0, 1.0 / 298.257223563};
-constexpr Ellipsoid kGrs80{6378137.0, 1.0 / 298.257222101};
-constexpr Ellipsoid kInternational{6378388.0, 1.0 / 297.0};
-constexpr Ellipsoid kClarke1880Ign{6378249.2, 1.0 / 293.4660212936269};
-constexpr Ellipsoid kClarke1866{6378206.4, (6378206.4 - 6356583.8) / 6378206.4};
-
-constexpr double kGradDeg = 0.9;                                   // degrees per grad
-constexpr double kParisDeg = 2.0 + 20.0 / 60.0 + 14.025 / 3600.0;  // Paris east of Greenwich
-constexpr double kFootMetres = 0.3048;                             // international foot
-constexpr double kUsFootMetres = 1200.0 / 3937.0;                  // US survey foot
-constexpr int kRoundTripCycles = 1000;
-
-double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
-
-// One kernel in metres and degrees.
-struct Kernel {
-  std::function<GridPoint(double latDeg, double lonDeg)> forward;
-  std::function<GeoPoint(double x, double y)> inverse;
-};
-Kernel Tmerc(const zonvert::tmerc_exact::Definition& d) {
-  const auto k = zonvert::tmerc_exact::Prepare(d);
-  return {[k](double lat, double lon) { return zonvert::tmerc_exact::Forward(k, lat, lon); },
-          [k](double x, double y) { return zonvert::tmerc_exact::Inverse(k, x, y); }};
-}
-Kernel Lcc(const zonvert::lcc_exact::Definition& d) {
-  const auto k = zonvert::lcc_exact::Prepare(d);
-  return {[k](double lat, double lon) { return zonvert::lcc_exact::Forward(k, lat, lon); },
-          [k](double x, double y) { return zonvert::lcc_exact::Inverse(k, x, y); }};
-}
-
-// A GIGS file with the units and orientation of its columns.
-struct GigsCase {
-  const char* file;
-  Kernel kernel;
-  double degreesPerAngleUnit;  // 1, or 0.9 for grads
-  double lonOffsetDeg;         // the file's prime meridian east of Greenwich
-  double metresPerGridUnit;    // 1, 0.3048 or 1200/3937
-  double gridSign;             // -1: westing and southing (south-orientated)
-};
-
-class GigsTest : public ::testing::TestWithParam<GigsCase> {};
-
-TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
-  const GigsCase& c = GetParam();
-  const zonvert::gigs::File file = zonvert::gigs::Read(c.file);
-  ASSERT_TRUE(file.read) << c.file << " cannot be read in " << zonvert::gigs::Directory();
-  ASSERT_FALSE(file.rows.empty()) << c.file;
-  ASSERT_GT(file.cartesianTolerance, 0.0) << c.file;
-  ASSERT_GT(file.geographicTolerance, 0.0) << c.file;
-
-  // In the file's units.
-  const auto toGrid = [&](double lat, double lon) {
-    const GridPoint g =
-        c.kernel.forward(lat * c.degreesPerAngleUnit, lon * c.degreesPerAngleUnit + c.lonOffsetDeg);
-    return GridPoint{c.gridSign * g.x / c.metresPerGridUnit,
-                     c.gridSign * g.y / c.metresPerGridUnit};
-  };
-  const auto toGeo = [&](double x, double y) {
-    const GeoPoint p = c.kernel.inverse(c.gridSign * x * c.metresPerGridUnit,
-                                        c.gridSign * y * c.metresPerGridUnit);
-    return GeoPoint{p.lat / c.degreesPerAngleUnit,
-                    (p.lon - c.lonOffsetDeg) / c.degreesPerAngleUnit};
-  };
-
-  double maxGrid = 0.0, maxGeo = 0.0, maxTripGrid = 0.0, maxTripGeo = 0.0;
-  for (const zonvert::gigs::Row& row : file.rows) {
-    const GridPoint g = toGrid(row.lat, row.lon);
-    const double dGrid = std::max(std::fabs(g.x - row.x), std::fabs(g.y - row.y));
-    EXPECT_LE(dGrid, file.cartesianTolerance) << row.point << " forward: " << g.x << " " << g.y;
-    const GeoPoint p = toGeo(row.x, row.y);
-    const double dGeo = std::max(std::fabs(p.lat - row.lat), std::fabs(p.lon - row.lon));
-    EXPECT_LE(dGeo, file.geographicTolerance) << row.point << " inverse: " << p.lat << " " << p.lon;
-    maxGrid = std::max(maxGrid, dGrid);
-    maxGeo = std::max(maxGeo, dGeo);
-
-    if (!row.roundTrip) continue;
-    GeoPoint geo{row.lat, row.lon};
-    GridPoint grid{};
-    for (int cycle = 0; cycle < kRoundTripCycles; ++cycle) {
-      grid = toGrid(geo.lat, geo.lon);
-      geo = toGeo(grid.x, grid.y);
-    }
-    const double tripGeo = std::max(std::fabs(geo.lat - row.lat), std::fabs(geo.lon - row.lon));
-    const GridPoint first = toGrid(row.lat, row.lon);
-    const double tripGrid = std::max(std::fabs(grid.x - first.x), std::fabs(grid.y - first.y));
-    EXPECT_LE(tripGeo, file.roundTripGeographicTolerance) << row.point << " round trip";
-    EXPECT_LE(tripGrid, file.roundTripCartesianTolerance) << row.point << " round trip";
-    maxTripGeo = std::max(maxTripGeo, tripGeo);
-    maxTripGrid = std::max(maxTripGrid, tripGrid);
-  }
-  std::cout << c.file << ": largest residual " << maxGrid << " grid units, " << maxGeo
-            << " angle units; round trip " << maxTripGrid << ", " << maxTripGeo << "\n";
-}
-
-// GIGS CRS definitions from the files' headers and the EPSG dataset
-// (projinfo EPSG:32631, 28354, 2049, 2192, 27572, 31370, 2921, 3568).
-const GigsCase kGigsCases[] = {
-    // 5101, file 1: WGS 84 / British National Grid (no EPSG equivalent)
-    {"GIGS_conv_5101_TM_output_part1_JHS.txt",
-     Tmerc({kWgs84.a, kWgs84.f, 49.0, -2.0, 0.9996012717, 400000.0, -100000.0}), 1.0, 0.0, 1.0,
-     1.0},
-    // 5101, file 2: WGS 84 / UTM zone 31N
-    {"GIGS_conv_5101_TM_output_part2_JHS.txt",
-     Tmerc({kWgs84.a, kWgs84.f, 0.0, 3.0, 0.9996, 500000.0, 0.0}), 1.0, 0.0, 1.0, 1.0},
-    // 5101, file 3: GDA94 / MGA zone 54
-    {"GIGS_conv_5101_TM_output_part3_JHS.txt",
-     Tmerc({kGrs80.a, kGrs80.f, 0.0, 141.0, 0.9996, 500000.0, 10000000.0}), 1.0, 0.0, 1.0, 1.0},
-    // 5113: Hartebeesthoek94 / Lo21, south-orientated (westing, southing)
-    {"GIGS_conv_5113_TMSO_output.txt", Tmerc({kWgs84.a, kWgs84.f, 0.0, 21.0, 1.0, 0.0, 0.0}), 1.0,
-     0.0, 1.0, -1.0},
-    // 5102, file 1: ED50 / France EuroLambert (1SP)
-    {"GIGS_conv_5102_LCC1_output_part1.txt",
-     Lcc({kInternational.a, kInternational.f, 46.8, 46.8, 46.8, kParisDeg, 0.99987742, 600000.0,
-          2200000.0}),
-     1.0, 0.0, 1.0, 1.0},
-    // 5102, file 2: NTF (Paris) / Lambert zone II, angles in grads from Paris
-    {"GIGS_conv_5102_LCC1_output_part2.txt",
-     Lcc({kClarke1880Ign.a, kClarke1880Ign.f, 52.0 * kGradDeg, 52.0 * kGradDeg, 52.0 * kGradDeg,
-          kParisDeg, 0.99987742, 600000.0, 2200000.0}),
-     kGradDeg, kParisDeg, 1.0, 1.0},
-    // 5103, file 1: Belge 1972 / Belgian Lambert 72 (2SP)
-    {"GIGS_conv_5103_LCC2_output_part1.txt",
-     Lcc({kInternational.a, kInternational.f, 90.0, Dms(51, 10, 0.00204), Dms(49, 50, 0.00204),
-          Dms(4, 22, 2.952), 1.0, 150000.013, 5400088.438}),
-     1.0, 0.0, 1.0, 1.0},
-    // 5103, file 2: NAD83(HARN) / Utah North (ft)
-    {"GIGS_conv_5103_LCC2_output_part2.txt",
-     Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
-          500000.0001504, 999999.999996}),
-     1.0, 0.0, kFootMetres, 1.0},
-    // 5103, file 3: NAD83(HARN) / Utah North (ftUS)
-    {"GIGS_conv_5103_LCC2_output_part3.txt",
-     Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
-          500000.00001016, 999999.99998984}),
-     1.0, 0.0, kUsFootMetres, 1.0},
-};
-
-INSTANTIATE_TEST_SUITE_P(Gigs, GigsTest, ::testing::ValuesIn(kGigsCases),
-                         [](const ::testing::TestParamInfo<GigsCase>& info) {
-                           std::string name = info.param.file;
-                           name = name.substr(0, name.find(".txt"));
-                           for (char& ch : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           }
-                           return name;
-                         });
+using namespace zonvert::exact_test;
 
 // ---------------------------------------------------------------- edges
 

@@ -1,9 +1,7 @@
 // The exact kernel of the Hungarian national grid (EOV, EPSG:23700) and
-// its per-zone definition: the IOGP GIGS 5105 points of
-// GIGS_conv_5105_HOM-B_output_part2.txt (Hotine Oblique Mercator variant B
-// on HD72 / EOV) in both directions and in
-// repeated round trips, the centre, not-a-number inputs, the factors
+// its per-zone definition: the centre, not-a-number inputs, the factors
 // against finite differences, and where the definition's values come from.
+// Its GIGS file (5105) is run by test_gigs.cpp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +9,6 @@
 #include <numbers>
 #include <string>
 
-#include "gigs/gigs_reader.h"
 #include "projections/oblique_conformal_double.h"
 #include "projections/oblique_mercator_exact.h"
 #include "zones/exact_eov.h"
@@ -38,61 +35,6 @@ constexpr char kEovCatalogue[] =
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kDegToRad = std::numbers::pi / 180.0;
-
-const gigs::File& HomB() {
-  static const gigs::File file = gigs::Read("GIGS_conv_5105_HOM-B_output_part2.txt");
-  return file;
-}
-
-// Every row in both directions, whatever direction the file marks: the
-// forward grid within the Cartesian tolerance, the inverse latitude and
-// longitude within the geographic tolerance.
-TEST(EovExactGigs, EveryRowBothDirections) {
-  const gigs::File& file = HomB();
-  ASSERT_TRUE(file.read) << "GIGS 5105 output file not found in " << gigs::Directory();
-  ASSERT_EQ(file.rows.size(), 12u);
-  ASSERT_GT(file.cartesianTolerance, 0.0);
-  ASSERT_GT(file.geographicTolerance, 0.0);
-  const eov_exact::Constants k = eov_exact::Prepare(kEov);
-  for (const gigs::Row& row : file.rows) {
-    SCOPED_TRACE(row.point);
-    const GridPoint g = eov_exact::Forward(k, row.lat, row.lon);
-    EXPECT_NEAR(g.x, row.x, file.cartesianTolerance);
-    EXPECT_NEAR(g.y, row.y, file.cartesianTolerance);
-    const GeoPoint p = eov_exact::Inverse(k, row.x, row.y);
-    EXPECT_NEAR(p.lat, row.lat, file.geographicTolerance);
-    EXPECT_NEAR(p.lon, row.lon, file.geographicTolerance);
-  }
-}
-
-// 1000 forward and inverse cycles from each row's geographic point, and
-// 1000 inverse and forward cycles from its grid point, stay within the
-// round-trip tolerances.  The file marks no row as a round-trip point, so
-// every row serves as one.
-TEST(EovExactGigs, ThousandRoundTrips) {
-  const gigs::File& file = HomB();
-  ASSERT_TRUE(file.read) << "GIGS 5105 output file not found in " << gigs::Directory();
-  ASSERT_FALSE(file.rows.empty());
-  ASSERT_GT(file.roundTripCartesianTolerance, 0.0);
-  ASSERT_GT(file.roundTripGeographicTolerance, 0.0);
-  constexpr int kCycles = 1000;
-  const eov_exact::Constants k = eov_exact::Prepare(kEov);
-  for (const gigs::Row& row : file.rows) {
-    SCOPED_TRACE(row.point);
-    GeoPoint p{row.lat, row.lon};
-    GridPoint g{row.x, row.y};
-    for (int i = 0; i < kCycles; ++i) {
-      const GridPoint gp = eov_exact::Forward(k, p.lat, p.lon);
-      p = eov_exact::Inverse(k, gp.x, gp.y);
-      const GeoPoint pg = eov_exact::Inverse(k, g.x, g.y);
-      g = eov_exact::Forward(k, pg.lat, pg.lon);
-    }
-    EXPECT_NEAR(p.lat, row.lat, file.roundTripGeographicTolerance);
-    EXPECT_NEAR(p.lon, row.lon, file.roundTripGeographicTolerance);
-    EXPECT_NEAR(g.x, row.x, file.roundTripCartesianTolerance);
-    EXPECT_NEAR(g.y, row.y, file.roundTripCartesianTolerance);
-  }
-}
 
 // The centre is the false origin both ways; not-a-number in either
 // coordinate gives not-a-number out.
