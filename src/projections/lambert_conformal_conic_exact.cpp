@@ -40,6 +40,7 @@ using conformal::kPoleDeg;
 using conformal::kRadToDeg;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
+constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
 
 // psi of a latitude in degrees (infinite at the poles).
 double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
@@ -107,7 +108,11 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const double theta = std::atan2(dx, dy);
   // eq. 15-11: t^n = rho / (a F), psi = -ln t
   const double psi = -std::log(rho / (s * k.aF)) / k.n;
-  return GeoPoint{conformal::LatitudeOfTaup(std::sinh(psi), k.conformal) * kRadToDeg,
+  // tau' = sinh psi from one exponential (the cancellation near the equator
+  // costs digits of tau' relative to itself, not of the latitude)
+  const double expPsi = std::exp(psi);
+  const double taup = kHalf * (expPsi - 1.0 / expPsi);
+  return GeoPoint{conformal::LatitudeOfTaup(taup, k.conformal) * kRadToDeg,
                   conformal::ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
 }
 
