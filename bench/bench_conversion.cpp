@@ -736,75 +736,47 @@ double Unequal(const std::vector<double>& got1, const std::vector<double>& got2,
   return static_cast<double>(unequal);
 }
 
-void BatchForward(benchmark::State& state, const Family* f) {
+// The batch API over a family's columns in the legacy method (its bits
+// compared with the export's, shown as a counter) or the exact one (whose
+// results differ from the export's by the legacy maths' error).
+void BatchForward(benchmark::State& state, const Family* f, int method) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   Batch b = BatchOf(*f, n);
-  const zv_zone* zone = EngineZoneOf(*f);
+  const zv_zone* zone = EngineZoneOf(*f, method);
   if (zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(), b.out2.data(),
                  b.status.data()) != n) {
     state.SkipWithError("zv_to_grid refused points");
     return;
   }
-  const double unequal = Unequal(b.out1, b.out2, b.x, b.y);
+  const bool legacy = method == ZV_METHOD_LEGACY;
+  const double unequal = legacy ? Unequal(b.out1, b.out2, b.x, b.y) : 0.0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(),
                                         b.out2.data(), b.status.data()));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
-  state.counters["unequal"] = unequal;
+  if (legacy) state.counters["unequal"] = unequal;
 }
 
-void BatchInverse(benchmark::State& state, const Family* f) {
+void BatchInverse(benchmark::State& state, const Family* f, int method) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   Batch b = BatchOf(*f, n);
-  const zv_zone* zone = EngineZoneOf(*f);
+  const zv_zone* zone = EngineZoneOf(*f, method);
+  if (zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(), b.out2.data(), b.status.data()) != n) {
+    state.SkipWithError("zv_to_geo refused points");
+    return;
+  }
   // The export's inverse of the same grid points, for the comparison.
-  std::vector<double> lat(n), lon(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    double x = b.x[i], y = b.y[i];
-    Convert(*f, ZONVERT_GRID_TO_GEOGRAPHIC, &lat[i], &lon[i], &x, &y);
-  }
-  if (zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(), b.out2.data(), b.status.data()) != n) {
-    state.SkipWithError("zv_to_geo refused points");
-    return;
-  }
-  const double unequal = Unequal(b.out1, b.out2, lat, lon);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(),
-                                       b.out2.data(), b.status.data()));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
-  state.counters["unequal"] = unequal;
-}
-
-// The exact method over the same columns (its results differ from the
-// export's by the legacy maths' error, so no bits are compared).
-void ExactForward(benchmark::State& state, const Family* f) {
-  const std::size_t n = static_cast<std::size_t>(state.range(0));
-  Batch b = BatchOf(*f, n);
-  const zv_zone* zone = EngineZoneOf(*f, ZV_METHOD_EXACT);
-  if (zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(), b.out2.data(),
-                 b.status.data()) != n) {
-    state.SkipWithError("zv_to_grid refused points");
-    return;
-  }
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(zv_to_grid(zone, n, b.lat.data(), b.lon.data(), b.out1.data(),
-                                        b.out2.data(), b.status.data()));
-    benchmark::ClobberMemory();
-  }
-  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
-}
-
-void ExactInverse(benchmark::State& state, const Family* f) {
-  const std::size_t n = static_cast<std::size_t>(state.range(0));
-  Batch b = BatchOf(*f, n);
-  const zv_zone* zone = EngineZoneOf(*f, ZV_METHOD_EXACT);
-  if (zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(), b.out2.data(), b.status.data()) != n) {
-    state.SkipWithError("zv_to_geo refused points");
-    return;
+  const bool legacy = method == ZV_METHOD_LEGACY;
+  double unequal = 0.0;
+  if (legacy) {
+    std::vector<double> lat(n), lon(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      double x = b.x[i], y = b.y[i];
+      Convert(*f, ZONVERT_GRID_TO_GEOGRAPHIC, &lat[i], &lon[i], &x, &y);
+    }
+    unequal = Unequal(b.out1, b.out2, lat, lon);
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(zv_to_geo(zone, n, b.x.data(), b.y.data(), b.out1.data(),
@@ -812,6 +784,7 @@ void ExactInverse(benchmark::State& state, const Family* f) {
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+  if (legacy) state.counters["unequal"] = unequal;
 }
 
 // The export called once per point over the same columns, as a host loops.
@@ -1025,18 +998,22 @@ void RegisterAll() {
     const Family* f = &kFamilies[k];
     const std::string name = f->name;
     std::vector<benchmark::internal::Benchmark*> batches = {
-        benchmark::RegisterBenchmark((name + "/forward/batch").c_str(), BatchForward, f),
+        benchmark::RegisterBenchmark((name + "/forward/batch").c_str(), BatchForward, f,
+                                     ZV_METHOD_LEGACY),
         benchmark::RegisterBenchmark((name + "/forward/zonvert-loop").c_str(), LoopForward, f),
-        benchmark::RegisterBenchmark((name + "/forward/exact").c_str(), ExactForward, f),
+        benchmark::RegisterBenchmark((name + "/forward/exact").c_str(), BatchForward, f,
+                                     ZV_METHOD_EXACT),
 #if defined(ZONVERT_HAVE_PROJ)
         benchmark::RegisterBenchmark((name + "/forward/proj-generic").c_str(), ProjGeneric, f, PJ_FWD,
                                      ProjPath::kCrsToCrs),
         benchmark::RegisterBenchmark((name + "/forward/proj-core-generic").c_str(), ProjGeneric, f,
                                      PJ_FWD, ProjPath::kCore),
 #endif
-        benchmark::RegisterBenchmark((name + "/inverse/batch").c_str(), BatchInverse, f),
+        benchmark::RegisterBenchmark((name + "/inverse/batch").c_str(), BatchInverse, f,
+                                     ZV_METHOD_LEGACY),
         benchmark::RegisterBenchmark((name + "/inverse/zonvert-loop").c_str(), LoopInverse, f),
-        benchmark::RegisterBenchmark((name + "/inverse/exact").c_str(), ExactInverse, f),
+        benchmark::RegisterBenchmark((name + "/inverse/exact").c_str(), BatchInverse, f,
+                                     ZV_METHOD_EXACT),
 #if defined(ZONVERT_HAVE_PROJ)
         benchmark::RegisterBenchmark((name + "/inverse/proj-generic").c_str(), ProjGeneric, f, PJ_INV,
                                      ProjPath::kCrsToCrs),
