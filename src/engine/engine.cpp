@@ -220,12 +220,34 @@ std::string_view CatalogueDefinitionOf(const zv_context& context, const Resolved
 constexpr double kFactorStepDeg = 1e-5;
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
 
+// The factors of a legacy kernel at (phi, lam), degrees: convergence and
+// the two scales by central differences of its own formulas.
+template <typename Constants>
+PointFactors DifferenceFactors(const Constants& k, const Ellipsoid& ellipsoid, double phi,
+                               double lam) {
+  using Ops = KernelOps<Constants>;
+  const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
+  const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
+  const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
+  const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
+  const GridPoint west = Ops::Forward(k, phi, lam - kFactorStepDeg);
+  const double xPhi = (north.x - south.x) / stepRad;  // metres per radian
+  const double yPhi = (north.y - south.y) / stepRad;
+  const double xLam = (east.x - west.x) / stepRad;
+  const double yLam = (east.y - west.y) / stepRad;
+  const double sinPhi = std::sin(phi * kDegToRad);
+  const double W = 1.0 - ellipsoid.e2 * sinPhi * sinPhi;
+  const double M = ellipsoid.a * (1.0 - ellipsoid.e2) / (W * std::sqrt(W));  // meridian radius
+  const double N = ellipsoid.a / std::sqrt(W);  // prime-vertical radius
+  return PointFactors{std::atan2(-xPhi, yPhi) / kDegToRad, std::hypot(xPhi, yPhi) / M,
+                      std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad))};
+}
+
 template <typename Constants>
 size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
                double* convergence, double* meridional, double* parallel, int* status) {
   using Ops = KernelOps<Constants>;
   const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
-  const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
   size_t done = 0;
   for (size_t i = 0; i < n; ++i) {
     double phi = lat[i];
@@ -235,42 +257,25 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
       lam = lam * units::kArcSecondsToDegrees;
     }
     int code = ZV_OK;
-    double gamma = kNaN, h = kNaN, kk = kNaN;
+    PointFactors f{kNaN, kNaN, kNaN};
     if (!IsSoundGeographic(phi, lam)) {
       code = ZV_BAD_INPUT;
     } else {
       lam = ReduceLongitude(lam, z.centralMeridianDeg);
+      // The exact kernels give their factors in closed form.
       if constexpr (Ops::kExact) {
-        // The exact kernels give their factors in closed form.
-        const PointFactors f = Ops::Factors(k, phi, lam);
-        gamma = f.gammaDeg;
-        h = f.h;
-        kk = f.k;
+        f = Ops::Factors(k, phi, lam);
       } else {
-      const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
-      const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
-      const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
-      const GridPoint west = Ops::Forward(k, phi, lam - kFactorStepDeg);
-      const double xPhi = (north.x - south.x) / stepRad;  // metres per radian
-      const double yPhi = (north.y - south.y) / stepRad;
-      const double xLam = (east.x - west.x) / stepRad;
-      const double yLam = (east.y - west.y) / stepRad;
-      const double sinPhi = std::sin(phi * kDegToRad);
-      const double W = 1.0 - ellipsoid.e2 * sinPhi * sinPhi;
-      const double M = ellipsoid.a * (1.0 - ellipsoid.e2) / (W * std::sqrt(W));  // meridian radius
-      const double N = ellipsoid.a / std::sqrt(W);  // prime-vertical radius
-      gamma = std::atan2(-xPhi, yPhi) / kDegToRad;
-      h = std::hypot(xPhi, yPhi) / M;
-      kk = std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad));
+        f = DifferenceFactors(k, ellipsoid, phi, lam);
       }
-      if (!std::isfinite(gamma) || !std::isfinite(h) || !std::isfinite(kk)) {
+      if (!std::isfinite(f.gammaDeg) || !std::isfinite(f.h) || !std::isfinite(f.k)) {
         code = ZV_NO_RESULT;
-        gamma = h = kk = kNaN;
+        f = PointFactors{kNaN, kNaN, kNaN};
       }
     }
-    if (convergence != nullptr) convergence[i] = gamma;
-    if (meridional != nullptr) meridional[i] = h;
-    if (parallel != nullptr) parallel[i] = kk;
+    if (convergence != nullptr) convergence[i] = f.gammaDeg;
+    if (meridional != nullptr) meridional[i] = f.h;
+    if (parallel != nullptr) parallel[i] = f.k;
     if (status != nullptr) status[i] = code;
     if (code == ZV_OK) ++done;
   }
