@@ -31,8 +31,9 @@
 //
 // Departures from the published form: none in the mathematics.  The
 // longitude difference is reduced into [-180, 180] degrees; the inverse
-// longitude is reduced into the same range.  Points more than 90 degrees
-// from the central meridian are outside the projection's domain.
+// longitude is reduced into the same range.  Points whose eta exceeds
+// kEtaMax (near the equator about 90 degrees from the central meridian,
+// where the series diverge) have no result: NaN both ways.
 //
 // Legend: phi latitude, lam longitude from the central meridian (radians);
 // tau = tan phi, tau' = tan chi (chi the conformal latitude); xi northing
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <limits>
 
 #include "projections/conformal_latitude.h"
 
@@ -158,6 +160,13 @@ void SeriesInW(const double* c, double* q) {
   q[5] = c[6];
 }
 
+// The domain of the series: |eta| at most 2.623395162778 (the bound PROJ's
+// Transverse Mercator also applies).  Beyond it, toward the singular points
+// 90 degrees from the central meridian on the equator, the series diverge:
+// such points have no result rather than a wrong one.
+constexpr double kEtaMax = 2.623395162778;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
 struct Conformal {
   double taup;  // tau'
   double sinLam;
@@ -220,12 +229,14 @@ Constants Prepare(const Definition& d) {
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   const SinCos z = XiEta(k, ConformalOf(k, latDeg, lonDeg));
+  if (!(std::fabs(z.c) <= kEtaMax)) return GridPoint{kNaN, kNaN};  // outside the series' domain
   return GridPoint{k.x0 + k.kA * z.c, k.y0 + k.kA * (z.s - k.xi0)};
 }
 
 GeoPoint Inverse(const Constants& k, double x, double y) {
   const double xi = (y - k.y0) / k.kA + k.xi0;
   const double eta = (x - k.x0) / k.kA;
+  if (!(std::fabs(eta) <= kEtaMax)) return GeoPoint{kNaN, kNaN};  // outside the series' domain
   const double sinXi = std::sin(xi);
   const double cosXi = std::cos(xi);
   const conformal::Hyperbolic h = conformal::SinhCosh(eta);
@@ -238,7 +249,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const SinCos dXi = SmallSinCos(delta.s);
   const SinCos dEta = SmallSinhCosh(delta.c);
   const double sinXip = sinXi * dXi.c - cosXi * dXi.s;
-  const double cosXip = std::max(0.0, cosXi * dXi.c + sinXi * dXi.s);
+  const double cosXip = cosXi * dXi.c + sinXi * dXi.s;  // negative beyond 90 degrees
   const double sinhEtap = h.sinh * dEta.c - h.cosh * dEta.s;
   const double r = std::sqrt(sinhEtap * sinhEtap + cosXip * cosXip);
   double latDeg;

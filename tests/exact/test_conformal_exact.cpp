@@ -70,6 +70,8 @@ TEST(ExactKernelEdges, ForwardAgainstPeerAndInverseBack) {
       {"TM 9.5 deg west, south", Utm33(), -40.0, 5.5, -311558.029849407, -4471222.562471898, 1e-6},
       {"TM longitude one turn on", Utm33(), 40.0, 24.5 + 360.0, 1311558.029849408,
        4471222.562471898, 1e-6},
+      // beyond 90 degrees from the meridian, inside the series' domain (cs2cs)
+      {"TM 105 deg east", Utm33(), 45.0, 120.0, 5828430.333, 11613193.554, 1e-3},
       {"Mercator", MercTs30(), 60.0, -75.0, -8201333.821326204, 7248377.351122094, 1e-6},
       {"Mercator, south, across the antimeridian", MercTs30(), -30.0, 100.0, 8683765.222580686,
        -3018190.880923888, 1e-6},
@@ -93,6 +95,17 @@ TEST(ExactKernelEdges, ForwardAgainstPeerAndInverseBack) {
       EXPECT_NEAR(p.lon, zonvert::conformal::ReduceDegrees(c.lon), 1e-12);
     }
   }
+}
+
+// On the equator 91 degrees from the meridian the series diverge: no
+// result (the peer refuses the point too), and no grid point beyond the
+// domain's easting converts back.
+TEST(ExactKernelEdges, TransverseMercatorOutsideItsDomainHasNoResult) {
+  const Kernel k = Utm33();
+  const GridPoint g = k.forward(0.0, 106.0);
+  EXPECT_TRUE(std::isnan(g.x) && std::isnan(g.y)) << g.x << " " << g.y;
+  const GeoPoint p = k.inverse(500000.0 + 2e7, 0.0);
+  EXPECT_TRUE(std::isnan(p.lat) && std::isnan(p.lon)) << p.lat << " " << p.lon;
 }
 
 TEST(ExactKernelEdges, MercatorPolesAreInfinite) {
