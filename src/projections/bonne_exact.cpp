@@ -33,6 +33,7 @@
 // distance; phi1, m1, M1 at the standard parallel; rho polar radius; E
 // polar angle; a semi-major axis.
 #include "projections/bonne_exact.h"
+#include "projections/angles.h"
 
 #include <cmath>
 #include <numbers>
@@ -40,9 +41,8 @@
 namespace zonvert::bonne_exact {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-constexpr double kFullTurnDeg = 360.0;
+using angles::kDegToRad;
+using angles::kRadToDeg;
 
 // eq. 14-15
 double ParallelFactor(const meridian_exact::Series& s, double phi) {
@@ -51,7 +51,7 @@ double ParallelFactor(const meridian_exact::Series& s, double phi) {
 }
 
 double LongitudeDifference(const Constants& k, double lonDeg) {
-  return std::remainder(lonDeg - k.lon0Deg, kFullTurnDeg) * kDegToRad;
+  return angles::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
 }
 
 }  // namespace
@@ -103,7 +103,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     const double E = std::atan2(k.sign * X, k.sign * h);
     dlam = am == 0.0 ? 0.0 : rho * E / am;  // eq. 19-15
   }
-  const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
+  const double lonDeg = angles::ReduceDegrees(k.lon0Deg + dlam * kRadToDeg);
   return GeoPoint{phi * kRadToDeg, lonDeg};
 }
 

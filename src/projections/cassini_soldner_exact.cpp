@@ -35,6 +35,7 @@
 // phi; M meridian distance; phi1, N1, R1, T1 at the footpoint; D = (x -
 // x0) / N1.
 #include "projections/cassini_soldner_exact.h"
+#include "projections/angles.h"
 
 #include <cmath>
 #include <numbers>
@@ -42,9 +43,8 @@
 namespace zonvert::cass_exact {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-constexpr double kFullTurnDeg = 360.0;
+using angles::kDegToRad;
+using angles::kRadToDeg;
 
 constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians (0.6 mm)
 constexpr int kNewtonMaxSteps = 8;
@@ -103,7 +103,7 @@ Evaluation Evaluate(const Constants& k, double phi, double dlam) {
 
 // Longitude difference from the central meridian, radians, in [-pi, pi].
 double LongitudeDifference(const Constants& k, double lonDeg) {
-  return std::remainder(lonDeg - k.lon0Deg, kFullTurnDeg) * kDegToRad;
+  return angles::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     dlam += dLam;
     if (std::fabs(dPhi) <= kNewtonStepRad && std::fabs(dLam) <= kNewtonStepRad) break;
   }
-  const double lonDeg = std::remainder(k.lon0Deg + dlam * kRadToDeg, kFullTurnDeg);
+  const double lonDeg = angles::ReduceDegrees(k.lon0Deg + dlam * kRadToDeg);
   return GeoPoint{phi * kRadToDeg, lonDeg};
 }
 

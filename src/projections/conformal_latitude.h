@@ -24,21 +24,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "projections/angles.h"
+
 namespace zonvert::conformal {
 
-// Degrees and radians by pi/180.
-inline constexpr double kDegToRad = 0.017453292519943295;  // pi/180
-inline constexpr double kRadToDeg = 57.29577951308232;     // 180/pi
-inline constexpr double kPoleDeg = 90.0;                   // degrees, latitude of a pole
-inline constexpr double kHalfTurnDeg = 180.0;              // degrees
-inline constexpr double kFullTurnDeg = 360.0;              // degrees
-
-// An angle difference in degrees brought into [-180, 180] (exactly: the
-// remainder of a division by 360 is exact); inside that range it is
-// returned as it is.
-inline double ReduceDegrees(double d) {
-  return std::fabs(d) > kHalfTurnDeg ? std::remainder(d, kFullTurnDeg) : d;
-}
+using angles::kDegToRad;
+using angles::kRadToDeg;
+using angles::ReduceDegrees;
+inline constexpr double kPoleDeg = 90.0;  // degrees, latitude of a pole
 
 inline constexpr double kSeriesEccentricityMax = 0.1;
 inline constexpr int kSeriesTerms = 8;  // w^0 .. w^7

@@ -62,16 +62,26 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
 // exact kernels, which also give their factors in closed form
 // (KernelOps<C>::Factors).
 template <typename C> struct KernelOps;
+#define ZONVERT_KERNEL_OPS_COMMON(NS)                                                           \
+  static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                    \
+    return NS::Forward(k, lat, lon);                                                            \
+  }                                                                                             \
+  static GeoPoint Inverse(const NS::Constants& k, double x, double y) {                         \
+    return NS::Inverse(k, x, y);                                                                \
+  }                                                                                             \
+  static double CentralMeridianDeg(const NS::Constants& k) { return NS::CentralMeridianDeg(k); }
 #define ZONVERT_KERNEL_OPS(NS)                                                                  \
   template <> struct KernelOps<NS::Constants> {                                                 \
     static constexpr bool kExact = false;                                                       \
-    static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                  \
-      return NS::Forward(k, lat, lon);                                                          \
+    ZONVERT_KERNEL_OPS_COMMON(NS)                                                               \
+  };
+#define ZONVERT_EXACT_KERNEL_OPS(NS)                                                            \
+  template <> struct KernelOps<NS::Constants> {                                                 \
+    static constexpr bool kExact = true;                                                        \
+    ZONVERT_KERNEL_OPS_COMMON(NS)                                                               \
+    static PointFactors Factors(const NS::Constants& k, double lat, double lon) {               \
+      return NS::Factors(k, lat, lon);                                                          \
     }                                                                                           \
-    static GeoPoint Inverse(const NS::Constants& k, double x, double y) {                       \
-      return NS::Inverse(k, x, y);                                                              \
-    }                                                                                           \
-    static double CentralMeridianDeg(const NS::Constants& k) { return NS::CentralMeridianDeg(k); } \
   };
 ZONVERT_KERNEL_OPS(tmerc)
 ZONVERT_KERNEL_OPS(lcc)
@@ -79,28 +89,14 @@ ZONVERT_KERNEL_OPS(merc)
 ZONVERT_KERNEL_OPS(cass)
 ZONVERT_KERNEL_OPS(bonne)
 ZONVERT_KERNEL_OPS(ocd)
-#undef ZONVERT_KERNEL_OPS
-
-#define ZONVERT_EXACT_KERNEL_OPS(NS)                                                           \
-  template <> struct KernelOps<NS::Constants> {                                                 \
-    static constexpr bool kExact = true;                                                        \
-    static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                  \
-      return NS::Forward(k, lat, lon);                                                          \
-    }                                                                                           \
-    static GeoPoint Inverse(const NS::Constants& k, double x, double y) {                       \
-      return NS::Inverse(k, x, y);                                                              \
-    }                                                                                           \
-    static double CentralMeridianDeg(const NS::Constants& k) { return NS::CentralMeridianDeg(k); } \
-    static PointFactors Factors(const NS::Constants& k, double lat, double lon) {              \
-      return NS::Factors(k, lat, lon);                                                          \
-    }                                                                                           \
-  };
 ZONVERT_EXACT_KERNEL_OPS(tmerc_exact)
 ZONVERT_EXACT_KERNEL_OPS(lcc_exact)
 ZONVERT_EXACT_KERNEL_OPS(merc_exact)
 ZONVERT_EXACT_KERNEL_OPS(cass_exact)
 ZONVERT_EXACT_KERNEL_OPS(bonne_exact)
 ZONVERT_EXACT_KERNEL_OPS(eov_exact)
+#undef ZONVERT_KERNEL_OPS
 #undef ZONVERT_EXACT_KERNEL_OPS
+#undef ZONVERT_KERNEL_OPS_COMMON
 
 }  // namespace zonvert

@@ -34,6 +34,7 @@
 // rotated sphere; chi conformal latitude; N radius of curvature in the
 // prime vertical.
 #include "projections/oblique_mercator_exact.h"
+#include "projections/angles.h"
 
 #include <cmath>
 #include <numbers>
@@ -41,10 +42,8 @@
 namespace zonvert::eov_exact {
 namespace {
 
-constexpr double kDegToRad = std::numbers::pi / 180.0;
-constexpr double kRadToDeg = 180.0 / std::numbers::pi;
-constexpr double kHalfTurnDeg = 180.0;  // degrees
-constexpr double kFullTurnDeg = 360.0;  // degrees
+using angles::kDegToRad;
+using angles::kRadToDeg;
 
 constexpr double kQuarterTurnRad = std::numbers::pi / 2.0;
 
@@ -54,11 +53,6 @@ constexpr double kQuarterTurnRad = std::numbers::pi / 2.0;
 constexpr double kNewtonTolerance = 1e-9;
 constexpr int kMaxNewtonSteps = 5;
 
-// An angle difference brought into [-180, 180] degrees; NaN stays NaN.
-double ReduceDeg(double angleDeg) {
-  if (std::fabs(angleDeg) > kHalfTurnDeg) return std::remainder(angleDeg, kFullTurnDeg);
-  return angleDeg;
-}
 
 // Isometric latitude of the ellipsoid from sin phi (Snyder eq. 3-7).
 double IsometricLatitude(double e, double sinPhi) {
@@ -156,7 +150,8 @@ Constants Prepare(const Definition& d) {
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const SpherePoint s = ToSphere(k, latDeg * kDegToRad, ReduceDeg(lonDeg - k.lam0Deg));
+  const SpherePoint s =
+      ToSphere(k, latDeg * kDegToRad, angles::ReduceDegrees(lonDeg - k.lam0Deg));
   // Rotation: sin bp, and cos bp split into its components along and
   // across the rotated equator (Snyder eqs. 5-7, 5-8).
   const double sinBp = k.cosB0 * s.sinB - k.sinB0 * s.cosB * s.cosL;
@@ -186,13 +181,13 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
 
   // Gauss sphere to ellipsoid: psi = (S - K) / alpha, then phi from psi.
   const double psi = (std::atanh(sinB) - k.K) / k.alpha;
-  const double lam = ReduceDeg(k.lam0Deg + l / k.alpha * kRadToDeg);
+  const double lam = angles::ReduceDegrees(k.lam0Deg + l / k.alpha * kRadToDeg);
   return GeoPoint{LatitudeFromIsometric(k, psi) * kRadToDeg, lam};
 }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double phi = latDeg * kDegToRad;
-  const SpherePoint s = ToSphere(k, phi, ReduceDeg(lonDeg - k.lam0Deg));
+  const SpherePoint s = ToSphere(k, phi, angles::ReduceDegrees(lonDeg - k.lam0Deg));
   const double cosBpSinLp = s.cosB * s.sinL;
   const double cosBpCosLp = k.sinB0 * s.sinB + k.cosB0 * s.cosB * s.cosL;
   const double cosBp = std::hypot(cosBpSinLp, cosBpCosLp);
