@@ -84,6 +84,31 @@ extern "C" {
 #define ZV_NAD27_TO_NAD83 1
 #define ZV_NAD83_TO_NAD27 2
 
+/* Grid unit ZV_ZONE_UNIT: the unit the zone's name implies (an EPSG code
+ * of a foot variant), else the catalogue's defining unit of the zone, else
+ * metres; zv_zone_info.grid_unit tells which was applied. */
+#define ZV_ZONE_UNIT 3
+
+/* Why an open failed: the out parameter error_code of zv_zone_open_ex and
+ * zv_transformer_open_ex (a message in the caller's buffer says more). */
+#define ZV_ERR_NONE 0                     /* opened */
+#define ZV_ERR_ARGUMENT 1                 /* no context or name, options out of range */
+#define ZV_ERR_UNKNOWN_NAME 2             /* no zone or system of that name; the message
+                                             lists up to three near names */
+#define ZV_ERR_AMBIGUOUS_NAME 3           /* the name fits several zones (listed) or
+                                             reads both as a zone code and an EPSG code */
+#define ZV_ERR_NOT_A_ZONE 4               /* a geographic system where a zone is wanted */
+#define ZV_ERR_NO_ZONE 5                  /* a zone code without parameters or projection,
+                                             or an illegal suffix */
+#define ZV_ERR_MISSING_CENTRAL_MERIDIAN 6 /* the zone takes central_meridian from the call
+                                             and it is not given (NaN) */
+#define ZV_ERR_MISSING_MERCATOR 7         /* a Mercator zone: merc_lat_ts or
+                                             merc_central_meridian not given (NaN) */
+#define ZV_ERR_NO_EXACT 8                 /* the exact method lacks the zone's parameters */
+#define ZV_ERR_DATUM 9                    /* no datum step known between the sides' datums,
+                                             or the asked step does not fit them */
+#define ZV_ERR_MEMORY 10                  /* out of memory */
+
 /* Status of one point. */
 #define ZV_OK 0              /* converted */
 #define ZV_BAD_INPUT 1       /* a non-finite input, or a latitude beyond +-90 degrees */
@@ -124,7 +149,7 @@ ZV_API void ZV_CALL zv_context_close(zv_context *context);
 /* Options of a zone; zv_zone_options_init sets the defaults and NULL
  * options mean exactly the defaults. */
 typedef struct zv_zone_options {
-  int grid_unit;                 /* ZV_METRE (default), ZV_US_FOOT, ZV_FOOT */
+  int grid_unit;                 /* ZV_METRE (default), ZV_US_FOOT, ZV_FOOT, ZV_ZONE_UNIT */
   int angle_unit;                /* ZV_DEGREE (default), ZV_ARC_SECOND */
   int hemisphere;                /* ZV_HEMISPHERE_AUTO (default), ZV_NORTH, ZV_SOUTH */
   double central_meridian;       /* degrees; zones with suffix 61 (e.g. 1661) */
@@ -132,6 +157,20 @@ typedef struct zv_zone_options {
   double merc_central_meridian;  /* degrees; Mercator central meridian */
   int method;                    /* ZV_METHOD_LEGACY (default) or ZV_METHOD_EXACT */
 } zv_zone_options;
+
+/*
+ * Values from the call.  central_meridian, merc_lat_ts and
+ * merc_central_meridian are NaN after zv_zone_options_init: "not given",
+ * which is not 0.  A zone that takes one of them from the call refuses to
+ * open without it (ZV_ERR_MISSING_CENTRAL_MERIDIAN, ZV_ERR_MISSING_MERCATOR,
+ * the message naming the field):
+ *   - zone codes with suffix 61 (161, 261, ..., 1661; keys utm:ELLIPSOID:61)
+ *     take central_meridian;
+ *   - zone codes with suffix 99 (99, 199, ..., 1699; keys merc:...) are
+ *     Mercator and take merc_lat_ts (-90 < value < 90) and
+ *     merc_central_meridian, with either method.
+ * Every other zone ignores the three values, whatever they hold.
+ */
 
 /*
  * The exact method, per family (the legacy method's maths are those of
@@ -156,7 +195,8 @@ typedef struct zv_zone_options {
  * exact method's convergence and scale in closed form.
  */
 
-/* Metres, degrees, ZV_HEMISPHERE_AUTO, ZV_METHOD_LEGACY and zeros. */
+/* Metres, degrees, ZV_HEMISPHERE_AUTO, ZV_METHOD_LEGACY, and NaN (not
+ * given) for central_meridian, merc_lat_ts and merc_central_meridian. */
 ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options *options);
 
 /*
@@ -170,14 +210,35 @@ ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options *options);
  *          A hemisphere that contradicts the name (ZV_SOUTH for "..33N") is
  *          refused.
  *
- * Returns NULL with a message for an unknown name, a code without
- * parameters, an illegal zone suffix, a code that selects no projection,
- * a geographic system, or options out of range.  Close with zv_zone_close;
- * a zone stays valid only while its context is open.
+ * Names: blanks around a name are ignored; letters have no case.  Besides
+ * the catalogue's keys, a UTM zone may be named with a datum instead of
+ * the ellipsoid of the key, or with none:
+ *   utm:nad83:17N, NAD83 / UTM zone 17N   -> utm:grs80:17 (EPSG 26917)
+ *   utm:nad27:11, nad27 utm 11            -> utm:clarke1866:11 (EPSG 26711)
+ *   UTM 17N, utm17, UTM zone 17N, utm-17n -> utm:wgs84:17 (EPSG 32617)
+ * A datum word picks the UTM row of that zone whose catalogue datum (or
+ * ellipsoid) it is; a name that picks several rows is refused as ambiguous
+ * with the candidates listed, one that picks none as unknown.  Without a
+ * datum word the zone is WGS 84's.  A bare number is a zone code; one that
+ * is also an EPSG code of the catalogue is refused with both readings
+ * named (write epsg:N for the EPSG code).
+ *
+ * Returns NULL with a message for an unknown name (with up to three
+ * suggestions), a code without parameters, an illegal zone suffix, a code
+ * that selects no projection, a geographic system, a value from the call
+ * not given, or options out of range.  Close with zv_zone_close; a zone
+ * stays valid only while its context is open.
  */
 ZV_API zv_zone *ZV_CALL zv_zone_open(const zv_context *context, const char *zone,
                                      const zv_zone_options *options, char *error,
                                      size_t error_size);
+
+/* zv_zone_open that also tells why it failed: *error_code (when
+ * error_code is not NULL) is ZV_ERR_NONE on success, else one of the
+ * ZV_ERR_ codes. */
+ZV_API zv_zone *ZV_CALL zv_zone_open_ex(const zv_context *context, const char *zone,
+                                        const zv_zone_options *options, int *error_code,
+                                        char *error, size_t error_size);
 
 /* Frees a zone (NULL is allowed). */
 ZV_API void ZV_CALL zv_zone_close(zv_zone *zone);
@@ -197,6 +258,7 @@ typedef struct zv_zone_info {
   double semi_major_axis;  /* metres, of the zone's ellipsoid */
   double eccentricity_squared; /* first eccentricity squared of the ellipsoid */
   int method;             /* ZV_METHOD_LEGACY or ZV_METHOD_EXACT */
+  int grid_unit;          /* grid unit applied: ZV_METRE, ZV_US_FOOT or ZV_FOOT */
 } zv_zone_info;
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
@@ -236,8 +298,12 @@ ZV_API size_t ZV_CALL zv_shift(const zv_context *context, int direction, size_t 
  * meridian) and the parallel scale k (along the parallel) of the zone's
  * projection; for the conformal families h and k agree and are the point
  * scale factor.  Worked out from the projection's own formulas by central
- * differences of 1e-5 degrees.  Any output array may be NULL.  Statuses as
- * zv_to_grid.  Returns the number of points done.
+ * differences of 1e-5 degrees (legacy method) or in closed form (exact
+ * method).  Any output array may be NULL.  A point where zv_to_grid gives
+ * no result (ZV_BAD_INPUT, ZV_NO_RESULT: outside the projection's domain)
+ * gets that status and NaN factors; so does a point where the factors
+ * themselves have no finite value (a pole, for the parallel scale).
+ * Returns the number of points done.
  */
 ZV_API size_t ZV_CALL zv_factors(const zv_zone *zone, size_t n, const double *lat,
                                  const double *lon, double *convergence, double *meridional_scale,
@@ -272,17 +338,40 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * With ZV_DATUM_AUTO: the same datum on both sides, no step; NAD 27 and
  * NAD 83, the NADCON step; any other pair of different datums, or a side
  * whose datum the catalogue does not give (a bare zone code without a
- * catalogue row, a zone defined only by its ellipsoid), is refused with a
- * message that names both datums -- ZV_DATUM_NONE says no step is wanted.
- * An explicit NADCON step is refused when a side's known datum does not
- * fit it.  NULL with a message on any refusal or a side that cannot be
- * opened.  Valid while the context is open; any number of threads may
- * share it.
+ * catalogue row, a zone defined only by its ellipsoid), is refused
+ * (ZV_ERR_DATUM) with a message that names both datums and the size of
+ * the error that leaving the step out would make: tens of metres to a few
+ * hundred between NAD 27 and NAD 83 / WGS 84, about 1-2 m between NAD 83
+ * and WGS 84.  ZV_DATUM_NONE converts without a step whatever the datums
+ * are, for callers that know the datums agree.  An explicit NADCON step is
+ * refused when a side's known datum does not fit it.  NULL with a message
+ * on any refusal or a side that cannot be opened.  Valid while the context
+ * is open; any number of threads may share it.
  */
 ZV_API zv_transformer *ZV_CALL zv_transformer_open(const zv_context *context, const char *from,
                                                    const char *to,
                                                    const zv_transformer_options *options,
                                                    char *error, size_t error_size);
+
+/* zv_transformer_open that also tells why it failed (*error_code as
+ * zv_zone_open_ex: ZV_ERR_DATUM for a datum refusal, a side's code when a
+ * side cannot be opened). */
+ZV_API zv_transformer *ZV_CALL zv_transformer_open_ex(const zv_context *context,
+                                                      const char *from, const char *to,
+                                                      const zv_transformer_options *options,
+                                                      int *error_code, char *error,
+                                                      size_t error_size);
+
+/* Sides of zv_transformer_zone. */
+#define ZV_SOURCE 0
+#define ZV_TARGET 1
+
+/* The zone of one side of a transformer (ZV_SOURCE or ZV_TARGET) as the
+ * transformer opened it, or NULL for a geographic side: to describe it, or
+ * for zv_factors and zv_to_geo in degrees (its angle unit is always
+ * degrees; its grid unit is the side's).  Valid while the transformer is
+ * open; do not close it. */
+ZV_API const zv_zone *ZV_CALL zv_transformer_zone(const zv_transformer *transformer, int side);
 
 ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
 
@@ -330,16 +419,23 @@ ZV_API size_t ZV_CALL zv_catalogue_count(const zv_context *context);
 ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context *context, size_t index,
                                        zv_catalogue_row *row);
 
-/* Rows matching `text` (part of key, name, family, ellipsoid or datum,
- * without case; or equal to the code or an EPSG code; "" or NULL matches
- * every row), in catalogue order from row `start`.  Writes up to `max`
- * indices and returns the number of matches from `start` on (which may
- * exceed max). */
+/* Rows matching `text`, in catalogue order from row `start`.  The text is
+ * split into words at blanks; a row matches when every word matches it, in
+ * any order, without case.  A word of digits (with or without "epsg:")
+ * matches the row's code (as written), one of its EPSG codes or a number
+ * of its key or name by value (405 and 0405 match spcs27:0405); a word of
+ * one or two letters a whole word of the key or name (V, CA) or, as a
+ * postal abbreviation (TX, CA), a row whose name names that state; a
+ * longer word a row whose key, name, family, ellipsoid or datum holds it
+ * (texas, california, spcs83:04).  "" or
+ * NULL matches every row.  Writes up to `max` indices and returns the
+ * number of matches from `start` on (which may exceed max). */
 ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context *context, const char *text,
                                           size_t start, size_t *indices, size_t max);
 
-/* The catalogue row a name resolves to (as zv_zone_open resolves it), or
- * -1; geographic systems ("nad83", "epsg:4269") resolve too. */
+/* The catalogue row a name resolves to (as zv_zone_open resolves it,
+ * aliases included), or -1; geographic systems ("nad83", "epsg:4269")
+ * resolve too. */
 ZV_API long ZV_CALL zv_catalogue_find(const zv_context *context, const char *name);
 
 #ifdef __cplusplus

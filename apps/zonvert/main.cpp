@@ -36,6 +36,7 @@ using namespace zonvert_cli;
 constexpr int kExitOk = 0;
 constexpr int kExitBadPoints = 1;
 constexpr int kExitUsage = 2;
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
 
 const char kUsage[] =
     "usage: zonvert COMMAND [OPTIONS] [INPUT...]\n"
@@ -62,8 +63,10 @@ const char kUsage[] =
     "                           34d03'13.3\"N and the like are read too),\n"
     "                           arc-seconds, or written as 34°03'13.30000\"N\n"
     "  --hemisphere north|south UTM-style zones\n"
-    "  --cm DEG                 central meridian of zone codes nn61\n"
-    "  --merc-lat-ts DEG, --merc-cm DEG   Mercator zones nn99\n"
+    "  --cm DEG                 central meridian of zone codes nn61 (required\n"
+    "                           there, ignored elsewhere)\n"
+    "  --merc-lat-ts DEG, --merc-cm DEG   latitude of true scale and central\n"
+    "                           meridian of Mercator zones nn99 (required there)\n"
     "  --datum auto|none|27to83|83to27    datum step of convert, grid-to-grid\n"
     "  --method exact|legacy    the published projections, exact to the last\n"
     "                           digit (default), or the maths of the DLL's\n"
@@ -137,7 +140,7 @@ struct Options {
   std::string units, from_units, to_units;
   std::string angles = "deg";
   std::string hemisphere;
-  double cm = 0.0, merc_lat_ts = 0.0, merc_cm = 0.0;
+  double cm = NAN, merc_lat_ts = NAN, merc_cm = NAN;  // NaN: not given
   std::string datum;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;
@@ -330,64 +333,62 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
 struct Side {
   std::string name;
   bool geographic = false;
-  zv_zone_options options{};
-  std::string datum;
+  int grid_unit = ZV_METRE;  // the unit applied to a zone side
 };
 
-// Looks at a side before anything is read: a geographic system or a zone,
-// its unit (an explicit unit against the one its name implies), its datum.
-bool PrepareSide(const zv_context* context, const std::string& name, const std::string& unit,
-                 const Options& o, Side* side, std::string* error) {
+// The options of a zone side as the command line gives them: the unit
+// asked for, else the zone's own (ZV_ZONE_UNIT); the values from the call
+// (NaN when not given).
+zv_zone_options SideOptions(const Options& o, const std::string& unit) {
+  zv_zone_options options;
+  zv_zone_options_init(&options);
+  options.grid_unit = ZV_ZONE_UNIT;
+  if (!unit.empty()) ParseUnit(unit, &options.grid_unit);
+  if (!o.hemisphere.empty()) options.hemisphere = o.hemisphere == "south" ? ZV_SOUTH : ZV_NORTH;
+  options.central_meridian = o.cm;
+  options.merc_lat_ts = o.merc_lat_ts;
+  options.merc_central_meridian = o.merc_cm;
+  options.method = o.method;
+  return options;
+}
+
+// A zone or transformer that did not open: the engine's message, then the
+// option that supplies what was missing.  Exit status 2.
+int OpenFailure(int code, const char* message, const Options& o) {
+  std::fprintf(stderr, "zonvert: %s\n", message);
+  if (code == ZV_ERR_MISSING_CENTRAL_MERIDIAN) {
+    std::fprintf(stderr, "zonvert: give its central meridian with --cm DEG\n");
+  } else if (code == ZV_ERR_MISSING_MERCATOR) {
+    std::string missing;
+    if (std::isnan(o.merc_lat_ts)) missing = "--merc-lat-ts DEG (latitude of true scale)";
+    if (std::isnan(o.merc_cm)) {
+      missing += std::string(missing.empty() ? "" : " and ") + "--merc-cm DEG (central meridian)";
+    }
+    std::fprintf(stderr, "zonvert: give %s\n", missing.c_str());
+  } else if (code == ZV_ERR_DATUM) {
+    std::fprintf(stderr, "zonvert: see Datums in docs/zonvert.md\n");
+  }
+  return kExitUsage;
+}
+
+// Describes an opened zone side.  An EPSG code names the zone in one
+// unit: another unit given contradicts it (a catalogue key or a zone code
+// names the zone; a unit given wins).  False with a message.
+bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::string& unit,
+                      Side* side, std::string* error) {
   side->name = name;
-  zv_zone_options_init(&side->options);
-  const long row = zv_catalogue_find(context, name.c_str());
-  zv_catalogue_row entry{};
-  if (row >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(row), &entry) &&
-      !entry.has_code) {
-    side->geographic = true;
-    side->datum = entry.datum;
-    return true;
-  }
-  if (!o.hemisphere.empty()) side->options.hemisphere = o.hemisphere == "south" ? ZV_SOUTH : ZV_NORTH;
-  side->options.central_meridian = o.cm;
-  side->options.merc_lat_ts = o.merc_lat_ts;
-  side->options.merc_central_meridian = o.merc_cm;
-  side->options.method = o.method;
-  char message[512];
-  zv_zone* zone = zv_zone_open(context, name.c_str(), &side->options, message, sizeof message);
-  if (zone == nullptr) {
-    *error = message;
-    return false;
-  }
+  side->geographic = false;
   zv_zone_info info;
   zv_zone_describe(zone, &info);
-  side->datum = info.datum;
-  int wanted = -1;
-  if (!unit.empty() && !ParseUnit(unit, &wanted)) {
-    zv_zone_close(zone);
-    *error = "unknown unit " + Quote(unit) + " (m, us-ft or ft)";
-    return false;
-  }
-  // An EPSG code names the zone in one unit: another unit contradicts it.
-  // A catalogue key or a zone code names the zone; a unit given wins.
+  side->grid_unit = info.grid_unit;
   std::string lower = name;
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  const bool epsg_name = lower.rfind("epsg:", 0) == 0;
-  if (wanted >= 0 && epsg_name && info.named_unit >= 0 && wanted != info.named_unit) {
-    zv_zone_close(zone);
+  const bool epsg_name = lower.find("epsg:") != std::string::npos;
+  if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
     return false;
   }
-  if (wanted < 0) {
-    if (info.named_unit >= 0) {
-      wanted = info.named_unit;
-    } else if (!ParseUnit(info.unit, &wanted)) {
-      wanted = ZV_METRE;
-    }
-  }
-  side->options.grid_unit = wanted;
-  zv_zone_close(zone);
   return true;
 }
 
@@ -403,7 +404,6 @@ class EngineConverter : public Converter {
   ~EngineConverter() override {
     zv_transformer_close(transformer_);
     zv_zone_close(zone_);
-    zv_zone_close(factor_zone_);
   }
 
   Mode mode = Mode::kTransform;
@@ -411,9 +411,10 @@ class EngineConverter : public Converter {
   zv_zone* zone_ = nullptr;
   const zv_context* context_ = nullptr;
   int direction_ = 0;
-  // Factors: the grid zone they are of, and whether its coordinates are
-  // the output (else the input) of the conversion.
-  zv_zone* factor_zone_ = nullptr;
+  // Factors: the grid zone they are of (the converting zone itself, not
+  // owned here), and whether its coordinates are the output (else the
+  // input) of the conversion.
+  const zv_zone* factor_zone_ = nullptr;
   bool factor_on_output_ = true;
   double metres_per_unit_ = 1.0;
   double a_ = 0.0, e2_ = 0.0;
@@ -460,7 +461,7 @@ class EngineConverter : public Converter {
       }
       // Elevation factor R / (R + h), R the geometric mean radius of
       // curvature of the ellipsoid at the point.
-      const double s = std::sin(lat[i] * (3.14159265358979323846 / 180.0));
+      const double s = std::sin(lat[i] * kDegToRad);
       const double w = 1.0 - e2_ * s * s;
       const double radius = a_ * std::sqrt(1.0 - e2_) / w;
       batch->elevation_factor[i] = radius / (radius + h);
@@ -470,11 +471,19 @@ class EngineConverter : public Converter {
   std::string StatusText(int status) const override { return zv_status_text(status); }
 };
 
+// The catalogue rows matching every word of the search text, under a
+// header line; none: a message on standard error and exit status 1.
 int ListZones(const zv_context* context, const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
   std::vector<std::size_t> rows(zv_catalogue_count(context) + 1);
   const std::size_t count = zv_catalogue_search(context, text.c_str(), 0, rows.data(), rows.size());
+  if (count == 0) {
+    std::fprintf(stderr, "zonvert: no zone matches %s\n", Quote(text).c_str());
+    return kExitBadPoints;
+  }
+  std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", "code", "key", "family", "datum", "unit",
+              "epsg", "name");
   for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
     zv_catalogue_row row;
     if (!zv_catalogue_row_at(context, rows[i], &row)) continue;
@@ -487,7 +496,7 @@ int ListZones(const zv_context* context, const std::vector<std::string>& words) 
     std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", code.c_str(), row.key, row.family,
                 row.datum, row.unit, epsg.c_str(), row.name);
   }
-  return count > 0 ? kExitOk : kExitBadPoints;
+  return kExitOk;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -566,50 +575,59 @@ int Main(int argc, char** argv) {
     in_side.geographic = out_side.geographic = true;
     datum_step = true;
   } else if (c == "to-grid" || c == "to-geo") {
-    Side zone;
-    if (!PrepareSide(context, o.positional[0], c == "to-grid" ? to_unit : from_unit, o, &zone,
-                     &error)) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
-      return kExitUsage;
-    }
-    if (zone.geographic) {
-      return Usage(o.positional[0] + " is a geographic system, not a zone (use convert)");
-    }
-    converter->zone_ = zv_zone_open(context, zone.name.c_str(), &zone.options, message, sizeof message);
+    // The zone is opened once: it converts, and gives its factors.
+    const std::string& unit = c == "to-grid" ? to_unit : from_unit;
+    const zv_zone_options options = SideOptions(o, unit);
+    int code = ZV_ERR_NONE;
+    converter->zone_ = zv_zone_open_ex(context, o.positional[0].c_str(), &options, &code, message,
+                                       sizeof message);
     if (converter->zone_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
+      if (code == ZV_ERR_NOT_A_ZONE) {
+        return Usage(o.positional[0] + " is a geographic system, not a zone (use convert)");
+      }
+      return OpenFailure(code, message, o);
+    }
+    Side zone;
+    if (!DescribeZoneSide(converter->zone_, o.positional[0], unit, &zone, &error)) {
+      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
       return kExitUsage;
     }
     converter->mode = c == "to-grid" ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
     (c == "to-grid" ? out_side : in_side) = zone;
     (c == "to-grid" ? in_side : out_side).geographic = true;
   } else {
-    if (!PrepareSide(context, o.positional[0], from_unit, o, &in_side, &error) ||
-        !PrepareSide(context, o.positional[1], to_unit, o, &out_side, &error)) {
+    // The transformer opens each side once; its zones are described and
+    // give the factors.
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.from = SideOptions(o, from_unit);
+    options.to = SideOptions(o, to_unit);
+    options.datum = o.datum == "none"     ? ZV_DATUM_NONE
+                    : o.datum == "27to83" ? ZV_DATUM_27TO83
+                    : o.datum == "83to27" ? ZV_DATUM_83TO27
+                                          : ZV_DATUM_AUTO;
+    int code = ZV_ERR_NONE;
+    converter->transformer_ = zv_transformer_open_ex(context, o.positional[0].c_str(),
+                                                     o.positional[1].c_str(), &options, &code,
+                                                     message, sizeof message);
+    if (converter->transformer_ == nullptr) return OpenFailure(code, message, o);
+    const zv_zone* from_zone = zv_transformer_zone(converter->transformer_, ZV_SOURCE);
+    const zv_zone* to_zone = zv_transformer_zone(converter->transformer_, ZV_TARGET);
+    in_side.name = o.positional[0];
+    out_side.name = o.positional[1];
+    in_side.geographic = from_zone == nullptr;
+    out_side.geographic = to_zone == nullptr;
+    if ((from_zone != nullptr &&
+         !DescribeZoneSide(from_zone, o.positional[0], from_unit, &in_side, &error)) ||
+        (to_zone != nullptr && !DescribeZoneSide(to_zone, o.positional[1], to_unit, &out_side, &error))) {
       std::fprintf(stderr, "zonvert: %s\n", error.c_str());
       return kExitUsage;
     }
     if (c == "grid-to-grid" && (in_side.geographic || out_side.geographic)) {
       return Usage("grid-to-grid converts between zones; use convert for geographic systems");
     }
-    zv_transformer_options options;
-    zv_transformer_options_init(&options);
-    options.from = in_side.options;
-    options.to = out_side.options;
-    options.datum = o.datum == "none"     ? ZV_DATUM_NONE
-                    : o.datum == "27to83" ? ZV_DATUM_27TO83
-                    : o.datum == "83to27" ? ZV_DATUM_83TO27
-                                          : ZV_DATUM_AUTO;
-    converter->transformer_ = zv_transformer_open(context, o.positional[0].c_str(),
-                                                  o.positional[1].c_str(), &options, message,
-                                                  sizeof message);
-    if (converter->transformer_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
-      if (std::strstr(message, "ask for none") != nullptr) {
-        std::fprintf(stderr, "zonvert: give --datum none to convert without a datum step\n");
-      }
-      return kExitUsage;
-    }
+    converter->factor_on_output_ = to_zone != nullptr;
+    converter->factor_zone_ = to_zone != nullptr ? to_zone : from_zone;
     datum_step = zv_transformer_datum_step(converter->transformer_) != ZV_DATUM_NONE;
   }
   if (in_side.geographic && !from_unit.empty() && !o.from_units.empty()) {
@@ -622,24 +640,24 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
 
-  // Factors of the grid zone: the output's when it is a grid, else the input's.
+  // Factors of the grid zone: the output's when it is a grid, else the
+  // input's; the zone that converts gives them.
   if (o.factors) {
-    const Side* grid = !out_side.geographic ? &out_side : !in_side.geographic ? &in_side : nullptr;
-    if (grid == nullptr) return Usage("--factors needs a grid zone on one side");
-    converter->factor_zone_ = zv_zone_open(context, grid->name.c_str(), &grid->options, message,
-                                           sizeof message);
-    if (converter->factor_zone_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
-      return kExitUsage;
+    if (converter->zone_ != nullptr) {
+      converter->factor_zone_ = converter->zone_;
+      converter->factor_on_output_ = !out_side.geographic;
     }
-    converter->factor_on_output_ = grid == &out_side;
+    if (converter->factor_zone_ == nullptr) return Usage("--factors needs a grid zone on one side");
+    const Side* grid = converter->factor_on_output_ ? &out_side : &in_side;
     // Elevations are in the unit of the input's grid values, else the output's.
     const Side* elevation_side = !in_side.geographic ? &in_side : grid;
-    converter->metres_per_unit_ = MetresPerUnit(elevation_side->options.grid_unit);
+    converter->metres_per_unit_ = MetresPerUnit(elevation_side->grid_unit);
     zv_zone_info info;
     zv_zone_describe(converter->factor_zone_, &info);
     converter->a_ = info.semi_major_axis;
     converter->e2_ = info.eccentricity_squared;
+  } else {
+    converter->factor_zone_ = nullptr;
   }
 
   Layout layout;

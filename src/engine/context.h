@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "projections/angles.h"
 #include "projections/units.h"
 #include "zones/catalogue.h"
 #include "zones/parameter_file.h"
@@ -19,7 +20,7 @@
 namespace zonvert::engine {
 
 inline constexpr double kQuarterTurnDeg = 90.0;  // degrees, largest latitude
-inline constexpr double kFullTurnDeg = 360.0;    // degrees
+using angles::kFullTurnDeg;
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A geographic point the engine converts: both coordinates finite, the
@@ -65,6 +66,7 @@ struct zv_zone {
   int namedUnit = -1;                  // grid unit the name implies, or -1
   bool south = false;
   bool arcSeconds = false;             // angles in arc-seconds
+  int gridUnit = ZV_METRE;             // grid unit applied
   double metresPerGridUnit = 1.0;      // 1, 1200/3937 or 0.3048
   double centralMeridianDeg = 0.0;     // for the longitude reduction
   double semiMajorAxis = 0.0;          // metres, of the kernel's ellipsoid

@@ -12,6 +12,7 @@
 
 #include "engine/context.h"
 #include "platform/platform.h"
+#include "projections/angles.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
 #include "zones/exact_kernel.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char kCatalogueFileName[] = "zones.csv";
 constexpr char kDataEnvironment[] = "ZONVERT_DATA";
-constexpr double kHalfTurnDeg = 180.0;     // degrees, longitude reduction
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
@@ -48,6 +48,24 @@ std::string InstalledDataDirectory() {
   std::string probe;
   if (ReadParameterFile(shared + platform::kPathSeparator + kParameterFileName, &probe)) return shared;
   return parent + platform::kPathSeparator + "template";
+}
+
+// A name as the messages show it: without the blanks around it.
+std::string_view TrimmedName(std::string_view name) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  return name;
+}
+
+// Digits only, no sign: a name that reads as a zone code and could be an
+// EPSG code as well.
+bool IsBareNumber(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
 }
 
 const char* FamilyText(Family family) {
@@ -81,18 +99,14 @@ double MetresPerGridUnit(int gridUnit) {
 }
 
 bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
-  if (o.grid_unit != ZV_METRE && o.grid_unit != ZV_US_FOOT && o.grid_unit != ZV_FOOT) {
-    *why = "grid_unit must be ZV_METRE, ZV_US_FOOT or ZV_FOOT";
+  if (o.grid_unit != ZV_METRE && o.grid_unit != ZV_US_FOOT && o.grid_unit != ZV_FOOT &&
+      o.grid_unit != ZV_ZONE_UNIT) {
+    *why = "grid_unit must be ZV_METRE, ZV_US_FOOT, ZV_FOOT or ZV_ZONE_UNIT";
   } else if (o.angle_unit != ZV_DEGREE && o.angle_unit != ZV_ARC_SECOND) {
     *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
   } else if (o.hemisphere != ZV_HEMISPHERE_AUTO && o.hemisphere != ZV_NORTH &&
              o.hemisphere != ZV_SOUTH) {
     *why = "hemisphere must be ZV_HEMISPHERE_AUTO, ZV_NORTH or ZV_SOUTH";
-  } else if (!std::isfinite(o.central_meridian) || !std::isfinite(o.merc_lat_ts) ||
-             !std::isfinite(o.merc_central_meridian)) {
-    *why = "central_meridian, merc_lat_ts and merc_central_meridian must be finite";
-  } else if (!(std::fabs(o.merc_lat_ts) < kQuarterTurnDeg)) {
-    *why = "merc_lat_ts must lie between -90 and 90 degrees";
   } else if (o.method != ZV_METHOD_LEGACY && o.method != ZV_METHOD_EXACT) {
     *why = "method must be ZV_METHOD_LEGACY or ZV_METHOD_EXACT";
   } else {
@@ -101,12 +115,42 @@ bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
   return false;
 }
 
-// A longitude more than 180 degrees from the central meridian, brought
-// within 180 degrees of it by whole turns; any other longitude as given.
-inline double ReduceLongitude(double lonDeg, double centralMeridianDeg) {
-  const double d = lonDeg - centralMeridianDeg;
-  if (!(std::fabs(d) > kHalfTurnDeg)) return lonDeg;
-  return lonDeg - kFullTurnDeg * std::nearbyint(d / kFullTurnDeg);
+// The values a zone takes from the call (zv.h, "Values from the call"):
+// ZV_ERR_NONE when the zone has what it needs, else the error code and a
+// message naming the field.  Zones that take none of them ignore them.
+int CheckCallValues(int32_t code, const zv_zone_options& o, const std::string& label,
+                    std::string* why) {
+  if (IsBlockCode(code) && code % 100 == kSuffixUserMeridian) {
+    if (std::isnan(o.central_meridian)) {
+      *why = label + " takes its central meridian from the call: central_meridian is not given";
+      return ZV_ERR_MISSING_CENTRAL_MERIDIAN;
+    }
+    if (!std::isfinite(o.central_meridian)) {
+      *why = "central_meridian must be a finite number of degrees";
+      return ZV_ERR_ARGUMENT;
+    }
+  }
+  if (FamilyOfZone(code) == Family::kMercator) {
+    const bool noLat = std::isnan(o.merc_lat_ts);
+    const bool noMeridian = std::isnan(o.merc_central_meridian);
+    if (noLat || noMeridian) {
+      *why = label + " takes its latitude of true scale and central meridian from the call: " +
+             (noLat && noMeridian ? "merc_lat_ts and merc_central_meridian are"
+              : noLat             ? "merc_lat_ts is"
+                                  : "merc_central_meridian is") +
+             " not given";
+      return ZV_ERR_MISSING_MERCATOR;
+    }
+    if (!(std::fabs(o.merc_lat_ts) < kQuarterTurnDeg)) {
+      *why = "merc_lat_ts must lie between -90 and 90 degrees";
+      return ZV_ERR_ARGUMENT;
+    }
+    if (!std::isfinite(o.merc_central_meridian)) {
+      *why = "merc_central_meridian must be a finite number of degrees";
+      return ZV_ERR_ARGUMENT;
+    }
+  }
+  return ZV_ERR_NONE;
 }
 
 inline void Fail(double* a, double* b, int* status, size_t i, int code) {
@@ -136,7 +180,7 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
       Fail(x, y, status, i, ZV_BAD_INPUT);
       continue;
     }
-    GridPoint g = Ops::Forward(k, phi, ReduceLongitude(lam, cm));
+    GridPoint g = Ops::Forward(k, phi, angles::ReduceLongitude(lam, cm));
     if (metresPerUnit != 1.0) {
       g.x = g.x / metresPerUnit;
       g.y = g.y / metresPerUnit;
@@ -218,7 +262,7 @@ std::string_view CatalogueDefinitionOf(const zv_context& context, const Resolved
 // Step of the central differences, degrees: small against the curvature
 // of every projection, large against the rounding of grid values in metres.
 constexpr double kFactorStepDeg = 1e-5;
-constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
+using angles::kDegToRad;
 
 // The factors of a legacy kernel at (phi, lam), degrees: convergence and
 // the two scales by central differences of its own formulas.
@@ -261,9 +305,14 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
     if (!IsSoundGeographic(phi, lam)) {
       code = ZV_BAD_INPUT;
     } else {
-      lam = ReduceLongitude(lam, z.centralMeridianDeg);
-      // The exact kernels give their factors in closed form.
-      if constexpr (Ops::kExact) {
+      lam = angles::ReduceLongitude(lam, z.centralMeridianDeg);
+      // Factors only where the projection itself has a value: a point
+      // outside the forward's domain is the forward's ZV_NO_RESULT.
+      const GridPoint g = Ops::Forward(k, phi, lam);
+      if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
+        f = PointFactors{kNaN, kNaN, kNaN};
+      } else if constexpr (Ops::kExact) {
+        // The exact kernels give their factors in closed form.
         f = Ops::Factors(k, phi, lam);
       } else {
         f = DifferenceFactors(k, ellipsoid, phi, lam);
@@ -362,40 +411,46 @@ ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options* options) {
   options->grid_unit = ZV_METRE;
   options->angle_unit = ZV_DEGREE;
   options->hemisphere = ZV_HEMISPHERE_AUTO;
+  options->central_meridian = kNaN;  // not given
+  options->merc_lat_ts = kNaN;
+  options->merc_central_meridian = kNaN;
 }
 
 ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone,
                                      const zv_zone_options* options, char* error,
                                      size_t error_size) {
+  return zv_zone_open_ex(context, zone, options, nullptr, error, error_size);
+}
+
+ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* zone,
+                                        const zv_zone_options* options, int* error_code,
+                                        char* error, size_t error_size) {
   SetError(error, error_size, "");
-  if (context == nullptr || zone == nullptr) {
-    SetError(error, error_size, "no context or no zone name");
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
+  const auto refuse = [&](int code, const std::string& message) -> zv_zone* {
+    codeOut = code;
+    SetError(error, error_size, message);
     return nullptr;
-  }
+  };
+  if (context == nullptr || zone == nullptr) return refuse(ZV_ERR_ARGUMENT, "no context or no zone name");
   try {
     zv_zone_options o;
     zv_zone_options_init(&o);
     if (options != nullptr) o = *options;
     std::string why;
-    if (!OptionsAreValid(o, &why)) {
-      SetError(error, error_size, why);
-      return nullptr;
-    }
+    if (!OptionsAreValid(o, &why)) return refuse(ZV_ERR_ARGUMENT, why);
 
     ResolvedName name;
-    if (!ResolveName(zone, context->catalogue, &name, &why)) {
-      SetError(error, error_size, why);
-      return nullptr;
+    NameFailure failure = NameFailure::kNone;
+    if (!ResolveName(zone, context->catalogue, &name, &why, &failure)) {
+      return refuse(failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME,
+                    why);
     }
-    if (!name.hasCode) {
-      std::string message(zone);
-      message += " is a geographic system, not a zone";
-      SetError(error, error_size, message);
-      return nullptr;
-    }
+    const std::string shown(TrimmedName(zone));
+    if (!name.hasCode) return refuse(ZV_ERR_NOT_A_ZONE, shown + " is a geographic system, not a zone");
 
-    const int32_t code = ApplyZoneAlias(name.code);
-    const std::string label = "zone code " + std::to_string(name.code);
     bool south = false;
     if (o.hemisphere == ZV_HEMISPHERE_AUTO) {
       south = name.hemisphere == CatalogueHemisphere::kSouth;
@@ -403,11 +458,9 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
       south = o.hemisphere == ZV_SOUTH;
       const CatalogueHemisphere asked = south ? CatalogueHemisphere::kSouth : CatalogueHemisphere::kNorth;
       if (name.hemisphere != CatalogueHemisphere::kUnset && name.hemisphere != asked) {
-        std::string message(zone);
-        message += south ? " names the northern hemisphere; the options ask for the southern"
-                         : " names the southern hemisphere; the options ask for the northern";
-        SetError(error, error_size, message);
-        return nullptr;
+        return refuse(ZV_ERR_ARGUMENT,
+                      shown + (south ? " names the northern hemisphere; the options ask for the southern"
+                                     : " names the southern hemisphere; the options ask for the northern"));
       }
     }
 
@@ -417,32 +470,53 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
     settings.mercatorTrueScaleLatDeg = o.merc_lat_ts;
     settings.mercatorCentralMeridianDeg = o.merc_central_meridian;
 
+    // A bare number that is also an EPSG code of the catalogue reads two
+    // ways: named both when the zone code opens no zone, refused as
+    // ambiguous when it does.
+    const bool bareNumber = IsBareNumber(shown);
+    const std::vector<size_t> epsgRows =
+        bareNumber ? RowsWithEpsg(context->catalogue, shown) : std::vector<size_t>{};
+    const int32_t code = ApplyZoneAlias(name.code);
+    const std::string label = "zone code " + std::to_string(name.code);
+    const auto noZone = [&](const std::string& message) {
+      if (epsgRows.empty()) return refuse(ZV_ERR_NO_ZONE, message);
+      return refuse(ZV_ERR_NO_ZONE, message + "; for the EPSG code write epsg:" + shown);
+    };
+
+    // The record and its family first; the kernel once the values from the
+    // call are known to be there (the exact method prepares its own kernel,
+    // so the legacy one is not built for it).
     auto z = std::make_unique<zv_zone>();
-    switch (BuildZone(code, *context->parameters, settings, &z->zone)) {
+    switch (BuildZone(code, *context->parameters, settings, &z->zone, false)) {
       case ZoneStatus::kOk: break;
-      case ZoneStatus::kNoFamily:
-        SetError(error, error_size, label + " selects no projection");
-        return nullptr;
+      case ZoneStatus::kNoFamily: return noZone(label + " selects no projection");
       case ZoneStatus::kNoParameters:
-        SetError(error, error_size,
-                 "no parameters for " + label + " in " + kParameterFileName);
-        return nullptr;
+        return noZone(label + " has no parameters in " + kParameterFileName);
       case ZoneStatus::kIllegalSuffix:
-        SetError(error, error_size,
-                 "illegal zone suffix in " + label +
-                     " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
-        return nullptr;
+        return noZone("illegal zone suffix in " + label +
+                      " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
     }
+    if (!epsgRows.empty()) {
+      return refuse(ZV_ERR_AMBIGUOUS_NAME,
+                    shown + " reads as zone code " + shown + " and as EPSG code " + shown + " (" +
+                        context->catalogue[epsgRows[0]].key + "); write epsg:" + shown +
+                        " for the EPSG code");
+    }
+    const std::string shownLabel = name.row >= 0 && !bareNumber ? shown + " (" + label + ")" : label;
+    if (const int missing = CheckCallValues(code, o, shownLabel, &why); missing != ZV_ERR_NONE) {
+      return refuse(missing, why);
+    }
+
     if (o.method == ZV_METHOD_EXACT) {
       ExactEllipsoid ellipsoid;
       if (!PrepareExactKernel(z->zone, settings, CatalogueDefinitionOf(*context, name),
                               &z->zone.kernel, &ellipsoid, &why)) {
-        SetError(error, error_size, std::string(zone) + ": no exact method: " + why);
-        return nullptr;
+        return refuse(ZV_ERR_NO_EXACT, shown + ": no exact method: " + why);
       }
       z->semiMajorAxis = ellipsoid.a;
       z->eccentricitySquared = ellipsoid.f * (2.0 - ellipsoid.f);
     } else {
+      z->zone.kernel = PrepareZoneKernel(z->zone.family, z->zone.record, settings);
       const Ellipsoid ellipsoid = std::visit(
           [](const auto& k) -> Ellipsoid {
             if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
@@ -462,7 +536,17 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
     z->namedUnit = GridUnitOf(name.unit);
     z->south = south && IsBlockCode(code) && z->zone.family == Family::kTransverseMercator;
     z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
-    z->metresPerGridUnit = MetresPerGridUnit(o.grid_unit);
+    int gridUnit = o.grid_unit;
+    if (gridUnit == ZV_ZONE_UNIT) {
+      // The unit the name implies, else the catalogue's unit of the zone.
+      gridUnit = z->namedUnit;
+      if (gridUnit < 0 && name.row >= 0) {
+        gridUnit = GridUnitOf(UnitOfText(context->catalogue[static_cast<size_t>(name.row)].unit));
+      }
+      if (gridUnit < 0) gridUnit = ZV_METRE;
+    }
+    z->gridUnit = gridUnit;
+    z->metresPerGridUnit = MetresPerGridUnit(gridUnit);
     z->centralMeridianDeg = std::visit(
         [](const auto& k) -> double {
           if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
@@ -474,8 +558,7 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
         z->zone.kernel);
     return z.release();
   } catch (const std::bad_alloc&) {
-    SetError(error, error_size, "out of memory");
-    return nullptr;
+    return refuse(ZV_ERR_MEMORY, "out of memory");
   }
 }
 
@@ -502,6 +585,7 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->semi_major_axis = zone->semiMajorAxis;
   info->eccentricity_squared = zone->eccentricitySquared;
   info->method = MethodOf(zone->zone.kernel) == Method::kExact ? ZV_METHOD_EXACT : ZV_METHOD_LEGACY;
+  info->grid_unit = zone->gridUnit;
 }
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,

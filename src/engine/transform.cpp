@@ -21,6 +21,8 @@ constexpr size_t kBlock = 512;             // points converted per stage call
 
 constexpr char kNad27[] = "nad27";
 constexpr char kNad83[] = "nad83";
+constexpr char kWgs84[] = "wgs84";
+constexpr char kWgs72[] = "wgs72";
 
 struct Side {
   bool geographic = false;
@@ -30,14 +32,15 @@ struct Side {
   std::string name;         // as the caller gave it
 };
 
-// Opens one side.  False with a message.
+// Opens one side.  False with a message and an error code.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
-              Side* side, std::string* why) {
+              Side* side, int* code, std::string* why) {
   side->name = name;
   const long row = zv_catalogue_find(context, name);
   zv_catalogue_row entry{};
   if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) && !entry.has_code) {
     if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
+      *code = ZV_ERR_ARGUMENT;
       *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
       return false;
     }
@@ -48,8 +51,8 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   }
   zv_zone_options inside = options;
   inside.angle_unit = ZV_DEGREE;
-  char error[256];
-  side->zone = zv_zone_open(context, name, &inside, error, sizeof error);
+  char error[512];
+  side->zone = zv_zone_open_ex(context, name, &inside, code, error, sizeof error);
   if (side->zone == nullptr) {
     *why = error;
     return false;
@@ -59,6 +62,24 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   side->datum = info.datum;
   if (side->datum == "none") side->datum.clear();
   return true;
+}
+
+// How far apart two datums put the same point, as a phrase: the error a
+// conversion makes that leaves the datum step out.  NADCON's own shifts
+// (27 to 83) reach about 100 m in the conterminous United States, 100-240 m
+// in Alaska and 450 m in Hawaii; NAD 83 and WGS 84 differ by 1-2 m.
+std::string DatumGap(const std::string& a, const std::string& b) {
+  const auto pair = [&](const char* x, const char* y) {
+    return (a == x && b == y) || (a == y && b == x);
+  };
+  if (pair(kNad27, kNad83) || pair(kNad27, kWgs84)) {
+    return "tens of metres to a few hundred (up to about 100 m in the conterminous United States, "
+           "100-240 m in Alaska, 450 m in Hawaii)";
+  }
+  if (pair(kNad83, kWgs84)) return "about 1-2 m (their realizations drift apart by centimetres a year)";
+  if (pair(kWgs72, kWgs84) || pair(kWgs72, kNad83)) return "up to about 20 m";
+  if (a.empty() || b.empty()) return "an unknown amount: datums differ by metres to hundreds of metres";
+  return "metres to hundreds of metres, depending on the datums and the place";
 }
 
 std::string DatumLabel(const Side& side) {
@@ -98,8 +119,9 @@ bool ChooseStep(const Side& from, const Side& to, int asked, int* step, std::str
         *step = ZV_DATUM_83TO27;
         return true;
       }
-      *why = "no datum step from " + DatumLabel(from) + " to " + DatumLabel(to) +
-             " is known; ask for none to convert without one";
+      *why = "no datum transformation from " + DatumLabel(from) + " to " + DatumLabel(to) +
+             " is available; converting without one would put points off by " +
+             DatumGap(a, b);
       return false;
     default:
       *why = "datum must be ZV_DATUM_AUTO, ZV_DATUM_NONE, ZV_DATUM_27TO83 or ZV_DATUM_83TO27";
@@ -140,8 +162,20 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open(const zv_context* context, co
                                                    const char* to,
                                                    const zv_transformer_options* options,
                                                    char* error, size_t error_size) {
+  return zv_transformer_open_ex(context, from, to, options, nullptr, error, error_size);
+}
+
+ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
+                                                      const char* from, const char* to,
+                                                      const zv_transformer_options* options,
+                                                      int* error_code, char* error,
+                                                      size_t error_size) {
   SetError(error, error_size, "");
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
   if (context == nullptr || from == nullptr || to == nullptr) {
+    codeOut = ZV_ERR_ARGUMENT;
     SetError(error, error_size, "no context or no side");
     return nullptr;
   }
@@ -152,17 +186,34 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open(const zv_context* context, co
     auto t = std::make_unique<zv_transformer>();
     t->context = context;
     std::string why;
-    if (!OpenSide(context, from, o.from, &t->from, &why) ||
-        !OpenSide(context, to, o.to, &t->to, &why) ||
-        !ChooseStep(t->from, t->to, o.datum, &t->step, &why)) {
+    int code = ZV_ERR_NONE;
+    if (!OpenSide(context, from, o.from, &t->from, &code, &why) ||
+        !OpenSide(context, to, o.to, &t->to, &code, &why)) {
+      codeOut = code;
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    if (!ChooseStep(t->from, t->to, o.datum, &t->step, &why)) {
+      codeOut = o.datum == ZV_DATUM_AUTO || o.datum == ZV_DATUM_NONE || o.datum == ZV_DATUM_27TO83 ||
+                        o.datum == ZV_DATUM_83TO27
+                    ? ZV_ERR_DATUM
+                    : ZV_ERR_ARGUMENT;
       SetError(error, error_size, why);
       return nullptr;
     }
     return t.release();
   } catch (const std::bad_alloc&) {
+    codeOut = ZV_ERR_MEMORY;
     SetError(error, error_size, "out of memory");
     return nullptr;
   }
+}
+
+ZV_API const zv_zone* ZV_CALL zv_transformer_zone(const zv_transformer* transformer, int side) {
+  if (transformer == nullptr) return nullptr;
+  if (side == ZV_SOURCE) return transformer->from.zone;
+  if (side == ZV_TARGET) return transformer->to.zone;
+  return nullptr;
 }
 
 ZV_API void ZV_CALL zv_transformer_close(zv_transformer* transformer) { delete transformer; }

@@ -1,7 +1,8 @@
-// Angle units and longitude reduction of the exact kernels: degrees and
-// radians by pi/180, and an angle difference brought into [-180, 180]
-// degrees.  (The legacy kernels keep their own factors, 1/57.29577951 and
-// the like, each in its own unit.)
+// Angle units and longitude reduction of the exact kernels and the engine:
+// degrees and radians by pi/180, an angle difference brought into
+// [-180, 180] degrees, a longitude brought near a central meridian.  (The
+// legacy kernels keep their own factors, 1/57.29577951 and the like, each
+// in its own unit.)
 #pragma once
 
 #include <cmath>
@@ -19,6 +20,15 @@ inline constexpr double kFullTurnDeg = 360.0;                  // degrees
 // returned as it is, and NaN stays NaN.
 inline double ReduceDegrees(double d) {
   return std::fabs(d) > kHalfTurnDeg ? std::remainder(d, kFullTurnDeg) : d;
+}
+
+// A longitude more than 180 degrees from a central meridian, brought
+// within 180 degrees of it by whole turns; any other longitude (NaN too)
+// is returned as given, so that results there stay bit-identical.
+inline double ReduceLongitude(double lonDeg, double centralMeridianDeg) {
+  const double d = lonDeg - centralMeridianDeg;
+  if (!(std::fabs(d) > kHalfTurnDeg)) return lonDeg;
+  return lonDeg - kFullTurnDeg * std::nearbyint(d / kFullTurnDeg);
 }
 
 }  // namespace zonvert::angles

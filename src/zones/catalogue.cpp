@@ -1,8 +1,10 @@
 // The zone catalogue: parsing and name resolution.
 #include "zones/catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
+#include <set>
 
 namespace zonvert {
 namespace {
@@ -179,8 +181,234 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   return true;
 }
 
+namespace {
+
+// Blanks (spaces, tabs, line ends) around a name are no part of it.
+std::string_view TrimBlanks(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The words of a text: runs of letters and runs of digits, lower case;
+// everything else separates ("NAD83 / UTM zone 17N" -> nad 83 utm zone 17 n).
+std::vector<std::string> Words(std::string_view text) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < text.size();) {
+    const bool letters = IsLetter(text[i]);
+    if (!letters && !IsDigit(text[i])) {
+      ++i;
+      continue;
+    }
+    std::string word;
+    while (i < text.size() && (letters ? IsLetter(text[i]) : IsDigit(text[i]))) word += Lower(text[i++]);
+    words.push_back(std::move(word));
+  }
+  return words;
+}
+
+bool AllDigits(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// A text of digits by value; -1 when it is not one or too long.
+long DigitsValue(std::string_view digits) {
+  if (!AllDigits(digits) || digits.size() > 9) return -1;
+  long value = 0;
+  std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  return value;
+}
+
+// Datum words written in full: NAD 1983 is nad83.
+std::string ShortDatum(const std::string& word) {
+  if (word == "nad1983") return "nad83";
+  if (word == "nad1927") return "nad27";
+  if (word == "wgs1984") return "wgs84";
+  if (word == "wgs1972") return "wgs72";
+  return word;
+}
+
+constexpr long kFirstUtmZone = 1;
+constexpr long kLastUtmZone = 60;
+constexpr char kDefaultUtmDatum[] = "wgs84";  // the UTM of a name without a datum
+
+// A UTM name as users write it: the word utm, a zone 1-60, and optionally
+// "zone", a hemisphere (n, s, north, south) and one datum or ellipsoid
+// word (a datum of the catalogue's UTM rows, or the ellipsoid of a key).
+struct UtmAlias {
+  std::string datum;  // "" when the name gives none
+  long zone = -1;
+  CatalogueHemisphere hemisphere = CatalogueHemisphere::kUnset;
+};
+
+bool ParseUtmAlias(std::string_view text, const std::set<std::string>& datums, UtmAlias* alias) {
+  const std::vector<std::string> w = Words(text);
+  bool utm = false;
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    const std::string& t = w[i];
+    if (t == "utm" && !utm) {
+      utm = true;
+    } else if (t == "zone" && utm && alias->zone < 0) {
+      continue;
+    } else if (AllDigits(t) && utm && alias->zone < 0) {
+      alias->zone = DigitsValue(t);
+    } else if ((t == "n" || t == "north" || t == "s" || t == "south") && alias->zone >= 0 &&
+               alias->hemisphere == CatalogueHemisphere::kUnset) {
+      alias->hemisphere = t[0] == 'n' ? CatalogueHemisphere::kNorth : CatalogueHemisphere::kSouth;
+    } else if (alias->datum.empty() && IsLetter(t[0]) && i + 1 < w.size() && AllDigits(w[i + 1]) &&
+               datums.count(ShortDatum(t + w[i + 1])) > 0) {
+      alias->datum = ShortDatum(t + w[i + 1]);
+      ++i;
+    } else if (alias->datum.empty() && datums.count(t) > 0) {
+      alias->datum = t;
+    } else {
+      return false;
+    }
+  }
+  return utm && alias->zone >= kFirstUtmZone && alias->zone <= kLastUtmZone;
+}
+
+bool IsUtmRow(const CatalogueRow& row) { return row.hasCode && StartsWithNoCase(row.key, "utm:"); }
+
+// Datum and ellipsoid words of the catalogue's UTM rows.
+std::set<std::string> UtmDatumWords(const std::vector<CatalogueRow>& rows) {
+  std::set<std::string> words;
+  for (const CatalogueRow& row : rows) {
+    if (!IsUtmRow(row)) continue;
+    for (const std::string* field : {&row.datum, &row.ellipsoid}) {
+      std::string word;
+      for (char c : *field) word += Lower(c);
+      if (!word.empty() && word != "none") words.insert(word);
+    }
+  }
+  return words;
+}
+
+// The UTM rows an alias picks.
+std::vector<std::size_t> RowsOfAlias(const std::vector<CatalogueRow>& rows, const UtmAlias& alias) {
+  const std::string datum = alias.datum.empty() ? kDefaultUtmDatum : alias.datum;
+  std::vector<std::size_t> picked;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CatalogueRow& row = rows[i];
+    if (!IsUtmRow(row) || SplitKey(row.key).number != alias.zone) continue;
+    // A name without a datum means WGS 84 itself, not every zone on its ellipsoid.
+    const bool fits = EqualNoCase(row.datum, datum) ||
+                      (!alias.datum.empty() && EqualNoCase(row.ellipsoid, datum));
+    if (fits) picked.push_back(i);
+  }
+  return picked;
+}
+
+// A row as a suggestion: its key (with the hemisphere letter the name
+// gave a UTM zone) and its EPSG code.
+std::string RowLabel(const CatalogueRow& row, CatalogueHemisphere hemisphere) {
+  std::string label = row.key;
+  std::string epsg = row.epsg;
+  if (IsUtmRow(row) && hemisphere != CatalogueHemisphere::kUnset) {
+    label += hemisphere == CatalogueHemisphere::kSouth ? "S" : "N";
+    if (hemisphere == CatalogueHemisphere::kSouth) epsg = row.epsgSouth;
+  }
+  if (!epsg.empty()) label += " (epsg:" + epsg + ")";
+  return label;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t substitution = previous[j - 1] + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1);
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+    }
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
+
+constexpr std::size_t kSuggestions = 3;
+
+// Up to three rows near an unknown name: keys a few edits away first,
+// then rows that a search for the name's words finds.
+std::vector<std::size_t> Suggest(std::string_view text, const std::vector<CatalogueRow>& rows) {
+  std::vector<std::pair<std::size_t, std::size_t>> near;  // (distance, row)
+  const std::size_t allowed = std::max<std::size_t>(2, text.size() / 4);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::size_t d = EditDistance(text, rows[i].key);
+    if (IsUtmRow(rows[i])) d = std::min(d, EditDistance(text, rows[i].key + "n"));
+    if (d <= allowed) near.emplace_back(d, i);
+  }
+  std::stable_sort(near.begin(), near.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::size_t> picked;
+  for (const auto& candidate : near) {
+    if (picked.size() == kSuggestions) break;
+    picked.push_back(candidate.second);
+  }
+  // A UTM zone whose datum word is unknown: that zone on WGS 84, GRS 80
+  // (NAD 83) and Clarke 1866 (NAD 27).
+  const std::vector<std::string> w = Words(text);
+  if (std::find(w.begin(), w.end(), "utm") != w.end()) {
+    long zone = -1;
+    for (const std::string& word : w) {
+      if (AllDigits(word)) zone = DigitsValue(word);
+    }
+    for (const char* ellipsoid : {"wgs84", "grs80", "clarke1866"}) {
+      for (std::size_t i = 0; i < rows.size() && picked.size() < kSuggestions; ++i) {
+        if (IsUtmRow(rows[i]) && SplitKey(rows[i].key).number == zone &&
+            EqualNoCase(rows[i].ellipsoid, ellipsoid) &&
+            std::find(picked.begin(), picked.end(), i) == picked.end()) {
+          picked.push_back(i);
+        }
+      }
+    }
+  }
+  std::string words;
+  for (const std::string& word : w) words += (words.empty() ? "" : " ") + word;
+  if (words.empty()) return picked;
+  for (std::size_t i = 0; i < rows.size() && picked.size() < kSuggestions; ++i) {
+    if (std::find(picked.begin(), picked.end(), i) == picked.end() && MatchesSearch(rows[i], words)) {
+      picked.push_back(i);
+    }
+  }
+  return picked;
+}
+
+std::string ListOfRows(const std::vector<CatalogueRow>& rows, const std::vector<std::size_t>& picked,
+                       CatalogueHemisphere hemisphere, const char* last) {
+  std::string list;
+  for (std::size_t k = 0; k < picked.size(); ++k) {
+    if (k > 0) list += k + 1 == picked.size() ? last : ", ";
+    list += RowLabel(rows[picked[k]], hemisphere);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std::string_view code) {
+  std::vector<std::size_t> found;
+  if (code.empty()) return found;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const CatalogueRow& r = rows[i];
+    if (r.epsg == code || r.epsgSouth == code || r.epsgUsFoot == code || r.epsgFoot == code) {
+      found.push_back(i);
+    }
+  }
+  return found;
+}
+
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error) {
+                 std::string* error, NameFailure* failure) {
+  text = TrimBlanks(text);
+  if (failure != nullptr) *failure = NameFailure::kNone;
   int32_t code = 0;
   if (ParseInt(text, &code)) {
     *out = ResolvedName{};
@@ -196,7 +424,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     return true;
   }
   if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
-    const std::string_view number = text.substr(5);
+    const std::string_view number = TrimBlanks(text.substr(5));
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
       ResolvedName found = ResolvedRow(rows, i);
@@ -215,6 +443,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       return true;
     }
     *error = "no zone with EPSG code " + std::string(number) + " in the zone catalogue";
+    if (failure != nullptr) *failure = NameFailure::kUnknown;
     return false;
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -237,19 +466,125 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       }
     }
   }
+  // A UTM zone named with a datum, or with none.
+  UtmAlias alias;
+  if (ParseUtmAlias(text, UtmDatumWords(rows), &alias)) {
+    const std::vector<std::size_t> picked = RowsOfAlias(rows, alias);
+    if (picked.size() == 1) {
+      *out = ResolvedRow(rows, picked[0]);
+      out->hemisphere = alias.hemisphere;
+      return true;
+    }
+    if (picked.size() > 1) {
+      *error = "'" + std::string(text) + "' fits several zones: " +
+               ListOfRows(rows, picked, alias.hemisphere, ", ") + "; name one by its key";
+      if (failure != nullptr) *failure = NameFailure::kAmbiguous;
+      return false;
+    }
+  }
   *error = "unknown zone '" + std::string(text) + "'";
+  const std::vector<std::size_t> near = Suggest(text, rows);
+  if (!near.empty()) {
+    CatalogueHemisphere hemisphere = CatalogueHemisphere::kUnset;
+    if (!text.empty() && (Lower(text.back()) == 'n' || Lower(text.back()) == 's') &&
+        text.size() > 1 && IsDigit(text[text.size() - 2])) {
+      hemisphere = Lower(text.back()) == 'n' ? CatalogueHemisphere::kNorth : CatalogueHemisphere::kSouth;
+    }
+    *error += "; did you mean " + ListOfRows(rows, near, hemisphere, " or ") + "?";
+  }
+  if (failure != nullptr) *failure = NameFailure::kUnknown;
   return false;
 }
 
-bool MatchesSearch(const CatalogueRow& row, std::string_view text) {
-  if (text.empty()) return true;
-  if ((row.hasCode && std::to_string(row.code) == text) || row.epsg == text ||
-      row.epsgSouth == text || row.epsgUsFoot == text || row.epsgFoot == text) {
-    return true;
+namespace {
+
+// The states and territories of the State Plane zones and their postal
+// abbreviations, for searches such as "TX central".
+struct State {
+  const char* postal;
+  const char* name;
+};
+constexpr State kStates[] = {
+    {"al", "alabama"}, {"ak", "alaska"}, {"az", "arizona"}, {"ar", "arkansas"},
+    {"ca", "california"}, {"co", "colorado"}, {"ct", "connecticut"}, {"de", "delaware"},
+    {"dc", "district of columbia"}, {"fl", "florida"}, {"ga", "georgia"}, {"hi", "hawaii"},
+    {"id", "idaho"}, {"il", "illinois"}, {"in", "indiana"}, {"ia", "iowa"}, {"ks", "kansas"},
+    {"ky", "kentucky"}, {"la", "louisiana"}, {"me", "maine"}, {"md", "maryland"},
+    {"ma", "massachusetts"}, {"mi", "michigan"}, {"mn", "minnesota"}, {"ms", "mississippi"},
+    {"mo", "missouri"}, {"mt", "montana"}, {"ne", "nebraska"}, {"nv", "nevada"},
+    {"nh", "new hampshire"}, {"nj", "new jersey"}, {"nm", "new mexico"}, {"ny", "new york"},
+    {"nc", "north carolina"}, {"nd", "north dakota"}, {"oh", "ohio"}, {"ok", "oklahoma"},
+    {"or", "oregon"}, {"pa", "pennsylvania"}, {"ri", "rhode island"}, {"sc", "south carolina"},
+    {"sd", "south dakota"}, {"tn", "tennessee"}, {"tx", "texas"}, {"ut", "utah"},
+    {"vt", "vermont"}, {"va", "virginia"}, {"wa", "washington"}, {"wv", "west virginia"},
+    {"wi", "wisconsin"}, {"wy", "wyoming"}, {"pr", "puerto rico"}, {"vi", "virgin islands"},
+    {"gu", "guam"}, {"as", "american samoa"},
+};
+
+// True when `phrase` (lower case words) stands in `text` as whole words.
+// A state's name inside a longer state's name does not count (virginia in
+// "West Virginia", kansas is no word of "Arkansas" anyway).
+bool NamesState(std::string_view text, std::string_view phrase) {
+  std::string lower;
+  for (char c : text) lower += Lower(c);
+  for (std::size_t at = lower.find(phrase); at != std::string::npos; at = lower.find(phrase, at + 1)) {
+    const std::size_t end = at + phrase.size();
+    const bool starts = at == 0 || !IsLetter(lower[at - 1]);
+    const bool ends = end == lower.size() || !IsLetter(lower[end]);
+    const bool inside_west = phrase == "virginia" && at >= 5 && lower.compare(at - 5, 5, "west ") == 0;
+    if (starts && ends && !inside_west) return true;
   }
-  return ContainsNoCase(row.key, text) || ContainsNoCase(row.name, text) ||
-         ContainsNoCase(row.family, text) || ContainsNoCase(row.ellipsoid, text) ||
-         ContainsNoCase(row.datum, text);
+  return false;
+}
+
+bool MatchesWord(const CatalogueRow& row, std::string_view word) {
+  if (StartsWithNoCase(word, "epsg:")) word.remove_prefix(5);
+  if (word.empty()) return true;
+  if (AllDigits(word)) {
+    const long value = DigitsValue(word);
+    if (value < 0) return false;
+    // The code as written (0405 is a key number, not zone code 405).
+    if (row.hasCode && std::to_string(row.code) == word) return true;
+    for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {
+      if (DigitsValue(*epsg) == value) return true;
+    }
+    for (const std::string* field : {&row.key, &row.name}) {
+      for (const std::string& w : Words(*field)) {
+        if (DigitsValue(w) == value) return true;
+      }
+    }
+    return false;
+  }
+  bool letters = true;
+  for (char c : word) letters = letters && IsLetter(c);
+  if (letters && word.size() <= 2) {
+    for (const std::string* field : {&row.key, &row.name}) {
+      for (const std::string& w : Words(*field)) {
+        if (EqualNoCase(w, word)) return true;
+      }
+    }
+    for (const State& state : kStates) {
+      if (EqualNoCase(word, state.postal) && NamesState(row.name, state.name)) return true;
+    }
+    return false;
+  }
+  return ContainsNoCase(row.key, word) || KeysMatch(word, row.key) || ContainsNoCase(row.name, word) ||
+         ContainsNoCase(row.family, word) || ContainsNoCase(row.ellipsoid, word) ||
+         ContainsNoCase(row.datum, word);
+}
+
+}  // namespace
+
+bool MatchesSearch(const CatalogueRow& row, std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == ',')) ++i;
+    std::size_t end = i;
+    while (end < text.size() && text[end] != ' ' && text[end] != '\t' && text[end] != ',') ++end;
+    if (end > i && !MatchesWord(row, text.substr(i, end - i))) return false;
+    i = end;
+  }
+  return true;
 }
 
 }  // namespace zonvert

@@ -7,6 +7,7 @@
 // empty code are geographic systems (nad27, nad83, wgs84).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,17 +50,32 @@ struct ResolvedName {
   CatalogueUnit unit = CatalogueUnit::kUnset;  // set by an EPSG code of a foot variant or the row
 };
 
+// Why a name did not resolve.
+enum class NameFailure { kNone, kUnknown, kAmbiguous };
+
 // Resolves a zone code, a catalogue key (letters without case, numbers by
 // value: spcs27:405 finds spcs27:0405), a UTM key with N or S
-// (utm:wgs84:33S), or epsg:N.  False with a reason when nothing matches.
+// (utm:wgs84:33S), epsg:N, or a UTM alias: the zone named with a datum
+// instead of the key's ellipsoid (utm:nad83:17N, "NAD83 / UTM zone 17N"),
+// or with none, which is WGS 84 ("UTM 17N", "utm17").  Blanks around the
+// name are ignored.  False with a reason (and *failure, when given) when
+// nothing matches -- the reason then suggests up to three near names -- or
+// when an alias picks more than one row (the candidates listed).
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error);
+                 std::string* error, NameFailure* failure = nullptr);
+
+// The rows whose EPSG codes (any unit or hemisphere) include `code`.
+std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std::string_view code);
 
 // The unit named by a catalogue unit text (m, us-ft, ft, deg).
 CatalogueUnit UnitOfText(std::string_view unit);
 
-// True when `row` matches a search text: part of its key, name, family,
-// ellipsoid or datum (without case), or equal to its code or an EPSG code.
+// True when `row` matches a search text: every blank-separated word of it
+// matches, in any order, without case.  A word of digits (epsg: before it
+// allowed) matches the row's code, an EPSG code or a number of its key or
+// name by value; a word of one or two letters a whole word of its key or
+// name, or the postal abbreviation of a state its name names; a longer
+// word part of its key, name, family, ellipsoid or datum.
 bool MatchesSearch(const CatalogueRow& row, std::string_view text);
 
 }  // namespace zonvert

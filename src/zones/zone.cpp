@@ -40,7 +40,7 @@ Kernel PrepareZoneKernel(Family family, const ZoneParams& record, const ZoneSett
 }
 
 ZoneStatus BuildZone(int32_t zoneCode, const ParameterIndex& index, const ZoneSettings& settings,
-                     Zone* zone) {
+                     Zone* zone, bool prepareKernel) {
   const Family family = FamilyOfZone(zoneCode);
   if (family == Family::kNone) return ZoneStatus::kNoFamily;
   const ZoneParams* found = index.Find(FileKeyOf(zoneCode));
@@ -53,7 +53,7 @@ ZoneStatus BuildZone(int32_t zoneCode, const ParameterIndex& index, const ZoneSe
   zone->code = zoneCode;
   zone->family = family;
   zone->record = record;
-  zone->kernel = PrepareZoneKernel(family, record, settings);
+  zone->kernel = prepareKernel ? PrepareZoneKernel(family, record, settings) : Kernel{};
   return ZoneStatus::kOk;
 }
 

@@ -49,9 +49,11 @@ enum class ZoneStatus {
 };
 
 // The zone of internal code `zoneCode` with the record `index` holds for it.
-// On any status but kOk, *zone is left alone.
+// With prepareKernel false the kernel is left empty (std::monostate), for
+// callers that prepare another (the exact method) or prepare it later
+// (PrepareZoneKernel).  On any status but kOk, *zone is left alone.
 ZoneStatus BuildZone(int32_t zoneCode, const ParameterIndex& index, const ZoneSettings& settings,
-                     Zone* zone);
+                     Zone* zone, bool prepareKernel = true);
 
 // The kernel of a record of `family`, Mercator included.
 Kernel PrepareZoneKernel(Family family, const ZoneParams& record, const ZoneSettings& settings);

@@ -44,8 +44,21 @@ class EngineTest : public ::testing::Test {
     context_ = nullptr;
   }
 
+  // The exports' defaults: the values from the call 0 (they take floats,
+  // never "not given").
+  static zv_zone_options LikeTheExports() {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.central_meridian = 0.0;
+    options.merc_lat_ts = 0.0;
+    options.merc_central_meridian = 0.0;
+    return options;
+  }
+
   static zv_zone* Open(const char* name, const zv_zone_options* options = nullptr) {
     char error[256];
+    const zv_zone_options exports = LikeTheExports();
+    if (options == nullptr) options = &exports;
     zv_zone* zone = zv_zone_open(context_, name, options, error, sizeof error);
     EXPECT_NE(zone, nullptr) << name << ": " << error;
     return zone;
@@ -365,11 +378,11 @@ TEST_F(EngineTest, ZoneOpenRefusesWithAReason) {
       {"epsg:1", nullptr, "no zone with EPSG code 1"},
       {"5000", nullptr, "selects no projection"},
       {"-9999", nullptr, "selects no projection"},
-      {"8998", nullptr, "no parameters"},
+      {"8998", nullptr, "has no parameters"},
       {"1662", nullptr, "illegal zone suffix"},
       {"1600", nullptr, "illegal zone suffix"},
       {"1633", &badUnit, "grid_unit"},
-      {"1633", &infinite, "finite"},
+      {"1661", &infinite, "finite"},
       {"utm:wgs84:33N", &south, "northern hemisphere"},
   };
   for (const Case& c : cases) {
@@ -554,7 +567,7 @@ TEST_F(EngineTest, TransformerRefusesStepsThatDoNotFit) {
       {"spcs27:0405", "spcs83:0405", ZV_DATUM_AUTO, nullptr, ZV_DATUM_27TO83},
       {"spcs83:0405", "nad27", ZV_DATUM_AUTO, nullptr, ZV_DATUM_83TO27},
       {"spcs27:0405", "utm:clarke1866:11N", ZV_DATUM_AUTO, nullptr, ZV_DATUM_NONE},
-      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_AUTO, "no datum step from spcs27:0405 (nad27)", 0},
+      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_AUTO, "from spcs27:0405 (nad27) to utm:wgs84:11N (wgs84)", 0},
       {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_NONE, nullptr, ZV_DATUM_NONE},
       {"utm:wgs84:33N", "utm:wgs84:34N", ZV_DATUM_27TO83, "does not fit", 0},
       {"5003", "nad83", ZV_DATUM_AUTO, "datum not known", 0},

@@ -31,6 +31,9 @@ class ExactMethodTest : public ::testing::Test {
     zv_zone_options options;
     zv_zone_options_init(&options);
     options.method = ZV_METHOD_EXACT;
+    options.central_meridian = 0.0;  // the zones that take values from the call
+    options.merc_lat_ts = 0.0;
+    options.merc_central_meridian = 0.0;
     return options;
   }
   static zv_context* context_;

@@ -46,7 +46,11 @@ TEST(FactorsAgainstPeer, OneZoneOfEachFamily) {
   PJ_CONTEXT* peer = proj_context_create();
   for (const Case& c : kCases) {
     SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
-    zv_zone* zone = zv_zone_open(context, c.zone, nullptr, error, sizeof error);
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.merc_lat_ts = 0.0;  // merc:wgs84 takes both from the call
+    options.merc_central_meridian = 0.0;
+    zv_zone* zone = zv_zone_open(context, c.zone, &options, error, sizeof error);
     ASSERT_NE(zone, nullptr) << error;
     zv_catalogue_row row;
     ASSERT_EQ(zv_catalogue_row_at(context, static_cast<size_t>(zv_catalogue_find(context, c.zone)), &row), 1);
@@ -91,6 +95,8 @@ TEST(FactorsAgainstPeer, ExactMethodOfEachFamily) {
   zv_zone_options exact;
   zv_zone_options_init(&exact);
   exact.method = ZV_METHOD_EXACT;
+  exact.merc_lat_ts = 0.0;
+  exact.merc_central_meridian = 0.0;
   for (const ExactCase& c : kExactCases) {
     SCOPED_TRACE(std::string(c.zone) + " at " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
     zv_zone* zone = zv_zone_open(context, c.zone, &exact, error, sizeof error);

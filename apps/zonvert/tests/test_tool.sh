@@ -74,9 +74,9 @@ group_convert() {
   # true scale).
   run to-grid utm:wgs84:33N --method legacy 45 15
   expect "method legacy" 0 "500000.000 4982950.401"
-  run to-grid merc:wgs84 --merc-lat-ts 42 40 20
+  run to-grid merc:wgs84 --merc-lat-ts 42 --merc-cm 0 40 20
   expect "exact Mercator" 0 "1657015.232 3601085.824"
-  run to-grid merc:wgs84 --merc-lat-ts 42 --method legacy 40 20
+  run to-grid merc:wgs84 --merc-lat-ts 42 --merc-cm 0 --method legacy 40 20
   expect "legacy Mercator" 0 "1652048.633 3590292.143"
   usage_error "unknown method" to-grid utm:wgs84:33N --method best 45 15
   run to-grid utm:wgs84:33N "48d12'29.52\"N" "16°22'25.68\"E"
@@ -228,10 +228,11 @@ group_names() {
 
   # The catalogue listing and its search.
   run zones 0405
-  [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 2 ] && grep -q "spcs27:0405 .*nad27 .*us-ft .*26745 .*NAD27 California V" "$OUT" ||
+  [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 3 ] && head -1 "$OUT" | grep -q "code  key" &&
+    grep -q "spcs27:0405 .*nad27 .*us-ft .*26745 .*NAD27 California V" "$OUT" ||
     fail "zones 0405"
   run zones nowhere
-  [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] || fail "zones without a match"
+  [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] && [ -s "$ERR" ] || fail "zones without a match"
 
   # --data points at another data directory: without a catalogue a name
   # cannot resolve, a code still works.
