@@ -153,6 +153,47 @@ int CheckCallValues(int32_t code, const zv_zone_options& o, const std::string& l
   return ZV_ERR_NONE;
 }
 
+// Points where a family's projection has no value although its formulas
+// may still give a finite number by rounding: Mercator at the poles, and a
+// Lambert cone's pole opposite its apex (both at infinity).  The other
+// families reach every pole.
+// The legacy Transverse Mercator series hold near the central meridian
+// only: they have no value on the far side of the globe (90 degrees or
+// more from the meridian) nor where the exact series have none, near the
+// two singular points on the equator (|eta| = atanh(cos phi sin dlam)
+// beyond 2.623395162778, the exact kernel's bound, here with the geodetic
+// latitude, which differs from the conformal one by under 0.05 degrees
+// there).  Angles in degrees; lam already reduced near the meridian.
+template <typename Constants>
+bool ProjectsAt(const Constants&, double, double) {
+  return true;
+}
+constexpr double kTmercEtaMax = 2.623395162778;
+bool ProjectsAt(const tmerc::Constants& k, double phi, double lam) {
+  const double dlam = lam * angles::kDegToRad - k.lam0;
+  if (!(std::cos(dlam) > 0.0)) return false;
+  return std::fabs(std::atanh(std::cos(phi * angles::kDegToRad) * std::sin(dlam))) <= kTmercEtaMax;
+}
+bool ProjectsAt(const merc::Constants&, double phi, double) { return std::fabs(phi) < kQuarterTurnDeg; }
+bool ProjectsAt(const merc_exact::Constants&, double phi, double) {
+  return std::fabs(phi) < kQuarterTurnDeg;
+}
+bool ProjectsAt(const lcc::Constants& k, double phi, double) {
+  return !(std::fabs(phi) >= kQuarterTurnDeg && phi * k.n < 0.0);
+}
+bool ProjectsAt(const lcc_exact::Constants& k, double phi, double) {
+  return !(std::fabs(phi) >= kQuarterTurnDeg && phi * k.n < 0.0);
+}
+
+// Points where the factors have no finite value although the projection
+// has one: a Lambert cone's apex (its scale grows without bound there).
+template <typename Constants>
+bool HasFactorsAt(const Constants&, double) {
+  return true;
+}
+bool HasFactorsAt(const lcc::Constants&, double phi) { return std::fabs(phi) < kQuarterTurnDeg; }
+bool HasFactorsAt(const lcc_exact::Constants&, double phi) { return std::fabs(phi) < kQuarterTurnDeg; }
+
 inline void Fail(double* a, double* b, int* status, size_t i, int code) {
   a[i] = kNaN;
   b[i] = kNaN;
@@ -180,7 +221,12 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
       Fail(x, y, status, i, ZV_BAD_INPUT);
       continue;
     }
-    GridPoint g = Ops::Forward(k, phi, angles::ReduceLongitude(lam, cm));
+    lam = angles::ReduceLongitude(lam, cm);
+    if (!ProjectsAt(k, phi, lam)) {
+      Fail(x, y, status, i, ZV_NO_RESULT);
+      continue;
+    }
+    GridPoint g = Ops::Forward(k, phi, lam);
     if (metresPerUnit != 1.0) {
       g.x = g.x / metresPerUnit;
       g.y = g.y / metresPerUnit;
@@ -262,6 +308,9 @@ std::string_view CatalogueDefinitionOf(const zv_context& context, const Resolved
 // Step of the central differences, degrees: small against the curvature
 // of every projection, large against the rounding of grid values in metres.
 constexpr double kFactorStepDeg = 1e-5;
+// Latitudes within this many degrees of a pole (cos phi below 2e-5) get no
+// factors from the differences.
+constexpr double kPoleBandDeg = 1e-3;
 using angles::kDegToRad;
 
 // The factors of a legacy kernel at (phi, lam), degrees: convergence and
@@ -308,12 +357,16 @@ size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat
       lam = angles::ReduceLongitude(lam, z.centralMeridianDeg);
       // Factors only where the projection itself has a value: a point
       // outside the forward's domain is the forward's ZV_NO_RESULT.
-      const GridPoint g = Ops::Forward(k, phi, lam);
-      if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
+      const GridPoint g = ProjectsAt(k, phi, lam) ? Ops::Forward(k, phi, lam) : GridPoint{kNaN, kNaN};
+      if (!std::isfinite(g.x) || !std::isfinite(g.y) || !HasFactorsAt(k, phi)) {
         f = PointFactors{kNaN, kNaN, kNaN};
       } else if constexpr (Ops::kExact) {
         // The exact kernels give their factors in closed form.
         f = Ops::Factors(k, phi, lam);
+      } else if (std::fabs(phi) > kQuarterTurnDeg - kPoleBandDeg) {
+        // Near a pole the longitude differences lose their digits and at it
+        // the parallel scale is 0/0: no factors from them.
+        f = PointFactors{kNaN, kNaN, kNaN};
       } else {
         f = DifferenceFactors(k, ellipsoid, phi, lam);
       }
