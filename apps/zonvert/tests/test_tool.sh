@@ -2,7 +2,7 @@
 # End-to-end tests of the zonvert tool, run on the built program with the
 # data of the build tree (found by the program itself).
 # Usage: test_tool.sh TOOL GROUP SOURCE_DIR
-#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj
+#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj | names2
 # Exit 0 all passed, 1 a case failed, 77 skipped (a PROJ program or the
 # PROJ-format grid missing).
 set -u
@@ -483,8 +483,98 @@ group_proj() {
     fail "epsg:2229 against spcs83:0405 in US survey feet"
 }
 
+group_names2() {
+  # Names as users type them: a UTM zone named by its datum, or by none
+  # (WGS 84), blanks around a name; each the same zone as its EPSG code.
+  local same=(
+    "epsg:26917|utm:nad83:17N|34 -81"
+    "epsg:26917|NAD83 / UTM zone 17N|34 -81"
+    "epsg:26711|utm:nad27:11|34 -118"
+    "epsg:32617|UTM 17N|34 -81"
+    "epsg:32617|utm17|34 -81"
+    "epsg:32617|UTM zone 17N|34 -81"
+    "epsg:32717|utm 17 south|-34 -81"
+    "spcs27:0405| spcs27:0405 |34 -118"
+  )
+  local c epsg name point expected
+  for c in "${same[@]}"; do
+    IFS='|' read -r epsg name point <<<"$c"
+    # shellcheck disable=SC2086
+    expected=$("$TOOL" to-grid "$epsg" $point)
+    # shellcheck disable=SC2086
+    run to-grid "$name" $point
+    expect "alias '$name'" 0 "$expected"
+  done
+
+  # Names that are not one zone: refused before any output, saying what to write.
+  local refused=(
+    "spcs27:405x|did you mean spcs27:0405 \(epsg:26745\)"
+    "utm:foo:17N|utm:grs80:17N \(epsg:26917\)"
+    "2278|zone code 2278 has no parameters.*for the EPSG code write epsg:2278"
+    "26917|for the EPSG code write epsg:26917"
+  )
+  local pattern
+  for c in "${refused[@]}"; do
+    IFS='|' read -r name pattern <<<"$c"
+    usage_error "name '$name'" to-grid "$name" 34 -118
+    expect_err "name '$name' message" "$pattern"
+  done
+
+  # Values from the command line: required by the zones that take them,
+  # named by option when missing, ignored by the others.
+  usage_error "no --cm" to-grid utm:wgs84:61 34 -81
+  expect_err "no --cm names it" "give its central meridian with --cm"
+  run to-grid utm:wgs84:61 --cm -81 34 -81
+  expect "--cm -81 is zone 17" 0 "$("$TOOL" to-grid utm:wgs84:17 34 -81)"
+  usage_error "no --merc values" to-grid merc:wgs84 34 -81
+  expect_err "both Mercator options named" "--merc-lat-ts DEG .* and --merc-cm DEG"
+  usage_error "no --merc-cm" to-grid 1699 --merc-lat-ts 0 34 -81
+  expect_err "--merc-cm named" "give --merc-cm DEG"
+  grep -q -- "--merc-lat-ts" "$ERR" && fail "--merc-lat-ts named though given"
+  usage_error "no --cm for convert" convert wgs84 1661 --datum none 34 -81
+  expect_err "convert names --cm" "--cm"
+  run to-grid spcs27:0405 --cm 12 --merc-lat-ts 45 34 -118
+  expect "values ignored where unused" 0 "$("$TOOL" to-grid spcs27:0405 34 -118)"
+
+  # Datum refusals name the size of the error of skipping the step and do
+  # not offer --datum none as the way out.
+  usage_error "NAD 27 to WGS 84" convert spcs27:0405 wgs84 1926178.671 201045.680
+  expect_err "NAD 27 to WGS 84 size" "tens of metres"
+  grep -q -- "none" "$ERR" && fail "NAD 27 to WGS 84 offers --datum none"
+  usage_error "NAD 83 to WGS 84" convert nad83 utm:wgs84:11N 34 -118
+  expect_err "NAD 83 to WGS 84 size" "about 1-2 m"
+  grep -q -- "none" "$ERR" && fail "NAD 83 to WGS 84 offers --datum none"
+
+  # Factors where the projection has no value: the point is not converted.
+  run to-grid utm:wgs84:33N --factors 1 104
+  [ "$RC" -eq 1 ] && ! grep -q "e+0[5-9]" "$OUT" || fail "factors 89 degrees from the meridian"
+
+  # The catalogue search: every word, any order, without case; a header
+  # line; no match is said on standard error, exit 1.
+  local searches=(
+    "texas central|spcs83:4203"
+    "TX 4203|spcs27:4203"
+    "epsg:2229|spcs83:0405"
+    "2229|spcs83:0405"
+    "ca v|spcs27:0405"
+    "V CA|spcs83:0405"
+  )
+  local text key
+  for c in "${searches[@]}"; do
+    IFS='|' read -r text key <<<"$c"
+    # shellcheck disable=SC2086
+    run zones $text
+    [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -q "^ *code  key" && grep -q " $key " "$OUT" ||
+      fail "zones $text"
+  done
+  run zones ca v
+  [ "$(wc -l <"$OUT")" -eq 3 ] || fail "zones ca v: California V only"
+  run zones no such place
+  [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] && grep -q "no zone matches" "$ERR" || fail "zones without a match"
+}
+
 case "$GROUP" in
-  convert | errors | names | datum | files | safety | factors | threads | proj) "group_$GROUP" ;;
+  convert | errors | names | datum | files | safety | factors | threads | proj | names2) "group_$GROUP" ;;
   *) echo "unknown group $GROUP"; exit 2 ;;
 esac
 if [ "$failures" -gt 0 ]; then
