@@ -366,7 +366,7 @@ int OpenFailure(int code, const char* message, const Options& o) {
     }
     std::fprintf(stderr, "zonvert: give %s\n", missing.c_str());
   } else if (code == ZV_ERR_DATUM) {
-    std::fprintf(stderr, "zonvert: see Datums in docs/zonvert.md\n");
+    std::fprintf(stderr, "zonvert: see \"The datum step\" in docs/zonvert.md\n");
   }
   return kExitUsage;
 }
