@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "zones/catalogue.h"
 #include "zv.h"
 
 namespace {
@@ -81,6 +82,30 @@ TEST_F(OpenTest, NamesAsUsersTypeThem) {
     ASSERT_EQ(zv_catalogue_row_at(context_, static_cast<size_t>(row), &entry), 1);
     EXPECT_STREQ(entry.key, c.key);
   }
+}
+
+// An alias that fits two rows is refused with both listed, on a small
+// catalogue where two UTM rows of zone 17 carry the datum nad83.
+TEST(CatalogueAliases, AnAliasThatFitsTwoRowsIsRefusedWithBoth) {
+  const char* const kCatalogue =
+      "code,key,family,name,ellipsoid,datum,unit,epsg,epsg_south,definition\n"
+      "217,utm:grs80:17,tmerc,\"UTM zone 17, GRS 1980\",grs80,nad83,m,26917,,x\n"
+      "1617,utm:wgs84:17,tmerc,\"UTM zone 17, WGS 84\",wgs84,nad83,m,32617,32717,x\n"
+      "117,utm:clarke1866:17,tmerc,\"UTM zone 17, Clarke 1866\",clarke1866,nad27,m,26717,,x\n";
+  std::vector<zonvert::CatalogueRow> rows;
+  std::string why;
+  ASSERT_TRUE(zonvert::ParseCatalogue(kCatalogue, &rows, &why)) << why;
+  zonvert::ResolvedName name;
+  zonvert::NameFailure failure = zonvert::NameFailure::kNone;
+  EXPECT_FALSE(zonvert::ResolveName("utm:nad83:17N", rows, &name, &why, &failure));
+  EXPECT_EQ(failure, zonvert::NameFailure::kAmbiguous);
+  EXPECT_NE(why.find("utm:grs80:17N (epsg:26917)"), std::string::npos) << why;
+  EXPECT_NE(why.find("utm:wgs84:17N (epsg:32617)"), std::string::npos) << why;
+  // The ellipsoid picks one; so does the other datum.
+  ASSERT_TRUE(zonvert::ResolveName("utm grs80 17", rows, &name, &why, &failure)) << why;
+  EXPECT_EQ(name.code, 217);
+  ASSERT_TRUE(zonvert::ResolveName("utm:nad27:17", rows, &name, &why, &failure)) << why;
+  EXPECT_EQ(name.code, 117);
 }
 
 // Names that do not pick one zone: the code and what the message offers.
