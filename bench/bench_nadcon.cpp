@@ -36,6 +36,7 @@
 #include "bench_support.h"
 #include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
+#include "nadcon_reference.h"
 #include "zonvert.h"
 #include "zv.h"
 
