@@ -36,6 +36,7 @@
 #include "bench_support.h"
 #include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
+#include "nadcon_reference.h"
 #include "zonvert.h"
 #include "zv.h"
 
@@ -199,16 +200,28 @@ void BM_Forward_MappedGridSwept(benchmark::State& state) { RunShift(state, &Nadc
 void BM_Inverse_MappedGridSwept(benchmark::State& state) { RunShift(state, &Nadcon83To27, true); }
 
 #if defined(ZONVERT_HAVE_PROJ)
+// PROJ's grid folders: the one $ZONVERT_PEER_GRIDS names (conus.tif, PROJ's
+// GeoTIFF form of the grid; no default), then the build tree's CTable2 grid
+// made from the shipped conus.las/.los.
+void SetPeerGridPaths(PJ_CONTEXT* context) {
+  const char* peer = std::getenv("ZONVERT_PEER_GRIDS");
+  const char* paths[] = {peer != nullptr && *peer != '\0' ? peer : ZONVERT_BENCH_GRIDS,
+                         ZONVERT_BENCH_GRIDS};
+  proj_context_set_search_paths(context, 2, paths);
+}
+
+constexpr char kNoGridMessage[] =
+    "PROJ cannot open the grid (conus.tif: set ZONVERT_PEER_GRIDS to a folder holding it)";
+
 // PROJ's hgridshift on the CONUS grid file `grid` (in the peer-grid
-// folder), forward or inverse; coordinates in radians.
+// folders), forward or inverse; coordinates in radians.
 void RunProjShift(benchmark::State& state, const char* grid, PJ_DIRECTION direction, bool swept = false) {
   PJ_CONTEXT* context = proj_context_create();
-  const char* paths[] = {ZONVERT_PEER_GRIDS};
-  proj_context_set_search_paths(context, 1, paths);
+  SetPeerGridPaths(context);
   const std::string definition = std::string("+proj=hgridshift +grids=") + grid;
   PJ* shift = proj_create(context, definition.c_str());
   if (shift == nullptr) {
-    state.SkipWithError("PROJ cannot open the grid");
+    state.SkipWithError(kNoGridMessage);
     proj_context_destroy(context);
     return;
   }
@@ -345,11 +358,10 @@ void BM_Inverse_LoopSwept(benchmark::State& state) { RunLoopShift(state, false, 
 void RunProjGenericShift(benchmark::State& state, PJ_DIRECTION direction, bool swept) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   PJ_CONTEXT* context = proj_context_create();
-  const char* paths[] = {ZONVERT_PEER_GRIDS};
-  proj_context_set_search_paths(context, 1, paths);
+  SetPeerGridPaths(context);
   PJ* shift = proj_create(context, "+proj=hgridshift +grids=conus.tif");
   if (shift == nullptr) {
-    state.SkipWithError("PROJ cannot open the grid");
+    state.SkipWithError(kNoGridMessage);
     proj_context_destroy(context);
     return;
   }

@@ -4,7 +4,10 @@
 #   PREFIX/include/zonvert.h        its public header
 #   PREFIX/lib/libzv.so             the engine (zonvert::zv), which finds its
 #   PREFIX/include/zv.h             data in LIBDIR/../share/zonvert
-#   PREFIX/bin/zonvert              the command-line tool
+#   PREFIX/bin/zonvert              the command-line tool, which finds its
+#                                   data from its own file (links resolved)
+#   PREFIX/share/man/man1/zonvert.1 its manual page
+#   PREFIX/share/doc/zonvert/       its full manual, zonvert.md
 #   PREFIX/share/zonvert/           the shipped data: con_dos.asc, zones.csv,
 #                                   the NADCON grids (*.las, *.los) and
 #                                   their note of source and licence
@@ -39,6 +42,40 @@ install(FILES ${CMAKE_SOURCE_DIR}/include/zonvert.h ${CMAKE_SOURCE_DIR}/include/
         DESTINATION include)
 if(TARGET zonvert_tool)
   install(TARGETS zonvert_tool EXPORT zonvertTargets RUNTIME DESTINATION bin)
+endif()
+# The tool's manual: `man zonvert` (made from --help) and the full manual
+# that --help names.
+install(FILES ${CMAKE_SOURCE_DIR}/docs/zonvert.md DESTINATION share/doc/zonvert)
+if(TARGET zonvert_tool AND NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  # Made at build time from the built tool's --help, so the page never lags
+  # behind the options: by help2man when it is installed, else as the help
+  # text preformatted (cmake/MakeManPage.cmake).  Either way with the
+  # sections of cmake/zonvert.h2m (files, environment, the full manual).
+  find_program(ZONVERT_HELP2MAN help2man)
+  set(ZONVERT_MAN_PAGE ${CMAKE_BINARY_DIR}/man/zonvert.1)
+  set(ZONVERT_MAN_NAME "exact conversion between map grid coordinates and latitude/longitude")
+  if(ZONVERT_HELP2MAN)
+    add_custom_command(OUTPUT ${ZONVERT_MAN_PAGE}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8 ${ZONVERT_HELP2MAN} --no-info
+              --name=${ZONVERT_MAN_NAME} --include=${CMAKE_SOURCE_DIR}/cmake/zonvert.h2m
+              --output=${ZONVERT_MAN_PAGE} $<TARGET_FILE:zonvert_tool>
+      DEPENDS zonvert_tool ${CMAKE_SOURCE_DIR}/cmake/zonvert.h2m
+      COMMENT "Writing the manual page zonvert.1 (help2man)"
+      VERBATIM)
+  else()
+    add_custom_command(OUTPUT ${ZONVERT_MAN_PAGE}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
+      COMMAND ${CMAKE_COMMAND} -DTOOL=$<TARGET_FILE:zonvert_tool> -DOUTPUT=${ZONVERT_MAN_PAGE}
+              -DNAME=${ZONVERT_MAN_NAME} -DINCLUDE=${CMAKE_SOURCE_DIR}/cmake/zonvert.h2m
+              -P ${CMAKE_SOURCE_DIR}/cmake/MakeManPage.cmake
+      DEPENDS zonvert_tool ${CMAKE_SOURCE_DIR}/cmake/zonvert.h2m
+              ${CMAKE_SOURCE_DIR}/cmake/MakeManPage.cmake
+      COMMENT "Writing the manual page zonvert.1 (help2man not found: the help text as it is)"
+      VERBATIM)
+  endif()
+  add_custom_target(zonvert_man ALL DEPENDS ${ZONVERT_MAN_PAGE})
+  install(FILES ${ZONVERT_MAN_PAGE} DESTINATION share/man/man1)
 endif()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/template/ DESTINATION ${ZONVERT_DATA_DIR})
 if(NOT WIN32)

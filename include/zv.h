@@ -125,7 +125,9 @@ typedef struct zv_zone zv_zone;
  * data_dir  the directory holding con_dos.asc, zones.csv and the NADCON
  *           grid files (AREA.las, AREA.los).  NULL: the environment
  *           variable ZONVERT_DATA when set, else the data installed with
- *           the library (LIBDIR/../share/zonvert, else LIBDIR/../template).
+ *           the library (LIBDIR/../share/zonvert, else LIBDIR/../template;
+ *           LIBDIR the folder of the library file, symbolic links
+ *           resolved, or of the program the engine is linked into).
  * error     buffer for a message when NULL is returned (may be NULL);
  *           error_size bytes, always terminated when error_size > 0.
  *

@@ -26,7 +26,10 @@
 # ZONVERT_BENCH_BATCH sets the batch size of the first table's "batch ns"
 # column (1000 or 10000, default 1000); ZONVERT_DATA the engine's data
 # directory (default: BUILD_DIR/template, which needs the NADCON grids);
-# ZONVERT_BENCH_OUT a folder that keeps the programs' JSON output.
+# ZONVERT_BENCH_OUT a folder that keeps the programs' JSON output;
+# ZONVERT_PEER_GRIDS a folder holding conus.tif, PROJ's GeoTIFF form of the
+# CONUS grid, for PROJ's datum-shift cases (no default: without it they are
+# skipped; the CTable2 cases use the grid the build makes).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
@@ -43,6 +46,10 @@ cmake --build "$BUILD" -j "$(nproc 2>/dev/null || echo 2)" --target bench_conver
 
 if [ -z "${ZONVERT_DATA:-}" ] && [ ! -e "$BUILD/template/conus.las" ]; then
   echo "note: no NADCON grids in $BUILD/template: the batch datum-shift cases are skipped" >&2
+fi
+
+if [ -z "${ZONVERT_PEER_GRIDS:-}" ]; then
+  echo "note: ZONVERT_PEER_GRIDS not set: PROJ's GeoTIFF datum-shift cases are skipped" >&2
 fi
 
 WORK=$(mktemp -d)

@@ -6,7 +6,8 @@
 #   2. NAD 27 State Plane California V (US survey feet) to NAD 83 State
 #      Plane California V (metres) with the NADCON datum step (conus grid):
 #      zonvert grid-to-grid spcs27:0405 spcs83:0405  |  cs2cs and cct, each
-#      with the conus grid in PROJ's GeoTIFF form (the fast one).
+#      with the conus grid in PROJ's GeoTIFF form (the fast one); left out,
+#      with a message, when ZONVERT_PEER_GRIDS is not set.
 # Every program runs on POINTS and on POINTS/10 points; the script prints
 # wall time, points per second, peak resident memory (/usr/bin/time -v),
 # the ratio of each PROJ program's time to zonvert's, and the largest
@@ -16,7 +17,8 @@
 #   BUILD_DIR  build tree holding bin/zonvert (default: build)
 #   POINTS     points of the large run (default: 10000000)
 #   RUNS       runs of each program; the fastest counts (default: 1)
-#   ZONVERT_PEER_GRIDS  folder with conus.tif (default /work/shared/peer-grids)
+#   ZONVERT_PEER_GRIDS  folder with conus.tif, PROJ's GeoTIFF form of the
+#              NADCON conus grid (no default)
 #   BENCH_DIR  where the point files go (default: a temporary folder)
 # Needs: cs2cs and cct (Debian proj-bin), GNU time (/usr/bin/time).
 set -euo pipefail
@@ -24,17 +26,20 @@ BUILD=${1:-build}
 POINTS=${2:-10000000}
 RUNS=${3:-1}
 TOOL=$BUILD/bin/zonvert
-GRIDS=${ZONVERT_PEER_GRIDS:-/work/shared/peer-grids}
+GRIDS=${ZONVERT_PEER_GRIDS:-}
 [ -x "$TOOL" ] || { echo "no $TOOL: build first (cmake --build $BUILD)" >&2; exit 2; }
 for p in cs2cs cct /usr/bin/time; do
   command -v "$p" >/dev/null || { echo "$p not found (Debian proj-bin, time)" >&2; exit 2; }
 done
-[ -f "$GRIDS/conus.tif" ] || { echo "no $GRIDS/conus.tif (PROJ-format NADCON conus grid)" >&2; exit 2; }
+if [ -n "$GRIDS" ] && [ ! -f "$GRIDS/conus.tif" ]; then
+  echo "no $GRIDS/conus.tif (PROJ's GeoTIFF form of the NADCON conus grid)" >&2
+  exit 2
+fi
 
 WORK=${BENCH_DIR:-$(mktemp -d)}
 mkdir -p "$WORK"
 [ -n "${BENCH_DIR:-}" ] || trap 'rm -rf "$WORK"' EXIT
-export PROJ_DATA=$GRIDS:${PROJ_DATA:-/usr/share/proj}
+[ -z "$GRIDS" ] || export PROJ_DATA=$GRIDS:${PROJ_DATA:-/usr/share/proj}
 
 L27="+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=609601.2192024384 +y_0=0.0 +a=6378206.4 +b=6356583.8 +units=us-ft"
 L83="+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=2000000.0 +y_0=500000.0 +a=6378137.0 +rf=298.257222101 +units=m"
@@ -96,6 +101,10 @@ awk -v a="$tc" -v b="$tz" 'BEGIN { printf "  cs2cs / zonvert: %.1f\n", a / b }'
 echo "  largest difference zonvert - cs2cs: $(largest_difference "$WORK/zonvert-utm-$POINTS.txt" "$WORK/cs2cs-utm.txt") m"
 
 echo "2. NAD 27 State Plane CA V (US ft) to NAD 83 State Plane CA V (m), NADCON conus"
+if [ -z "$GRIDS" ]; then
+  echo "  left out: set ZONVERT_PEER_GRIDS to a folder holding conus.tif (PROJ's GeoTIFF grid)"
+  exit 0
+fi
 for n in "$small" "$POINTS"; do
   measure "zonvert grid-to-grid spcs27:0405 spcs83:0405" "$n" \
     "$TOOL" grid-to-grid spcs27:0405 spcs83:0405 "$WORK/spcs-$n.txt" -o "$WORK/zonvert-spcs-$n.txt"

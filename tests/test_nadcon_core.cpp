@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "nadcon/nadcon.h"
+#include "nadcon_reference.h"
 #include "test_support.h"
 #include "zonvert.h"
 

@@ -14,6 +14,7 @@
 
 #include "legacy/nadcon_exports.h"
 #include "nadcon/nadcon.h"
+#include "nadcon_reference.h"
 #include "test_support.h"
 #include "zonvert.h"
 

@@ -102,7 +102,9 @@ const char kUsage[] =
     "\n"
     "Other:\n"
     "  -j, --jobs N             worker threads (default: all cores)\n"
-    "  --data DIR               data directory (con_dos.asc, zones.csv, grids)\n"
+    "  --data DIR               data directory (con_dos.asc, zones.csv, grids);\n"
+    "                           default: $ZONVERT_DATA, else the data installed\n"
+    "                           with zonvert (PREFIX/share/zonvert)\n"
     "  --root DIR               the same as --data DIR/template\n"
     "  --version, -h, --help\n"
     "\n"
@@ -116,7 +118,8 @@ const char kUsage[] =
     "  zonvert convert spcs83:0405 nad83 --format geojson -o pts.geojson pts.csv\n"
     "\n"
     "Exit status: 0 every point converted, 1 some line not converted,\n"
-    "2 usage or file error.  Manual: docs/zonvert.md.\n";
+    "2 usage or file error.  Manual: man zonvert, and the full manual\n"
+    "PREFIX/share/doc/zonvert/zonvert.md (docs/zonvert.md in the source).\n";
 
 const char* CommandUsage(std::string_view command) {
   if (command == "convert") return "usage: zonvert convert FROM TO [OPTIONS] [INPUT...]\n";
@@ -555,7 +558,17 @@ int Main(int argc, char** argv) {
   zv_context* context = zv_context_open(o.data.empty() ? nullptr : o.data.c_str(), message,
                                         sizeof message);
   if (context == nullptr) {
-    std::fprintf(stderr, "zonvert: %s\n", message);
+    // Where the data were looked for, and the three ways to give them.
+    const char* env = std::getenv("ZONVERT_DATA");
+    const char* source = !o.data.empty()                    ? "the folder --data names"
+                         : env != nullptr && *env != '\0' ? "the folder ZONVERT_DATA names"
+                                                            : "the data installed with zonvert";
+    std::fprintf(stderr,
+                 "zonvert: no data: %s (%s)\n"
+                 "zonvert: give the data folder (con_dos.asc, zones.csv, the NADCON grids) with\n"
+                 "  --data DIR, or in the environment variable ZONVERT_DATA, or install zonvert\n"
+                 "  with its data in PREFIX/share/zonvert beside PREFIX/bin/zonvert\n",
+                 message, source);
     return kExitUsage;
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);

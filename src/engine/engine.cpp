@@ -32,9 +32,10 @@ std::string WithoutTrailingSeparator(std::string dir) {
   return dir;
 }
 
-// The directory of the library file, without its separator.
+// The directory of the file that holds the engine (libzv, or the program
+// it is linked into, links resolved), without its separator.
 std::string ModuleDirectory() {
-  std::string name = platform::ModuleFileName();
+  std::string name = platform::CodeFilePath();
   const size_t cut = name.find_last_of("/\\");
   return cut == std::string::npos ? std::string(".") : name.substr(0, cut);
 }

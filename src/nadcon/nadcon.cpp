@@ -17,8 +17,8 @@
 // Where this unit departs from the bare method:
 //  - Grid values are read from bytes held in memory: no system call per
 //    value.  The values and the arithmetic are those of a seek and a read
-//    per grid row (NadconInterpolateBySeek, kept for checking and
-//    measuring).
+//    per grid row (the seek-and-read reference of the tests and
+//    benchmarks).
 //  - Status 2 when the chosen area's grids cannot be had or a value lies
 //    beyond the end of a grid; status 3 when the inverse does not converge
 //    in ten passes.  The inverse then returns its input unchanged.
@@ -34,7 +34,6 @@
 #include "nadcon/nadcon.h"
 
 #include <bit>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -145,10 +144,6 @@ FileOutcome ReadGridFile(const std::string& path, std::vector<unsigned char>* by
   bytes->shrink_to_fit();
   *header = NadconDecodeHeader(bytes->data());
   return NadconHeaderIsSound(*header, bytes->size()) ? FileOutcome::kRead : FileOutcome::kDamaged;
-}
-
-NadconBytes View(const std::vector<unsigned char>& bytes) {
-  return {bytes.empty() ? nullptr : bytes.data(), bytes.size()};
 }
 
 }  // namespace
@@ -307,27 +302,6 @@ bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t colu
   return true;
 }
 
-bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int col, double rowF,
-                             double colF, double* shift) {
-  if (file == nullptr || columnCount < 1 || row < 0 || col < 0 || col >= columnCount) return false;
-  const std::uint64_t recordLength = RecordLength(columnCount);
-  const std::uint64_t nextRow = static_cast<std::uint64_t>(row) + 1;
-  const std::uint64_t longMax = static_cast<std::uint64_t>(LONG_MAX);
-  if (nextRow > (longMax - kValueBytes * col) / recordLength) return false;  // offset fits a long
-  const std::uint64_t lowerOffset = static_cast<std::uint64_t>(row) * recordLength + kValueBytes * col;
-  unsigned char lower[kPairBytes];
-  unsigned char upper[kPairBytes];
-  if (std::fseek(file, static_cast<long>(lowerOffset), SEEK_SET) != 0 ||
-      std::fread(lower, 1, sizeof lower, file) != sizeof lower ||
-      std::fseek(file, static_cast<long>(lowerOffset + recordLength), SEEK_SET) != 0 ||
-      std::fread(upper, 1, sizeof upper, file) != sizeof upper) {
-    return false;
-  }
-  *shift = NadconBilinear(LoadFloat32(lower), LoadFloat32(lower + kValueBytes), LoadFloat32(upper),
-                          LoadFloat32(upper + kValueBytes), colF - col, rowF - row);
-  return true;
-}
-
 NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
                                double lat) {
   double latShift = 0.0;
@@ -399,17 +373,6 @@ NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report)
     grids.los[area] = std::move(los);
   }
   return grids;
-}
-
-NadconStep NadconShift(const NadconGrids& grids, bool toNad83, double lon, double lat) {
-  NadconGridPair pair;  // views into grids, one per call: no shared scratch
-  auto pairOf = [&grids, &pair](int area) -> const NadconGridPair* {
-    if (grids.las[area].empty() || grids.los[area].empty()) return nullptr;
-    pair = {View(grids.las[area]), View(grids.los[area])};
-    return &pair;
-  };
-  return toNad83 ? NadconForward(grids.table, pairOf, lon, lat)
-                 : NadconInverse(grids.table, pairOf, lon, lat);
 }
 
 }  // namespace zonvert

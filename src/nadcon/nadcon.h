@@ -149,13 +149,6 @@ double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y
 bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
                        int col, double rowF, double colF, double* shift);
 
-// The same interpolation through a seek and a read of two values per grid
-// row: two system calls per row.  Results are bit for bit those of
-// NadconInterpolate; kept as the reference the in-memory path is checked
-// and measured against.
-bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int col, double rowF,
-                             double colF, double* shift);
-
 // Read-only bytes of one grid file.
 struct NadconBytes {
   const unsigned char* data = nullptr;
@@ -252,9 +245,5 @@ struct NadconGrids {
 // one line to *report (when report is not nullptr), for example
 // "hawaii: /data/template/hawaii.los not found".  Shows nothing.
 NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report);
-
-// Shifts one point through `grids`: NAD 27 to NAD 83 when toNad83, else the
-// inverse.  Results are bit for bit those of the exports on the same files.
-NadconStep NadconShift(const NadconGrids& grids, bool toNad83, double lon, double lat);
 
 }  // namespace zonvert

@@ -18,9 +18,18 @@ extern const char kTemplateSubdirectory[];
 extern const char kPathSeparator[];
 
 // Path of the file that holds the library code: the shared library when the
-// code runs from one, otherwise the program it is linked into.  Empty when
-// the system cannot tell.
+// code runs from one (as the loader found it), otherwise the program it is
+// linked into (the system's name of the running program's file, never the
+// name it was started by).  Empty when the system cannot tell.
 std::string ModuleFileName();
+
+// Absolute path of the file that holds this code, symbolic links resolved:
+// the shared library when the code runs from one (libzv.so, zv.dll, ...),
+// otherwise the program it is linked into, however that was started
+// (through PATH, a symbolic link or a relative path, from any working
+// folder).  Data installed beside that file are found from it.  Empty when
+// the system cannot tell.
+std::string CodeFilePath();
 
 // The icon of a message box: none for the parameter file's message, the
 // exclamation mark for the grid files' messages.

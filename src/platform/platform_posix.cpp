@@ -6,9 +6,14 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <sys/auxv.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <vector>
 
 namespace zonvert::platform {
 
@@ -24,17 +29,66 @@ void WriteToStandardError(const char* caption, const char* text, MessageIcon /*i
 
 MessageSink gMessageSink = &WriteToStandardError;
 
+// The running program's file as the system names it: the target of
+// /proc/self/exe on Linux.  Empty elsewhere or when it cannot be read.
+std::string ExecutableFile() {
+#if defined(__linux__)
+  std::vector<char> buffer(256);
+  for (;;) {
+    const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (length < 0) return std::string();
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      return std::string(buffer.data(), static_cast<std::size_t>(length));
+    }
+    buffer.resize(buffer.size() * 2);  // possibly cut short: grow and ask again
+  }
+#else
+  return std::string();
+#endif
+}
+
+// True when `code` lies in the main program rather than in a shared
+// library: the object holding the program's own headers is the same.
+bool InMainProgram(const Dl_info& code) {
+#if defined(__linux__)
+  const void* headers = reinterpret_cast<const void*>(getauxval(AT_PHDR));
+  Dl_info program{};
+  return headers != nullptr && dladdr(headers, &program) != 0 &&
+         program.dli_fbase == code.dli_fbase;
+#else
+  (void)code;
+  return false;
+#endif
+}
+
 }  // namespace
 
 std::string ModuleFileName() {
   // dladdr on an address inside this code names the object that holds it:
   // libzonvert.so, or the executable when the code is linked in statically.
+  // For the executable the loader gives the name the program was started
+  // by ("zonvert" when found through PATH), not a path to its file: the
+  // system names the file instead.
   Dl_info info{};
   if (dladdr(reinterpret_cast<const void*>(&ModuleFileName), &info) == 0 ||
       info.dli_fname == nullptr) {
     return std::string();
   }
+  if (InMainProgram(info)) {
+    std::string program = ExecutableFile();
+    if (!program.empty()) return program;
+  }
   return std::string(info.dli_fname);
+}
+
+std::string CodeFilePath() {
+  const std::string name = ModuleFileName();
+  if (name.empty()) return name;
+  char* resolved = realpath(name.c_str(), nullptr);
+  if (resolved == nullptr) return name;
+  std::string path(resolved);
+  std::free(resolved);
+  return path;
 }
 
 void ShowMessage(const char* caption, const char* text, MessageIcon icon) {

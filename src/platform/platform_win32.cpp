@@ -38,6 +38,34 @@ std::string ModuleFileName() {
   }
 }
 
+std::string CodeFilePath() {
+  // The module holding this function: zv.dll, zonvert.dll, or the program
+  // when the code is linked in statically, whatever the file is called.
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                              GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                          reinterpret_cast<LPCWSTR>(&CodeFilePath), &module)) {
+    return std::string();
+  }
+  std::vector<wchar_t> wide(MAX_PATH);
+  DWORD length = 0;
+  for (;;) {
+    length = GetModuleFileNameW(module, wide.data(), static_cast<DWORD>(wide.size()));
+    if (length == 0) return std::string();
+    if (length < wide.size()) break;
+    wide.resize(wide.size() * 2);  // truncated: grow and ask again
+  }
+  // The files are opened through the ANSI functions (CreateFileA, fopen):
+  // the path in the system's ANSI code page.
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), nullptr,
+                                        0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string path(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(length), path.data(), bytes, nullptr,
+                      nullptr);
+  return path;
+}
+
 void ShowMessage(const char* caption, const char* text, MessageIcon icon) {
   gMessageSink(caption, text, icon);
 }

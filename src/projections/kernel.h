@@ -32,11 +32,6 @@ using Kernel = std::variant<std::monostate, tmerc::Constants, lcc::Constants, me
                             cass_exact::Constants, bonne_exact::Constants, eov_exact::Constants>;
 inline constexpr std::size_t kLegacyKernelCount = 7;  // monostate and the six legacy families
 
-inline Family FamilyOf(const Kernel& kernel) {
-  const std::size_t i = kernel.index();
-  return static_cast<Family>(i < kLegacyKernelCount ? i : i - (kLegacyKernelCount - 1));
-}
-
 inline Method MethodOf(const Kernel& kernel) {
   return kernel.index() < kLegacyKernelCount ? Method::kLegacy : Method::kExact;
 }

@@ -15,6 +15,7 @@
 #include "legacy/nadcon_exports.h"
 #include "legacy/zone_params.h"
 #include "nadcon/nadcon.h"
+#include "nadcon_reference.h"
 #include "zonvert.h"
 
 using namespace zonvert;

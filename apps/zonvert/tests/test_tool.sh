@@ -2,14 +2,15 @@
 # End-to-end tests of the zonvert tool, run on the built program with the
 # data of the build tree (found by the program itself).
 # Usage: test_tool.sh TOOL GROUP SOURCE_DIR
-#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj | names2
-# Exit 0 all passed, 1 a case failed, 77 skipped (a PROJ program or the
-# PROJ-format grid missing).
+#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj
+#          | proj_shift | names2
+# Exit 0 all passed, 1 a case failed, 77 skipped (a PROJ program or
+# Python 3 missing).  The groups that compare with PROJ make its CTable2
+# form of the CONUS grid from the shipped template/conus.las/.los.
 set -u
 TOOL=$1
 GROUP=$2
 SRC=$3
-PEER_GRIDS=${ZONVERT_PEER_GRIDS:-/work/shared/peer-grids}
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
@@ -453,7 +454,7 @@ group_threads() {
 
 group_proj() {
   command -v cct >/dev/null || { echo "cct not found (Debian proj-bin)"; exit 77; }
-  [ -f "$PEER_GRIDS/conus" ] || { echo "no PROJ-format conus grid in $PEER_GRIDS"; exit 77; }
+  make_conus_grid
   # The PNEZD example, NAD 27 California V in US survey feet, to NAD 83
   # California V in international feet and in metres, against PROJ with
   # the same NADCON grid (CTable2).
@@ -466,7 +467,7 @@ group_proj() {
     tolerance=${unit#*:}
     unit=${unit%%:*}
     # shellcheck disable=SC2086
-    PROJ_DATA=$PEER_GRIDS:${PROJ_DATA:-/usr/share/proj} cct -d 5 +proj=pipeline +step +inv $l27 \
+    PROJ_DATA=$WORK/grids:${PROJ_DATA:-/usr/share/proj} cct -d 5 +proj=pipeline +step +inv $l27 \
       +step +proj=hgridshift +grids=conus +step $l83 +units=$unit "$WORK/en.txt" |
       awk '{ print $2, $1 }' >"$WORK/proj.txt"
     run convert epsg:26745 spcs83:0405 --to-units "$unit" "$example"
@@ -573,8 +574,47 @@ group_names2() {
   [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] && grep -q "no zone matches" "$ERR" || fail "zones without a match"
 }
 
+# make_conus_grid: PROJ's CTable2 form of the shipped CONUS grid in
+# $WORK/grids/conus (skips the group without Python 3).
+make_conus_grid() {
+  command -v python3 >/dev/null || { echo "python3 not found"; exit 77; }
+  mkdir -p "$WORK/grids"
+  python3 "$SRC/scripts/make-ctable2.py" "$SRC/template/conus" "$WORK/grids/conus" ||
+    { echo "FAIL: the CTable2 grid could not be made"; exit 1; }
+}
+
+group_proj_shift() {
+  # The NADCON shift both ways against PROJ's on the CTable2 grid made from
+  # the same .las/.los files: a wrong record layout, sign or unit in the
+  # conversion shows as metres, the interpolation of both as micrometres
+  # (the inverse's iteration stops within 0.2 mm).
+  command -v cs2cs >/dev/null || { echo "cs2cs not found (Debian proj-bin)"; exit 77; }
+  make_conus_grid
+  awk 'BEGIN { srand(5); for (i = 0; i < 500; i++) printf "%.9f %.9f\n", 25 + 24 * rand(), -124 + 56 * rand() }' \
+    >"$WORK/latlon.txt"
+  awk '{ print $2, $1 }' "$WORK/latlon.txt" >"$WORK/lonlat.txt"
+  local nad27="+proj=longlat +ellps=clrk66 +nadgrids=conus"
+  local nad83="+proj=longlat +ellps=GRS80 +towgs84=0,0,0"
+  local direction from to diff
+  for direction in 27to83 83to27; do
+    if [ "$direction" = 27to83 ]; then from=$nad27 to=$nad83; else from=$nad83 to=$nad27; fi
+    # shellcheck disable=SC2086
+    PROJ_DATA=$WORK/grids:${PROJ_DATA:-/usr/share/proj} cs2cs -f %.12f $from +to $to \
+      "$WORK/lonlat.txt" | awk '{ print $2, $1 }' >"$WORK/proj.txt"
+    run shift "$direction" -d 12 "$WORK/latlon.txt"
+    [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 500 ] || fail "shift $direction"
+    # Largest distance, metres (111.2 km a degree of latitude).
+    diff=$(paste -d ' ' "$OUT" "$WORK/proj.txt" | awk '
+      { dn = ($1 - $3) * 111200; de = ($2 - $4) * 111200 * cos($1 * 3.14159265 / 180)
+        d = sqrt(dn * dn + de * de); if (d > m) m = d } END { printf "%.2e", m }')
+    echo "shift $direction: largest difference from PROJ on the made CTable2 grid $diff m"
+    awk -v d="$diff" 'BEGIN { exit !(d < 0.001) }' || fail "shift $direction differs by $diff m"
+  done
+}
+
 case "$GROUP" in
-  convert | errors | names | datum | files | safety | factors | threads | proj | names2) "group_$GROUP" ;;
+  convert | errors | names | datum | files | safety | factors | threads | proj | proj_shift | names2)
+    "group_$GROUP" ;;
   *) echo "unknown group $GROUP"; exit 2 ;;
 esac
 if [ "$failures" -gt 0 ]; then
