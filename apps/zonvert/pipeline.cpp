@@ -149,6 +149,10 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   // A UTF-8 byte-order mark is no part of the first line.
   if (first.view().substr(0, 3) == "\xEF\xBB\xBF") first.EraseFront(3);
   if (!DetectLayout(request, first.view(), &layout, &totals->error)) return false;
+  if (!totals->prologue.empty()) {
+    out->Write(totals->prologue);
+    totals->prologue.clear();
+  }
 
   if (jobs <= 1) {
     BlockConverter block_converter;

@@ -284,33 +284,6 @@ bool IsNumberName(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// A plain JSON number (no leading zeros, no '+'), which may be written as is.
-bool IsJsonNumber(std::string_view t) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < t.size() && t[i] == '-') ++i;
-  if (i >= t.size()) return false;
-  if (t[i] == '0') {
-    ++i;
-  } else if (digits() == 0) {
-    return false;
-  }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    if (digits() == 0) return false;
-  }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == t.size() && t.size() <= 32;
-}
-
 }  // namespace
 
 bool ParseOrder(std::string_view text, Order* order) {
@@ -910,6 +883,17 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   return true;
 }
 
+std::string FeatureCollectionStart(std::string_view crs) {
+  std::string start = "{\"type\":\"FeatureCollection\",";
+  if (!crs.empty()) {
+    start += "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":";
+    AppendJsonString(crs, &start);
+    start += "}},";
+  }
+  start += "\"features\":[";
+  return start;
+}
+
 void AppendJsonString(std::string_view text, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
   out->push_back('"');
@@ -1236,7 +1220,8 @@ void BlockConverter::AppendError(const Layout& layout, const Converter& converte
 
 char* BlockConverter::WriteCoordinate(const Layout& layout, char* out, double value,
                                       bool north) const {
-  const bool dc = layout.decimal_comma;
+  // JSON numbers have a decimal point whatever the text output uses.
+  const bool dc = layout.decimal_comma && layout.format != OutputFormat::kGeoJson;
   if (!layout.out.geographic) return FormatFixed(out, value, layout.decimals, dc);
   if (layout.out.angles == AngleStyle::kSeconds) {
     return FormatFixed(out, value * 3600.0, layout.decimals, dc);
@@ -1411,7 +1396,7 @@ void BlockConverter::WriteFeatures(const Layout& layout, const Converter& conver
       const std::string_view raw = content.substr(field_begin_[f], field_end_[f] - field_begin_[f]);
       const bool was_quoted = !raw.empty() && raw.front() == '"';
       const std::string_view value = FieldValue(raw, &unquoted_);
-      if (!was_quoted && IsJsonNumber(value)) {
+      if (!was_quoted && IsNumberAsWritten(value)) {
         out.append(value);
       } else {
         AppendJsonString(value, &out);
@@ -1428,7 +1413,7 @@ void BlockConverter::WriteFeatures(const Layout& layout, const Converter& conver
         out.append(names[k]);
         out.append("\":");
         if (std::isfinite(values[k])) {
-          const char* end = FormatFixed(number_text, values[k], decimals[k], layout.decimal_comma);
+          const char* end = FormatFixed(number_text, values[k], decimals[k], false);
           out.append(number_text, static_cast<std::size_t>(end - number_text));
         } else {
           out.append("null");

@@ -158,6 +158,12 @@ class BlockConverter {
   std::size_t staging_size_ = 0;
 };
 
+// The start of the GeoJSON FeatureCollection, up to its list of features;
+// `crs` (an URN such as "urn:ogc:def:crs:EPSG::2229", or "" for longitude
+// and latitude as RFC 7946 has them) names the coordinate reference system
+// in a "crs" member.
+std::string FeatureCollectionStart(std::string_view crs);
+
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD.
 void AppendJsonString(std::string_view text, std::string* out);
