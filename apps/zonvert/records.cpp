@@ -535,10 +535,14 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
                   [](FieldClass c) { return c == FieldClass::kNumber; });
   const bool first_has_letter = std::any_of(first.values.begin(), first.values.end(),
                                             [](const std::string& v) { return HasLetter(v); });
+  const bool first_has_null =
+      std::any_of(first.values.begin(), first.values.end(),
+                  [](const std::string& v) { return !v.empty() && IsNullToken(v); });
   // A first line that may be a header: the one said to be, or a line of
   // words without a number.
   const bool header_candidate = request.header == 1 || names_wanted ||
-                                (request.header == -1 && !first_has_number && first_has_letter);
+                                (request.header == -1 && !first_has_number && first_has_letter &&
+                                 !first_has_null);
 
   r->explicit_positions = request.order != Order::kDefault || !request.columns[0].empty() ||
                           !request.columns[1].empty();
@@ -564,7 +568,15 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
                 (request.header == -1 && HeaderLike(first, r->a, r->b));
   } else {
     HeaderNames names;
-    if (header_candidate && request.header != 0) names = ScanHeader(first.values, layout.in.geographic);
+    if (header_candidate && request.header != 0) {
+      // Read with blanks between the fields, a header of another delimiter
+      // holds its names together ("Pt,Northing"): no name of this reading.
+      std::vector<std::string> values = first.values;
+      for (std::string& v : values) {
+        if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+      }
+      names = ScanHeader(values, layout.in.geographic);
+    }
     if (names.any) {
       r->header = true;
       r->names_header = true;
@@ -579,21 +591,24 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
       r->elevation = names.elevation;
       r->explicit_positions = true;
     } else {
-      // The data decide: the fields that hold a number on every line (or
-      // nothing), and text on none.  A first line that may be a header is
-      // left out.
+      // The data decide: the fields that hold numbers, on the lines that
+      // have a value there (a bad line among them, "NULL", "abc", is a bad
+      // point, reported; text on as many lines as numbers is no field of
+      // numbers).  A first line that may be a header is left out.
       std::size_t width = 0;
       for (const SampleLine& line : r->lines) width = std::max(width, line.classes.size());
       std::vector<std::size_t> numeric;
-      const std::size_t from = header_candidate ? 1 : 0;
+      // A first line of words only is left out even where it is data.
+      const std::size_t from =
+          header_candidate || (!first_has_number && first_has_letter) ? 1 : 0;
       for (std::size_t f = 0; f < width; ++f) {
-        bool number = false, text = false;
+        std::size_t numbers = 0, texts = 0;
         for (std::size_t i = from; i < r->lines.size(); ++i) {
           const FieldClass c = r->lines[i].At(f);
-          number = number || c == FieldClass::kNumber;
-          text = text || c == FieldClass::kText;
+          numbers += c == FieldClass::kNumber;
+          texts += c == FieldClass::kText;
         }
-        if (number && !text) numeric.push_back(f);
+        if (numbers > texts) numeric.push_back(f);
       }
       r->numeric_columns = numeric.size();
       const bool with_elevation = layout.factors && std::isnan(layout.height);
@@ -601,12 +616,12 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
           !(numeric.size() == 2 || (numeric.size() == 3 && with_elevation))) {
         r->field_problem = true;
         if (numeric.empty()) {
-          r->problem = "no field holds a number on every line";
+          r->problem = "no field holds numbers";
         } else {
           std::string list;
           for (std::size_t f : numeric) list += (list.empty() ? "" : ", ") + std::to_string(f + 1);
-          r->problem = "the lines have " + std::to_string(numeric.size()) +
-                       " fields of numbers (" + list + "), not the " +
+          r->problem = "the lines have " + std::to_string(numeric.size()) + " field" +
+                       (numeric.size() == 1 ? "" : "s") + " of numbers (" + list + "), not the " +
                        (with_elevation ? "two or three (with the elevation)" : "two") +
                        " of a point";
         }
@@ -621,8 +636,8 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
     }
   }
 
-  // Fields that hold numbers separated by blanks ("34,05 -118,24" read as
-  // comma-separated): the blanks separate the values, not this delimiter.
+  // Fields that hold several numbers ("34,05 -118,24" read as
+  // comma-separated): another delimiter separates the values.
   const std::size_t last = std::max(r->a, r->b);
   const std::size_t data_from = r->header ? 1 : 0;
   std::size_t data_lines = 0;
@@ -630,11 +645,20 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
     const SampleLine& line = r->lines[i];
     ++data_lines;
     if (line.At(r->a) == FieldClass::kNumber && line.At(r->b) == FieldClass::kNumber) ++r->good;
-    if (delimiter == ' ') continue;
-    for (std::size_t f = 0; f <= last && f < line.values.size(); ++f) {
-      if (line.classes[f] != FieldClass::kText) continue;
+    if (request.delimiter != 0) continue;
+    for (std::size_t f = 0; f < last && f < line.values.size(); ++f) {
+      // A coordinate field of such text is a bad point ("34,05" without
+      // --decimal-comma); a field before or between them moves them.
+      if (line.classes[f] != FieldClass::kText || f == r->a || f == r->b) continue;
       std::vector<std::size_t> begins, ends;
-      SplitFields(line.values[f], ' ', &begins, &ends);
+      // Numbers held together by blanks under another delimiter, by a
+      // comma or semicolon under blanks ("1 2,3 4").
+      if (delimiter == ' ') {
+        SplitFields(line.values[f], line.values[f].find(';') != std::string::npos ? ';' : ',',
+                    &begins, &ends);
+      } else {
+        SplitFields(line.values[f], ' ', &begins, &ends);
+      }
       double v = 0.0;
       bool all_numbers = begins.size() >= 2;
       for (std::size_t k = 0; all_numbers && k < begins.size(); ++k) {
@@ -643,13 +667,18 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         all_numbers = ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
       }
       if (all_numbers) {
-        r->problem = "line " + std::to_string(line.number) + " has a field of numbers separated by blanks (" +
+        r->problem = "line " + std::to_string(line.number) + " has a field of several numbers (" +
                      Quote(line.values[f], 40) + ")";
         return;
       }
     }
   }
-  if (data_lines > 0 && r->good == 0) {
+  // Positions and delimiter given leave nothing to decide: lines without
+  // numbers there are bad lines.
+  const bool all_given = request.delimiter != 0 &&
+                         (request.order != Order::kDefault || !request.columns[0].empty() ||
+                          !request.columns[1].empty());
+  if (data_lines > 0 && r->good == 0 && !all_given) {
     r->problem = "no line has numbers in fields " + std::to_string(r->a + 1) + " and " +
                  std::to_string(r->b + 1);
     return;
@@ -756,7 +785,16 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   }
   if (chosen == nullptr) {
     // Decimal commas not asked for make numbers of no reading.
-    if (!request.decimal_comma && request.delimiter != ',') {
+    const bool comma_between_digits = std::any_of(sample.begin(), sample.end(), [](const auto& l) {
+      const std::string_view t = l.second;
+      for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] == ',' && t[i - 1] >= '0' && t[i - 1] <= '9' && t[i + 1] >= '0' && t[i + 1] <= '9') {
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!request.decimal_comma && request.delimiter != ',' && comma_between_digits) {
       LayoutRequest with_commas = request;
       with_commas.decimal_comma = true;
       Layout trial = *layout;

@@ -313,11 +313,11 @@ group_files() {
   expect "columns by name" 0 $'a,b,c,d\nx,561282.178,y,1977415.972'
   usage_error "column name missing" grid-to-grid spcs27:0405 spcs83:0405 --columns d,z "$WORK/cols.csv"
 
-  # Decimal commas: refused unless asked for, never split into two numbers.
+  # Decimal commas: a file of them is refused unless asked for (before
+  # anything is written), never split into two numbers.
   printf '34,05 -118,24\n' >"$WORK/comma.txt"
-  run shift 27to83 "$WORK/comma.txt"
-  expect "decimal comma refused" 1 "* *"
-  expect_err "decimal comma hint" "not a number: '34,05' \\(decimal commas need --decimal-comma\\)"
+  usage_error "decimal comma refused" shift 27to83 "$WORK/comma.txt"
+  expect_err "decimal comma hint" "decimal commas \\(34,05\\): give --decimal-comma"
   run shift 27to83 --decimal-comma "$WORK/comma.txt"
   expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
   printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
