@@ -465,5 +465,26 @@ TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
             "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
 }
 
+// JSON numbers: a decimal point whatever the text output uses, properties
+// as written, and the coordinate system named.
+TEST(BlockConverter, WritesJsonNumbersAsJson) {
+  Layout json;
+  json.out.geographic = true;
+  json.in.geographic = true;
+  json.decimals = 2;
+  json.factors = true;
+  json.format = OutputFormat::kGeoJson;
+  EXPECT_EQ(Convert("P;Lat;Lon;Z;Code;Id\nA;1,5;2,25;1,50;1E5;101\n", json,
+                    Ask(Order::kDefault, -1, "", "", true)),
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.25,1001.50]},"
+            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":\"1E5\",\"Id\":101,"
+            "\"convergence\":0.50000000,\"scale_factor\":0.9996000000,"
+            "\"elevation_factor\":0.9999985000,\"combined_factor\":0.9995985006}}");
+  EXPECT_EQ(FeatureCollectionStart(""), "{\"type\":\"FeatureCollection\",\"features\":[");
+  EXPECT_EQ(FeatureCollectionStart("urn:ogc:def:crs:EPSG::2229"),
+            "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":"
+            "{\"name\":\"urn:ogc:def:crs:EPSG::2229\"}},\"features\":[");
+}
+
 }  // namespace
 }  // namespace zonvert_cli
