@@ -486,6 +486,7 @@ struct Reading {
   long elevation = -1;
   bool explicit_positions = false;
   bool names_header = false;  // the positions come from the header's names
+  std::size_t data_from = 0;  // the first data line (1 after a header or a line of words)
 };
 
 bool HeaderLike(const SampleLine& line, std::size_t a, std::size_t b) {
@@ -579,6 +580,7 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
     }
     if (names.any) {
       r->header = true;
+      r->data_from = 1;
       r->names_header = true;
       if (names.north < 0) {
         r->field_problem = true;
@@ -611,6 +613,7 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         if (numbers > texts) numeric.push_back(f);
       }
       r->numeric_columns = numeric.size();
+      r->data_from = from;
       const bool with_elevation = layout.factors && std::isnan(layout.height);
       if (from < r->lines.size() &&
           !(numeric.size() == 2 || (numeric.size() == 3 && with_elevation))) {
@@ -689,7 +692,7 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
 // The fields of the first data line of a reading, numbered, for a message.
 std::string ShowFields(const Reading& r) {
   if (r.lines.empty()) return "";
-  const std::size_t data = r.header && r.lines.size() > 1 ? 1 : 0;
+  const std::size_t data = (r.header || r.data_from == 1) && r.lines.size() > 1 ? 1 : 0;
   const SampleLine& line = r.lines[data];
   std::string text = "  line " + std::to_string(line.number) + ", " + DelimiterName(r.delimiter) +
                      "-separated:\n";
@@ -697,7 +700,7 @@ std::string ShowFields(const Reading& r) {
     std::string number = std::to_string(f + 1);
     text += std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number + "  " +
             Quote(line.content.substr(line.begins[f], line.ends[f] - line.begins[f]), 40);
-    if (r.header && data == 1 && f < r.lines[0].values.size()) {
+    if (data == 1 && f < r.lines[0].values.size()) {
       text += "  (" + Quote(r.lines[0].values[f], 30) + ")";
     }
     text += '\n';
@@ -725,6 +728,37 @@ bool SameCoordinates(const Reading& x, const Reading& y) {
 }
 
 }  // namespace
+
+bool NeedsMoreLines(std::string_view text) {
+  std::size_t pos = 0, content_end = 0;
+  std::string_view only;
+  std::size_t count = 0;
+  while (pos < text.size() && count < 2) {
+    const std::size_t end = NextLine(text, pos, &content_end);
+    const std::string_view line = text.substr(pos, content_end - pos);
+    pos = end;
+    if (IsPassThrough(line)) continue;
+    only = line;
+    ++count;
+  }
+  if (count != 1) return count == 0;
+  std::size_t i = 0;
+  while (i < only.size()) {
+    const std::size_t start = i;
+    while (i < only.size() && std::strchr(" \t,;\"", only[i]) == nullptr) ++i;
+    const std::string_view token = only.substr(start, i - start);
+    double v = 0.0;
+    for (const bool comma : {false, true}) {
+      if (!token.empty() && (ParseNumber(token, comma, &v) ||
+                             ParseAngle(token, Axis::kLatitude, comma, &v) ||
+                             ParseAngle(token, Axis::kLongitude, comma, &v))) {
+        return false;
+      }
+    }
+    ++i;
+  }
+  return true;
+}
 
 bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
                   std::string* error) {

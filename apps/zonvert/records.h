@@ -63,6 +63,12 @@ struct Layout {
 bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
                   std::string* error);
 
+// Whether the layout cannot be found from `text` yet: its only line that
+// is not blank or a comment holds no number, a header whose data has not
+// come (a pipe that has written one line).  The input's next lines are
+// needed, unless it has ended.
+bool NeedsMoreLines(std::string_view text);
+
 // The end of the line that starts at `begin` (after its LF, CR LF or CR),
 // and the end of its content in *content_end.
 std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end);

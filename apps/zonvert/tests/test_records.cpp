@@ -314,6 +314,22 @@ TEST(DetectLayout, TakesAFirstLineForAHeaderOnlyWhenItNamesTheFields) {
   EXPECT_EQ(errors, "in:1: not a number: 'NULL'\n");
 }
 
+// A first block of a header alone (a pipe that wrote one line) cannot tell
+// the coordinates: the lines after it are waited for.  A line of numbers
+// is answered at once.
+TEST(NeedsMoreLines, WaitsOnlyForTheDataUnderAHeader) {
+  const struct {
+    const char* text;
+    bool more;
+  } cases[] = {
+      {"", true},           {"# comment\n\n", true},        {"A B\n", true},
+      {"Point,N,E\n", true}, {"N_27;E_27\n", true},          {"34 -117\n", false},
+      {"34,05 -118,24\n", false}, {"34d03'N 118d14'W\n", false}, {"A B\n1 2\n", false},
+      {"CP1 100 MON\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NeedsMoreLines(c.text), c.more) << c.text;
+}
+
 TEST(BlockConverter, ReplacesOnlyTheCoordinatesOfSurveyFiles) {
   Layout grid;
   grid.decimals = 2;

@@ -555,6 +555,12 @@ ${expected//@E/$lon}"
   expect "unknown names, two numbers" 0 "latitude,longitude
 ${la/ /,}"
 
+  # A header that comes alone through a pipe waits for its data.
+  { printf 'A B\n'; sleep 0.3; printf '2001 1926482.91 201590.81 5\n'; } |
+    "$TOOL" to-geo spcs27:0405 >"$OUT" 2>"$ERR"
+  RC=$?
+  [ "$RC" -eq 2 ] && [ ! -s "$OUT" ] && grep -q "'2001'  ('A')" "$ERR" || fail "header alone in a pipe"
+
   # Blank-separated with commas in the descriptions is not CSV; a NULL
   # first line is a bad line, not a header.
   printf '1926482.91 201590.81 LOS ANGELES, CA\n1909075.21 225182.80 GRIFFITH, CA\n' >"$WORK/blank.txt"
