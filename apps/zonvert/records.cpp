@@ -184,7 +184,7 @@ NameKind Recognize(std::string_view name) {
       "decimal", "dd", "km", "gon", "grad", "rad", "nad", "wgs", "etrs", "grs", "itrf", "harn",
       "csrs", "nsrs", "hpgn", "utm", "spc", "spcs", "gk", "osgb", "gda", "nzgd", "datum", "zone",
       "epsg", "navd", "ngvd", "rgf", "lambert", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
-      "coord", "coords", "coordinate", "coordinates", "coordonn\xC3\xA9" "e", "coordonnee",
+      "coord", "coords", "coordinate", "coordinates", "coordonn\303\251e", "coordonnee",
       "coordenada", "koordinate", "wert", "value", "grid", "geo", "geogr", "geographic",
       "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the"};
   NameKind kind = NameKind::kNone;
