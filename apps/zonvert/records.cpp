@@ -168,6 +168,9 @@ NameKind Recognize(std::string_view name) {
       {"longitud", NameKind::kLongitude}, {"lambda", NameKind::kLongitude},
       {"l\xC3\xA4nge", NameKind::kLongitude}, {"laenge", NameKind::kLongitude},
       {"x", NameKind::kX},             {"y", NameKind::kY},
+      {"xcoord", NameKind::kX},        {"ycoord", NameKind::kY},
+      {"latdd", NameKind::kLatitude},  {"londd", NameKind::kLongitude},
+      {"longdd", NameKind::kLongitude},
       {"z", NameKind::kElevation},     {"elev", NameKind::kElevation},
       {"elevation", NameKind::kElevation}, {"ele", NameKind::kElevation},
       {"h", NameKind::kElevation},     {"height", NameKind::kElevation},
@@ -212,7 +215,7 @@ bool IsGermanWord(std::string_view name) {
   for (const std::string& word : NameWords(name)) {
     for (const char* w : {"punkt", "punktnr", "punktnummer", "pkt", "pktnr", "nr", "h\xC3\xB6he",
                           "hoehe", "bemerkung", "beschreibung", "kennung", "rechtswert",
-                          "hochwert", "lage", "bezeichnung"}) {
+                          "hochwert", "lage", "bezeichnung", "koordinate", "wert"}) {
       if (word == w) return true;
     }
   }
@@ -898,7 +901,7 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     layout->header_line = 0;
   }
   const char delimiter = r.delimiter;
-  bool explicit_positions = r.explicit_positions;
+  const bool explicit_positions = r.explicit_positions;
   if (!request.elevation_column.empty()) {
     layout->elevation_field = FindColumn(request.elevation_column, layout->names);
     if (layout->elevation_field < 0) {

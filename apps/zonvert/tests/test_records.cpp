@@ -176,6 +176,8 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"Northing_ft Easting_ft\n1 2\n", false, {}, false, 0, 1, true, -1, nullptr},
       {"OBJECTID,POINT_X,POINT_Y\n1,2,3\n", false, {}, false, 1, 2, false, -1, nullptr},
       {"FID,X_NAD83,Y_NAD83\n1,2,3\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"YCOORD,XCOORD\n1,2\n", true, {}, false, 0, 1, true, -1, nullptr},
+      {"LONGDD LATDD\n1 2\n", true, {}, false, 0, 1, false, -1, nullptr},
       {"id;Lat_NAD27;Long\n1;34;-118\n", true, {}, false, 1, 2, true, -1, nullptr},
       {"name,lng,lat\nA,-118,34\n", true, {}, false, 1, 2, false, -1, nullptr},
       {"X,Y,Lat,Lon\n1,2,34,-118\n", true, {}, false, 2, 3, true, -1, nullptr},
@@ -199,6 +201,7 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"Northing error,Easting error\n1,2\n", false, {}, false, 0, 1, false, -1, nullptr},
       {"Nr;Y;X\nA;1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
       {"Punkt,X,Y\nA,1,2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+      {"X-Koordinate;Y-Koordinate\n1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
   };
   for (const auto& c : cases) {
     Layout layout;
