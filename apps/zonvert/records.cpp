@@ -153,6 +153,8 @@ NameKind Recognize(std::string_view name) {
       {"n", NameKind::kNorth},         {"north", NameKind::kNorth},
       {"northing", NameKind::kNorth},  {"northings", NameKind::kNorth},
       {"nord", NameKind::kNorth},      {"nordwert", NameKind::kNorth},
+      {"hw", NameKind::kNorth},        {"rw", NameKind::kEast},
+      {"latitudine", NameKind::kLatitude}, {"longitudine", NameKind::kLongitude},
       {"hochwert", NameKind::kNorth},  {"hoch", NameKind::kNorth},
       {"norte", NameKind::kNorth},     {"noord", NameKind::kNorth},
       {"e", NameKind::kEast},          {"east", NameKind::kEast},
@@ -186,7 +188,7 @@ NameKind Recognize(std::string_view name) {
       "ift", "usf", "survey", "intl", "international", "int", "deg", "degree", "degrees", "dec",
       "decimal", "dd", "km", "gon", "grad", "rad", "nad", "wgs", "etrs", "grs", "itrf", "harn",
       "csrs", "nsrs", "hpgn", "utm", "spc", "spcs", "gk", "osgb", "gda", "nzgd", "datum", "zone",
-      "epsg", "navd", "ngvd", "rgf", "lambert", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
+      "epsg", "navd", "ngvd", "rgf", "lambert", "l", "cc", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
       "coord", "coords", "coordinate", "coordinates", "coordonn\303\251e", "coordonnee",
       "coordenada", "koordinate", "wert", "value", "grid", "geo", "geogr", "geographic",
       "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the"};
@@ -633,6 +635,28 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         }
         return;
       }
+      if (numeric.size() == 3) {
+        // Point, easting, northing is as likely as easting, northing,
+        // elevation where the first field holds whole numbers only and
+        // the second does not.
+        const auto whole = [&](std::size_t f) {
+          for (std::size_t i = from; i < r->lines.size(); ++i) {
+            const SampleLine& line = r->lines[i];
+            if (line.At(f) == FieldClass::kNumber &&
+                line.values[f].find_first_not_of("0123456789") != std::string::npos) {
+              return false;
+            }
+          }
+          return true;
+        };
+        if (whole(numeric[0]) && !whole(numeric[1])) {
+          r->field_problem = true;
+          r->problem = "the first of the three fields of numbers (" +
+                       std::to_string(numeric[0] + 1) +
+                       ") holds whole numbers only, as point numbers do";
+          return;
+        }
+      }
       if (numeric.size() >= 2) {
         r->a = numeric[0];
         r->b = numeric[1];
@@ -666,13 +690,13 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         SplitFields(line.values[f], ' ', &begins, &ends);
       }
       double v = 0.0;
-      bool all_numbers = begins.size() >= 2;
-      for (std::size_t k = 0; all_numbers && k < begins.size(); ++k) {
+      std::size_t numbers = 0;
+      for (std::size_t k = 0; k < begins.size(); ++k) {
         const std::string_view token =
             std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
-        all_numbers = ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+        numbers += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
       }
-      if (all_numbers) {
+      if (numbers >= 2) {
         r->problem = "line " + std::to_string(line.number) + " has a field of several numbers (" +
                      Quote(line.values[f], 40) + ")";
         return;

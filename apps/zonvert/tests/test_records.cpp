@@ -166,6 +166,11 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"34.05 -118.24\n", true, {}, false, 0, 1, true, -1, nullptr},
       {"100 200 12.5\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
       {"100 200 12.5\n", false, {}, true, 0, 1, false, 2, nullptr},
+      {"1 1926482.91 201590.81\n2 1909075.21 225182.80\n", false, {}, true, 0, 0, false, -1,
+       "whole numbers only"},
+      // Numbers hidden in a field before the coordinates: not blank-separated.
+      {"1,201590.81,1926482.91,BM 5 6\n2,225182.80,1909075.21,BM 7 8\n", false, {}, false, 0, 0,
+       false, -1, "3 fields of numbers (1, 2, 3)"},
       {"1 100 200\n100 200\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
       {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 1, 2, false, -1, nullptr},
       // Header names with units, datum tags, abbreviations and languages.
@@ -184,6 +189,8 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"X,Y,Lat,Lon\n1,2,34,-118\n", false, {}, false, 0, 1, false, -1, nullptr},
       {"Punkt;Rechtswert;Hochwert;H\xC3\xB6he\nA;1;2;3\n", false, {}, false, 1, 2, false, 3, nullptr},
       {"Nr;Ostwert;Nordwert\nA;1;2\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"HW RW\n1 2\n", false, {}, false, 0, 1, true, -1, nullptr},
+      {"X_L93;Y_L93\n1;2\n", false, {}, false, 0, 1, false, -1, nullptr},
       {"Name;Breite;L\xC3\xA4nge\nA;48;16\n", true, {}, false, 1, 2, true, -1, nullptr},
       {"LAENGE,BREITE\n16,48\n", true, {}, false, 0, 1, false, -1, nullptr},
       {"Point;Est;Nord;Altitude\nA;1;2;3\n", false, {}, false, 1, 2, false, 3, nullptr},
