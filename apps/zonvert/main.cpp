@@ -337,7 +337,18 @@ struct Side {
   std::string name;
   bool geographic = false;
   int grid_unit = ZV_METRE;  // the unit applied to a zone side
+  std::string key;           // a zone side's catalogue key, or ""
+  bool south = false;        // a zone side's false northing is 10000000 m
+  std::string datum;         // nad27, nad83, wgs84, another datum, or ""
 };
+
+// The datum of a geographic system named by the user (its catalogue row).
+std::string GeographicDatum(const zv_context* context, const std::string& name) {
+  const long index = zv_catalogue_find(context, name.c_str());
+  zv_catalogue_row row{};
+  if (index < 0 || !zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row)) return "";
+  return row.datum;
+}
 
 // The options of a zone side as the command line gives them: the unit
 // asked for, else the zone's own (ZV_ZONE_UNIT); the values from the call
@@ -384,6 +395,9 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   zv_zone_info info;
   zv_zone_describe(zone, &info);
   side->grid_unit = info.grid_unit;
+  side->key = info.key;
+  side->south = info.south != 0;
+  side->datum = info.datum;
   std::string lower = name;
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
   const bool epsg_name = lower.find("epsg:") != std::string::npos;
@@ -392,6 +406,61 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
     return false;
   }
+  return true;
+}
+
+// The coordinate reference system a GeoJSON output names, as an URN.
+// Latitude and longitude on NAD 83 or WGS 84 are what RFC 7946 has (no
+// name needed: ""); latitude and longitude on another datum name its
+// geographic system; grid coordinates the EPSG code of the zone in the unit
+// written (the catalogue's code per unit, the southern code for a southern
+// UTM zone).  False with a message when there is no such code.
+bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& geographic_datum,
+                std::string* crs, std::string* error) {
+  crs->clear();
+  const auto urn = [](const std::string& code) { return "urn:ogc:def:crs:EPSG::" + code; };
+  if (out.geographic) {
+    if (geographic_datum == "nad83" || geographic_datum == "wgs84") return true;
+    zv_catalogue_row row{};
+    for (std::size_t i = 0; zv_catalogue_row_at(context, i, &row); ++i) {
+      if (!row.has_code && geographic_datum == row.datum && *row.epsg) {
+        *crs = urn(row.epsg);
+        return true;
+      }
+    }
+    *error = "GeoJSON output of latitude and longitude on the " +
+             (geographic_datum.empty() ? std::string("unknown") : geographic_datum) +
+             " datum needs its EPSG code, which the catalogue does not have; write text "
+             "(--format text)";
+    return false;
+  }
+  const long index = out.key.empty() ? -1 : zv_catalogue_find(context, out.key.c_str());
+  zv_catalogue_row row{};
+  std::string code;
+  const bool found = index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row);
+  // A zone whose parameters come from the call is not the zone of its code.
+  const bool from_call = found && std::strstr(row.name, "from the call") != nullptr;
+  if (found && !from_call) {
+    const std::string unit = UnitName(out.grid_unit);
+    if (out.south) {
+      if (unit == row.unit) code = row.epsg_south;
+    } else if (unit == row.unit) {
+      code = row.epsg;
+    } else if (out.grid_unit == ZV_US_FOOT) {
+      code = row.epsg_us_ft;
+    } else if (out.grid_unit == ZV_FOOT) {
+      code = row.epsg_ft;
+    }
+  }
+  if (code.empty()) {
+    *error = "GeoJSON output names its coordinate system by EPSG code, and " + out.name +
+             (from_call ? std::string(" with parameters from the call")
+                        : std::string(" in ") + UnitName(out.grid_unit)) +
+             " has none; write text (--format text), or to a zone or unit that has one "
+             "(zonvert zones lists the codes)";
+    return false;
+  }
+  *crs = urn(code);
   return true;
 }
 
@@ -630,6 +699,8 @@ int Main(int argc, char** argv) {
     out_side.name = o.positional[1];
     in_side.geographic = from_zone == nullptr;
     out_side.geographic = to_zone == nullptr;
+    if (in_side.geographic) in_side.datum = GeographicDatum(context, in_side.name);
+    if (out_side.geographic) out_side.datum = GeographicDatum(context, out_side.name);
     if ((from_zone != nullptr &&
          !DescribeZoneSide(from_zone, o.positional[0], from_unit, &in_side, &error)) ||
         (to_zone != nullptr && !DescribeZoneSide(to_zone, o.positional[1], to_unit, &out_side, &error))) {
@@ -689,6 +760,19 @@ int Main(int argc, char** argv) {
   // An elevation column, when the layout finds one, adds the elevation factors too.
   layout.elevation_factors = o.factors && !std::isnan(o.height);
   layout.format = o.format == "geojson" ? OutputFormat::kGeoJson : OutputFormat::kText;
+  std::string crs;
+  if (layout.format == OutputFormat::kGeoJson) {
+    // Latitude and longitude written are on the output's datum: to-geo
+    // gives the zone's, shift the target of the shift.
+    const std::string geographic_datum =
+        c == "shift" ? (o.positional[0] == "27to83" ? "nad83" : "nad27")
+        : c == "to-geo" ? in_side.datum
+                        : out_side.datum;
+    if (!GeoJsonCrs(context, out_side, geographic_datum, &crs, &error)) {
+      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      return kExitUsage;
+    }
+  }
 
   // Points on the command line, or input files.
   bool points_given = false;
@@ -739,7 +823,10 @@ int Main(int argc, char** argv) {
   const unsigned jobs = o.jobs > 0 ? o.jobs : HardwareThreads();
   RunTotals totals;
   int status = kExitOk;
-  if (layout.format == OutputFormat::kGeoJson) out.Write("{\"type\":\"FeatureCollection\",\"features\":[");
+  // The collection starts when the first input's layout is found: a
+  // refused input writes nothing.
+  if (layout.format == OutputFormat::kGeoJson) totals.prologue = FeatureCollectionStart(crs);
+  bool refused = false;
   const auto run = [&](Source* source, const std::string& name) {
     Layout this_layout = layout;
     this_layout.source = name;
@@ -748,6 +835,7 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "zonvert: %s: read error\n", name.c_str());
       } else {
         std::fprintf(stderr, "zonvert: %s: %s\n", name.c_str(), totals.error.c_str());
+        refused = true;
       }
       status = kExitUsage;
       totals.read_failed = false;
@@ -787,7 +875,7 @@ int Main(int argc, char** argv) {
 #endif
     }
   }
-  if (layout.format == OutputFormat::kGeoJson) out.Write("\n]}\n");
+  if (layout.format == OutputFormat::kGeoJson && totals.prologue.empty()) out.Write("\n]}\n");
   if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
   if (out.failed()) {
     std::fprintf(stderr, "zonvert: cannot write the output\n");
@@ -800,8 +888,9 @@ int Main(int argc, char** argv) {
     const bool closed = ::close(out_fd) == 0;
 #endif
     std::error_code ec;
-    if (closed && !out.failed()) std::filesystem::rename(temporary, o.output, ec);
-    if (!closed || out.failed() || ec) {
+    // An input whose layout was refused leaves no output file.
+    if (closed && !out.failed() && !refused) std::filesystem::rename(temporary, o.output, ec);
+    if (!closed || out.failed() || ec || refused) {
       if (ec) std::fprintf(stderr, "zonvert: %s: %s\n", o.output.c_str(), ec.message().c_str());
       std::filesystem::remove(temporary, ec);
       status = kExitUsage;

@@ -146,9 +146,23 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     totals->read_failed = true;
     return false;
   }
+  // The layout is found from data lines: a first block of a header alone
+  // waits for the lines after it.
+  while (!eof && NeedsMoreLines(first.view())) {
+    Buffer more;
+    if (!ReadBlock(source, &carry, &more, &eof)) {
+      totals->read_failed = true;
+      return false;
+    }
+    first.Append(more.view());
+  }
   // A UTF-8 byte-order mark is no part of the first line.
   if (first.view().substr(0, 3) == "\xEF\xBB\xBF") first.EraseFront(3);
   if (!DetectLayout(request, first.view(), &layout, &totals->error)) return false;
+  if (!totals->prologue.empty()) {
+    out->Write(totals->prologue);
+    totals->prologue.clear();
+  }
 
   if (jobs <= 1) {
     BlockConverter block_converter;

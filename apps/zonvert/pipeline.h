@@ -44,6 +44,10 @@ struct RunTotals {
   std::size_t features = 0;   // GeoJSON features written so far (over all inputs)
   bool read_failed = false;
   std::string error;          // a layout that cannot be met
+  // Written to the output once, when the first input's layout is found
+  // (the start of a GeoJSON collection): an input refused before it
+  // leaves the output empty.
+  std::string prologue;
 };
 
 // Bytes of a block of input (a longer line makes a longer block).

@@ -97,42 +97,141 @@ std::string_view FieldValue(std::string_view raw, std::string* scratch) {
   return raw;
 }
 
+// ASCII letters and the capitals of UTF-8 Latin-1 (Ä, É, Ñ, ...) in lower case.
 std::string Lower(std::string_view text) {
   std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    char& c = out[i];
+    if (c >= 'A' && c <= 'Z') {
+      c = static_cast<char>(c - 'A' + 'a');
+    } else if (static_cast<unsigned char>(c) == 0xC3 && i + 1 < out.size()) {
+      const auto next = static_cast<unsigned char>(out[i + 1]);
+      if (next >= 0x80 && next <= 0x9E && next != 0x97) out[i + 1] = static_cast<char>(next + 0x20);
+      ++i;
+    }
   }
   return out;
 }
 
-enum class NameKind { kNone, kNorth, kEast, kLatitude, kLongitude, kElevation };
+enum class NameKind { kNone, kNorth, kEast, kLatitude, kLongitude, kX, kY, kElevation };
 
+// The words of a header name: runs of letters or of digits; a capital
+// after a small letter starts a word too ("NorthingFt", "POINT_X", "N27").
+// Bytes of UTF-8 sequences count as letters.
+std::vector<std::string> NameWords(std::string_view name) {
+  std::vector<std::string> words;
+  std::string word;
+  int kind = 0;  // of the current word: 1 letters, 2 digits
+  bool last_small = false;
+  for (char c : name) {
+    const bool digit = c >= '0' && c <= '9';
+    const bool capital = c >= 'A' && c <= 'Z';
+    const bool letter = capital || (c >= 'a' && c <= 'z') || static_cast<unsigned char>(c) >= 0x80;
+    const int this_kind = digit ? 2 : letter ? 1 : 0;
+    if (this_kind != kind || (capital && last_small)) {
+      if (!word.empty()) words.push_back(Lower(word));
+      word.clear();
+    }
+    kind = this_kind;
+    last_small = letter && !capital && static_cast<unsigned char>(c) < 0x80;
+    if (this_kind != 0) word.push_back(c);
+  }
+  if (!word.empty()) words.push_back(Lower(word));
+  return words;
+}
+
+// What a header name says its column holds.  The name's words without
+// units, datum tags, numbers and filler words ("Northing (US ft)", "N_27",
+// "X_NAD83", "POINT_X", "Coordonnée X") must all say the same thing; a name
+// with any other word ("Northing error", "dN") says nothing.  English,
+// German, French and Spanish names.
 NameKind Recognize(std::string_view name) {
-  const std::string n = Lower(name);
-  for (const char* s : {"n", "north", "northing", "northings", "y", "nord"}) {
-    if (n == s) return NameKind::kNorth;
+  static const struct {
+    const char* word;
+    NameKind kind;
+  } kWords[] = {
+      {"n", NameKind::kNorth},         {"north", NameKind::kNorth},
+      {"northing", NameKind::kNorth},  {"northings", NameKind::kNorth},
+      {"nord", NameKind::kNorth},      {"nordwert", NameKind::kNorth},
+      {"hw", NameKind::kNorth},        {"rw", NameKind::kEast},
+      {"latitudine", NameKind::kLatitude}, {"longitudine", NameKind::kLongitude},
+      {"hochwert", NameKind::kNorth},  {"hoch", NameKind::kNorth},
+      {"norte", NameKind::kNorth},     {"noord", NameKind::kNorth},
+      {"e", NameKind::kEast},          {"east", NameKind::kEast},
+      {"easting", NameKind::kEast},    {"eastings", NameKind::kEast},
+      {"est", NameKind::kEast},        {"ost", NameKind::kEast},
+      {"ostwert", NameKind::kEast},    {"rechtswert", NameKind::kEast},
+      {"rechts", NameKind::kEast},     {"este", NameKind::kEast},
+      {"oost", NameKind::kEast},       {"lat", NameKind::kLatitude},
+      {"latitude", NameKind::kLatitude}, {"latitud", NameKind::kLatitude},
+      {"phi", NameKind::kLatitude},    {"breite", NameKind::kLatitude},
+      {"lon", NameKind::kLongitude},   {"long", NameKind::kLongitude},
+      {"lng", NameKind::kLongitude},   {"longitude", NameKind::kLongitude},
+      {"longitud", NameKind::kLongitude}, {"lambda", NameKind::kLongitude},
+      {"l\xC3\xA4nge", NameKind::kLongitude}, {"laenge", NameKind::kLongitude},
+      {"x", NameKind::kX},             {"y", NameKind::kY},
+      {"xcoord", NameKind::kX},        {"ycoord", NameKind::kY},
+      {"latdd", NameKind::kLatitude},  {"londd", NameKind::kLongitude},
+      {"longdd", NameKind::kLongitude},
+      {"z", NameKind::kElevation},     {"elev", NameKind::kElevation},
+      {"elevation", NameKind::kElevation}, {"ele", NameKind::kElevation},
+      {"h", NameKind::kElevation},     {"height", NameKind::kElevation},
+      {"ht", NameKind::kElevation},    {"alt", NameKind::kElevation},
+      {"altitude", NameKind::kElevation}, {"h\xC3\xB6he", NameKind::kElevation},
+      {"hoehe", NameKind::kElevation}, {"cota", NameKind::kElevation},
+      {"altura", NameKind::kElevation}, {"elevaci\xC3\xB3n", NameKind::kElevation},
+      {"elevacion", NameKind::kElevation},
+  };
+  // Units, datums and filler that a name may carry beside what it names.
+  static const char* const kTags[] = {
+      "m", "meter", "meters", "metre", "metres", "ft", "feet", "foot", "us", "usft", "sft",
+      "ift", "usf", "survey", "intl", "international", "int", "deg", "degree", "degrees", "dec",
+      "decimal", "dd", "km", "gon", "grad", "rad", "nad", "wgs", "etrs", "grs", "itrf", "harn",
+      "csrs", "nsrs", "hpgn", "utm", "spc", "spcs", "gk", "osgb", "gda", "nzgd", "datum", "zone",
+      "epsg", "navd", "ngvd", "rgf", "lambert", "l", "cc", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
+      "coord", "coords", "coordinate", "coordinates", "coordonn\303\251e", "coordonnee",
+      "coordenada", "koordinate", "wert", "value", "grid", "geo", "geogr", "geographic",
+      "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the"};
+  NameKind kind = NameKind::kNone;
+  for (const std::string& word : NameWords(name)) {
+    if (word[0] >= '0' && word[0] <= '9') continue;
+    if (std::find_if(std::begin(kTags), std::end(kTags),
+                     [&](const char* tag) { return word == tag; }) != std::end(kTags)) {
+      continue;
+    }
+    NameKind this_kind = NameKind::kNone;
+    for (const auto& w : kWords) {
+      if (word == w.word) this_kind = w.kind;
+    }
+    if (this_kind == NameKind::kNone || (kind != NameKind::kNone && kind != this_kind)) {
+      return NameKind::kNone;
+    }
+    kind = this_kind;
   }
-  for (const char* s : {"e", "east", "easting", "eastings", "x", "est"}) {
-    if (n == s) return NameKind::kEast;
+  return kind;
+}
+
+// Words of a German header, where X and Y may be the surveyors' X (the
+// northing) and Y (the easting).
+bool IsGermanWord(std::string_view name) {
+  for (const std::string& word : NameWords(name)) {
+    for (const char* w : {"punkt", "punktnr", "punktnummer", "pkt", "pktnr", "nr", "h\xC3\xB6he",
+                          "hoehe", "bemerkung", "beschreibung", "kennung", "rechtswert",
+                          "hochwert", "lage", "bezeichnung", "koordinate", "wert"}) {
+      if (word == w) return true;
+    }
   }
-  for (const char* s : {"lat", "latitude", "phi"}) {
-    if (n == s) return NameKind::kLatitude;
-  }
-  for (const char* s : {"lon", "long", "longitude", "lng", "lambda"}) {
-    if (n == s) return NameKind::kLongitude;
-  }
-  for (const char* s : {"z", "elev", "elevation", "ele", "h", "height", "alt", "altitude"}) {
-    if (n == s) return NameKind::kElevation;
-  }
-  return NameKind::kNone;
+  return false;
 }
 
 // The name a converted coordinate column gets, in the case style of the old one.
 std::string RenamedColumn(std::string_view old_name, bool north, const SideText& in,
                           const SideText& out) {
   const NameKind kind = Recognize(old_name);
-  const bool says_north = kind == NameKind::kNorth || kind == NameKind::kLatitude;
-  const bool says_east = kind == NameKind::kEast || kind == NameKind::kLongitude;
+  const bool says_north =
+      kind == NameKind::kNorth || kind == NameKind::kLatitude || kind == NameKind::kY;
+  const bool says_east =
+      kind == NameKind::kEast || kind == NameKind::kLongitude || kind == NameKind::kX;
   if (!(north ? says_north : says_east) || in.geographic == out.geographic) {
     return std::string(old_name);
   }
@@ -188,33 +287,6 @@ long FindColumn(std::string_view wanted, const std::vector<std::string>& names) 
 bool IsNumberName(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// A plain JSON number (no leading zeros, no '+'), which may be written as is.
-bool IsJsonNumber(std::string_view t) {
-  std::size_t i = 0;
-  const auto digits = [&] {
-    const std::size_t start = i;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
-    return i - start;
-  };
-  if (i < t.size() && t[i] == '-') ++i;
-  if (i >= t.size()) return false;
-  if (t[i] == '0') {
-    ++i;
-  } else if (digits() == 0) {
-    return false;
-  }
-  if (i < t.size() && t[i] == '.') {
-    ++i;
-    if (digits() == 0) return false;
-  }
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
-    if (digits() == 0) return false;
-  }
-  return i == t.size() && t.size() <= 32;
 }
 
 }  // namespace
@@ -277,163 +349,583 @@ std::size_t UnfinishedTail(std::string_view text) {
   return text.size() - complete;
 }
 
-bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
-                  std::string* error) {
-  layout->decimal_comma = request.decimal_comma;
-  // The first line that is neither blank nor a comment.
-  std::size_t pos = 0, content_end = 0;
-  long number = 0;
-  std::string_view first;
-  bool found = false;
-  while (pos < text.size()) {
-    const std::size_t end = NextLine(text, pos, &content_end);
-    ++number;
-    const std::string_view line = text.substr(pos, content_end - pos);
-    pos = end;
-    if (!IsPassThrough(line)) {
-      first = line;
-      found = true;
-      break;
+namespace {
+
+// Lines of the first block looked at to find the layout.
+constexpr std::size_t kSampleLines = 1000;
+
+// Fields of a sample line shown in a message.
+constexpr std::size_t kShownFields = 20;
+
+enum class FieldClass : unsigned char { kEmpty, kNumber, kText };
+
+// A value that marks a missing number ("NULL", "N/A"): an empty field, not
+// a name of a header.
+bool IsNullToken(std::string_view value) {
+  const std::string v = Lower(value);
+  for (const char* t : {"null", "<null>", "(null)", "n/a", "#n/a", "na", "nan", "none", "nil", "-",
+                        "--", "?", "missing", "void", "nodata", "no data", "#value!"}) {
+    if (v == t) return true;
+  }
+  return false;
+}
+
+// A value the side reads as a coordinate: a number, or on a geographic side
+// an angle (34°03'13.3"N).
+bool IsCoordinateText(std::string_view value, const SideText& side, bool decimal_comma) {
+  double v = 0.0;
+  if (ParseNumber(value, decimal_comma, &v)) return true;
+  return side.geographic && side.angles != AngleStyle::kSeconds &&
+         (ParseAngle(value, Axis::kLatitude, decimal_comma, &v) ||
+          ParseAngle(value, Axis::kLongitude, decimal_comma, &v));
+}
+
+const char* DelimiterName(char delimiter) {
+  switch (delimiter) {
+    case ',': return "comma";
+    case '\t': return "tab";
+    case ';': return "semicolon";
+    default: return "blank";
+  }
+}
+
+struct SampleLine {
+  long number = 0;  // in the input, from 1
+  std::string_view content;
+  std::vector<std::size_t> begins, ends;  // of the fields as written
+  std::vector<std::string> values;        // without their quotes
+  std::vector<FieldClass> classes;
+  FieldClass At(std::size_t f) const { return f < classes.size() ? classes[f] : FieldClass::kEmpty; }
+};
+
+// What the fields of a header name, for one side.
+struct HeaderNames {
+  bool any = false;        // some field names a coordinate (of either side)
+  long north = -1, east = -1, elevation = -1;
+  std::string problem;     // names that do not give the pair
+};
+
+HeaderNames ScanHeader(const std::vector<std::string>& names, bool geographic) {
+  HeaderNames h;
+  std::vector<long> of[8];
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    of[static_cast<int>(Recognize(names[i]))].push_back(static_cast<long>(i));
+  }
+  const auto list = [&](const std::vector<long>& fields) {
+    std::string text;
+    for (long f : fields) {
+      text += (text.empty() ? "" : ", ") + std::to_string(f + 1) + " " + Quote(names[f], 30);
+    }
+    return text;
+  };
+  const auto& own_north = of[static_cast<int>(geographic ? NameKind::kLatitude : NameKind::kNorth)];
+  const auto& own_east = of[static_cast<int>(geographic ? NameKind::kLongitude : NameKind::kEast)];
+  const auto& other_north = of[static_cast<int>(geographic ? NameKind::kNorth : NameKind::kLatitude)];
+  const auto& other_east = of[static_cast<int>(geographic ? NameKind::kEast : NameKind::kLongitude)];
+  const auto& xs = of[static_cast<int>(NameKind::kX)];
+  const auto& ys = of[static_cast<int>(NameKind::kY)];
+  h.any = !own_north.empty() || !own_east.empty() || !other_north.empty() || !other_east.empty() ||
+          !xs.empty() || !ys.empty();
+  if (of[static_cast<int>(NameKind::kElevation)].size() == 1) {
+    h.elevation = of[static_cast<int>(NameKind::kElevation)][0];
+  }
+  if (!h.any) return h;
+  const char* north_word = geographic ? "latitude" : "northing";
+  const char* east_word = geographic ? "longitude" : "easting";
+  // A name that says what it is wins over X and Y.
+  const bool by_words = !own_north.empty() || !own_east.empty();
+  const auto& norths = by_words ? own_north : ys;
+  const auto& easts = by_words ? own_east : xs;
+  if (norths.size() > 1 || easts.size() > 1) {
+    const bool two_north = norths.size() > 1;
+    h.problem = std::string("the header names more than one ") + (two_north ? north_word : east_word) +
+                " (fields " + list(two_north ? norths : easts) + ")";
+    return h;
+  }
+  if (norths.size() == 1 && easts.size() == 1) {
+    h.north = norths[0];
+    h.east = easts[0];
+    if (!by_words && !geographic &&
+        (h.north < h.east || std::any_of(names.begin(), names.end(), IsGermanWord))) {
+      // Y before X, or a German header: the surveyors' axes (X the
+      // northing) as likely as the mapping ones.
+      h.problem = "the header names the columns Y and X, which surveyors' files use for the "
+                  "easting and the northing and maps the other way round";
+      h.north = h.east = -1;
+    }
+    return h;
+  }
+  if (norths.size() + easts.size() == 1) {
+    const bool north = norths.size() == 1;
+    h.problem = std::string("the header names the ") + (north ? north_word : east_word) +
+                " (field " + list(north ? norths : easts) + ") but no " +
+                (north ? east_word : north_word);
+    return h;
+  }
+  if (!other_north.empty() || !other_east.empty()) {
+    h.problem = geographic ? "the header names grid coordinates (easting, northing), but the input "
+                             "is latitude and longitude"
+                           : "the header names a latitude and a longitude, but the input is grid "
+                             "coordinates (easting, northing)";
+  } else {
+    h.problem = "the header does not name the coordinates";
+  }
+  return h;
+}
+
+// One reading of the sample lines: a delimiter, and where it puts the
+// coordinates.
+struct Reading {
+  char delimiter = ' ';
+  std::vector<SampleLine> lines;
+  bool ok = false;
+  // Not ok: the fields split, but which of them are the coordinates was
+  // not found (a message then shows them).
+  bool field_problem = false;
+  std::string problem;
+  std::size_t numeric_columns = 0;
+  std::size_t good = 0;  // data lines with a number in both coordinate fields
+  bool header = false;
+  std::size_t a = 0, b = 1;
+  bool north_first = false;
+  long elevation = -1;
+  bool explicit_positions = false;
+  bool names_header = false;  // the positions come from the header's names
+  std::size_t data_from = 0;  // the first data line (1 after a header or a line of words)
+};
+
+bool HeaderLike(const SampleLine& line, std::size_t a, std::size_t b) {
+  for (std::size_t f : {a, b}) {
+    if (line.At(f) != FieldClass::kText || !HasLetter(line.values[f])) return false;
+  }
+  return true;
+}
+
+void Evaluate(const LayoutRequest& request, const Layout& layout,
+              const std::vector<std::pair<long, std::string_view>>& sample, char delimiter,
+              Reading* r) {
+  const bool dc = request.decimal_comma;
+  r->delimiter = delimiter;
+  r->lines.resize(sample.size());
+  std::string scratch;
+  for (std::size_t i = 0; i < sample.size(); ++i) {
+    SampleLine& line = r->lines[i];
+    line.number = sample[i].first;
+    line.content = sample[i].second;
+    SplitFields(line.content, delimiter, &line.begins, &line.ends);
+    for (std::size_t f = 0; f < line.begins.size(); ++f) {
+      line.values.emplace_back(
+          FieldValue(line.content.substr(line.begins[f], line.ends[f] - line.begins[f]), &scratch));
+      const std::string& v = line.values.back();
+      line.classes.push_back(v.empty() || IsNullToken(v)               ? FieldClass::kEmpty
+                             : IsCoordinateText(v, layout.in, dc) ? FieldClass::kNumber
+                                                                  : FieldClass::kText);
     }
   }
-
-  char delimiter = request.delimiter;
-  if (delimiter == 0) {
-    delimiter = ' ';
-    if (found) {
-      std::size_t tabs = 0, semicolons = 0, commas = 0;
-      bool quoted = false;
-      bool decimal_like = true;  // every comma between two digits, none after a blank
-      for (std::size_t i = 0; i < first.size(); ++i) {
-        const char c = first[i];
-        if (c == '"') quoted = !quoted;
-        if (quoted) continue;
-        if (c == '\t') ++tabs;
-        if (c == ';') ++semicolons;
-        if (c == ',') {
-          ++commas;
-          const bool digits = i > 0 && i + 1 < first.size() && first[i - 1] >= '0' &&
-                              first[i - 1] <= '9' && first[i + 1] >= '0' && first[i + 1] <= '9';
-          decimal_like = decimal_like && digits;
-        }
-      }
-      const bool blank_separated =
-          first.find(' ') != std::string_view::npos || first.find('\t') != std::string_view::npos;
-      if (tabs > 0) {
-        delimiter = '\t';
-      } else if (semicolons > 0) {
-        delimiter = ';';
-      } else if (commas > 0 && !request.decimal_comma && !(decimal_like && blank_separated)) {
-        // "34,05 -118,24": decimal commas between blanks are not a CSV
-        // line; read blank-separated, the fields are refused as numbers.
-        delimiter = ',';
-      }
-    }
+  r->north_first = layout.in.geographic;
+  if (sample.empty()) {
+    r->ok = true;
+    return;
   }
-  layout->delimiter = delimiter;
-
-  std::vector<std::size_t> begins, ends;
-  std::vector<std::string> fields;
-  if (found) {
-    SplitFields(first, delimiter, &begins, &ends);
-    std::string scratch;
-    for (std::size_t i = 0; i < begins.size(); ++i) {
-      fields.emplace_back(FieldValue(first.substr(begins[i], ends[i] - begins[i]), &scratch));
-    }
-  }
-
-  // Positions from the order preset.
-  layout->field_a = 0;
-  layout->field_b = 1;
-  layout->north_first_in = layout->in.geographic;
-  layout->elevation_field = -1;
-  bool explicit_positions = true;
-  switch (request.order) {
-    case Order::kDefault: explicit_positions = false; break;
-    case Order::kPnezd:
-      layout->field_a = 1, layout->field_b = 2, layout->north_first_in = true;
-      layout->elevation_field = 3;
-      break;
-    case Order::kPenzd:
-      layout->field_a = 1, layout->field_b = 2, layout->north_first_in = false;
-      layout->elevation_field = 3;
-      break;
-    case Order::kXy: case Order::kLonLat: layout->north_first_in = false; break;
-    case Order::kYx: case Order::kLatLon: layout->north_first_in = true; break;
-  }
+  const SampleLine& first = r->lines[0];
   const bool names_wanted = (!request.columns[0].empty() && !IsNumberName(request.columns[0])) ||
                             (!request.columns[1].empty() && !IsNumberName(request.columns[1])) ||
                             (!request.elevation_column.empty() &&
                              !IsNumberName(request.elevation_column));
+  if (names_wanted && request.header == 0) {
+    r->problem = "--columns names a column by name, but the input has no header line";
+    return;
+  }
+  const bool first_has_number =
+      std::any_of(first.classes.begin(), first.classes.end(),
+                  [](FieldClass c) { return c == FieldClass::kNumber; });
+  const bool first_has_letter = std::any_of(first.values.begin(), first.values.end(),
+                                            [](const std::string& v) { return HasLetter(v); });
+  const bool first_has_null =
+      std::any_of(first.values.begin(), first.values.end(),
+                  [](const std::string& v) { return !v.empty() && IsNullToken(v); });
+  // A first line that may be a header: the one said to be, or a line of
+  // words without a number.
+  const bool header_candidate = request.header == 1 || names_wanted ||
+                                (request.header == -1 && !first_has_number && first_has_letter &&
+                                 !first_has_null);
 
-  // The header.
-  bool header = false;
-  if (found) {
-    if (request.header == 1 || (request.header == -1 && names_wanted)) {
-      header = true;
-    } else if (request.header == -1) {
-      const std::size_t fa =
-          !request.columns[0].empty() ? static_cast<std::size_t>(FindColumn(request.columns[0], {}))
-                                      : layout->field_a;
-      const std::size_t fb =
-          !request.columns[1].empty() ? static_cast<std::size_t>(FindColumn(request.columns[1], {}))
-                                      : layout->field_b;
-      if (fa < fields.size() && fb < fields.size()) {
-        double v = 0.0;
-        const bool a_number = ParseNumber(fields[fa], request.decimal_comma, &v) ||
-                              ParseAngle(fields[fa], Axis::kLatitude, request.decimal_comma, &v) ||
-                              ParseAngle(fields[fa], Axis::kLongitude, request.decimal_comma, &v);
-        const bool b_number = ParseNumber(fields[fb], request.decimal_comma, &v) ||
-                              ParseAngle(fields[fb], Axis::kLatitude, request.decimal_comma, &v) ||
-                              ParseAngle(fields[fb], Axis::kLongitude, request.decimal_comma, &v);
-        header = !a_number && !b_number && HasLetter(fields[fa]) && HasLetter(fields[fb]);
+  r->explicit_positions = request.order != Order::kDefault || !request.columns[0].empty() ||
+                          !request.columns[1].empty();
+  if (r->explicit_positions) {
+    switch (request.order) {
+      case Order::kDefault: break;
+      case Order::kPnezd: r->a = 1, r->b = 2, r->north_first = true, r->elevation = 3; break;
+      case Order::kPenzd: r->a = 1, r->b = 2, r->north_first = false, r->elevation = 3; break;
+      case Order::kXy: case Order::kLonLat: r->north_first = false; break;
+      case Order::kYx: case Order::kLatLon: r->north_first = true; break;
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (request.columns[k].empty()) continue;
+      const long column =
+          FindColumn(request.columns[k], names_wanted ? first.values : std::vector<std::string>{});
+      if (column < 0) {
+        r->problem = "no column " + Quote(request.columns[k]) + " in the header";
+        return;
+      }
+      (k == 0 ? r->a : r->b) = static_cast<std::size_t>(column);
+    }
+    r->header = request.header == 1 || names_wanted ||
+                (request.header == -1 && HeaderLike(first, r->a, r->b));
+  } else {
+    HeaderNames names;
+    if (header_candidate && request.header != 0) {
+      // Read with blanks between the fields, a header of another delimiter
+      // holds its names together ("Pt,Northing"): no name of this reading.
+      std::vector<std::string> values = first.values;
+      for (std::string& v : values) {
+        if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+      }
+      names = ScanHeader(values, layout.in.geographic);
+    }
+    if (names.any) {
+      r->header = true;
+      r->data_from = 1;
+      r->names_header = true;
+      if (names.north < 0) {
+        r->field_problem = true;
+        r->problem = names.problem;
+        return;
+      }
+      r->a = static_cast<std::size_t>(std::min(names.north, names.east));
+      r->b = static_cast<std::size_t>(std::max(names.north, names.east));
+      r->north_first = names.north < names.east;
+      r->elevation = names.elevation;
+      r->explicit_positions = true;
+    } else {
+      // The data decide: the fields that hold numbers, on the lines that
+      // have a value there (a bad line among them, "NULL", "abc", is a bad
+      // point, reported; text on as many lines as numbers is no field of
+      // numbers).  A first line that may be a header is left out.
+      std::size_t width = 0;
+      for (const SampleLine& line : r->lines) width = std::max(width, line.classes.size());
+      std::vector<std::size_t> numeric;
+      // A first line of words only is left out even where it is data.
+      const std::size_t from =
+          header_candidate || (!first_has_number && first_has_letter) ? 1 : 0;
+      for (std::size_t f = 0; f < width; ++f) {
+        std::size_t numbers = 0, texts = 0;
+        for (std::size_t i = from; i < r->lines.size(); ++i) {
+          const FieldClass c = r->lines[i].At(f);
+          numbers += c == FieldClass::kNumber;
+          texts += c == FieldClass::kText;
+        }
+        if (numbers > texts) numeric.push_back(f);
+      }
+      r->numeric_columns = numeric.size();
+      r->data_from = from;
+      const bool with_elevation = layout.factors && std::isnan(layout.height);
+      if (from < r->lines.size() &&
+          !(numeric.size() == 2 || (numeric.size() == 3 && with_elevation))) {
+        r->field_problem = true;
+        if (numeric.empty()) {
+          r->problem = "no field holds numbers";
+        } else {
+          std::string list;
+          for (std::size_t f : numeric) list += (list.empty() ? "" : ", ") + std::to_string(f + 1);
+          r->problem = "the lines have " + std::to_string(numeric.size()) + " field" +
+                       (numeric.size() == 1 ? "" : "s") + " of numbers (" + list + "), not the " +
+                       (with_elevation ? "two or three (with the elevation)" : "two") +
+                       " of a point";
+        }
+        return;
+      }
+      if (numeric.size() == 3) {
+        // Point, easting, northing is as likely as easting, northing,
+        // elevation where the first field holds whole numbers only and
+        // the second does not.
+        const auto whole = [&](std::size_t f) {
+          for (std::size_t i = from; i < r->lines.size(); ++i) {
+            const SampleLine& line = r->lines[i];
+            if (line.At(f) == FieldClass::kNumber &&
+                line.values[f].find_first_not_of("0123456789") != std::string::npos) {
+              return false;
+            }
+          }
+          return true;
+        };
+        if (whole(numeric[0]) && !whole(numeric[1])) {
+          r->field_problem = true;
+          r->problem = "the first of the three fields of numbers (" +
+                       std::to_string(numeric[0] + 1) +
+                       ") holds whole numbers only, as point numbers do";
+          return;
+        }
+      }
+      if (numeric.size() >= 2) {
+        r->a = numeric[0];
+        r->b = numeric[1];
+        if (numeric.size() == 3) r->elevation = static_cast<long>(numeric[2]);
+      }
+      r->header = header_candidate && (request.header == 1 || HeaderLike(first, r->a, r->b));
+    }
+  }
+
+  // Fields that hold several numbers ("34,05 -118,24" read as
+  // comma-separated): another delimiter separates the values.
+  const std::size_t last = std::max(r->a, r->b);
+  const std::size_t data_from = r->header ? 1 : 0;
+  std::size_t data_lines = 0;
+  for (std::size_t i = data_from; i < r->lines.size(); ++i) {
+    const SampleLine& line = r->lines[i];
+    ++data_lines;
+    if (line.At(r->a) == FieldClass::kNumber && line.At(r->b) == FieldClass::kNumber) ++r->good;
+    if (request.delimiter != 0) continue;
+    for (std::size_t f = 0; f < last && f < line.values.size(); ++f) {
+      // A coordinate field of such text is a bad point ("34,05" without
+      // --decimal-comma); a field before or between them moves them.
+      if (line.classes[f] != FieldClass::kText || f == r->a || f == r->b) continue;
+      std::vector<std::size_t> begins, ends;
+      // Numbers held together by blanks under another delimiter, by a
+      // comma or semicolon under blanks ("1 2,3 4").
+      if (delimiter == ' ') {
+        SplitFields(line.values[f], line.values[f].find(';') != std::string::npos ? ';' : ',',
+                    &begins, &ends);
+      } else {
+        SplitFields(line.values[f], ' ', &begins, &ends);
+      }
+      double v = 0.0;
+      std::size_t numbers = 0;
+      for (std::size_t k = 0; k < begins.size(); ++k) {
+        const std::string_view token =
+            std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
+        numbers += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+      }
+      if (numbers >= 2) {
+        r->problem = "line " + std::to_string(line.number) + " has a field of several numbers (" +
+                     Quote(line.values[f], 40) + ")";
+        return;
       }
     }
   }
-  if (names_wanted && !header) {
-    *error = "--columns names a column by name, but the input has no header line";
+  // Positions and delimiter given leave nothing to decide: lines without
+  // numbers there are bad lines.
+  const bool all_given = request.delimiter != 0 &&
+                         (request.order != Order::kDefault || !request.columns[0].empty() ||
+                          !request.columns[1].empty());
+  if (data_lines > 0 && r->good == 0 && !all_given) {
+    r->problem = "no line has numbers in fields " + std::to_string(r->a + 1) + " and " +
+                 std::to_string(r->b + 1);
+    return;
+  }
+  r->ok = true;
+}
+
+// The fields of the first data line of a reading, numbered, for a message.
+std::string ShowFields(const Reading& r) {
+  if (r.lines.empty()) return "";
+  const std::size_t data = (r.header || r.data_from == 1) && r.lines.size() > 1 ? 1 : 0;
+  const SampleLine& line = r.lines[data];
+  std::string text = "  line " + std::to_string(line.number) + ", " + DelimiterName(r.delimiter) +
+                     "-separated:\n";
+  for (std::size_t f = 0; f < line.values.size() && f < kShownFields; ++f) {
+    std::string number = std::to_string(f + 1);
+    text += std::string(number.size() < 4 ? 4 - number.size() : 0, ' ') + number + "  " +
+            Quote(line.content.substr(line.begins[f], line.ends[f] - line.begins[f]), 40);
+    if (data == 1 && f < r.lines[0].values.size()) {
+      text += "  (" + Quote(r.lines[0].values[f], 30) + ")";
+    }
+    text += '\n';
+  }
+  if (line.values.size() > kShownFields) {
+    text += "  ... " + std::to_string(line.values.size()) + " fields\n";
+  }
+  return text;
+}
+
+// Whether two readings find the same coordinates on every line.
+bool SameCoordinates(const Reading& x, const Reading& y) {
+  if (x.header != y.header || x.north_first != y.north_first || x.lines.size() != y.lines.size()) {
     return false;
   }
+  for (std::size_t i = x.header ? 1 : 0; i < x.lines.size(); ++i) {
+    const SampleLine& p = x.lines[i];
+    const SampleLine& q = y.lines[i];
+    const auto value = [](const SampleLine& l, std::size_t f) {
+      return f < l.values.size() ? std::string_view(l.values[f]) : std::string_view();
+    };
+    if (value(p, x.a) != value(q, y.a) || value(p, x.b) != value(q, y.b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool NeedsMoreLines(std::string_view text) {
+  std::size_t pos = 0, content_end = 0;
+  std::string_view only;
+  std::size_t count = 0;
+  while (pos < text.size() && count < 2) {
+    const std::size_t end = NextLine(text, pos, &content_end);
+    const std::string_view line = text.substr(pos, content_end - pos);
+    pos = end;
+    if (IsPassThrough(line)) continue;
+    only = line;
+    ++count;
+  }
+  if (count != 1) return count == 0;
+  std::size_t i = 0;
+  while (i < only.size()) {
+    const std::size_t start = i;
+    while (i < only.size() && std::strchr(" \t,;\"", only[i]) == nullptr) ++i;
+    const std::string_view token = only.substr(start, i - start);
+    double v = 0.0;
+    for (const bool comma : {false, true}) {
+      if (!token.empty() && (ParseNumber(token, comma, &v) ||
+                             ParseAngle(token, Axis::kLatitude, comma, &v) ||
+                             ParseAngle(token, Axis::kLongitude, comma, &v))) {
+        return false;
+      }
+    }
+    ++i;
+  }
+  return true;
+}
+
+bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
+                  std::string* error) {
+  layout->decimal_comma = request.decimal_comma;
+  // The lines that are neither blank nor comments, up to kSampleLines.
+  std::vector<std::pair<long, std::string_view>> sample;
+  std::size_t pos = 0, content_end = 0;
+  long number = 0;
+  while (pos < text.size() && sample.size() < kSampleLines) {
+    const std::size_t end = NextLine(text, pos, &content_end);
+    ++number;
+    const std::string_view line = text.substr(pos, content_end - pos);
+    pos = end;
+    if (!IsPassThrough(line)) sample.emplace_back(number, line);
+  }
+
+  // Each delimiter that may be meant, read over the sample.
+  std::vector<char> candidates;
+  if (request.delimiter != 0) {
+    candidates.push_back(request.delimiter);
+  } else {
+    for (char d : {'\t', ';', ',', ' '}) {
+      if (d == ',' && request.decimal_comma) continue;
+      // A delimiter that is on no line splits nothing: the blank reading
+      // holds what it would find.
+      const bool present =
+          d == ' ' || std::any_of(sample.begin(), sample.end(), [d](const auto& line) {
+            return line.second.find(d) != std::string_view::npos;
+          });
+      if (present) candidates.push_back(d);
+    }
+  }
+  std::vector<Reading> readings(candidates.size());
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    Evaluate(request, *layout, sample, candidates[i], &readings[i]);
+  }
+
+  const Reading* chosen = nullptr;
+  for (const Reading& r : readings) {
+    if (!r.ok) continue;
+    if (chosen == nullptr || r.good > chosen->good) {
+      chosen = &r;
+    }
+  }
+  if (chosen != nullptr) {
+    for (const Reading& r : readings) {
+      if (!r.ok || &r == chosen || r.good != chosen->good || SameCoordinates(r, *chosen)) continue;
+      std::string names;
+      for (const Reading& s : readings) {
+        if (!s.ok || s.good != chosen->good) continue;
+        names += (names.empty() ? "" : "; ") + std::string(DelimiterName(s.delimiter)) +
+                 "-separated, fields " + std::to_string(s.a + 1) + " and " + std::to_string(s.b + 1);
+      }
+      *error = "the fields can be read more than one way (" + names +
+               "); give --delimiter comma|tab|semicolon|blank";
+      return false;
+    }
+  }
+  if (chosen == nullptr) {
+    // Decimal commas not asked for make numbers of no reading.
+    const bool comma_between_digits = std::any_of(sample.begin(), sample.end(), [](const auto& l) {
+      const std::string_view t = l.second;
+      for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+        if (t[i] == ',' && t[i - 1] >= '0' && t[i - 1] <= '9' && t[i + 1] >= '0' && t[i + 1] <= '9') {
+          return true;
+        }
+      }
+      return false;
+    });
+    if (!request.decimal_comma && request.delimiter != ',' && comma_between_digits) {
+      LayoutRequest with_commas = request;
+      with_commas.decimal_comma = true;
+      Layout trial = *layout;
+      std::string ignored;
+      if (DetectLayout(with_commas, text, &trial, &ignored)) {
+        *error = "the numbers are written with decimal commas (34,05): give --decimal-comma";
+        return false;
+      }
+    }
+    const std::string columns_hint =
+        layout->in.geographic
+            ? "give --columns A,B (the latitude and the longitude: field numbers or header "
+              "names) or --order latlon|lonlat"
+            : "give --columns A,B (the easting and the northing: field numbers or header names) "
+              "or --order pnezd|penzd|xy|yx";
+    // A reading that split the lines into fields of numbers, or whose
+    // header names coordinates, but did not find which are the point's.
+    std::vector<const Reading*> near;
+    for (const Reading& r : readings) {
+      if (r.field_problem && (r.numeric_columns > 0 || r.names_header)) near.push_back(&r);
+    }
+    // Readings that split every line alike are one.
+    bool one = !near.empty();
+    for (std::size_t k = 1; one && k < near.size(); ++k) {
+      one = near[k]->lines.size() == near[0]->lines.size() &&
+            std::equal(near[k]->lines.begin(), near[k]->lines.end(), near[0]->lines.begin(),
+                       [](const SampleLine& p, const SampleLine& q) { return p.values == q.values; });
+    }
+    if (one) {
+      *error = "which fields hold the coordinates? " + near[0]->problem + "\n" +
+               ShowFields(*near[0]) + "  " + columns_hint;
+      return false;
+    }
+    if (readings.size() == 1) {
+      *error = readings[0].problem;
+      if (readings[0].field_problem) *error += "\n" + ShowFields(readings[0]) + "  " + columns_hint;
+      return false;
+    }
+    std::string tried;
+    for (const Reading& r : readings) {
+      tried += std::string("\n  ") + DelimiterName(r.delimiter) + "-separated: " + r.problem;
+    }
+    *error = "no reading of the fields fits every line:" + tried +
+             "\n  give --delimiter comma|tab|semicolon|blank, and --columns A,B or --order";
+    return false;
+  }
+
+  const Reading& r = *chosen;
+  layout->delimiter = r.delimiter;
+  layout->field_a = r.a;
+  layout->field_b = r.b;
+  layout->north_first_in = r.north_first;
+  layout->elevation_field = r.elevation;
+  const bool header = r.header && !r.lines.empty();
+  std::string_view first;
+  std::vector<std::size_t> begins, ends;
+  std::vector<std::string> fields;
   if (header) {
+    first = r.lines[0].content;
+    begins = r.lines[0].begins;
+    ends = r.lines[0].ends;
+    fields = r.lines[0].values;
     layout->names = fields;
-    layout->header_line = number;
+    layout->header_line = r.lines[0].number;
   } else {
     layout->names.clear();
     layout->header_line = 0;
   }
-
-  // Columns by number or name.
-  for (int k = 0; k < 2; ++k) {
-    if (request.columns[k].empty()) continue;
-    const long column = FindColumn(request.columns[k], layout->names);
-    if (column < 0) {
-      *error = "no column " + Quote(request.columns[k]) + " in the header";
-      return false;
-    }
-    (k == 0 ? layout->field_a : layout->field_b) = static_cast<std::size_t>(column);
-    explicit_positions = true;
-  }
-  // Columns a header names (easting, northing, lat, lon), when nothing else says.
-  if (header && !explicit_positions) {
-    long north = -1, east = -1, elevation = -1;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-      const NameKind kind = Recognize(fields[i]);
-      const bool n = layout->in.geographic ? kind == NameKind::kLatitude
-                                           : kind == NameKind::kNorth;
-      const bool e = layout->in.geographic ? kind == NameKind::kLongitude
-                                           : kind == NameKind::kEast;
-      if (n && north < 0) north = static_cast<long>(i);
-      if (e && east < 0) east = static_cast<long>(i);
-      if (kind == NameKind::kElevation && elevation < 0) elevation = static_cast<long>(i);
-    }
-    if (north >= 0 && east >= 0) {
-      layout->field_a = static_cast<std::size_t>(std::min(north, east));
-      layout->field_b = static_cast<std::size_t>(std::max(north, east));
-      layout->north_first_in = north < east;
-      explicit_positions = true;
-      if (request.elevation_column.empty() && elevation >= 0) layout->elevation_field = elevation;
-    }
-  }
+  const char delimiter = r.delimiter;
+  const bool explicit_positions = r.explicit_positions;
   if (!request.elevation_column.empty()) {
     layout->elevation_field = FindColumn(request.elevation_column, layout->names);
     if (layout->elevation_field < 0) {
@@ -488,6 +980,17 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     }
   }
   return true;
+}
+
+std::string FeatureCollectionStart(std::string_view crs) {
+  std::string start = "{\"type\":\"FeatureCollection\",";
+  if (!crs.empty()) {
+    start += "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":";
+    AppendJsonString(crs, &start);
+    start += "}},";
+  }
+  start += "\"features\":[";
+  return start;
 }
 
 void AppendJsonString(std::string_view text, std::string* out) {
@@ -816,7 +1319,8 @@ void BlockConverter::AppendError(const Layout& layout, const Converter& converte
 
 char* BlockConverter::WriteCoordinate(const Layout& layout, char* out, double value,
                                       bool north) const {
-  const bool dc = layout.decimal_comma;
+  // JSON numbers have a decimal point whatever the text output uses.
+  const bool dc = layout.decimal_comma && layout.format != OutputFormat::kGeoJson;
   if (!layout.out.geographic) return FormatFixed(out, value, layout.decimals, dc);
   if (layout.out.angles == AngleStyle::kSeconds) {
     return FormatFixed(out, value * 3600.0, layout.decimals, dc);
@@ -991,7 +1495,7 @@ void BlockConverter::WriteFeatures(const Layout& layout, const Converter& conver
       const std::string_view raw = content.substr(field_begin_[f], field_end_[f] - field_begin_[f]);
       const bool was_quoted = !raw.empty() && raw.front() == '"';
       const std::string_view value = FieldValue(raw, &unquoted_);
-      if (!was_quoted && IsJsonNumber(value)) {
+      if (!was_quoted && IsNumberAsWritten(value)) {
         out.append(value);
       } else {
         AppendJsonString(value, &out);
@@ -1008,7 +1512,7 @@ void BlockConverter::WriteFeatures(const Layout& layout, const Converter& conver
         out.append(names[k]);
         out.append("\":");
         if (std::isfinite(values[k])) {
-          const char* end = FormatFixed(number_text, values[k], decimals[k], layout.decimal_comma);
+          const char* end = FormatFixed(number_text, values[k], decimals[k], false);
           out.append(number_text, static_cast<std::size_t>(end - number_text));
         } else {
           out.append("null");

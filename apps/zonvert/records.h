@@ -63,6 +63,12 @@ struct Layout {
 bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
                   std::string* error);
 
+// Whether the layout cannot be found from `text` yet: its only line that
+// is not blank or a comment holds no number, a header whose data has not
+// come (a pipe that has written one line).  The input's next lines are
+// needed, unless it has ended.
+bool NeedsMoreLines(std::string_view text);
+
 // The end of the line that starts at `begin` (after its LF, CR LF or CR),
 // and the end of its content in *content_end.
 std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end);
@@ -157,6 +163,12 @@ class BlockConverter {
   std::unique_ptr<char[]> staging_;
   std::size_t staging_size_ = 0;
 };
+
+// The start of the GeoJSON FeatureCollection, up to its list of features;
+// `crs` (an URN such as "urn:ogc:def:crs:EPSG::2229", or "" for longitude
+// and latitude as RFC 7946 has them) names the coordinate reference system
+// in a "crs" member.
+std::string FeatureCollectionStart(std::string_view crs);
 
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD.

@@ -288,6 +288,28 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
   return std::isfinite(*degrees);
 }
 
+bool IsNumberAsWritten(std::string_view text) {
+  // JSON's grammar: -?(0|[1-9][0-9]*)(.[0-9]+)?, the exponent left out.
+  std::size_t i = 0;
+  if (i < text.size() && text[i] == '-') ++i;
+  const std::size_t integer = i;
+  while (i < text.size() && IsDigit(text[i])) ++i;
+  if (i == integer || (text[integer] == '0' && i - integer > 1)) return false;
+  if (i < text.size() && text[i] == '.') {
+    const std::size_t fraction = ++i;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == fraction) return false;
+  }
+  if (i != text.size() || text.size() > 40) return false;
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return false;
+  char buffer[400];
+  const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  return written.ec == std::errc() &&
+         std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)) == text;
+}
+
 char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
   // value * 10^decimals, rounded to the nearest integer: the product in
   // doubles is within half an ulp of the exact one, so unless its fraction

@@ -115,6 +115,12 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma = fa
 // end; `out` has room for kMaxDmsWidth.
 char* FormatDms(char* out, double degrees, Axis axis, int decimals);
 
+// Whether `text` is a number a JSON reader gives back as written: plain
+// JSON syntax without an exponent ("101", "-0.25"), and the shortest
+// decimal text of its double, so that reading and writing it again keeps
+// every digit ("1.50", "007", "1E5", "+3" and 17-digit integers are not).
+bool IsNumberAsWritten(std::string_view text);
+
 // `text` quoted for a message: control bytes, bytes that are not UTF-8 and
 // the C1 controls written as \xNN (\t, \r, \n as such), a quote as \',
 // and at most `limit` bytes of the input shown (then "...").

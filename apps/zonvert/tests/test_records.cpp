@@ -81,7 +81,6 @@ TEST(DetectLayout, FindsDelimiterHeaderAndColumns) {
       {"Point\tLat\tLon\n", {}, true, '\t', 1, 1, 2, true, -1},
       {"1,500.0,600.0,10.5,IP\n", Ask(Order::kPnezd, -1, "", "", false), false, ',', 0, 1, 2, true, 3},
       {"1 500.0 600.0 10.5 IP\n", Ask(Order::kPenzd, -1, "", "", false), false, ' ', 0, 1, 2, false, 3},
-      {"34,05 -118,24\n", {}, true, ' ', 0, 0, 1, true, -1},
       {"34,05;-118,24\n", Ask(Order::kDefault, -1, "", "", true), true, ';', 0, 0, 1, true, -1},
       {"48.2082, 16.3738, Vienna\n", {}, true, ',', 0, 0, 1, true, -1},
       {"\"a\",\"north\",\"east\"\n", {}, false, ',', 1, 1, 2, true, -1},
@@ -94,7 +93,7 @@ TEST(DetectLayout, FindsDelimiterHeaderAndColumns) {
     Layout layout;
     layout.in.geographic = c.geographic;
     std::string error;
-    ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << error;
+    ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << " -- " << error;
     EXPECT_EQ(layout.delimiter, c.delimiter) << c.text;
     EXPECT_EQ(layout.header_line, c.header_line) << c.text;
     EXPECT_EQ(layout.field_a, c.a) << c.text;
@@ -127,13 +126,218 @@ std::string Convert(const std::string& text, Layout layout, const LayoutRequest&
                     std::string* errors = nullptr, std::size_t* bad = nullptr) {
   std::string error;
   layout.source = "in";
-  EXPECT_TRUE(DetectLayout(request, text, &layout, &error)) << error;
+  EXPECT_TRUE(DetectLayout(request, text, &layout, &error)) << text << " -- " << error;
   BlockConverter converter;
   BlockResult result;
   converter.Run(layout, ShiftConverter(), text, 1, &result);
   if (errors != nullptr) *errors = result.errors;
   if (bad != nullptr) *bad = result.bad;
   return result.output;
+}
+
+// Which fields are the coordinates: given (--columns, --order), named by
+// the header (units, datum tags, abbreviations, German, French and Spanish
+// names), or the only two fields of numbers (three with an elevation for
+// the factors).  Anything else is refused with the fields shown.
+TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
+  const struct {
+    const char* text;
+    bool geographic;
+    LayoutRequest request;
+    bool factors;
+    std::size_t a, b;
+    bool north_first;
+    long elevation;
+    const char* refusal;  // part of the message, or null when converted
+  } cases[] = {
+      // The headerless PNEZD line: a point number is no easting.
+      {"2001,13683068.83,2174476.13,200.00,\"MON 0\"\n", false, {}, false, 0, 0, false, -1,
+       "4 fields of numbers (1, 2, 3, 4)"},
+      {"2001,13683068.83,2174476.13,200.00,\"MON 0\"\n", false, Ask(Order::kPnezd), false, 1, 2,
+       true, 3, nullptr},
+      {"2001 2174476.13 13683068.83 200.00 MON 0\n", false, Ask(Order::kPenzd), false, 1, 2, false,
+       3, nullptr},
+      {"2001,13683068.83,2174476.13\n", false, Ask(Order::kDefault, -1, "3", "2"), false, 2, 1,
+       false, -1, nullptr},
+      // Exactly two fields of numbers; three with --factors (the elevation).
+      {"1926482.91 201590.81 Los Angeles City Hall\n1909075.21 225182.80 Pier 7\n", false, {},
+       false, 0, 1, false, -1, nullptr},
+      {"A;602065.2;5340353.6\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"34.05 -118.24\n", true, {}, false, 0, 1, true, -1, nullptr},
+      {"100 200 12.5\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
+      {"100 200 12.5\n", false, {}, true, 0, 1, false, 2, nullptr},
+      {"1 1926482.91 201590.81\n2 1909075.21 225182.80\n", false, {}, true, 0, 0, false, -1,
+       "whole numbers only"},
+      // Numbers hidden in a field before the coordinates: not blank-separated.
+      {"1,201590.81,1926482.91,BM 5 6\n2,225182.80,1909075.21,BM 7 8\n", false, {}, false, 0, 0,
+       false, -1, "3 fields of numbers (1, 2, 3)"},
+      {"1 100 200\n100 200\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
+      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 1, 2, false, -1, nullptr},
+      // Header names with units, datum tags, abbreviations and languages.
+      {"Pt,Northing (US ft),Easting (US ft),Elev,Desc\n1,2,3,4,x\n", false, {}, false, 1, 2, true,
+       3, nullptr},
+      {"N_27,E_27\n1,2\n", false, {}, false, 0, 1, true, -1, nullptr},
+      {"id,Easting_m,Northing_m\n1,2,3\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"Northing_ft Easting_ft\n1 2\n", false, {}, false, 0, 1, true, -1, nullptr},
+      {"OBJECTID,POINT_X,POINT_Y\n1,2,3\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"FID,X_NAD83,Y_NAD83\n1,2,3\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"YCOORD,XCOORD\n1,2\n", true, {}, false, 0, 1, true, -1, nullptr},
+      {"LONGDD LATDD\n1 2\n", true, {}, false, 0, 1, false, -1, nullptr},
+      {"id;Lat_NAD27;Long\n1;34;-118\n", true, {}, false, 1, 2, true, -1, nullptr},
+      {"name,lng,lat\nA,-118,34\n", true, {}, false, 1, 2, false, -1, nullptr},
+      {"X,Y,Lat,Lon\n1,2,34,-118\n", true, {}, false, 2, 3, true, -1, nullptr},
+      {"X,Y,Lat,Lon\n1,2,34,-118\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Punkt;Rechtswert;Hochwert;H\xC3\xB6he\nA;1;2;3\n", false, {}, false, 1, 2, false, 3, nullptr},
+      {"Nr;Ostwert;Nordwert\nA;1;2\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"HW RW\n1 2\n", false, {}, false, 0, 1, true, -1, nullptr},
+      {"X_L93;Y_L93\n1;2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Name;Breite;L\xC3\xA4nge\nA;48;16\n", true, {}, false, 1, 2, true, -1, nullptr},
+      {"LAENGE,BREITE\n16,48\n", true, {}, false, 0, 1, false, -1, nullptr},
+      {"Point;Est;Nord;Altitude\nA;1;2;3\n", false, {}, false, 1, 2, false, 3, nullptr},
+      {"Nom,Coordonn\xC3\xA9" "e X,Coordonn\xC3\xA9" "e Y\nA,1,2\n", false, {}, false, 1, 2, false,
+       -1, nullptr},
+      {"Punto,Norte,Este,Cota\nA,1,2,3\n", false, {}, false, 1, 2, true, 3, nullptr},
+      {"Latitud,Longitud\n48,16\n", true, {}, false, 0, 1, true, -1, nullptr},
+      // Headers that do not settle it.
+      {"Pt,Northing (US ft),Col3\n1,2,3\n", false, {}, false, 0, 0, false, -1,
+       "names the northing (field 2 'Northing (US ft)') but no easting"},
+      {"id,N_27,E_27,N_83,E_83\n1,2,3,4,5\n", false, {}, false, 0, 0, false, -1,
+       "more than one northing (fields 2 'N_27', 4 'N_83')"},
+      {"name,lat,lon\nA,34,-118\n", false, {}, false, 0, 0, false, -1,
+       "names a latitude and a longitude, but the input is grid"},
+      {"Northing error,Easting error\n1,2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Nr;Y;X\nA;1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+      {"Punkt,X,Y\nA,1,2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+      {"X-Koordinate;Y-Koordinate\n1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    layout.in.geographic = c.geographic;
+    layout.factors = c.factors;
+    std::string error;
+    const bool found = DetectLayout(c.request, c.text, &layout, &error);
+    if (c.refusal != nullptr) {
+      EXPECT_FALSE(found) << c.text;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.text << error;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.text << error;
+    EXPECT_EQ(layout.field_a, c.a) << c.text;
+    EXPECT_EQ(layout.field_b, c.b) << c.text;
+    EXPECT_EQ(layout.north_first_in, c.north_first) << c.text;
+    EXPECT_EQ(layout.elevation_field, c.elevation) << c.text;
+  }
+}
+
+// A refusal shows the first data line's fields numbered (with the header's
+// names) and names the options to give.
+TEST(DetectLayout, ShowsTheFieldsItCouldNotChooseFrom) {
+  Layout layout;
+  std::string error;
+  ASSERT_FALSE(DetectLayout({}, "P,N (m),Col\n7,1.5,2.5,\"MON 0\"\n", &layout, &error));
+  EXPECT_EQ(error,
+            "which fields hold the coordinates? the header names the northing (field 2 'N (m)') "
+            "but no easting\n"
+            "  line 2, comma-separated:\n"
+            "   1  '7'  ('P')\n"
+            "   2  '1.5'  ('N (m)')\n"
+            "   3  '2.5'  ('Col')\n"
+            "   4  '\"MON 0\"'\n"
+            "  give --columns A,B (the easting and the northing: field numbers or header names) "
+            "or --order pnezd|penzd|xy|yx");
+}
+
+// The delimiter: the reading under which the lines have their numbers in
+// the same fields, over the lines of the block, not the first line alone.
+TEST(DetectLayout, ReadsTheDelimiterFromEveryLine) {
+  const struct {
+    const char* text;
+    bool decimal_comma;
+    char delimiter;  // 0: refused
+    const char* refusal;
+  } cases[] = {
+      // Blank-separated with commas in the descriptions: not CSV.
+      {"3151620.92 718551.04 HOUSTON, TX\n3151720.92 718651.04 KATY, TX\n", false, ' ', nullptr},
+      // CSV with blanks in the descriptions: not blank-separated.
+      {"A1,201590.81,1926482.91,CITY HALL MON\nA2,225182.80,1909075.21,\"OBS, DISK\"\n", false,
+       ',', nullptr},
+      {"1\t2\tCITY HALL\n3\t4\tPIER, 7\n", false, '\t', nullptr},
+      {"A;1;2\nB;3;4\n", false, ';', nullptr},
+      {"A;1,5;2,5\nB;3;4\n", true, ';', nullptr},
+      // Comma-separated but for one stray line, which is a bad line.
+      {"1,2,a\n3,4,b\nbad line 5\n6,7,c\n", false, ',', nullptr},
+      // Decimal commas between blanks: refused, never two numbers each.
+      {"34,05 -118,24\n34,10 -118,30\n", false, 0, "give --decimal-comma"},
+      {"1,5 2,5\n", false, 0, "give --decimal-comma"},
+      {"A;1,5;2,5\n", false, 0, "give --decimal-comma"},
+      // No reading with two fields of numbers.
+      {"one two\nthree four\n", false, 0, "no field holds numbers"},
+      {"1 2,3 4\n", false, 0, "several numbers ('2,3')"},
+      {"1,2 3,4\n", false, 0, "give --decimal-comma"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    std::string error;
+    const bool found =
+        DetectLayout(Ask(Order::kDefault, -1, "", "", c.decimal_comma), c.text, &layout, &error);
+    if (c.delimiter == 0) {
+      EXPECT_FALSE(found) << c.text;
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << c.text << error;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.text << error;
+    EXPECT_EQ(layout.delimiter, c.delimiter) << c.text;
+    EXPECT_EQ(layout.header_line, 0) << c.text;
+    EXPECT_EQ(layout.field_b, layout.field_a + 1) << c.text;
+  }
+}
+
+// A first line is a header only when its coordinate fields hold words, not
+// numbers, and not the marks of missing values.
+TEST(DetectLayout, TakesAFirstLineForAHeaderOnlyWhenItNamesTheFields) {
+  const struct {
+    const char* text;
+    LayoutRequest request;
+    long header_line;
+  } cases[] = {
+      {"NULL NULL\n1 2\n3 4\n", {}, 0},
+      {"N/A,N/A,desc\n1,2,a\n", {}, 0},
+      {"NaN;NaN\n1;2\n", {}, 0},
+      {"-,-,x\n1,2,y\n", {}, 0},
+      {"Coord1,Coord2\n1,2\n", {}, 1},
+      {"# made today\n\nEasting Northing\n1 2\n", {}, 3},
+      {"a b\n1 2\n", Ask(Order::kDefault, 0), 0},
+      {"1 2\n3 4\n", Ask(Order::kDefault, 1), 1},
+      {"1 2\n3 4\n", {}, 0},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    std::string error;
+    ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << " -- " << error;
+    EXPECT_EQ(layout.header_line, c.header_line) << c.text;
+  }
+  // "NULL NULL" is a bad line, marked and reported like any other.
+  Layout layout;
+  layout.decimals = 0;
+  std::string errors;
+  EXPECT_EQ(Convert("NULL NULL\n1 2\n", layout, {}, &errors), "* *\n1001 2002\n");
+  EXPECT_EQ(errors, "in:1: not a number: 'NULL'\n");
+}
+
+// A first block of a header alone (a pipe that wrote one line) cannot tell
+// the coordinates: the lines after it are waited for.  A line of numbers
+// is answered at once.
+TEST(NeedsMoreLines, WaitsOnlyForTheDataUnderAHeader) {
+  const struct {
+    const char* text;
+    bool more;
+  } cases[] = {
+      {"", true},           {"# comment\n\n", true},        {"A B\n", true},
+      {"Point,N,E\n", true}, {"N_27;E_27\n", true},          {"34 -117\n", false},
+      {"34,05 -118,24\n", false}, {"34d03'N 118d14'W\n", false}, {"A B\n1 2\n", false},
+      {"CP1 100 MON\n", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NeedsMoreLines(c.text), c.more) << c.text;
 }
 
 TEST(BlockConverter, ReplacesOnlyTheCoordinatesOfSurveyFiles) {
@@ -203,7 +407,10 @@ TEST(BlockConverter, ReadsPlainNumbersAsSplittingDoes) {
         layout.in.geographic = layout.out.geographic = geographic;
         layout.decimals = 4;
         const bool comma = c.delimiter == ';';
-        LayoutRequest request = Ask(Order::kDefault, 0, "", "", comma);
+        // The positions given: lines that are bad on purpose are no data
+        // to find them from.
+        LayoutRequest request =
+            Ask(geographic ? Order::kLatLon : Order::kXy, 0, "", "", comma);
         request.delimiter = c.delimiter;
         LayoutRequest split_request = request;
         split_request.columns[0].push_back('2');
@@ -282,6 +489,27 @@ TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
   EXPECT_EQ(Convert("name;lat;lon;code\n# c\n\"Hill \"\"A\"\"\";1;2;007\nB;13;2;5\n", json, {}),
             ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.0,1001.0]},"
             "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
+}
+
+// JSON numbers: a decimal point whatever the text output uses, properties
+// as written, and the coordinate system named.
+TEST(BlockConverter, WritesJsonNumbersAsJson) {
+  Layout json;
+  json.out.geographic = true;
+  json.in.geographic = true;
+  json.decimals = 2;
+  json.factors = true;
+  json.format = OutputFormat::kGeoJson;
+  EXPECT_EQ(Convert("P;Lat;Lon;Z;Code;Id\nA;1,5;2,25;1,50;1E5;101\n", json,
+                    Ask(Order::kDefault, -1, "", "", true)),
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.25,1001.50]},"
+            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":\"1E5\",\"Id\":101,"
+            "\"convergence\":0.50000000,\"scale_factor\":0.9996000000,"
+            "\"elevation_factor\":0.9999985000,\"combined_factor\":0.9995985006}}");
+  EXPECT_EQ(FeatureCollectionStart(""), "{\"type\":\"FeatureCollection\",\"features\":[");
+  EXPECT_EQ(FeatureCollectionStart("urn:ogc:def:crs:EPSG::2229"),
+            "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":"
+            "{\"name\":\"urn:ogc:def:crs:EPSG::2229\"}},\"features\":[");
 }
 
 }  // namespace

@@ -13,6 +13,26 @@
 namespace zonvert_cli {
 namespace {
 
+// A GeoJSON property is a number only where a JSON reader gives back the
+// text as it was written.
+TEST(IsNumberAsWritten, KeepsEveryDigitOfTheField) {
+  const struct {
+    const char* text;
+    bool number;
+  } cases[] = {
+      {"101", true},      {"-0.25", true},    {"0", true},       {"100000", true},
+      {"285.4", true},    {"0.1", true},      {"1.50", false},   {"285.40", false},
+      {"007", false},     {"1E5", false},     {"1e5", false},    {"+3", false},
+      {".5", false},      {"5.", false},      {"-", false},      {"", false},
+      {"1,5", false},     {" 1", false},      {"0x10", false},   {"NaN", false},
+      {"9007199254740993", false},            {"12345678901234567890", false},
+      {"0.30000000000000004", true},          {"0.3000000000000000444", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsNumberAsWritten(c.text), c.number) << c.text;
+  }
+}
+
 TEST(ParseNumber, AcceptsPlainDecimalsOnly) {
   const struct {
     const char* text;

@@ -2,8 +2,8 @@
 # End-to-end tests of the zonvert tool, run on the built program with the
 # data of the build tree (found by the program itself).
 # Usage: test_tool.sh TOOL GROUP SOURCE_DIR
-#   GROUP: convert | errors | names | datum | files | safety | factors | threads | proj
-#          | proj_shift | names2
+#   GROUP: the name of one of the group_* functions below (convert, errors,
+#          names, datum, files, safety, factors, threads, proj, ...)
 # Exit 0 all passed, 1 a case failed, 77 skipped (a PROJ program or
 # Python 3 missing).  The groups that compare with PROJ make its CTable2
 # form of the CONUS grid from the shipped template/conus.las/.los.
@@ -315,11 +315,11 @@ group_files() {
   expect "columns by name" 0 $'a,b,c,d\nx,561282.178,y,1977415.972'
   usage_error "column name missing" grid-to-grid spcs27:0405 spcs83:0405 --columns d,z "$WORK/cols.csv"
 
-  # Decimal commas: refused unless asked for, never split into two numbers.
+  # Decimal commas: a file of them is refused unless asked for (before
+  # anything is written), never split into two numbers.
   printf '34,05 -118,24\n' >"$WORK/comma.txt"
-  run shift 27to83 "$WORK/comma.txt"
-  expect "decimal comma refused" 1 "* *"
-  expect_err "decimal comma hint" "not a number: '34,05' \\(decimal commas need --decimal-comma\\)"
+  usage_error "decimal comma refused" shift 27to83 "$WORK/comma.txt"
+  expect_err "decimal comma hint" "decimal commas \\(34,05\\): give --decimal-comma"
   run shift 27to83 --decimal-comma "$WORK/comma.txt"
   expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
   printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
@@ -612,11 +612,151 @@ group_proj_shift() {
   done
 }
 
-case "$GROUP" in
-  convert | errors | names | datum | files | safety | factors | threads | proj | proj_shift | names2)
-    "group_$GROUP" ;;
-  *) echo "unknown group $GROUP"; exit 2 ;;
-esac
+group_layout() {
+  # Which fields are the coordinates, the delimiter, the header and JSON
+  # numbers, on small files as surveyors and GIS programs write them: each
+  # converts right or is refused with status 2 and nothing written.
+  local la=$'34.053700004 -118.242699992'          # 1926482.91 201590.81, spcs27:0405
+  local griffith=$'34.118400000 -118.300400013'    # 1909075.21 225182.80
+  local f
+
+  # Headerless PNEZD and PENZD: a point number is never an easting.
+  printf '2001,201590.81,1926482.91,200.00,"MON 0"\n2002,225182.80,1909075.21,201.5,"MON 1"\n' \
+    >"$WORK/pnezd.csv"
+  usage_error "headerless PNEZD" to-geo spcs27:0405 "$WORK/pnezd.csv"
+  expect_err "PNEZD fields shown" "^ +2  '201590.81'$"
+  expect_err "PNEZD option named" "--order pnezd"
+  run to-geo spcs27:0405 --order pnezd "$WORK/pnezd.csv"
+  expect "PNEZD with --order" 0 "2001,${la/ /,},200.00,\"MON 0\"
+2002,${griffith/ /,},201.5,\"MON 1\""
+  printf '2001 1926482.91 201590.81 200.00 MON 0\n' >"$WORK/penzd.txt"
+  usage_error "headerless PENZD" to-geo spcs27:0405 "$WORK/penzd.txt"
+  run to-geo spcs27:0405 --order penzd "$WORK/penzd.txt"
+  # The converted values stay in their fields: the latitude where the northing was.
+  local al="${la#* } ${la% *}"
+  expect "PENZD with --order" 0 "2001 $al 200.00 MON 0"
+  run to-geo spcs27:0405 --columns 2,3 "$WORK/penzd.txt"
+  expect "PENZD with --columns" 0 "2001 $al 200.00 MON 0"
+  # Three fields of numbers: an elevation only where the factors ask for one.
+  printf '1926482.91 201590.81 285.4\n' >"$WORK/enz.txt"
+  usage_error "E N Z without --factors" to-geo spcs27:0405 "$WORK/enz.txt"
+  run to-geo spcs27:0405 --factors "$WORK/enz.txt"
+  [ "$RC" -eq 0 ] && [ "$(cut -d ' ' -f 1-3 "$OUT")" = "$la 285.4" ] &&
+    [ "$(wc -w <"$OUT")" -eq 7 ] || fail "E N Z with --factors: elevation factors"
+
+  # Header names with units, datum tags, abbreviations, other languages:
+  # each file holds Los Angeles City Hall, northing or easting first.
+  local cases=(
+    "Pt,Northing (US ft),Easting (US ft),Elev,Desc|1,201590.81,1926482.91,285.4,CITY HALL|1,@N,@E,285.4,CITY HALL|Pt,Latitude,Longitude,Elev,Desc"
+    "N_27,E_27|201590.81,1926482.91|@N,@E|LATITUDE,LONGITUDE"
+    "Northing_ft;Easting_ft|201590.81;1926482.91|@N;@E|Latitude;Longitude"
+    "OBJECTID,POINT_X,POINT_Y|7,1926482.91,201590.81|7,@E,@N|OBJECTID,LONGITUDE,LATITUDE"
+    "FID,X_NAD27,Y_NAD27|7,1926482.91,201590.81|7,@E,@N|FID,LONGITUDE,LATITUDE"
+    "Punkt;Rechtswert;Hochwert|A;1926482.91;201590.81|A;@E;@N|Punkt;Longitude;Latitude"
+    "Nom;Est;Nord|A;1926482.91;201590.81|A;@E;@N|Nom;Lon;Latitude"
+    "Punto,Norte,Este,Cota|A,201590.81,1926482.91,3|A,@N,@E,3|Punto,Latitude,Longitude,Cota"
+    "E N|1926482.91 201590.81|@E @N|Lon Lat"
+  )
+  local c header data expected renamed lat=${la% *} lon=${la#* }
+  for c in "${cases[@]}"; do
+    IFS='|' read -r header data expected renamed <<<"$c"
+    printf '%s\n%s\n' "$header" "$data" >"$WORK/named.csv"
+    run to-geo spcs27:0405 "$WORK/named.csv"
+    expected=${expected//@N/$lat}
+    expect "header $header" 0 "$renamed
+${expected//@E/$lon}"
+  done
+  # Names that do not settle which field is which.
+  local refused=(
+    "Pt,Northing (US ft),Col3|1,201590.81,1926482.91"
+    "id,N_27,E_27,N_83,E_83|1,201590.81,1926482.91,1,2"
+    "name,lat,lon|A,34.05,-118.24"
+    "Nr;Y;X|A;1926482.91;201590.81"
+  )
+  for c in "${refused[@]}"; do
+    printf '%s\n%s\n' "${c%%|*}" "${c#*|}" >"$WORK/named.csv"
+    usage_error "header ${c%%|*}" to-geo spcs27:0405 "$WORK/named.csv"
+    expect_err "header ${c%%|*}: option named" "give --columns"
+  done
+  # A header the tool does not know over exactly two fields of numbers:
+  # the fields are the point's, in the zone's own order.
+  printf 'A,B\n1926482.91,201590.81\n' >"$WORK/ab.csv"
+  run to-geo spcs27:0405 "$WORK/ab.csv"
+  expect "unknown names, two numbers" 0 "latitude,longitude
+${la/ /,}"
+
+  # A header that comes alone through a pipe waits for its data.
+  { printf 'A B\n'; sleep 0.3; printf '2001 1926482.91 201590.81 5\n'; } |
+    "$TOOL" to-geo spcs27:0405 >"$OUT" 2>"$ERR"
+  RC=$?
+  [ "$RC" -eq 2 ] && [ ! -s "$OUT" ] && grep -q "'2001'  ('A')" "$ERR" || fail "header alone in a pipe"
+
+  # Blank-separated with commas in the descriptions is not CSV; a NULL
+  # first line is a bad line, not a header.
+  printf '1926482.91 201590.81 LOS ANGELES, CA\n1909075.21 225182.80 GRIFFITH, CA\n' >"$WORK/blank.txt"
+  run to-geo spcs27:0405 "$WORK/blank.txt"
+  expect "commas in descriptions" 0 "$la LOS ANGELES, CA
+$griffith GRIFFITH, CA"
+  for f in 'NULL NULL' 'N/A N/A'; do
+    printf '%s\n1926482.91 201590.81\n1909075.21 225182.80\n' "$f" >"$WORK/null.txt"
+    run to-geo spcs27:0405 "$WORK/null.txt"
+    expect "first line $f" 1 "* *
+$la
+$griffith"
+    expect_err "first line $f reported" "null.txt:1: not a number"
+  done
+  # No reading that fits: refused, with the candidates.
+  printf '34,05 -118,24\n34,10 -118,30\n' >"$WORK/dc.txt"
+  usage_error "decimal commas not asked for" shift 27to83 "$WORK/dc.txt"
+  expect_err "decimal comma hint" "give --decimal-comma"
+  printf 'one two\nthree four\n' >"$WORK/words.txt"
+  usage_error "no numbers" to-geo spcs27:0405 "$WORK/words.txt"
+  # A refused input leaves no output file, and no GeoJSON started.
+  rm -f "$WORK/out.geojson"
+  usage_error "refused into -o" to-geo spcs27:0405 --format geojson -o "$WORK/out.geojson" "$WORK/pnezd.csv"
+  [ ! -e "$WORK/out.geojson" ] && [ ! -e "$WORK/out.geojson.zonvert-partial" ] || fail "refused input wrote a file"
+
+  # JSON numbers: decimal points with --decimal-comma, properties as written.
+  printf 'Punkt;Rechts;Hoch;H\xc3\xb6he;Nr\nA;602065,207;5340353,594;171,30;007\n' >"$WORK/de.csv"
+  run to-geo utm:wgs84:33N --decimal-comma --format geojson "$WORK/de.csv"
+  [ "$RC" -eq 0 ] && python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+assert "crs" not in d, d
+f = d["features"][0]
+assert f["geometry"]["coordinates"] == [16.373799994, 48.208199997], f
+assert f["properties"] == {"Punkt": "A", "H\u00f6he": "171,30", "Nr": "007"}, f
+' "$OUT" || fail "decimal commas to GeoJSON"
+  # The coordinate system: EPSG code of the zone in the unit written;
+  # NAD 27 latitude and longitude named; none for NAD 83; refused without one.
+  local crs=(
+    "convert spcs27:0405 spcs83:0405 --to-units us-ft|urn:ogc:def:crs:EPSG::2229"
+    "convert spcs27:0405 spcs83:0405|urn:ogc:def:crs:EPSG::26945"
+    "to-geo spcs27:0405|urn:ogc:def:crs:EPSG::4267"
+    "convert spcs27:0405 nad83|"
+  )
+  for c in "${crs[@]}"; do
+    # shellcheck disable=SC2086
+    run ${c%%|*} --format geojson "$WORK/blank.txt"
+    [ "$RC" -eq 0 ] && python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+got = d.get("crs", {}).get("properties", {}).get("name", "")
+assert got == sys.argv[2] and len(d["features"]) == 2, (got, sys.argv[2])
+if got: assert d["crs"]["type"] == "name"
+' "$OUT" "${c#*|}" || fail "GeoJSON crs of ${c%%|*}"
+  done
+  usage_error "no EPSG code in the unit" convert spcs27:0405 spcs83:0405 --to-units ft --format geojson "$WORK/blank.txt"
+  expect_err "no EPSG code message" "EPSG code"
+  usage_error "zone from the call" to-grid merc:wgs84 --merc-lat-ts 42 --format geojson 40 20
+}
+
+# The group named on the command line: any group_* function above.
+if ! declare -F "group_$GROUP" >/dev/null; then
+  echo "unknown group $GROUP"
+  exit 2
+fi
+"group_$GROUP"
 if [ "$failures" -gt 0 ]; then
   echo "$failures failed"
   exit 1
