@@ -133,6 +133,12 @@ const char* CommandUsage(std::string_view command) {
   return nullptr;
 }
 
+// Prints a message on standard error, every byte that could move the
+// terminal escaped (names given by the user or found in files).
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "zonvert: %s\n", Printable(message).c_str());
+}
+
 int Usage(const std::string& message) {
   std::fprintf(stderr, "zonvert: %s\nTry 'zonvert --help'.\n", Printable(message).c_str());
   return kExitUsage;
@@ -505,12 +511,6 @@ int ListZones(const zv_context* context, const std::vector<std::string>& words) 
   return count > 0 ? kExitOk : kExitBadPoints;
 }
 
-// Prints a message on standard error, every byte that could move the
-// terminal escaped (names given by the user or found in files).
-void Complain(const std::string& message) {
-  std::fprintf(stderr, "zonvert: %s\n", Printable(message).c_str());
-}
-
 // An input file that exists, is no directory and can be read.  Checked
 // before anything is written, so that a run does not stop halfway.
 bool CheckInput(const std::string& path, std::string* error) {
@@ -595,7 +595,7 @@ int Main(int argc, char** argv) {
   zv_context* context = zv_context_open(o.data.empty() ? nullptr : o.data.c_str(), message,
                                         sizeof message);
   if (context == nullptr) {
-    std::fprintf(stderr, "zonvert: %s\n", message);
+    Complain(message);
     return kExitUsage;
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
@@ -618,7 +618,7 @@ int Main(int argc, char** argv) {
     Side zone;
     if (!PrepareSide(context, o.positional[0], c == "to-grid" ? to_unit : from_unit, o, &zone,
                      &error)) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      Complain(error);
       return kExitUsage;
     }
     if (zone.geographic) {
@@ -626,7 +626,7 @@ int Main(int argc, char** argv) {
     }
     converter->zone_ = zv_zone_open(context, zone.name.c_str(), &zone.options, message, sizeof message);
     if (converter->zone_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
+      Complain(message);
       return kExitUsage;
     }
     converter->mode = c == "to-grid" ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
@@ -635,7 +635,7 @@ int Main(int argc, char** argv) {
   } else {
     if (!PrepareSide(context, o.positional[0], from_unit, o, &in_side, &error) ||
         !PrepareSide(context, o.positional[1], to_unit, o, &out_side, &error)) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      Complain(error);
       return kExitUsage;
     }
     if (c == "grid-to-grid" && (in_side.geographic || out_side.geographic)) {
@@ -653,7 +653,7 @@ int Main(int argc, char** argv) {
                                                   o.positional[1].c_str(), &options, message,
                                                   sizeof message);
     if (converter->transformer_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
+      Complain(message);
       if (std::strstr(message, "ask for none") != nullptr) {
         std::fprintf(stderr, "zonvert: give --datum none to convert without a datum step\n");
       }
@@ -678,7 +678,7 @@ int Main(int argc, char** argv) {
     converter->factor_zone_ = zv_zone_open(context, grid->name.c_str(), &grid->options, message,
                                            sizeof message);
     if (converter->factor_zone_ == nullptr) {
-      std::fprintf(stderr, "zonvert: %s\n", message);
+      Complain(message);
       return kExitUsage;
     }
     converter->factor_on_output_ = grid == &out_side;
