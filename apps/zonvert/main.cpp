@@ -327,8 +327,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (!take(&v) || !ParseNumber(v, false, &o->height)) return Usage("--height needs a number");
     } else if (name == "--max-line-length") {
       long n = 0;
-      if (!take(&v) || !ParseInteger(v, 1, 1L << 40, &n)) {
-        return Usage("--max-line-length must be a number of bytes from 1");
+      if (!take(&v) || !ParseInteger(v, 1, 1L << 30, &n)) {
+        return Usage("--max-line-length must be 1 to 1073741824 bytes");
       }
       o->max_line_length = static_cast<std::size_t>(n);
     } else if (name == "-j" || name == "--jobs") {
