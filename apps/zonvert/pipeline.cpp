@@ -95,12 +95,13 @@ bool BlockReader::Next(Block* block) {
   }
   if (eof_) {
     // The last line is whole without its line end; a final CR ends it.
+    if (!skipping_) {
+      Scan();
+      CutLongLine();
+    }
     if (skipping_) {
       pending_.Append("\n");  // the cut line gets a line end of its own
       skipping_ = false;
-    } else {
-      Scan();
-      if (scanned_ - complete_ > max_line_) long_lines_.push_back(complete_);
     }
     complete_ = scanned_ = pending_.size();
   }
@@ -193,15 +194,17 @@ void BlockReader::Scan() {
 
 void BlockReader::CutLongLine() {
   if (scanned_ - complete_ <= max_line_) return;
+  // The line keeps one byte of its content in the block: an empty line
+  // after a CR would join its LF to that CR.
   long_lines_.push_back(complete_);
   if (scanned_ < pending_.size()) {
     // The line has ended, at a CR whose LF may follow: only its content goes.
-    pending_.EraseRange(complete_, scanned_ - complete_);
-    scanned_ = complete_;
+    pending_.EraseRange(complete_ + 1, scanned_ - complete_ - 1);
+    scanned_ = complete_ + 1;
     return;
   }
-  pending_.Resize(complete_);
-  scanned_ = complete_;
+  pending_.Resize(complete_ + 1);
+  scanned_ = complete_ + 1;
   skipped_ = 0;
   skipping_ = true;
 }

@@ -109,8 +109,8 @@ struct Block {
 // Reads an input in blocks of whole lines (LF, CR LF or CR), each byte
 // looked at once.  A line longer than `max_line` bytes is noted in its
 // block; one that reaches the bound before its line end is cut: the rest
-// of it is read and dropped, and the block holds an empty line with its
-// line end in its place.  A UTF-8 byte-order mark that starts the input is
+// of it is read and dropped, and the block holds its first byte and its
+// line end in its place (a long last line without one gets an LF).  A UTF-8 byte-order mark that starts the input is
 // dropped.
 class BlockReader {
  public:

@@ -117,7 +117,7 @@ struct BlockResult {
 // where each begins in the block, in order.  Such a line is reported bad
 // ("line longer than N bytes") and written without its content: the marks
 // of a line without coordinates, then its line end.  A line cut while it
-// was read is an empty line in the block.
+// was read has only its first byte left in the block.
 struct LongLines {
   const std::size_t* at = nullptr;
   std::size_t count = 0;

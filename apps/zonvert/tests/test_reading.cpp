@@ -130,6 +130,8 @@ TEST(BlockReader, BoundsLinesWhereverTheReadsEnd) {
       {"", 5, ""},
       {"a\n\n\r\n\r", 1, "a\n\n\r\n\r"},
       {"ab\n\ncd\rx", 1, "#\n\n#\rx"},
+      {"a\r12\n", 1, "a\r#\n"},  // a cut line's LF stays apart from the CR before it
+      {"a\r12", 1, "a\r#\n"},
   };
   for (const auto& c : cases) {
     for (std::size_t read_bytes : {1, 2, 3, 7, 64}) {
@@ -142,7 +144,7 @@ TEST(BlockReader, BoundsLinesWhereverTheReadsEnd) {
   // A long line read whole stays in its block, noted; one cut while it
   // was read is dropped and its line end kept.
   EXPECT_EQ(ReadAll("1\n123456\n1\n", 5, 64, 1024), "1\n#123456\n1\n");
-  EXPECT_EQ(ReadAll("1\n123456\n1\n", 5, 1, 1024), "1\n#\n1\n");
+  EXPECT_EQ(ReadAll("1\n123456\n1\n", 5, 1, 1024), "1\n#1\n1\n");
 }
 
 TEST(BlockReader, MemoryStaysWithinTheBoundOnAnEndlessLine) {
@@ -159,7 +161,7 @@ TEST(BlockReader, MemoryStaysWithinTheBoundOnAnEndlessLine) {
     joined.append(block.text.view());
     if (reader.done()) break;
   }
-  EXPECT_EQ(joined, "\n45 15\n");
+  EXPECT_EQ(joined, "x\n45 15\n");
 }
 
 TEST(BlockConverter, WritesALongLineAsABadLineWithoutItsContent) {

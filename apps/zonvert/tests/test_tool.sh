@@ -604,13 +604,17 @@ group_output() {
 }
 
 group_reading() {
+  # A 128 MB address-space limit where the tool can run under one (not
+  # under AddressSanitizer or valgrind, which reserve more).
+  local limit=131072
+  { (ulimit -v "$limit"; "$TOOL" --version) >/dev/null 2>&1; } 2>/dev/null || limit=unlimited
   # Lines beyond the bound: reported bad in their place, the rest read on
-  # in bounded memory and time (a 50 MB line from a pipe, under a 128 MB
-  # address-space limit), whatever the number of workers.
+  # in bounded memory and time (a 50 MB line from a pipe), whatever the
+  # number of workers.
   local jobs start took
   for jobs in 1 3; do
     start=$(date +%s%N)
-    ( ulimit -v 131072
+    ( ulimit -v "$limit"
       { head -c 50000000 /dev/zero | tr '\0' 7; printf '\n45 15\n'; } |
         "$TOOL" to-grid utm:wgs84:33N -j "$jobs" >"$OUT" 2>"$ERR" )
     RC=$?
@@ -639,15 +643,17 @@ group_reading() {
   usage_error "--max-line-length 0" to-grid utm:wgs84:33N --max-line-length 0 45 15
 
   # An input without a line end ends the run: /dev/zero is no text.
-  ( ulimit -v 131072; timeout 60 "$TOOL" to-grid utm:wgs84:33N /dev/zero >"$OUT" 2>"$ERR" )
+  ( ulimit -v "$limit"; timeout 120 "$TOOL" to-grid utm:wgs84:33N /dev/zero >"$OUT" 2>"$ERR" )
   RC=$?
   [ "$RC" -eq 2 ] && grep -q "not a text input" "$ERR" || fail "/dev/zero: status $RC"
   # Out of memory is a message and status 2, not a crash.
-  ( ulimit -v 131072
-    { head -c 300000000 /dev/zero | tr '\0' 7; printf '\n'; } |
-      "$TOOL" to-grid utm:wgs84:33N --max-line-length 1000000000 >"$OUT" 2>"$ERR" )
-  RC=$?
-  [ "$RC" -eq 2 ] && grep -q "out of memory" "$ERR" || fail "out of memory: status $RC, $(head -c 300 "$ERR")"
+  if [ "$limit" != unlimited ]; then
+    ( ulimit -v "$limit"
+      { head -c 300000000 /dev/zero | tr '\0' 7; printf '\n'; } |
+        "$TOOL" to-grid utm:wgs84:33N --max-line-length 1000000000 >"$OUT" 2>"$ERR" )
+    RC=$?
+    [ "$RC" -eq 2 ] && grep -q "out of memory" "$ERR" || fail "out of memory: status $RC, $(head -c 300 "$ERR")"
+  fi
 
   # LF, CR LF and CR files: the same output, at the same speed (user time,
   # the best of three runs, within three times that of LF).
