@@ -3,7 +3,9 @@
 // decimal commas, every output style.  Checks: in text output every input
 // line gives exactly one output line with its own line end; the block cut
 // anywhere between lines gives the same output and reports as one block;
-// GeoJSON writes one feature per converted point.
+// GeoJSON writes one feature per converted point; read through the block
+// reader in small reads with a small bound on a line, the blocks give the
+// same output and reports as the whole text with its long lines marked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
