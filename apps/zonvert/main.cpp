@@ -794,8 +794,13 @@ int Main(int argc, char** argv) {
 #else
       const int fd = ::open(input.c_str(), O_RDONLY);
 #endif
-      if (fd < 0) {
-        Complain(input + ": " + std::strerror(errno));
+      if (fd < 0 || output.ReplacesDescriptor(fd)) {
+        Complain(input + ": " + (fd < 0 ? std::strerror(errno) : "is the output"));
+#if defined(_WIN32)
+        if (fd >= 0) _close(fd);
+#else
+        if (fd >= 0) ::close(fd);
+#endif
         status = kExitUsage;
         continue;
       }

@@ -13,6 +13,8 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <csignal>
+#include <climits>
 #include <unistd.h>
 #endif
 
@@ -74,6 +76,35 @@ std::string UniqueSuffix() {
   return suffix;
 }
 
+#if !defined(_WIN32)
+// The temporary file being written, for a signal that ends the run: it is
+// removed, and the signal then does what it would have done.
+char pending_temporary[PATH_MAX + 1];
+
+extern "C" void RemoveTemporaryAndStop(int signal_number) {
+  if (pending_temporary[0] != '\0') ::unlink(pending_temporary);
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void RemoveTemporaryOnSignals(const std::string& path) {
+  if (path.size() > PATH_MAX) return;
+  std::memcpy(pending_temporary, path.c_str(), path.size() + 1);
+  for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) {
+    struct sigaction action {};
+    if (::sigaction(signal_number, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) {
+      continue;  // a signal ignored from the start stays ignored
+    }
+    action.sa_handler = RemoveTemporaryAndStop;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    ::sigaction(signal_number, &action, nullptr);
+  }
+}
+
+void ForgetTemporary() { pending_temporary[0] = '\0'; }
+#endif
+
 int CloseDescriptor(int fd) {
 #if defined(_WIN32)
   return _close(fd);
@@ -94,6 +125,7 @@ void Output::Discard() {
     _unlink(temporary_.c_str());
 #else
     ::unlink(temporary_.c_str());
+    ForgetTemporary();
 #endif
     temporary_.clear();
   }
@@ -276,6 +308,7 @@ bool Output::Open(std::string* error) {
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
     if (fd_ >= 0) {
       temporary_ = path;
+      RemoveTemporaryOnSignals(path);
       break;
     }
     failure = errno;
@@ -321,6 +354,7 @@ bool Output::Commit(std::string* error) {
     Discard();
     return false;
   }
+  ForgetTemporary();
   temporary_.clear();
   return true;
 }

@@ -516,6 +516,21 @@ group_output() {
     no_temporaries "failed run with $bad"
   done
 
+  # A run stopped by a signal leaves the earlier file and no temporary.
+  printf 'earlier\n' >"$WORK/kept.txt"
+  mkfifo "$WORK/slow"
+  "$TOOL" to-grid utm:wgs84:33N -o "$WORK/kept.txt" <"$WORK/slow" 2>/dev/null &
+  local pid=$! tries
+  exec 9>"$WORK/slow"
+  printf '45 15\n' >&9
+  for tries in $(seq 50); do ls "$WORK" | grep -q zonvert-partial && break; sleep 0.1; done
+  kill -TERM "$pid"
+  wait "$pid"
+  RC=$?
+  exec 9>&-
+  [ "$RC" -eq 143 ] && [ "$(cat "$WORK/kept.txt")" = earlier ] || fail "stopped run: status $RC, file '$(cat "$WORK/kept.txt")'"
+  no_temporaries "stopped run"
+
   # The output is no input, standard input included, under any name.
   printf '45 15\n' >"$WORK/same.txt"
   ln "$WORK/same.txt" "$WORK/hard.txt"
