@@ -208,6 +208,12 @@ bool Output::Resolve(const std::string& name, std::string* error) {
     return false;
   }
   struct stat info;
+  if (::stat(name.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) {
+    // A device, FIFO, socket or terminal, through any links (/dev/stdout
+    // leads to a pipe that has no name): opened by the name given.
+    exists_ = direct_ = true;
+    return true;
+  }
   for (int links = 0;; ++links) {
     if (::lstat(target_.c_str(), &info) != 0) {
       if (errno != ENOENT) {

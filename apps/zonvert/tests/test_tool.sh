@@ -502,6 +502,8 @@ group_output() {
   [ "$RC" -eq 0 ] && [ -p "$WORK/fifo" ] && [ "$(cat "$WORK/from-fifo")" = "$good" ] ||
     fail "-o FIFO: status $RC, $(ls -l "$WORK/fifo"), got '$(cat "$WORK/from-fifo")'"
   usage_error "-o a directory" to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK"
+  [ "$("$TOOL" to-grid utm:wgs84:33N "$WORK/in.txt" -o /dev/stdout | cat)" = "$good" ] ||
+    fail "-o /dev/stdout into a pipe"
 
   # Runs that fail before their end leave the earlier file and no temporary:
   # an input missing, a directory, a read error (/proc/self/mem reads as
