@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -192,6 +193,29 @@ TEST(BlockConverter, WritesALongLineAsABadLineWithoutItsContent) {
               "in:2: line longer than 8 bytes\nin:3: line longer than 8 bytes\n");
     EXPECT_EQ(result.bad, 2u);
     EXPECT_EQ(result.lines, 4u);
+  }
+}
+
+TEST(RunInput, AnExceptionOfAWorkerComesOutAfterEveryThreadHasStopped) {
+  // Out of memory in a conversion, with one thread and with workers: the
+  // exception reaches the caller (the tool then reports it), no thread is
+  // left running and nothing hangs.
+  struct Failing : Converter {
+    void Convert(Batch*) const override { throw std::bad_alloc(); }
+    std::string StatusText(int) const override { return ""; }
+  };
+  std::string text;
+  for (int i = 0; i < 200000; ++i) text += "45 15\n";
+  for (const unsigned jobs : {1u, 4u}) {
+    Source source{std::string(text)};
+    Sink out(-1), err(-1);
+    RunTotals totals;
+    Layout layout;
+    layout.source = "in";
+    EXPECT_THROW(RunInput(&source, LayoutRequest(), layout, Failing(), jobs, kMaxLineBytes, &out,
+                          &err, &totals),
+                 std::bad_alloc)
+        << jobs << " jobs";
   }
 }
 
