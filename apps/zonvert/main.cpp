@@ -843,7 +843,11 @@ int main(int argc, char** argv) {
     std::fputs("zonvert: out of memory\n", stderr);
     status = kExitUsage;
   } catch (const std::exception& e) {
-    Complain(e.what());
+    try {
+      Complain(e.what());
+    } catch (...) {
+      std::fputs("zonvert: out of memory\n", stderr);
+    }
     status = kExitUsage;
   } catch (...) {
     std::fputs("zonvert: internal error\n", stderr);
