@@ -1,12 +1,16 @@
 // zonvert: the command-line tool.  Converts the points of survey files and
 // of standard input between zones and geographic systems through the
 // engine (zv.h), keeping every line in its place.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <exception>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "output.h"
 #include "pipeline.h"
 #include "records.h"
 #include "text.h"
@@ -91,7 +96,10 @@ const char kUsage[] =
     "  -d, --decimals N         decimals written (default 3 grid, 9 degrees,\n"
     "                           5 seconds)\n"
     "  --format text|geojson    the input's lines, or a GeoJSON FeatureCollection\n"
-    "  -o, --output FILE        write to FILE (never one of the inputs)\n"
+    "  -o, --output FILE        write to FILE (never one of the inputs), put in\n"
+  "                           place when the run succeeds; a device or FIFO\n"
+  "                           is written to as it is\n"
+  "  --max-line-length N      longer lines are bad lines (default 1048576 bytes)\n"
     "\n"
     "Surveyor's factors:\n"
     "  --factors                append the meridian convergence (degrees) and the\n"
@@ -131,8 +139,14 @@ const char* CommandUsage(std::string_view command) {
   return nullptr;
 }
 
+// Prints a message on standard error, every byte that could move the
+// terminal escaped (names given by the user or found in files).
+void Complain(const std::string& message) {
+  std::fprintf(stderr, "zonvert: %s\n", Printable(message).c_str());
+}
+
 int Usage(const std::string& message) {
-  std::fprintf(stderr, "zonvert: %s\nTry 'zonvert --help'.\n", message.c_str());
+  std::fprintf(stderr, "zonvert: %s\nTry 'zonvert --help'.\n", Printable(message).c_str());
   return kExitUsage;
 }
 
@@ -153,6 +167,7 @@ struct Options {
   bool factors = false;
   double height = NAN;
   unsigned jobs = 0;
+  std::size_t max_line_length = kMaxLineBytes;
   std::string data;
   bool help = false;
 };
@@ -316,6 +331,12 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       o->factors = true;
     } else if (name == "--height") {
       if (!take(&v) || !ParseNumber(v, false, &o->height)) return Usage("--height needs a number");
+    } else if (name == "--max-line-length") {
+      long n = 0;
+      if (!take(&v) || !ParseInteger(v, 1, 1L << 30, &n)) {
+        return Usage("--max-line-length must be 1 to 1073741824 bytes");
+      }
+      o->max_line_length = static_cast<std::size_t>(n);
     } else if (name == "-j" || name == "--jobs") {
       long n = 0;
       if (!take(&v) || !ParseInteger(v, 0, 1024, &n)) return Usage("--jobs must be 0 to 1024");
@@ -369,7 +390,7 @@ zv_zone_options SideOptions(const Options& o, const std::string& unit) {
 // A zone or transformer that did not open: the engine's message, then the
 // option that supplies what was missing.  Exit status 2.
 int OpenFailure(int code, const char* message, const Options& o) {
-  std::fprintf(stderr, "zonvert: %s\n", message);
+  Complain(message);
   if (code == ZV_ERR_MISSING_CENTRAL_MERIDIAN) {
     std::fprintf(stderr, "zonvert: give its central meridian with --cm DEG\n");
   } else if (code == ZV_ERR_MISSING_MERCATOR) {
@@ -571,9 +592,37 @@ int ListZones(const zv_context* context, const std::vector<std::string>& words) 
   return kExitOk;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec) && !ec;
+// An input file that exists, is no directory and can be read.  Checked
+// before anything is written, so that a run does not stop halfway.
+bool CheckInput(const std::string& path, std::string* error) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = path + ": is a directory";
+    return false;
+  }
+#if defined(_WIN32)
+  const bool readable = _access(path.c_str(), 4) == 0;
+#else
+  // A regular file is opened to find out; a FIFO or device is only looked
+  // at (opening it would take the data of whoever writes it).
+  bool readable = false;
+  if (S_ISREG(info.st_mode)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    readable = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  } else {
+    readable = ::access(path.c_str(), R_OK) == 0;
+  }
+#endif
+  if (!readable) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 int Main(int argc, char** argv) {
@@ -637,7 +686,7 @@ int Main(int argc, char** argv) {
                  "zonvert: give the data folder (con_dos.asc, zones.csv, the NADCON grids) with\n"
                  "  --data DIR, or in the environment variable ZONVERT_DATA, or install zonvert\n"
                  "  with its data in PREFIX/share/zonvert beside PREFIX/bin/zonvert\n",
-                 message, source);
+                 Printable(message).c_str(), source);
     return kExitUsage;
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
@@ -671,7 +720,7 @@ int Main(int argc, char** argv) {
     }
     Side zone;
     if (!DescribeZoneSide(converter->zone_, o.positional[0], unit, &zone, &error)) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      Complain(error);
       return kExitUsage;
     }
     converter->mode = c == "to-grid" ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
@@ -704,7 +753,7 @@ int Main(int argc, char** argv) {
     if ((from_zone != nullptr &&
          !DescribeZoneSide(from_zone, o.positional[0], from_unit, &in_side, &error)) ||
         (to_zone != nullptr && !DescribeZoneSide(to_zone, o.positional[1], to_unit, &out_side, &error))) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      Complain(error);
       return kExitUsage;
     }
     if (c == "grid-to-grid" && (in_side.geographic || out_side.geographic)) {
@@ -769,7 +818,7 @@ int Main(int argc, char** argv) {
         : c == "to-geo" ? in_side.datum
                         : out_side.datum;
     if (!GeoJsonCrs(context, out_side, geographic_datum, &crs, &error)) {
-      std::fprintf(stderr, "zonvert: %s\n", error.c_str());
+      Complain(error);
       return kExitUsage;
     }
   }
@@ -786,34 +835,40 @@ int Main(int argc, char** argv) {
     return Usage("points on the command line come in pairs; " + std::to_string(inputs.size()) +
                  " numbers given");
   }
+  // The output's file, found before anything is read; no input is that
+  // file (under any name, standard input included), and every input file
+  // can be read before anything is written.
+  Output output;
+  if (!o.output.empty() && !output.Resolve(o.output, &error)) {
+    Complain(error);
+    return kExitUsage;
+  }
+  const bool reads_stdin =
+      !points_given && (inputs.empty() || std::find(inputs.begin(), inputs.end(), "-") != inputs.end());
+  if (reads_stdin && output.ReplacesDescriptor(0)) {
+    return Usage("the output " + Quote(o.output) + " is standard input; write to another file");
+  }
   if (!points_given) {
     for (const std::string& input : inputs) {
       if (input == "-") continue;
-      struct stat info;
-      if (::stat(input.c_str(), &info) != 0) {
-        std::fprintf(stderr, "zonvert: %s: %s\n", input.c_str(), std::strerror(errno));
+      if (!CheckInput(input, &error)) {
+        Complain(error);
         return kExitUsage;
       }
-      if (!o.output.empty() && SameFile(input, o.output)) {
+      if (output.Replaces(input)) {
         return Usage("the output " + Quote(o.output) + " is an input; write to another file");
       }
     }
   }
 
-  // Output: a temporary beside the file, renamed when everything is written.
+  // Output: a file is written beside its place and put there at the end.
   int out_fd = 1;
-  std::string temporary;
   if (!o.output.empty()) {
-    temporary = o.output + ".zonvert-partial";
-#if defined(_WIN32)
-    out_fd = _open(temporary.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-#else
-    out_fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-#endif
-    if (out_fd < 0) {
-      std::fprintf(stderr, "zonvert: %s: %s\n", o.output.c_str(), std::strerror(errno));
+    if (!output.Open(&error)) {
+      Complain(error);
       return kExitUsage;
     }
+    out_fd = output.fd();
   }
 #if defined(_WIN32)
   _setmode(0, _O_BINARY);
@@ -826,17 +881,14 @@ int Main(int argc, char** argv) {
   // The collection starts when the first input's layout is found: a
   // refused input writes nothing.
   if (layout.format == OutputFormat::kGeoJson) totals.prologue = FeatureCollectionStart(crs);
-  bool refused = false;
   const auto run = [&](Source* source, const std::string& name) {
     Layout this_layout = layout;
-    this_layout.source = name;
-    if (!RunInput(source, o.request, this_layout, *converter, jobs, &out, &err, &totals)) {
-      if (totals.read_failed) {
-        std::fprintf(stderr, "zonvert: %s: read error\n", name.c_str());
-      } else {
-        std::fprintf(stderr, "zonvert: %s: %s\n", name.c_str(), totals.error.c_str());
-        refused = true;
-      }
+    this_layout.source = Printable(name);
+    if (!RunInput(source, o.request, this_layout, *converter, jobs, o.max_line_length, &out, &err,
+                  &totals)) {
+      // The name is escaped; the reason is the tool's own text, lines of
+      // it with the input's fields quoted.
+      std::fprintf(stderr, "zonvert: %s: %s\n", Printable(name).c_str(), totals.error.c_str());
       status = kExitUsage;
       totals.read_failed = false;
     }
@@ -861,8 +913,13 @@ int Main(int argc, char** argv) {
 #else
       const int fd = ::open(input.c_str(), O_RDONLY);
 #endif
-      if (fd < 0) {
-        std::fprintf(stderr, "zonvert: %s: %s\n", input.c_str(), std::strerror(errno));
+      if (fd < 0 || output.ReplacesDescriptor(fd)) {
+        Complain(input + ": " + (fd < 0 ? std::strerror(errno) : "is the output"));
+#if defined(_WIN32)
+        if (fd >= 0) _close(fd);
+#else
+        if (fd >= 0) ::close(fd);
+#endif
         status = kExitUsage;
         continue;
       }
@@ -878,21 +935,16 @@ int Main(int argc, char** argv) {
   if (layout.format == OutputFormat::kGeoJson && totals.prologue.empty()) out.Write("\n]}\n");
   if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
   if (out.failed()) {
-    std::fprintf(stderr, "zonvert: cannot write the output\n");
+    Complain((o.output.empty() ? std::string("standard output") : o.output) + ": " +
+             std::strerror(out.error()));
     status = kExitUsage;
   }
+  // A file is put in place only when the run went to its end: an input
+  // that could not be read or a write that failed leaves the earlier file.
   if (!o.output.empty()) {
-#if defined(_WIN32)
-    const bool closed = _close(out_fd) == 0;
-#else
-    const bool closed = ::close(out_fd) == 0;
-#endif
-    std::error_code ec;
-    // An input whose layout was refused leaves no output file.
-    if (closed && !out.failed() && !refused) std::filesystem::rename(temporary, o.output, ec);
-    if (!closed || out.failed() || ec || refused) {
-      if (ec) std::fprintf(stderr, "zonvert: %s: %s\n", o.output.c_str(), ec.message().c_str());
-      std::filesystem::remove(temporary, ec);
+    if (status == kExitUsage) return status;  // the temporary goes with `output`
+    if (!output.Commit(&error)) {
+      Complain(error);
       status = kExitUsage;
     }
   }
@@ -901,4 +953,33 @@ int Main(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return Main(argc, argv); }
+int main(int argc, char** argv) {
+  zonvert_cli::OpenStandardDescriptors();
+  int status = kExitUsage;
+  try {
+    status = Main(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fputs("zonvert: out of memory\n", stderr);
+    status = kExitUsage;
+  } catch (const std::exception& e) {
+    try {
+      Complain(e.what());
+    } catch (...) {
+      std::fputs("zonvert: out of memory\n", stderr);
+    }
+    status = kExitUsage;
+  } catch (...) {
+    std::fputs("zonvert: internal error\n", stderr);
+    status = kExitUsage;
+  }
+  // Everything written through the C library (help, version, the zone
+  // list) reaches standard output, or the run fails.
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (!flushed || std::ferror(stdout) != 0) {
+    std::fprintf(stderr, "zonvert: standard output: %s\n",
+                 flushed ? "write error" : std::strerror(error));
+    status = kExitUsage;
+  }
+  return status;
+}

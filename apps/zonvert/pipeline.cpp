@@ -1,9 +1,11 @@
 #include "pipeline.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "threads.h"
@@ -17,76 +19,6 @@
 namespace zonvert_cli {
 namespace {
 
-constexpr std::size_t kReadBytes = 1 << 20;
-
-// Bytes of input: grows without filling what it adds, as read() fills it.
-class Buffer {
- public:
-  const char* data() const { return data_.get(); }
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  std::string_view view() const { return {data_.get(), size_}; }
-  void clear() { size_ = 0; }
-  // Room for `more` bytes after the end; returns where they go.
-  char* Extend(std::size_t more) {
-    if (capacity_ - size_ < more) {
-      const std::size_t capacity = std::max(size_ + more, 2 * capacity_);
-      std::unique_ptr<char[]> data(new char[capacity]);
-      if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
-      data_ = std::move(data);
-      capacity_ = capacity;
-    }
-    return data_.get() + size_;
-  }
-  void Resize(std::size_t size) { size_ = size; }  // not beyond what Extend made room for
-  void Append(std::string_view text) {
-    if (!text.empty()) std::memcpy(Extend(text.size()), text.data(), text.size());
-    size_ += text.size();
-  }
-  void EraseFront(std::size_t n) {
-    std::memmove(data_.get(), data_.get() + n, size_ - n);
-    size_ -= n;
-  }
-  void swap(Buffer& other) {
-    data_.swap(other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-
- private:
-  std::unique_ptr<char[]> data_;
-  std::size_t size_ = 0, capacity_ = 0;
-};
-
-bool HasWholeLine(std::string_view text) { return UnfinishedTail(text) < text.size(); }
-
-// Reads the next block: the carried start of a line, then input up to
-// kBlockBytes, or less when the input has nothing more for now but a whole
-// line is there (interactive input is answered line by line).  The
-// unfinished last line is carried to the next block.
-bool ReadBlock(Source* source, std::string* carry, Buffer* block, bool* eof) {
-  block->clear();
-  block->Append(*carry);
-  carry->clear();
-  while (!*eof) {
-    if (block->size() >= kBlockBytes && HasWholeLine(block->view())) break;
-    const long n = source->Read(block->Extend(kReadBytes), kReadBytes);
-    if (n < 0) return false;
-    block->Resize(block->size() + static_cast<std::size_t>(n));
-    if (n == 0) {
-      *eof = true;
-      break;
-    }
-    if (static_cast<std::size_t>(n) < kReadBytes && HasWholeLine(block->view())) break;
-  }
-  if (!*eof) {
-    const std::size_t tail = UnfinishedTail(block->view());
-    carry->assign(block->view().substr(block->size() - tail));
-    block->Resize(block->size() - tail);
-  }
-  return true;
-}
-
 void WriteResult(const BlockResult& result, Sink* out, Sink* err, RunTotals* totals) {
   std::string_view output = result.output;
   // The first feature of the collection has no comma before it.
@@ -99,12 +31,27 @@ void WriteResult(const BlockResult& result, Sink* out, Sink* err, RunTotals* tot
   totals->features += result.features;
 }
 
+void Clear(BlockResult* result) {
+  result->output.clear();
+  result->errors.clear();
+  result->number_at.clear();
+  result->bad = result->features = result->lines = 0;
+}
+
+LongLines LongLinesOf(const Block& block, std::size_t max_line) {
+  LongLines long_lines;
+  long_lines.at = block.long_lines.data();
+  long_lines.count = block.long_lines.size();
+  long_lines.limit = max_line;
+  return long_lines;
+}
+
 }  // namespace
 
 long Source::Read(char* buffer, std::size_t size) {
   if (fd_ < 0) {
     const std::size_t n = std::min(size, text_.size() - offset_);
-    std::memcpy(buffer, text_.data() + offset_, n);
+    if (n > 0) std::memcpy(buffer, text_.data() + offset_, n);
     offset_ += n;
     return static_cast<long>(n);
   }
@@ -130,6 +77,7 @@ bool Sink::Write(std::string_view data) {
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failed_ = true;
+      error_ = n < 0 ? errno : ENOSPC;
       break;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
@@ -137,57 +85,191 @@ bool Sink::Write(std::string_view data) {
   return !failed_;
 }
 
-bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
-              const Converter& converter, unsigned jobs, Sink* out, Sink* err, RunTotals* totals) {
-  std::string carry;
-  Buffer first;
-  bool eof = false;
-  if (!ReadBlock(source, &carry, &first, &eof)) {
-    totals->read_failed = true;
+bool BlockReader::Next(Block* block) {
+  block->text.clear();
+  block->long_lines.clear();
+  while (!eof_ && complete_ < block_bytes_) {
+    bool paused = false;
+    if (!Fill(&paused)) return false;
+    if (paused && complete_ > 0) break;
+  }
+  if (eof_) {
+    // The last line is whole without its line end; a final CR ends it.
+    if (!skipping_) {
+      Scan();
+      CutLongLine();
+    }
+    if (skipping_) {
+      pending_.Append("\n");  // the cut line gets a line end of its own
+      skipping_ = false;
+    }
+    complete_ = scanned_ = pending_.size();
+  }
+  // The whole lines go; the unfinished one stays.
+  block->text.swap(pending_);
+  pending_.clear();
+  pending_.Append(block->text.view().substr(complete_));
+  block->text.Resize(complete_);
+  std::size_t k = 0;
+  for (; k < long_lines_.size() && long_lines_[k] < complete_; ++k) {
+    block->long_lines.push_back(long_lines_[k]);
+  }
+  long_lines_.erase(long_lines_.begin(), long_lines_.begin() + static_cast<long>(k));
+  for (std::size_t& at : long_lines_) at -= complete_;
+  scanned_ -= complete_;
+  complete_ = 0;
+  return true;
+}
+
+bool BlockReader::Fill(bool* paused) {
+  const std::size_t size = pending_.size();
+  char* const room = pending_.Extend(read_bytes_);
+  const long n = source_->Read(room, read_bytes_);
+  if (n < 0) {
+    error_ = std::string("read error: ") + std::strerror(errno);
     return false;
   }
-  // The layout is found from data lines: a first block of a header alone
-  // waits for the lines after it.
-  while (!eof && NeedsMoreLines(first.view())) {
-    Buffer more;
-    if (!ReadBlock(source, &carry, &more, &eof)) {
-      totals->read_failed = true;
-      return false;
-    }
-    first.Append(more.view());
+  if (n == 0) {
+    eof_ = true;
+    return true;
   }
-  // A UTF-8 byte-order mark is no part of the first line.
-  if (first.view().substr(0, 3) == "\xEF\xBB\xBF") first.EraseFront(3);
-  if (!DetectLayout(request, first.view(), &layout, &totals->error)) return false;
+  const std::size_t got = static_cast<std::size_t>(n);
+  *paused = got < read_bytes_;
+  if (skipping_) {
+    // The rest of a cut line is dropped up to its line end.
+    const char* const end = FindLineEnd(room, room + got);
+    if (end == room + got) {
+      skipped_ += got;
+      if (skipped_ > kMaxSkipBytes) {
+        error_ = "no line end in " + std::to_string(skipped_ + max_line_) +
+                 " bytes: not a text input";
+        return false;
+      }
+      return true;
+    }
+    const std::size_t keep = static_cast<std::size_t>(room + got - end);
+    std::memmove(room, end, keep);
+    pending_.Resize(size + keep);
+    skipping_ = false;
+  } else {
+    pending_.Resize(size + got);
+  }
+  if (!bom_checked_) {
+    // Nothing has been scanned or handed out yet: the input starts here.
+    static constexpr std::string_view kBom = "\xEF\xBB\xBF";
+    const std::string_view start = pending_.view().substr(0, kBom.size());
+    if (start == kBom.substr(0, start.size())) {
+      if (start.size() < kBom.size()) return true;  // the rest of it may follow
+      pending_.EraseFront(kBom.size());
+    }
+    bom_checked_ = true;
+  }
+  Scan();
+  CutLongLine();
+  return true;
+}
+
+void BlockReader::Scan() {
+  const char* const data = pending_.data();
+  const std::size_t size = pending_.size();
+  while (scanned_ < size) {
+    const std::size_t at = static_cast<std::size_t>(FindLineEnd(data + scanned_, data + size) - data);
+    if (at == size) {
+      scanned_ = size;
+      return;
+    }
+    std::size_t next = at + 1;
+    if (data[at] == '\r') {
+      if (at + 1 < size) {
+        if (data[at + 1] == '\n') next = at + 2;
+      } else if (!eof_) {
+        scanned_ = at;  // its LF may come with the next read
+        return;
+      }
+    }
+    if (at - complete_ > max_line_) long_lines_.push_back(complete_);
+    complete_ = scanned_ = next;
+  }
+}
+
+void BlockReader::CutLongLine() {
+  if (scanned_ - complete_ <= max_line_) return;
+  // The line keeps one byte of its content in the block: an empty line
+  // after a CR would join its LF to that CR.
+  long_lines_.push_back(complete_);
+  if (scanned_ < pending_.size()) {
+    // The line has ended, at a CR whose LF may follow: only its content goes.
+    pending_.EraseRange(complete_ + 1, scanned_ - complete_ - 1);
+    scanned_ = complete_ + 1;
+    return;
+  }
+  pending_.Resize(complete_ + 1);
+  scanned_ = complete_ + 1;
+  skipped_ = 0;
+  skipping_ = true;
+}
+
+bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
+              const Converter& converter, unsigned jobs, std::size_t max_line, Sink* out,
+              Sink* err, RunTotals* totals) {
+  BlockReader reader(source, max_line);
+  const auto read_failed = [&] {
+    totals->read_failed = true;
+    totals->error = reader.error();
+    return false;
+  };
+  Block first;
+  if (!reader.Next(&first)) return read_failed();
+  // The layout is found from data lines: lines cut for their length are
+  // blanked for it (they are bad lines whatever the layout), and a first
+  // block of a header alone (a pipe that has written one line) or of cut
+  // lines alone waits for the lines after it.
+  std::string sample(first.text.view());
+  const auto blank_long_lines = [&](std::size_t from) {
+    for (std::size_t k = from; k < first.long_lines.size(); ++k) {
+      const std::size_t at = first.long_lines[k];
+      std::size_t content_end = at;
+      NextLine(sample, at, &content_end);
+      sample.replace(at, content_end - at, content_end - at, ' ');
+    }
+  };
+  blank_long_lines(0);
+  while (!reader.done() && NeedsMoreLines(sample)) {
+    Block more;
+    if (!reader.Next(&more)) return read_failed();
+    const std::size_t offset = first.text.size();
+    const std::size_t known = first.long_lines.size();
+    for (const std::size_t at : more.long_lines) first.long_lines.push_back(offset + at);
+    first.text.Append(more.text.view());
+    sample.append(more.text.view());
+    blank_long_lines(known);
+  }
+  if (!DetectLayout(request, sample, &layout, &totals->error)) return false;
   if (!totals->prologue.empty()) {
     out->Write(totals->prologue);
     totals->prologue.clear();
   }
 
-  if (jobs <= 1) {
-    BlockConverter block_converter;
+  // Threads, when more than one is asked for and they can be had; without
+  // them (a process limit), this thread does it all.
+  Layout later_layout = layout;
+  later_layout.header_line = 0;
+  struct Slot {
+    Block input;
+    bool first_block = false;
     BlockResult result;
-    long line = 1;
-    Buffer block;
-    block.swap(first);
-    while (true) {
-      if (!block.empty()) {
-        result.output.clear();
-        result.errors.clear();
-        result.number_at.clear();
-        result.bad = result.features = result.lines = 0;
-        block_converter.Run(layout, converter, block.view(), line, &result);
-        WriteResult(result, out, err, totals);
-        line += static_cast<long>(result.lines);
-      }
-      if (eof) break;
-      if (!ReadBlock(source, &carry, &block, &eof)) {
-        totals->read_failed = true;
-        return false;
-      }
-    }
-    return true;
-  }
+    bool done = false;
+  };
+  const std::size_t slot_count = 2 * static_cast<std::size_t>(jobs) + 2;
+  std::vector<Slot> slots(jobs > 1 ? slot_count : 0);
+  Mutex mutex;
+  Condition changed;
+  std::size_t produced = 0;  // blocks handed out
+  std::size_t taken = 0;     // blocks a worker has taken
+  std::size_t written = 0;   // blocks written
+  bool finished = false;     // no more blocks
+  bool out_failed = false;   // the writer could not write: nothing more is read
+  std::exception_ptr failure;  // the first exception of a thread; every thread then stops
 
   // Blocks in flight: enough for every worker to hold one while the reader
   // fills another and the writer writes one.  A worker numbers the lines
@@ -195,101 +277,143 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   // adds the lines before it: the reader does not count them.  The header
   // line is in the first block (the layout was found there), so the other
   // blocks are converted without one.
-  Layout later_layout = layout;
-  later_layout.header_line = 0;
-  struct Slot {
-    Buffer input;
-    bool first_block = false;
-    BlockResult result;
-    bool done = false;
-  };
-  const std::size_t slot_count = 2 * static_cast<std::size_t>(jobs) + 2;
-  std::vector<Slot> slots(slot_count);
-  Mutex mutex;
-  Condition changed;
-  std::size_t produced = 0;  // blocks handed out
-  std::size_t taken = 0;     // blocks a worker has taken
-  std::size_t written = 0;   // blocks written
-  bool finished = false;     // no more blocks
-
-  const auto worker = [&] {
-    BlockConverter block_converter;
+  const auto fail = [&] {  // in a catch block, `mutex` not held
     mutex.lock();
-    while (true) {
-      while (taken == produced && !finished) changed.wait(mutex);
-      if (taken == produced) break;
-      Slot& slot = slots[taken % slot_count];
-      ++taken;
-      mutex.unlock();
-      block_converter.Run(slot.first_block ? layout : later_layout, converter, slot.input.view(), 1,
-                          &slot.result);
-      mutex.lock();
-      slot.done = true;
-      changed.notify_all();
-    }
+    if (!failure) failure = std::current_exception();
+    changed.notify_all();
     mutex.unlock();
+  };
+  const auto worker = [&] {
+    try {
+      BlockConverter block_converter;
+      mutex.lock();
+      while (true) {
+        while (taken == produced && !finished && !failure) changed.wait(mutex);
+        if (taken == produced || failure) break;
+        Slot& slot = slots[taken % slot_count];
+        ++taken;
+        mutex.unlock();
+        block_converter.Run(slot.first_block ? layout : later_layout, converter,
+                            slot.input.text.view(), 1, &slot.result,
+                            LongLinesOf(slot.input, max_line));
+        mutex.lock();
+        slot.done = true;
+        changed.notify_all();
+      }
+      mutex.unlock();
+    } catch (...) {
+      fail();
+    }
   };
   const auto writer = [&] {
-    long lines_before = 0;
-    mutex.lock();
-    while (true) {
-      while (!(written < produced && slots[written % slot_count].done) &&
-             !(written == produced && finished)) {
-        changed.wait(mutex);
-      }
-      if (written == produced) break;
-      Slot& slot = slots[written % slot_count];
-      mutex.unlock();
-      Renumber(&slot.result, lines_before);
-      lines_before += static_cast<long>(slot.result.lines);
-      WriteResult(slot.result, out, err, totals);
+    try {
+      long lines_before = 0;
       mutex.lock();
-      slot.done = false;
-      ++written;
-      changed.notify_all();
+      while (true) {
+        while (!(written < produced && slots[written % slot_count].done) &&
+               !(written == produced && finished) && !failure) {
+          changed.wait(mutex);
+        }
+        if (written == produced || failure) break;
+        Slot& slot = slots[written % slot_count];
+        mutex.unlock();
+        Renumber(&slot.result, lines_before);
+        lines_before += static_cast<long>(slot.result.lines);
+        WriteResult(slot.result, out, err, totals);
+        mutex.lock();
+        out_failed = out->failed();
+        slot.done = false;
+        ++written;
+        changed.notify_all();
+      }
+      mutex.unlock();
+    } catch (...) {
+      fail();
     }
-    mutex.unlock();
   };
-
   std::vector<std::unique_ptr<Thread>> threads;
-  for (unsigned i = 0; i < jobs; ++i) threads.push_back(std::make_unique<Thread>(worker));
-  threads.push_back(std::make_unique<Thread>(writer));
+  if (jobs > 1) {
+    const auto stop = [&] {
+      mutex.lock();
+      finished = true;
+      changed.notify_all();
+      mutex.unlock();
+      for (auto& thread : threads) thread->join();
+      threads.clear();
+      finished = false;
+    };
+    try {
+      for (unsigned i = 0; i <= jobs; ++i) {
+        threads.push_back(std::make_unique<Thread>(i < jobs ? std::function<void()>(worker)
+                                                            : std::function<void()>(writer)));
+        if (!threads.back()->started()) throw std::bad_alloc();
+      }
+    } catch (const std::exception&) {
+      stop();  // nothing handed out yet: the single thread takes over
+    }
+  }
+
+  if (threads.empty()) {
+    BlockConverter block_converter;
+    BlockResult result;
+    long line = 1;
+    Block block;
+    block.text.swap(first.text);
+    block.long_lines.swap(first.long_lines);
+    while (true) {
+      if (!block.text.empty()) {
+        Clear(&result);
+        block_converter.Run(layout, converter, block.text.view(), line, &result,
+                            LongLinesOf(block, max_line));
+        WriteResult(result, out, err, totals);
+        line += static_cast<long>(result.lines);
+      }
+      if (reader.done() || out->failed()) break;
+      if (!reader.Next(&block)) return read_failed();
+    }
+    return true;
+  }
 
   bool ok = true;
   bool first_block = true;
-  Buffer block;
-  block.swap(first);
-  while (true) {
-    if (!block.empty()) {
-      mutex.lock();
-      while (produced - written >= slot_count) changed.wait(mutex);
-      Slot& slot = slots[produced % slot_count];
-      mutex.unlock();
-      // The slot is free: no worker or writer looks at it until produced moves.
-      slot.input.swap(block);
-      slot.first_block = first_block;
-      first_block = false;
-      slot.result.output.clear();
-      slot.result.errors.clear();
-      slot.result.number_at.clear();
-      slot.result.bad = slot.result.features = slot.result.lines = 0;
-      mutex.lock();
-      ++produced;
-      changed.notify_all();
-      mutex.unlock();
+  Block block;
+  block.text.swap(first.text);
+  block.long_lines.swap(first.long_lines);
+  try {
+    while (true) {
+      if (!block.text.empty()) {
+        mutex.lock();
+        while (produced - written >= slot_count && !failure) changed.wait(mutex);
+        const bool stopped = failure || out_failed;
+        mutex.unlock();
+        if (stopped) break;
+        // The slot is free: no worker or writer looks at it until produced moves.
+        Slot& slot = slots[produced % slot_count];
+        slot.input.text.swap(block.text);
+        slot.input.long_lines.swap(block.long_lines);
+        slot.first_block = first_block;
+        first_block = false;
+        Clear(&slot.result);
+        mutex.lock();
+        ++produced;
+        changed.notify_all();
+        mutex.unlock();
+      }
+      if (reader.done()) break;
+      if (!reader.Next(&block)) {
+        ok = read_failed();
+        break;
+      }
     }
-    if (eof) break;
-    if (!ReadBlock(source, &carry, &block, &eof)) {
-      totals->read_failed = true;
-      ok = false;
-      break;
-    }
+  } catch (...) {
+    fail();
   }
   mutex.lock();
   finished = true;
   changed.notify_all();
   mutex.unlock();
   for (auto& thread : threads) thread->join();
+  if (failure) std::rethrow_exception(failure);
   return ok;
 }
 

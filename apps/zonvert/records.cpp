@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "text.h"
@@ -308,27 +309,40 @@ bool ParseOrder(std::string_view text, Order* order) {
   return false;
 }
 
-std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end) {
-  const char* data = text.data();
-  const std::size_t size = text.size();
-  const void* lf = std::memchr(data + begin, '\n', size - begin);
-  const std::size_t nl = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : size;
-  const void* cr = std::memchr(data + begin, '\r', nl - begin);
-  if (cr != nullptr) {
-    const std::size_t r = static_cast<std::size_t>(static_cast<const char*>(cr) - data);
-    *content_end = r;
-    return r + 1 == nl ? nl + 1 : r + 1;  // CR LF, or a CR alone
+const char* FindLineEnd(const char* begin, const char* end) {
+  // Eight bytes at a time: a byte of the word equals CR or LF when the word
+  // XOR that byte repeated has a zero byte, which (x - 0x01..) & ~x & 0x80..
+  // shows (exactly, as a whole; the byte is then found one by one).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const char* p = begin;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
+    p += 8;
   }
-  *content_end = nl;
-  return nl < size ? nl + 1 : size;
+  for (; p != end; ++p) {
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return end;
+}
+
+std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end) {
+  const char* const data = text.data();
+  const std::size_t size = text.size();
+  const std::size_t at = static_cast<std::size_t>(FindLineEnd(data + begin, data + size) - data);
+  *content_end = at;
+  if (at == size) return size;
+  // CR LF is one line end; a CR that ends the text is counted with the LF
+  // that may follow it (the caller bounds the result by the size).
+  if (data[at] == '\r' && (at + 1 == size || data[at + 1] == '\n')) return at + 2;
+  return at + 1;
 }
 
 std::size_t CountLines(std::string_view text) {
-  if (text.empty()) return 0;
-  if (std::memchr(text.data(), '\r', text.size()) == nullptr) {
-    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
-           (text.back() != '\n' ? 1 : 0);
-  }
   std::size_t count = 0, pos = 0, content_end = 0;
   while (pos < text.size()) {
     pos = NextLine(text, pos, &content_end);
@@ -338,15 +352,12 @@ std::size_t CountLines(std::string_view text) {
 }
 
 std::size_t UnfinishedTail(std::string_view text) {
-  if (text.empty()) return 0;
-  const std::size_t lf = text.rfind('\n');
-  std::size_t complete = lf == std::string_view::npos ? 0 : lf + 1;
-  // A CR followed by something other than LF ends a line too; a final CR
-  // may still get its LF.
-  for (std::size_t i = complete; i + 1 < text.size(); ++i) {
-    if (text[i] == '\r') complete = i + 1;
-  }
-  return text.size() - complete;
+  // Only the last line is looked at: back to the line end before it.
+  std::size_t end = text.size();
+  if (end > 0 && text[end - 1] == '\r') --end;  // a final CR may still get its LF
+  std::size_t start = end;
+  while (start > 0 && text[start - 1] != '\n' && text[start - 1] != '\r') --start;
+  return text.size() - start;
 }
 
 namespace {
@@ -1168,6 +1179,18 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
     Line& line = lines_.emplace_back();
     line.begin = pos;
     const long this_number = number++;
+    if (next_long_ < long_lines_.count && long_lines_.at[next_long_] == pos) {
+      // Too long: a bad line whose content is not written.
+      ++next_long_;
+      line.end = std::min(NextLine(text, pos, &line.content_end), text.size());
+      line.begin = line.content_end;
+      line.a_begin = line.a_end = line.b_begin = line.b_end = kMissing;
+      line.kind = kBad;
+      line.point = reasons_.size();
+      reasons_.push_back("line longer than " + std::to_string(long_lines_.limit) + " bytes");
+      pos = line.end;
+      continue;
+    }
     // Without a CR in the text a line ends at its LF, which the quick way
     // finds as it reads; with one the line's end is found first.
     const char* bound = text_end;
@@ -1262,7 +1285,9 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
 }
 
 void BlockConverter::Run(const Layout& layout, const Converter& converter, std::string_view text,
-                         long first_line, BlockResult* result) {
+                         long first_line, BlockResult* result, const LongLines& long_lines) {
+  long_lines_ = long_lines;
+  next_long_ = 0;
   if (layout.format == OutputFormat::kText) {
     result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
   }

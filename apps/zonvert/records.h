@@ -69,6 +69,10 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
 // needed, unless it has ended.
 bool NeedsMoreLines(std::string_view text);
 
+// The first CR or LF in [begin, end), or end.  Each byte is looked at
+// once, eight at a time.
+const char* FindLineEnd(const char* begin, const char* end);
+
 // The end of the line that starts at `begin` (after its LF, CR LF or CR),
 // and the end of its content in *content_end.
 std::size_t NextLine(std::string_view text, std::size_t begin, std::size_t* content_end);
@@ -115,6 +119,17 @@ struct BlockResult {
   std::vector<std::size_t> number_at;
 };
 
+// Lines of a block longer than the input's bound (--max-line-length):
+// where each begins in the block, in order.  Such a line is reported bad
+// ("line longer than N bytes") and written without its content: the marks
+// of a line without coordinates, then its line end.  A line cut while it
+// was read has only its first byte left in the block.
+struct LongLines {
+  const std::size_t* at = nullptr;
+  std::size_t count = 0;
+  std::size_t limit = 0;  // the bound, in bytes
+};
+
 // Adds `offset` to the line number of every error line: a block converted
 // before the number of its first line was known, numbered from 1, gets its
 // lines' numbers in the input.
@@ -125,7 +140,7 @@ void Renumber(BlockResult* result, long offset);
 class BlockConverter {
  public:
   void Run(const Layout& layout, const Converter& converter, std::string_view text,
-           long first_line, BlockResult* result);
+           long first_line, BlockResult* result, const LongLines& long_lines = {});
 
  private:
   struct Line {
@@ -152,6 +167,8 @@ class BlockConverter {
   // kMaxDmsWidth + 4) and returns the end.
   char* WriteCoordinate(const Layout& layout, char* out, double value, bool north) const;
 
+  LongLines long_lines_;
+  std::size_t next_long_ = 0;  // the first of long_lines_ not yet read
   std::vector<Line> lines_;
   std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
   std::vector<int> status_;

@@ -382,25 +382,29 @@ char* FormatDms(char* out, double degrees, Axis axis, int decimals) {
   return p;
 }
 
-std::string Quote(std::string_view text, std::size_t limit) {
-  std::string out = "'";
-  const std::size_t shown = text.size() < limit ? text.size() : limit;
+namespace {
+
+// Appends `text` with every byte that could move a terminal escaped:
+// control bytes, bytes that are not UTF-8 and the C1 controls as \xNN (\t,
+// \r, \n as such); with `quoting` a quote and a backslash escaped too.
+void AppendEscaped(std::string_view text, bool quoting, std::string* out) {
   static const char kHex[] = "0123456789abcdef";
-  const auto hex = [&out](unsigned char c) {
-    out += "\\x";
-    out += kHex[c >> 4];
-    out += kHex[c & 15];
+  const auto hex = [out](unsigned char c) {
+    *out += "\\x";
+    *out += kHex[c >> 4];
+    *out += kHex[c & 15];
   };
+  const std::size_t shown = text.size();
   std::size_t i = 0;
   while (i < shown) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '\t') { out += "\\t"; ++i; continue; }
-    if (c == '\r') { out += "\\r"; ++i; continue; }
-    if (c == '\n') { out += "\\n"; ++i; continue; }
-    if (c == '\\') { out += "\\\\"; ++i; continue; }
-    if (c == '\'') { out += "\\'"; ++i; continue; }
+    if (c == '\t') { *out += "\\t"; ++i; continue; }
+    if (c == '\r') { *out += "\\r"; ++i; continue; }
+    if (c == '\n') { *out += "\\n"; ++i; continue; }
+    if (quoting && c == '\\') { *out += "\\\\"; ++i; continue; }
+    if (quoting && c == '\'') { *out += "\\'"; ++i; continue; }
     if (c < 0x20 || c == 0x7f) { hex(c); ++i; continue; }
-    if (c < 0x80) { out += static_cast<char>(c); ++i; continue; }
+    if (c < 0x80) { *out += static_cast<char>(c); ++i; continue; }
     // A whole, shortest-form UTF-8 sequence outside the C1 controls is kept.
     const std::size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
     bool valid = length != 0 && i + length <= shown;
@@ -416,11 +420,25 @@ std::string Quote(std::string_view text, std::size_t limit) {
               !(code >= 0xD800 && code < 0xE000);
     }
     if (!valid) { hex(c); ++i; continue; }
-    out.append(text.substr(i, length));
+    out->append(text.substr(i, length));
     i += length;
   }
-  if (shown < text.size()) out += "...";
+}
+
+}  // namespace
+
+std::string Quote(std::string_view text, std::size_t limit) {
+  std::string out = "'";
+  AppendEscaped(text.substr(0, limit), true, &out);
+  if (limit < text.size()) out += "...";
   out += '\'';
+  return out;
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  AppendEscaped(text, false, &out);
   return out;
 }
 

@@ -126,4 +126,9 @@ bool IsNumberAsWritten(std::string_view text);
 // and at most `limit` bytes of the input shown (then "...").
 std::string Quote(std::string_view text, std::size_t limit = 60);
 
+// `text` as it is, but with the bytes Quote escapes other than the quote and
+// the backslash escaped: for names and messages that go to a terminal
+// without quotes around them (the file name before "FILE:LINE:").
+std::string Printable(std::string_view text);
+
 }  // namespace zonvert_cli

@@ -3,14 +3,18 @@
 // decimal commas, every output style.  Checks: in text output every input
 // line gives exactly one output line with its own line end; the block cut
 // anywhere between lines gives the same output and reports as one block;
-// GeoJSON writes one feature per converted point.
+// GeoJSON writes one feature per converted point; read through the block
+// reader in small reads with a small bound on a line, the blocks give the
+// same output and reports as the whole text with its long lines marked.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "pipeline.h"
 #include "records.h"
 #include "text.h"
 
@@ -115,5 +119,46 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       first.bad + second.bad != whole.bad) {
     std::abort();
   }
+
+  // Through the block reader, in small reads, with a small bound on a line:
+  // the same as the whole text with its long lines marked (a long last
+  // line without a line end gets one).
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) return 0;  // the reader drops a mark
+  const std::size_t read_bytes = 1 + cut_at % 13;
+  const std::size_t max_line = 1 + (cut_at / 13) % 40;
+  std::string bounded = text;
+  std::vector<std::size_t> long_at;
+  for (std::size_t pos = 0, content_end = 0; pos < text.size();) {
+    const std::size_t end = std::min(NextLine(text, pos, &content_end), text.size());
+    if (content_end - pos > max_line) {
+      long_at.push_back(pos);
+      if (end == text.size() && content_end == end) bounded.push_back('\n');
+    }
+    pos = end;
+  }
+  LongLines marked;
+  marked.at = long_at.data();
+  marked.count = long_at.size();
+  marked.limit = max_line;
+  BlockResult expected;
+  converter.Run(layout, identity, bounded, 1, &expected, marked);
+  Source source{std::string(text)};
+  BlockReader reader(&source, max_line, 16, read_bytes);
+  Block block;
+  std::string output, errors;
+  long line = 1;
+  while (reader.Next(&block)) {
+    BlockResult part;
+    LongLines in_block;
+    in_block.at = block.long_lines.data();
+    in_block.count = block.long_lines.size();
+    in_block.limit = max_line;
+    converter.Run(layout, identity, block.text.view(), line, &part, in_block);
+    output += part.output;
+    errors += part.errors;
+    line += static_cast<long>(part.lines);
+    if (reader.done()) break;
+  }
+  if (!reader.done() || output != expected.output || errors != expected.errors) std::abort();
   return 0;
 }

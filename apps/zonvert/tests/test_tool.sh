@@ -119,12 +119,13 @@ group_convert() {
     fail "inputs in order into -o file"
 
   # Many lines cross the blocks: one output line per input line, each the
-  # same as the line converted alone; a 3 MiB comment line comes out whole.
+  # same as the line converted alone; a 3 MiB comment line comes out whole
+  # (within a --max-line-length above it).
   awk 'BEGIN { for (i = 0; i < 120000; i++) printf "%.6f %.6f p%d\n", 40 + (i % 997) / 100, 12 + (i % 601) / 100, i }' \
     >"$WORK/big.txt"
   head -c 3145728 /dev/zero | tr '\0' 'c' | sed 's/^/# /' >>"$WORK/big.txt"
   printf '\n45 15 last\n' >>"$WORK/big.txt"
-  run to-grid utm:wgs84:33N "$WORK/big.txt"
+  run to-grid utm:wgs84:33N --max-line-length 4000000 "$WORK/big.txt"
   [ "$RC" -eq 0 ] || fail "big input: status $RC"
   [ "$(wc -l <"$OUT")" -eq "$(wc -l <"$WORK/big.txt")" ] || fail "big input: line count"
   local line alone
@@ -749,6 +750,230 @@ if got: assert d["crs"]["type"] == "name"
   usage_error "no EPSG code in the unit" convert spcs27:0405 spcs83:0405 --to-units ft --format geojson "$WORK/blank.txt"
   expect_err "no EPSG code message" "EPSG code"
   usage_error "zone from the call" to-grid merc:wgs84 --merc-lat-ts 42 --format geojson 40 20
+}
+
+group_output() {
+  # -o FILE: a regular file is replaced whole, by rename, when the run has
+  # succeeded; anything else is written to as it is.
+  printf '45 15\n' >"$WORK/in.txt"
+  local good="500000.000 4982950.400"
+  no_temporaries() { ! ls -A "$WORK" "$WORK/sub" 2>/dev/null | grep -q zonvert-partial || fail "$1: a temporary file was left"; }
+
+  # A device and a FIFO stay what they were and get the output.
+  run to-grid utm:wgs84:33N "$WORK/in.txt" -o /dev/null
+  [ "$RC" -eq 0 ] && [ -c /dev/null ] || fail "-o /dev/null: status $RC, $(ls -l /dev/null)"
+  mkfifo "$WORK/fifo"
+  cat "$WORK/fifo" >"$WORK/from-fifo" &
+  local reader=$!
+  run to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK/fifo"
+  wait "$reader"
+  [ "$RC" -eq 0 ] && [ -p "$WORK/fifo" ] && [ "$(cat "$WORK/from-fifo")" = "$good" ] ||
+    fail "-o FIFO: status $RC, $(ls -l "$WORK/fifo"), got '$(cat "$WORK/from-fifo")'"
+  usage_error "-o a directory" to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK"
+  [ "$("$TOOL" to-grid utm:wgs84:33N "$WORK/in.txt" -o /dev/stdout | cat)" = "$good" ] ||
+    fail "-o /dev/stdout into a pipe"
+
+  # Runs that fail before their end leave the earlier file and no temporary:
+  # an input missing, a directory, a read error (/proc/self/mem reads as
+  # EIO), after a good input.
+  local bad
+  for bad in "$WORK/missing.txt" "$WORK" /proc/self/mem; do
+    [ "$bad" = /proc/self/mem ] && [ ! -r /proc/self/mem ] && continue
+    printf 'earlier\n' >"$WORK/kept.txt"
+    run to-grid utm:wgs84:33N "$WORK/in.txt" "$bad" -o "$WORK/kept.txt"
+    [ "$RC" -eq 2 ] && [ "$(cat "$WORK/kept.txt")" = earlier ] && [ -s "$ERR" ] ||
+      fail "failed run with input $bad: status $RC, file '$(cat "$WORK/kept.txt")'"
+    no_temporaries "failed run with $bad"
+  done
+
+  # A run stopped by a signal leaves the earlier file and no temporary.
+  printf 'earlier\n' >"$WORK/kept.txt"
+  mkfifo "$WORK/slow"
+  "$TOOL" to-grid utm:wgs84:33N -o "$WORK/kept.txt" <"$WORK/slow" 2>/dev/null &
+  local pid=$! tries
+  exec 9>"$WORK/slow"
+  printf '45 15\n' >&9
+  for tries in $(seq 50); do ls "$WORK" | grep -q zonvert-partial && break; sleep 0.1; done
+  kill -TERM "$pid"
+  wait "$pid"
+  RC=$?
+  exec 9>&-
+  [ "$RC" -eq 143 ] && [ "$(cat "$WORK/kept.txt")" = earlier ] || fail "stopped run: status $RC, file '$(cat "$WORK/kept.txt")'"
+  no_temporaries "stopped run"
+
+  # The output is no input, standard input included, under any name.
+  printf '45 15\n' >"$WORK/same.txt"
+  ln "$WORK/same.txt" "$WORK/hard.txt"
+  local target
+  for target in same.txt hard.txt; do
+    "$TOOL" to-grid utm:wgs84:33N -o "$WORK/$target" <"$WORK/same.txt" >"$OUT" 2>"$ERR"
+    RC=$?
+    [ "$RC" -eq 2 ] && [ "$(cat "$WORK/same.txt")" = "45 15" ] && grep -q "standard input" "$ERR" ||
+      fail "standard input is -o $target: status $RC, input now '$(cat "$WORK/same.txt")'"
+    "$TOOL" to-grid utm:wgs84:33N - -o "$WORK/$target" <"$WORK/same.txt" >"$OUT" 2>"$ERR"
+    [ $? -eq 2 ] && [ "$(cat "$WORK/same.txt")" = "45 15" ] || fail "'-' is -o $target"
+  done
+
+  # The replaced file keeps its mode and (run as root) its owner; -o onto a
+  # link writes the file it leads to and keeps the link.
+  printf 'old\n' >"$WORK/kept.txt"
+  chmod 640 "$WORK/kept.txt"
+  local owner="nobody:$(id -gn nobody 2>/dev/null)"
+  [ "$(id -u)" -eq 0 ] && chown "$owner" "$WORK/kept.txt" 2>/dev/null || owner=""
+  local before
+  before=$(stat -c '%a %U:%G' "$WORK/kept.txt")
+  run to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK/kept.txt"
+  [ "$RC" -eq 0 ] && [ "$(cat "$WORK/kept.txt")" = "$good" ] &&
+    [ "$(stat -c '%a %U:%G' "$WORK/kept.txt")" = "$before" ] ||
+    fail "mode and owner: $before became $(stat -c '%a %U:%G' "$WORK/kept.txt")"
+  mkdir -p "$WORK/sub"
+  printf 'old\n' >"$WORK/sub/real.txt"
+  ln -s real.txt "$WORK/sub/link.txt"      # relative, in another directory
+  ln -s sub/link.txt "$WORK/chain.txt"     # a link to a link
+  ln -s sub/new.txt "$WORK/dangling.txt"   # to a file not there yet
+  for target in sub/link.txt chain.txt; do
+    printf 'old\n' >"$WORK/sub/real.txt"
+    run to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK/$target"
+    [ "$RC" -eq 0 ] && [ -L "$WORK/$target" ] && [ "$(cat "$WORK/sub/real.txt")" = "$good" ] ||
+      fail "-o link $target: status $RC, $(ls -l "$WORK/$target"), file '$(cat "$WORK/sub/real.txt")'"
+  done
+  run to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK/dangling.txt"
+  [ "$RC" -eq 0 ] && [ -L "$WORK/dangling.txt" ] && [ "$(cat "$WORK/sub/new.txt")" = "$good" ] ||
+    fail "-o a dangling link"
+  no_temporaries "links"
+
+  # A link planted at the name the temporary file once had is not followed.
+  printf 'victim\n' >"$WORK/victim.txt"
+  ln -s "$WORK/victim.txt" "$WORK/out.txt.zonvert-partial"
+  run to-grid utm:wgs84:33N "$WORK/in.txt" -o "$WORK/out.txt"
+  [ "$RC" -eq 0 ] && [ "$(cat "$WORK/victim.txt")" = victim ] && [ "$(cat "$WORK/out.txt")" = "$good" ] ||
+    fail "planted link followed: victim '$(cat "$WORK/victim.txt")'"
+  rm -f "$WORK/out.txt.zonvert-partial"
+
+  # Concurrent runs onto one file: each exits 0 and the file is the
+  # complete output of one of them, never a mix.
+  local k pids=()
+  for k in 1 2 3 4; do
+    awk -v k="$k" 'BEGIN { for (i = 0; i < 60000; i++) printf "%.6f %.6f p%d\n", 40 + k, 10 + i / 10000, k }' >"$WORK/c$k.txt"
+    "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/c$k.txt" >"$WORK/c$k.expected"
+  done
+  for k in 1 2 3 4; do
+    "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/c$k.txt" -o "$WORK/shared.txt" 2>"$WORK/c$k.err" &
+    pids+=($!)
+  done
+  local matched=0
+  for k in 1 2 3 4; do wait "${pids[$((k - 1))]}" || fail "concurrent run $k failed: $(cat "$WORK/c$k.err")"; done
+  for k in 1 2 3 4; do cmp -s "$WORK/shared.txt" "$WORK/c$k.expected" && matched=1; done
+  [ "$matched" -eq 1 ] || fail "concurrent runs left a mixed file ($(wc -l <"$WORK/shared.txt") lines)"
+  no_temporaries "concurrent runs"
+
+  # Closed standard descriptors: messages never land in the output file;
+  # a closed standard input reads as empty.
+  printf '45 15\n45 15\nbad\n' >"$WORK/mixed.txt"
+  "$TOOL" to-grid utm:wgs84:33N "$WORK/mixed.txt" -o "$WORK/closed.txt" 2>&-
+  RC=$?
+  [ "$RC" -eq 1 ] && [ "$(cat "$WORK/closed.txt")" = "$good"$'\n'"$good"$'\n* *' ] ||
+    fail "2>&- : status $RC, output '$(cat "$WORK/closed.txt")'"
+  "$TOOL" to-grid utm:wgs84:33N <&- >"$OUT" 2>"$ERR"
+  [ $? -eq 0 ] && [ ! -s "$OUT" ] || fail "<&- : status $?"
+
+  # Every command checks its writes to standard output.
+  local args
+  for args in "zones" "zones 0405" "--help" "--version" "to-grid --help" "to-grid utm:wgs84:33N 45 15" \
+              "to-grid utm:wgs84:33N --format geojson 45 15"; do
+    # shellcheck disable=SC2086
+    "$TOOL" $args >/dev/full 2>"$ERR"
+    RC=$?
+    [ "$RC" -eq 2 ] && grep -q "standard output" "$ERR" || fail "zonvert $args >/dev/full: status $RC"
+  done
+}
+
+group_reading() {
+  # A 128 MB address-space limit where the tool can run under one (not
+  # under AddressSanitizer or valgrind, which reserve more).
+  local limit=131072
+  { (ulimit -v "$limit"; "$TOOL" --version) >/dev/null 2>&1; } 2>/dev/null || limit=unlimited
+  # Lines beyond the bound: reported bad in their place, the rest read on
+  # in bounded memory and time (a 50 MB line from a pipe), whatever the
+  # number of workers.
+  local jobs start took
+  for jobs in 1 3; do
+    start=$(date +%s%N)
+    ( ulimit -v "$limit"
+      { head -c 50000000 /dev/zero | tr '\0' 7; printf '\n45 15\n'; } |
+        "$TOOL" to-grid utm:wgs84:33N -j "$jobs" >"$OUT" 2>"$ERR" )
+    RC=$?
+    took=$((($(date +%s%N) - start) / 1000000))
+    expect "50 MB line, -j $jobs" 1 $' * *\n500000.000 4982950.400'
+    expect_err "50 MB line report" "^<stdin>:1: line longer than 1048576 bytes$"
+    [ "$took" -lt 5000 ] || fail "50 MB line took $took ms"
+  done
+
+  # --max-line-length N: N bytes pass (the line end not counted), N + 1 do
+  # not, with every kind of line end and a long last line without one.
+  local rows=(
+    "45.0 15.0\n45.00 15.0\n|500000.000 4982950.400\n * *\n|2"
+    "45.0 15.0\r\n45.00 15.0\r\n|500000.000 4982950.400\r\n * *\r\n|2"
+    "45.00 15.0\r45.0 15.0\r| * *\r500000.000 4982950.400\r|1"
+    "45.0 15.0\n45.00 15.000000|500000.000 4982950.400\n * *\n|2"
+  )
+  local r input expected line
+  for r in "${rows[@]}"; do
+    IFS='|' read -r input expected line <<<"$r"
+    printf "$input" >"$WORK/bound.txt"
+    run to-grid utm:wgs84:33N --max-line-length 9 "$WORK/bound.txt"
+    [ "$RC" -eq 1 ] && cmp -s "$OUT" <(printf "$expected") || fail "bound 9: $input -> $(od -c "$OUT" | head -3)"
+    expect_err "bound 9 report: $input" "bound.txt:$line: line longer than 9 bytes$"
+  done
+  usage_error "--max-line-length 0" to-grid utm:wgs84:33N --max-line-length 0 45 15
+
+  # An input without a line end ends the run: /dev/zero is no text.
+  ( ulimit -v "$limit"; timeout 120 "$TOOL" to-grid utm:wgs84:33N /dev/zero >"$OUT" 2>"$ERR" )
+  RC=$?
+  [ "$RC" -eq 2 ] && grep -q "not a text input" "$ERR" || fail "/dev/zero: status $RC"
+  # Out of memory is a message and status 2, not a crash.
+  if [ "$limit" != unlimited ]; then
+    ( ulimit -v "$limit"
+      { head -c 300000000 /dev/zero | tr '\0' 7; printf '\n'; } |
+        "$TOOL" to-grid utm:wgs84:33N --max-line-length 1000000000 >"$OUT" 2>"$ERR" )
+    RC=$?
+    [ "$RC" -eq 2 ] && grep -q "out of memory" "$ERR" || fail "out of memory: status $RC, $(head -c 300 "$ERR")"
+  fi
+
+  # LF, CR LF and CR files: the same output, at the same speed (user time,
+  # the best of three runs, within three times that of LF).
+  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "%.6f %.6f\n", 40 + (i % 997) / 100, 12 + (i % 601) / 100 }' >"$WORK/lf.txt"
+  sed 's/$/\r/' "$WORK/lf.txt" >"$WORK/crlf.txt"
+  tr '\n' '\r' <"$WORK/lf.txt" >"$WORK/cr.txt"
+  "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/lf.txt" >"$WORK/lf.out"
+  local kind best t times=""
+  for kind in lf crlf cr; do
+    best=""
+    for t in 1 2 3; do
+      start=$( { TIMEFORMAT=%U; time "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/$kind.txt" >"$OUT"; } 2>&1)
+      [ -z "$best" ] || awk -v a="$start" -v b="$best" 'BEGIN { exit !(a < b) }' && best=$start
+    done
+    times="$times $kind ${best}s"
+    cmp -s <(tr '\r' '\n' <"$OUT" | tr -s '\n') "$WORK/lf.out" ||
+      fail "$kind output differs from LF"
+    eval "time_$kind=$best"
+  done
+  echo "1M lines, user time:$times"
+  # shellcheck disable=SC2154
+  awk -v lf="$time_lf" -v crlf="$time_crlf" -v cr="$time_cr" 'BEGIN { m = lf < 0.05 ? 0.05 : lf
+    exit !(crlf <= 3 * m && cr <= 3 * m) }' || fail "line ends not at the same speed:$times"
+
+  # Names in messages: control bytes escaped, never written raw.
+  local name=$'\033[31mred.txt'
+  run to-grid utm:wgs84:33N "$WORK/$name"
+  [ "$RC" -eq 2 ] && ! grep -q $'\033' "$ERR" && grep -q '\\x1b\[31mred.txt' "$ERR" || fail "missing file name escaped: $(od -c "$ERR" | head -3)"
+  printf '45 15\n45 15\nbad\n' >"$WORK/$name"
+  run to-grid utm:wgs84:33N "$WORK/$name"
+  [ "$RC" -eq 1 ] && ! grep -q $'\033' "$ERR" && grep -q 'x1b\[31mred.txt:3: ' "$ERR" || fail "report's file name escaped: $(od -c "$ERR" | head -3)"
+  for args in $'utm:wgs84:33N\033[2J' $'no\033]0;title\007where'; do
+    run to-grid "$args" 45 15
+    [ "$RC" -eq 2 ] && ! grep -q $'[\033\007]' "$ERR" || fail "zone name escaped: $(od -c "$ERR" | head -3)"
+  done
 }
 
 # The group named on the command line: any group_* function above.
