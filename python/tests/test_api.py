@@ -241,4 +241,4 @@ def test_pandas_transform_adds_columns_by_index():
     assert zpd.output_columns(t) == ("easting_spcs83_0405", "northing_spcs83_0405")
     with pytest.raises(zonvert.ConversionError) as e:
         zpd.transform(df, t, errors="raise")
-    assert e.value.index == 2                                        # position, not label
+    assert e.value.index == 30 and list(e.value.indices) == [30]   # the label, not the position
