@@ -90,14 +90,17 @@ class CMakeBuild(build_ext):
         if len(module) != 1:
             raise RuntimeError(f"expected one compiled module in {built}, found {module}")
 
-        target = self.get_ext_fullpath(ext.name)
-        if getattr(self, "editable_mode", False) or self.inplace:
+        if getattr(self, "editable_mode", False):
             self._lay_out(built, module[0], self._editable_dir())
-            # The regular place too, for a strict editable installation's links.
-            self.inplace = False
-            target = self.get_ext_fullpath(ext.name)
-            self.inplace = True
-        self._lay_out(built, module[0], os.path.dirname(target))
+        self._lay_out(built, module[0], os.path.dirname(self.get_ext_fullpath(ext.name)))
+
+    def copy_extensions_to_source(self):
+        # setuptools copies the module into the source tree for editable and
+        # in-place builds; an editable installation has its own copy in
+        # _zonvert_editable instead, and the source tree stays as it is.
+        if not getattr(self, "editable_mode", False):
+            raise RuntimeError("an in-place build would write into the source tree: install "
+                               "with pip install -e ./python (setuptools 64 or later)")
 
     @staticmethod
     def _lay_out(built, module, package_dir):
@@ -115,8 +118,8 @@ class CMakeBuild(build_ext):
         no compiled module; not the source tree."""
         install_lib = self.distribution.get_command_obj("install").install_lib
         if not install_lib or os.path.abspath(install_lib).startswith(HERE + os.sep):
-            raise RuntimeError("an in-place build would write into the source tree: install "
-                               "with pip install -e ./python (setuptools 64 or later)")
+            raise RuntimeError("this setuptools lays out editable installations in a way "
+                               "this package does not know: install without -e")
         target = os.path.join(install_lib, "_zonvert_editable")
         os.makedirs(target, exist_ok=True)
         with open(os.path.join(target, "__init__.py"), "w", encoding="utf-8") as f:
@@ -145,6 +148,7 @@ class Sdist(sdist):
             elif os.path.isfile(path):
                 os.makedirs(source, exist_ok=True)
                 shutil.copy2(path, source)
+        os.makedirs(os.path.join(source, "python"), exist_ok=True)
         for name in SDIST_PYTHON:
             path = os.path.join(HERE, name)
             if os.path.isdir(path):
