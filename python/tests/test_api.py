@@ -280,7 +280,8 @@ def test_a_name_with_a_nul_byte_is_refused(make):
     (lambda: zonvert.Zone("161"), ["central_meridian"]),
     (lambda: zonvert.Zone("merc:wgs84"), ["merc_lat_ts", "merc_central_meridian"]),
     (lambda: zonvert.Zone("merc:wgs84", merc_lat_ts=0.0), ["merc_central_meridian"]),
-    (lambda: zonvert.Transformer("wgs84", "utm:wgs84:61", datum="none"), ["central_meridian"]),
+    (lambda: zonvert.Transformer("wgs84", "utm:wgs84:61", datum="none"),
+     ["central_meridian"]),
 ])
 def test_a_zone_without_a_value_it_takes_from_the_call_is_refused(make, keywords):
     with pytest.raises(zonvert.ZonvertError) as e:
