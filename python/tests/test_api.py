@@ -4,6 +4,7 @@ the catalogue, pickling and the pandas helper."""
 import inspect
 import pickle
 import shutil
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -83,10 +84,12 @@ def test_bad_points_are_nan_with_their_status_and_the_others_convert(ca5):
 @pytest.mark.parametrize("lat, index", [
     ([34.0, 34.1, np.nan, np.nan], 2),
     ([[34.0, 34.1], [95.0, 34.2]], (1, 0)),
+    (95.0, 0),                                           # a scalar call
 ])
 def test_errors_raise_names_the_first_bad_point(ca5, lat, index):
     lon = np.full(np.shape(lat), -118.0)
-    with pytest.raises(zonvert.ConversionError) as e:
+    with warnings.catch_warnings(), pytest.raises(zonvert.ConversionError) as e:
+        warnings.simplefilter("error")
         ca5.to_grid(lat, lon, errors="raise")
     assert e.value.index == index
     assert e.value.status == zonvert.BAD_INPUT

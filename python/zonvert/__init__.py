@@ -113,7 +113,9 @@ class ConversionError(ZonvertError):
 
 def _conversion_error(status, where=None, partition=None, noun="point"):
     """The ConversionError of a status array with failures: positions in
-    it, or, with where(positions), the caller's labels or positions."""
+    it, or, with where(positions), the caller's labels or positions.  A
+    scalar call's point is point 0."""
+    status = _np.atleast_1d(status)
     failing = _np.nonzero(status != OK)
     first = tuple(int(axis[0]) for axis in failing)
     code = int(status[first])
