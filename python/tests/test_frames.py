@@ -88,6 +88,7 @@ def test_columns_that_hold_no_numbers_are_refused(values, message):
     pd.Index([10, 20, 30, 40]),
     pd.MultiIndex.from_tuples([("x", 1), ("x", 2), ("y", 1), ("y", 2)]),
     pd.Index([3, 2, 1, 0]),                              # labels that look like positions
+    pd.Index(["a", "b", "b", "a"]),                      # labels of more than one row
 ])
 def test_errors_raise_names_the_failing_rows_by_label(index):
     df = pd.DataFrame({"easting": [EASTING[0], 1e30, np.nan, EASTING[3]],
@@ -98,7 +99,8 @@ def test_errors_raise_names_the_failing_rows_by_label(index):
     assert list(e.value.indices) == [index[1], index[2]]
     assert e.value.statuses.tolist() == [zonvert.OUTSIDE_GRID, zonvert.BAD_INPUT]
     assert (e.value.failed, e.value.total, e.value.partition) == (2, 4, None)
-    assert df.loc[e.value.indices].shape[0] == 2         # usable on the frame as it is
+    assert e.value.positions.tolist() == [1, 2]
+    assert df.iloc[e.value.positions].index.equals(index[[1, 2]])
     copy = pickle.loads(pickle.dumps(e.value))
     assert type(copy) is zonvert.ConversionError and str(copy) == str(e.value)
     assert copy.index == e.value.index and list(copy.indices) == list(e.value.indices)
@@ -141,6 +143,7 @@ def test_dask_frame_errors_name_the_label_and_partition(scheduler):
     # The first partition to fail may be either; each names its own rows.
     assert (e.value.index, e.value.partition) in ((105, 1), (110, 2))
     assert list(e.value.indices) == [e.value.index] and e.value.total == 4
+    assert e.value.positions.tolist() == [e.value.index - 100 - 4 * e.value.partition]
     assert f"of partition {e.value.partition}" in str(e.value)
     lazy = zdask.transform(ddf, T, status="status")
     with dask.config.set(scheduler=scheduler):
@@ -186,4 +189,5 @@ def test_array_errors_pickle_as_themselves_with_their_attributes(make):
     for name in ("index", "status", "reason", "failed", "total", "partition"):
         assert getattr(copy, name) == getattr(e.value, name)
     np.testing.assert_array_equal(copy.indices, e.value.indices)
+    np.testing.assert_array_equal(copy.positions, e.value.indices)
     np.testing.assert_array_equal(copy.statuses, e.value.statuses)

@@ -90,6 +90,9 @@ class ConversionError(ZonvertError):
     indices   every failing point the same way: an int array of positions
               (a tuple of them, as numpy.nonzero gives, for more than one
               dimension), or a pandas Index of labels.
+    positions the same points by position: as indices for arrays; for a
+              frame, the rows' positions in it (in the partition for Dask),
+              which tell rows of one label apart (df.iloc[positions]).
     statuses  the status codes of those points, in the same order.
     status, reason  the first failing point's status code and its text.
     failed, total   the number of failing points and of points converted
@@ -100,10 +103,11 @@ class ConversionError(ZonvertError):
     it as itself.
     """
 
-    def __init__(self, message, *, index=None, indices=None, statuses=None, status=None,
-                 reason=None, failed=0, total=0, partition=None):
+    def __init__(self, message, *, index=None, indices=None, positions=None, statuses=None,
+                 status=None, reason=None, failed=0, total=0, partition=None):
         super().__init__(message)
         self.index, self.indices, self.statuses = index, indices, statuses
+        self.positions = indices if positions is None else positions
         self.status, self.reason = status, reason
         self.failed, self.total, self.partition = failed, total, partition
 
@@ -119,20 +123,19 @@ def _conversion_error(status, where=None, partition=None, noun="point"):
     failing = _np.nonzero(status != OK)
     first = tuple(int(axis[0]) for axis in failing)
     code = int(status[first])
+    positions = failing[0] if status.ndim == 1 else failing
     if where is not None:
         indices = where(failing)
         index = indices[0]
-    elif status.ndim == 1:
-        indices, index = failing[0], first[0]
     else:
-        indices, index = failing, first
+        indices, index = positions, first[0] if status.ndim == 1 else first
     reason = _zv.status_text(code)
     failed, total = int(failing[0].size), int(status.size)
     place = f"{noun} {index!r}" + (f" of partition {partition}" if partition is not None else "")
     return ConversionError(
         f"{place}: {reason} ({failed} of {total} {noun}s failed)", index=index,
-        indices=indices, statuses=status[failing], status=code, reason=reason, failed=failed,
-        total=total, partition=partition)
+        indices=indices, positions=positions, statuses=status[failing], status=code,
+        reason=reason, failed=failed, total=total, partition=partition)
 
 
 Factors = _collections.namedtuple("Factors", "convergence meridional_scale parallel_scale")

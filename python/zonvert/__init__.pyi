@@ -27,6 +27,7 @@ class ZonvertError(ValueError): ...
 class ConversionError(ZonvertError):
     index: Any
     indices: Any
+    positions: Any
     statuses: npt.NDArray[np.int32]
     status: int
     reason: str
@@ -34,7 +35,7 @@ class ConversionError(ZonvertError):
     total: int
     partition: Optional[int]
     def __init__(self, message: str, *, index: Any = ..., indices: Any = ...,
-                 statuses: Any = ..., status: Optional[int] = ..., reason: Optional[str] = ...,
+                 positions: Any = ..., statuses: Any = ..., status: Optional[int] = ..., reason: Optional[str] = ...,
                  failed: int = ..., total: int = ..., partition: Optional[int] = ...) -> None: ...
 
 class Factors(NamedTuple):

@@ -62,7 +62,7 @@ def _shifted(error, starts):
         index = int(indices[0])
     return zonvert.ConversionError(
         f"point {index!r}: {error.reason} ({error.failed} of {error.total} points of its "
-        "block failed)", index=index, indices=indices, statuses=error.statuses,
+        "block failed)", index=index, indices=indices, positions=indices, statuses=error.statuses,
         status=error.status, reason=error.reason, failed=error.failed, total=error.total)
 
 
