@@ -17,6 +17,7 @@ environment, beside the path entry that points at python/zonvert.
 """
 
 import atexit
+import fnmatch
 import os
 import re
 import shutil
@@ -29,14 +30,13 @@ from setuptools.command.build_ext import build_ext
 from setuptools.command.sdist import sdist
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The top-level directories of the source tree that an sdist carries in
-# source/: what the CMake build of the module and the tool reads (tests,
-# benchmarks and scripts are left out; python/ goes in as the three parts
-# the build reads).
-SDIST_TREE = ("CMakeLists.txt", "README.md", "apps", "cmake", "docs", "examples", "exports",
-              "include", "src", "template", "tools")
+# What an sdist carries of the source tree, in source/: everything at the
+# top of the tree (so that what the CMake build reads is there however the
+# tree grows) but its tests, benchmarks, scripts, CI and build directories;
+# of python/, the three parts the CMake build reads.
+SDIST_LEAVE_OUT = (".*", "build*", "cmake-build*", "out", "bench", "scripts", "tests", "python")
 SDIST_PYTHON = ("CMakeLists.txt", "src", "zonvert")
-SDIST_SKIP = ("__pycache__", "*.pyc", "tests")
+SDIST_SKIP = ("__pycache__", "*.pyc")
 
 
 def _source_root():
@@ -129,6 +129,34 @@ class CMakeBuild(build_ext):
         return target
 
 
+def _tree_files():
+    """The files of the source tree an sdist carries: in a git checkout those
+    git does not ignore (as they are in the working tree), else every file."""
+    def git(*args):
+        return subprocess.run(["git", "-C", ROOT, *args], capture_output=True,
+                              check=True).stdout.decode()
+    try:
+        if os.path.realpath(git("rev-parse", "--show-toplevel").strip()) != \
+                os.path.realpath(ROOT):
+            raise OSError("not a checkout of its own")
+        listed = git("ls-files", "-z", "--cached", "--others", "--exclude-standard").split("\0")
+    except (OSError, subprocess.CalledProcessError):
+        listed = [os.path.relpath(os.path.join(d, f), ROOT)
+                  for d, _, files in os.walk(ROOT) for f in files]
+    wanted = []
+    for relative in filter(None, listed):
+        parts = relative.replace(os.sep, "/").split("/")
+        if parts[0] == "python":
+            keep = len(parts) > 1 and parts[1] in SDIST_PYTHON
+        else:
+            keep = not any(fnmatch.fnmatch(parts[0], p) for p in SDIST_LEAVE_OUT)
+        keep = keep and not any(fnmatch.fnmatch(p, s) for p in parts for s in SDIST_SKIP)
+        path = os.path.join(ROOT, relative)
+        if keep and os.path.isfile(path):
+            wanted.append(path)
+    return wanted
+
+
 class Sdist(sdist):
     """An sdist that builds on its own: the package, and in source/ the parts
     of the source tree the CMake build reads; assembled in a temporary
@@ -140,21 +168,10 @@ class Sdist(sdist):
         super().make_release_tree(base_dir, inside)
         shutil.copytree(egg_info, os.path.join(base_dir, os.path.basename(egg_info)))
         source = os.path.join(base_dir, "source")
-        skip = shutil.ignore_patterns(*SDIST_SKIP)
-        for name in SDIST_TREE:
-            path = os.path.join(ROOT, name)
-            if os.path.isdir(path):
-                shutil.copytree(path, os.path.join(source, name), ignore=skip)
-            elif os.path.isfile(path):
-                os.makedirs(source, exist_ok=True)
-                shutil.copy2(path, source)
-        os.makedirs(os.path.join(source, "python"), exist_ok=True)
-        for name in SDIST_PYTHON:
-            path = os.path.join(HERE, name)
-            if os.path.isdir(path):
-                shutil.copytree(path, os.path.join(source, "python", name), ignore=skip)
-            else:
-                shutil.copy2(path, os.path.join(source, "python", name))
+        for path in _tree_files():
+            relative = os.path.relpath(path, ROOT)
+            os.makedirs(os.path.join(source, os.path.dirname(relative)), exist_ok=True)
+            shutil.copy2(path, os.path.join(source, relative))
 
     def make_distribution(self):
         """make_distribution of distutils with the release tree in a
