@@ -331,6 +331,10 @@ AXIS_CASES = [
     ("grid to grid",
      lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405", always_xy=True).transform(*GRID),
      lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405").transform(*GRID)),
+    ("transform by keyword",
+     lambda: zonvert.Transformer("nad27", "nad83", always_xy=True).transform(lat=GEO[0],
+                                                                             lon=GEO[1]),
+     lambda: zonvert.Transformer("nad27", "nad83").transform(lon=GEO[1], lat=GEO[0])[::-1]),
 ]
 
 
@@ -351,8 +355,15 @@ def test_always_xy_writes_out_arrays_in_its_order():
     assert t.axes == (("easting", "northing"), ("lon", "lat"))
     assert zonvert.Transformer("nad27", "spcs83:0405").axes == (("lat", "lon"),
                                                                ("easting", "northing"))
-    assert list(inspect.signature(t.transform).parameters)[:2] == ["first", "second"]
+    assert list(inspect.signature(t.transform).parameters)[:2] == ["easting", "northing"]
     assert list(inspect.signature(XY.to_grid).parameters)[:2] == ["lon", "lat"]
+    for source, always_xy, names in [("nad27", False, ["lat", "lon"]),
+                                     ("nad27", True, ["lon", "lat"]),
+                                     ("spcs27:0405", True, ["easting", "northing"])]:
+        transform = zonvert.Transformer(source, "spcs83:0405", always_xy=always_xy).transform
+        assert list(inspect.signature(transform).parameters)[:2] == names
+        with pytest.raises(TypeError):
+            transform(a=1.0, b=2.0)
     assert list(inspect.signature(NATIVE.to_grid).parameters)[:2] == ["lat", "lon"]
 
 

@@ -504,6 +504,29 @@ class Zone:
         return f"zonvert.Zone({self.name!r}, {', '.join(shown)})"
 
 
+class _SourceAxes:
+    """Transformer.transform, its parameters named for what the source
+    takes: (easting, northing) of a zone, (lat, lon) of a geographic system,
+    (lon, lat) with always_xy; (first, second) on the class itself."""
+
+    def __init__(self, generic, grid, lat_lon, lon_lat):
+        self.generic, self.grid, self.lat_lon, self.lon_lat = generic, grid, lat_lon, lon_lat
+        self.__doc__ = generic.__doc__
+
+    def __set_name__(self, owner, name):
+        for f in (self.generic, self.grid, self.lat_lon, self.lon_lat):
+            f.__name__, f.__qualname__ = name, f"{owner.__name__}.{name}"
+
+    def __get__(self, transformer, owner=None):
+        if transformer is None:
+            return self.generic
+        if not transformer._geographic[0]:
+            chosen = self.grid
+        else:
+            chosen = self.lon_lat if transformer._always_xy else self.lat_lon
+        return chosen.__get__(transformer, owner)
+
+
 def _rebuild(cls, args):
     name_args, kwargs = args[:-1], args[-1]
     return cls(*name_args, **kwargs)
@@ -607,17 +630,43 @@ class Transformer:
             return ("lon", "lat") if self._always_xy else ("lat", "lon")
         return side(self._geographic[0]), side(self._geographic[1])
 
-    def transform(self, first, second, *, errors="nan", return_status=False, out=None,
-                  threads=1):
+    def _transform(self, first, second, *, errors="nan", return_status=False, out=None,
+                   threads=1):
         """The target coordinates of source points, each side in its own
         axis order: first and second are the source's easting and northing
         on a grid side, its latitude and longitude on a geographic side
         (longitude and latitude with always_xy=True); the results likewise
-        for the target (see axes).  out and threads as for Zone.to_grid."""
+        for the target (see axes).  A transformer's own transform names its
+        parameters so: transform(easting, northing), transform(lat, lon) or
+        transform(lon, lat).  out and threads as for Zone.to_grid."""
         swap_in = self._always_xy and self._geographic[0]
         a, b = (second, first) if swap_in else (first, second)
         return _convert(self._handle.transform, (), a, b, errors, return_status, out, threads,
                         swap_out=self._always_xy and self._geographic[1])
+
+    def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
+                   threads=1):
+        """The target coordinates of grid points of the source (see axes for
+        the target's order); out and threads as for Zone.to_grid."""
+        return self._transform(easting, northing, errors=errors, return_status=return_status,
+                               out=out, threads=threads)
+
+    def _from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
+                      threads=1):
+        """The target coordinates of geographic points of the source (see
+        axes for the target's order); out and threads as for Zone.to_grid."""
+        return self._transform(lat, lon, errors=errors, return_status=return_status, out=out,
+                               threads=threads)
+
+    def _from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
+                      threads=1):
+        """The target coordinates of geographic points of the source, given
+        longitude first (always_xy; see axes for the target's order); out
+        and threads as for Zone.to_grid."""
+        return self._transform(lon, lat, errors=errors, return_status=return_status, out=out,
+                               threads=threads)
+
+    transform = _SourceAxes(_transform, _from_grid, _from_lat_lon, _from_lon_lat)
 
     def __reduce__(self):
         return _rebuild, (Transformer, self._args)
