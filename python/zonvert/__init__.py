@@ -50,7 +50,11 @@ _DIR = _compiled_dir()
 if _DIR not in __path__:
     __path__.append(_DIR)
 
-from . import _zonvert as _zv  # noqa: E402
+try:
+    from . import _zonvert as _zv
+except ImportError as e:
+    raise ImportError(f"zonvert's compiled module is not in {_DIR}: install the package "
+                      "(pip install ./python) or use the CMake build's build/python") from e
 
 __version__ = _zv.__version__
 
