@@ -26,11 +26,24 @@
 
 #include "zv.h"
 
+#ifndef ZONVERT_VERSION
+#error "ZONVERT_VERSION (the project version of CMake) must be defined"
+#endif
+
 namespace py = pybind11;
 
 namespace {
 
 constexpr size_t kErrorSize = 512;
+
+// A text handed to the engine as a C string: one with a NUL byte in it
+// would be cut short there and name something else, so it is refused.
+const char* CText(const std::string& text, const char* what) {
+  if (text.find('\0') != std::string::npos) {
+    throw std::invalid_argument(std::string(what) + " holds a NUL byte");
+  }
+  return text.c_str();
+}
 
 using Array = py::array_t<double, py::array::c_style | py::array::forcecast>;
 using StatusArray = py::array_t<int, py::array::c_style>;
@@ -41,7 +54,7 @@ class Context {
  public:
   explicit Context(const std::string& dataDir) {
     char error[kErrorSize] = "";
-    handle_ = zv_context_open(dataDir.c_str(), error, sizeof error);
+    handle_ = zv_context_open(CText(dataDir, "the data directory"), error, sizeof error);
     if (handle_ == nullptr) throw std::invalid_argument(error);
   }
   Context(const Context&) = delete;
@@ -383,7 +396,7 @@ class Zone {
       : context_(std::move(context)) {
     const zv_zone_options o = OptionsFromDict(options);
     char error[kErrorSize] = "";
-    handle_ = zv_zone_open(context_->get(), name.c_str(), &o, error, sizeof error);
+    handle_ = zv_zone_open(context_->get(), CText(name, "the zone name"), &o, error, sizeof error);
     if (handle_ == nullptr) throw std::invalid_argument(error);
   }
   Zone(const Zone&) = delete;
@@ -449,8 +462,8 @@ class Transformer {
     o.to = OptionsFromDict(toOptions);
     o.datum = datum;
     char error[kErrorSize] = "";
-    handle_ = zv_transformer_open(context_->get(), from.c_str(), to.c_str(), &o, error,
-                                  sizeof error);
+    handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
+                                  CText(to, "the target name"), &o, error, sizeof error);
     if (handle_ == nullptr) throw std::invalid_argument(error);
   }
   Transformer(const Transformer&) = delete;
@@ -487,9 +500,10 @@ py::tuple Shift(const std::shared_ptr<Context>& context, int direction, const Ar
 
 py::list Catalogue(const std::shared_ptr<Context>& context, const std::string& text) {
   const zv_context* ctx = context->get();
-  const size_t count = zv_catalogue_search(ctx, text.c_str(), 0, nullptr, 0);
+  const char* query = CText(text, "the search text");
+  const size_t count = zv_catalogue_search(ctx, query, 0, nullptr, 0);
   std::vector<size_t> indices(count);
-  if (count > 0) zv_catalogue_search(ctx, text.c_str(), 0, indices.data(), count);
+  if (count > 0) zv_catalogue_search(ctx, query, 0, indices.data(), count);
   py::list rows;
   for (size_t index : indices) {
     zv_catalogue_row row;
@@ -499,7 +513,7 @@ py::list Catalogue(const std::shared_ptr<Context>& context, const std::string& t
 }
 
 py::object Find(const std::shared_ptr<Context>& context, const std::string& name) {
-  const long index = zv_catalogue_find(context->get(), name.c_str());
+  const long index = zv_catalogue_find(context->get(), CText(name, "the name"));
   zv_catalogue_row row;
   if (index < 0 || !zv_catalogue_row_at(context->get(), static_cast<size_t>(index), &row)) {
     return py::none();
@@ -511,6 +525,7 @@ py::object Find(const std::shared_ptr<Context>& context, const std::string& name
 
 PYBIND11_MODULE(_zonvert, m) {
   m.doc() = "The compiled engine of the zonvert package; use the zonvert module.";
+  m.attr("__version__") = ZONVERT_VERSION;
 
   m.attr("METRE") = ZV_METRE;
   m.attr("US_FOOT") = ZV_US_FOOT;

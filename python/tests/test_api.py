@@ -1,8 +1,10 @@
 """The Python interface: shapes, units, statuses, errors, transformers,
 the catalogue, pickling and the pandas helper."""
 
+import inspect
 import pickle
 import shutil
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -82,10 +84,12 @@ def test_bad_points_are_nan_with_their_status_and_the_others_convert(ca5):
 @pytest.mark.parametrize("lat, index", [
     ([34.0, 34.1, np.nan, np.nan], 2),
     ([[34.0, 34.1], [95.0, 34.2]], (1, 0)),
+    (95.0, 0),                                           # a scalar call
 ])
 def test_errors_raise_names_the_first_bad_point(ca5, lat, index):
     lon = np.full(np.shape(lat), -118.0)
-    with pytest.raises(zonvert.ConversionError) as e:
+    with warnings.catch_warnings(), pytest.raises(zonvert.ConversionError) as e:
+        warnings.simplefilter("error")
         ca5.to_grid(lat, lon, errors="raise")
     assert e.value.index == index
     assert e.value.status == zonvert.BAD_INPUT
@@ -191,7 +195,8 @@ def test_exact_method_by_default_and_the_legacy_one_on_request():
     assert round(float(exact.to_grid(45.0, 15.0)[1]), 4) == 4982950.4002
     assert round(float(legacy.to_grid(45.0, 15.0)[1]), 3) == 4982950.401
     # Mercator with a latitude of true scale: the legacy scale is 0.3 % small.
-    merc = [zonvert.Zone("merc:wgs84", merc_lat_ts=42.0, method=m).to_grid(40.0, 20.0)[0]
+    merc = [zonvert.Zone("merc:wgs84", merc_lat_ts=42.0, merc_central_meridian=0.0,
+                         method=m).to_grid(40.0, 20.0)[0]
             for m in ("exact", "legacy")]
     assert round(float(merc[0]), 3) == 1657015.232 and round(float(merc[1]), 3) == 1652048.633
     both = [zonvert.Transformer("spcs27:0405", "spcs83:0405", method=m).transform(1.9e6, 5.6e5)
@@ -241,4 +246,193 @@ def test_pandas_transform_adds_columns_by_index():
     assert zpd.output_columns(t) == ("easting_spcs83_0405", "northing_spcs83_0405")
     with pytest.raises(zonvert.ConversionError) as e:
         zpd.transform(df, t, errors="raise")
-    assert e.value.index == 2                                        # position, not label
+    assert e.value.index == 30 and list(e.value.indices) == [30]   # the label, not the position
+
+
+# Names as users type them: blanks around them ignored, a NUL byte refused
+# (the C string would end there and name zone 1633).
+@pytest.mark.parametrize("make, plain", [
+    (lambda: zonvert.Zone(" spcs27:0405\t"), lambda: zonvert.Zone("spcs27:0405")),
+    (lambda: zonvert.Zone("  -405 "), lambda: zonvert.Zone("-405")),
+    (lambda: zonvert.Transformer(" nad27", "spcs83:0405 "),
+     lambda: zonvert.Transformer("nad27", "spcs83:0405")),
+])
+def test_blanks_around_a_name_are_ignored(make, plain):
+    assert make() == plain()
+    assert make().to_grid(34.0, -118.0) == plain().to_grid(34.0, -118.0) \
+        if isinstance(plain(), zonvert.Zone) else True
+
+
+@pytest.mark.parametrize("make", [
+    lambda: zonvert.Zone("1633\x00junk"),
+    lambda: zonvert.Zone("spcs27:0405\x00"),
+    lambda: zonvert.Transformer("nad27\x00x", "spcs83:0405"),
+    lambda: zonvert.Transformer("nad27", "spcs83:0405\x00"),
+    lambda: zonvert.zones("california\x00"),
+    lambda: zonvert.Zone("spcs27:0405", data_dir=zonvert.DATA_DIR + "\x00/x"),
+])
+def test_a_name_with_a_nul_byte_is_refused(make):
+    with pytest.raises(ValueError, match="NUL"):
+        make()
+
+
+# Values a zone takes from the call: not given is not 0.  The engine names
+# the option (the field of zv_zone_options, which is also the keyword).
+@pytest.mark.parametrize("make, keywords", [
+    (lambda: zonvert.Zone("utm:wgs84:61"), ["central_meridian"]),
+    (lambda: zonvert.Zone("161"), ["central_meridian"]),
+    (lambda: zonvert.Zone("merc:wgs84"), ["merc_lat_ts", "merc_central_meridian"]),
+    (lambda: zonvert.Zone("merc:wgs84", merc_lat_ts=0.0), ["merc_central_meridian"]),
+    (lambda: zonvert.Transformer("wgs84", "utm:wgs84:61", datum="none"),
+     ["central_meridian"]),
+])
+def test_a_zone_without_a_value_it_takes_from_the_call_is_refused(make, keywords):
+    with pytest.raises(zonvert.ZonvertError) as e:
+        make()
+    assert any(k in str(e.value) for k in keywords), str(e.value)
+
+
+def test_the_value_from_the_call_makes_the_zone():
+    by_meridian = zonvert.Zone("utm:wgs84:61", central_meridian=15.0)
+    assert by_meridian.to_grid(48.0, 16.0) == zonvert.Zone("utm:wgs84:33").to_grid(48.0, 16.0)
+    t = zonvert.Transformer("wgs84", "utm:wgs84:61", datum="none",
+                            target_options={"central_meridian": 15.0})
+    assert t.transform(48.0, 16.0) == by_meridian.to_grid(48.0, 16.0)
+    with pytest.raises(TypeError, match="central_meridian"):
+        zonvert.Zone("utm:wgs84:61", central_meridian="east")
+
+
+# Axis order: each system's own, or longitude first with always_xy, in and
+# out, whatever the call passes by position or by keyword.
+GEO = (np.array([34.05, 34.12]), np.array([-118.24, -118.30]))
+NATIVE = zonvert.Zone("spcs27:0405")
+XY = zonvert.Zone("spcs27:0405", always_xy=True)
+GRID = NATIVE.to_grid(*GEO)
+
+AXIS_CASES = [
+    ("to_grid", lambda: XY.to_grid(GEO[1], GEO[0]), lambda: NATIVE.to_grid(*GEO)),
+    ("to_grid by keyword", lambda: XY.to_grid(lat=GEO[0], lon=GEO[1]),
+     lambda: NATIVE.to_grid(lat=GEO[0], lon=GEO[1])),
+    ("to_geo", lambda: XY.to_geo(*GRID), lambda: NATIVE.to_geo(*GRID)[::-1]),
+    ("factors", lambda: XY.factors(GEO[1], GEO[0]), lambda: NATIVE.factors(*GEO)),
+    ("factors by keyword", lambda: XY.factors(lon=GEO[1], lat=GEO[0]),
+     lambda: NATIVE.factors(*GEO)),
+    ("zonvert.factors", lambda: zonvert.factors(XY, GEO[1], GEO[0]),
+     lambda: zonvert.factors(NATIVE, *GEO)),
+    ("geographic to grid",
+     lambda: zonvert.Transformer("nad27", "spcs83:0405", always_xy=True).transform(*GEO[::-1]),
+     lambda: zonvert.Transformer("nad27", "spcs83:0405").transform(*GEO)),
+    ("grid to geographic",
+     lambda: zonvert.Transformer("spcs27:0405", "nad83", always_xy=True).transform(*GRID),
+     lambda: zonvert.Transformer("spcs27:0405", "nad83").transform(*GRID)[::-1]),
+    ("geographic to geographic",
+     lambda: zonvert.Transformer("nad27", "nad83", always_xy=True).transform(*GEO[::-1]),
+     lambda: zonvert.Transformer("nad27", "nad83").transform(*GEO)[::-1]),
+    ("grid to grid",
+     lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405", always_xy=True).transform(*GRID),
+     lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405").transform(*GRID)),
+    ("transform by keyword",
+     lambda: zonvert.Transformer("nad27", "nad83", always_xy=True).transform(lat=GEO[0],
+                                                                             lon=GEO[1]),
+     lambda: zonvert.Transformer("nad27", "nad83").transform(lon=GEO[1], lat=GEO[0])[::-1]),
+]
+
+
+@pytest.mark.parametrize("xy, native", [c[1:] for c in AXIS_CASES],
+                         ids=[c[0] for c in AXIS_CASES])
+def test_always_xy_puts_longitude_first_in_and_out(xy, native):
+    got, expected = xy(), native()
+    assert len(got) == len(expected)
+    for g, e in zip(got, expected):
+        np.testing.assert_array_equal(g, e)
+
+
+def test_always_xy_writes_out_arrays_in_its_order():
+    out = (np.empty(2), np.empty(2))
+    XY.to_geo(*GRID, out=out)
+    np.testing.assert_array_equal(out, NATIVE.to_geo(*GRID)[::-1])
+    t = zonvert.Transformer("spcs27:0405", "nad83", always_xy=True)
+    assert t.axes == (("easting", "northing"), ("lon", "lat"))
+    assert zonvert.Transformer("nad27", "spcs83:0405").axes == (("lat", "lon"),
+                                                               ("easting", "northing"))
+    assert list(inspect.signature(t.transform).parameters)[:2] == ["easting", "northing"]
+    assert list(inspect.signature(XY.to_grid).parameters)[:2] == ["lon", "lat"]
+    for source, always_xy, names in [("nad27", False, ["lat", "lon"]),
+                                     ("nad27", True, ["lon", "lat"]),
+                                     ("spcs27:0405", True, ["easting", "northing"])]:
+        transform = zonvert.Transformer(source, "spcs83:0405", always_xy=always_xy).transform
+        assert list(inspect.signature(transform).parameters)[:2] == names
+        with pytest.raises(TypeError):
+            transform(a=1.0, b=2.0)
+    assert list(inspect.signature(NATIVE.to_grid).parameters)[:2] == ["lat", "lon"]
+
+
+# Equality and hashing: alike when they convert alike.
+EQUAL = [
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("epsg:26745")),
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("-405", unit="us-ft")),
+    (lambda: zonvert.Zone("spcs83:0405", unit="us-ft"), lambda: zonvert.Zone("epsg:2229")),
+    (lambda: zonvert.Zone("utm:wgs84:33"), lambda: zonvert.Zone("utm:wgs84:33N",
+                                                                 hemisphere="north")),
+    (lambda: zonvert.Transformer("nad27", "spcs83:0405"),
+     lambda: zonvert.Transformer("epsg:4267", "epsg:26945")),
+]
+DIFFERENT = [
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("spcs27:0405", unit="m")),
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("spcs27:0405", method="legacy")),
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("spcs27:0405", always_xy=True)),
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("spcs27:0405",
+                                                                angle_unit="sec")),
+    (lambda: zonvert.Zone("utm:wgs84:33N"), lambda: zonvert.Zone("utm:wgs84:33S")),
+    (lambda: zonvert.Zone("spcs27:0405"), lambda: zonvert.Zone("spcs27:0406")),
+    (lambda: zonvert.Transformer("nad27", "spcs83:0405"),
+     lambda: zonvert.Transformer("nad27", "spcs83:0405", datum="none")),
+    (lambda: zonvert.Transformer("nad27", "spcs83:0405"),
+     lambda: zonvert.Transformer("nad27", "spcs83:0405", always_xy=True)),
+]
+
+
+@pytest.mark.parametrize("a, b", EQUAL)
+def test_alike_objects_are_equal_and_hash_alike(a, b):
+    assert a() == b() and hash(a()) == hash(b()) and len({a(), b()}) == 1
+    assert pickle.loads(pickle.dumps(a())) == a()
+
+
+@pytest.mark.parametrize("a, b", DIFFERENT)
+def test_objects_that_convert_differently_are_not_equal(a, b):
+    assert a() != b()
+    assert repr(a()) != repr(b())
+    assert a() != a().name if isinstance(a(), zonvert.Zone) else True
+
+
+@pytest.mark.parametrize("make, text", [
+    (lambda: zonvert.Zone("spcs27:0405"),
+     "zonvert.Zone('spcs27:0405', unit='us-ft', method='exact')"),
+    (lambda: zonvert.Zone("spcs27:0405", method="legacy"),
+     "zonvert.Zone('spcs27:0405', unit='us-ft', method='legacy')"),
+    (lambda: zonvert.Zone("utm:wgs84:61", "ft", central_meridian=15, always_xy=True),
+     "zonvert.Zone('utm:wgs84:61', unit='ft', method='exact', central_meridian=15.0, "
+     "always_xy=True)"),
+    (lambda: zonvert.Transformer("spcs27:0405", "nad83", method="legacy"),
+     "zonvert.Transformer('spcs27:0405', 'nad83', datum='27to83', source_unit='us-ft', "
+     "method='legacy')"),
+])
+def test_repr_shows_unit_method_and_options(make, text):
+    assert repr(make()) == text
+
+
+@pytest.mark.parametrize("unit, applied, catalogue", [
+    (None, "us-ft", "us-ft"), ("m", "m", "us-ft"), ("ft", "ft", "us-ft"),
+])
+def test_info_unit_is_the_unit_applied(unit, applied, catalogue):
+    info = zonvert.Zone("spcs27:0405", unit=unit).info
+    assert (info["unit"], info["catalogue_unit"]) == (applied, catalogue)
+
+
+def test_the_namespace_shows_the_interface_and_no_imports():
+    names = dir(zonvert)
+    assert not {"np", "os", "threading", "collections", "importlib", "operator"} & set(names)
+    assert set(zonvert.__all__) <= set(names)
+    assert all(hasattr(zonvert, name) for name in zonvert.__all__)
+    assert isinstance(zonvert.__version__, str) and zonvert.__version__[0].isdigit()
+    assert not {"re", "pd", "np"} & set(zpd.__all__)

@@ -76,3 +76,21 @@ def test_arrays_on_two_workers_equal_one_process(client):
     zone = zonvert.Zone("spcs83:0405")
     assert all(map(_same_bits, (x, y), zone.to_grid(lat, lon)))
     assert all(map(_same_bits, (lat83, lon83), zonvert.shift(lat, lon)))
+
+
+def test_a_failing_row_on_a_worker_arrives_as_conversion_error_with_its_label(client):
+    # Labels 1000.. in partitions of 1000 rows; one bad row in the third.
+    frame = pd.DataFrame({"easting": np.full(4000, 1.9e6), "northing": np.full(4000, 2.0e5)},
+                         index=np.arange(1000, 5000))
+    frame.loc[3456, "northing"] = np.nan
+    ddf = dd.from_pandas(frame, npartitions=4)
+    with pytest.raises(zonvert.ConversionError) as e:
+        zdask.transform(ddf, "spcs27:0405", "spcs83:0405", errors="raise").compute()
+    assert (e.value.index, e.value.partition, e.value.failed) == (3456, 2, 1)
+    assert list(e.value.indices) == [3456] and e.value.status == zonvert.BAD_INPUT
+    lat = da.from_array(np.full(5000, 34.0), chunks=1000)
+    lat[4321] = np.nan
+    x, _ = zdask.to_grid("spcs27:0405", lat, np.full(5000, -118.0), errors="raise")
+    with pytest.raises(zonvert.ConversionError) as e:
+        client.compute(x, sync=True)
+    assert (e.value.index, list(e.value.indices)) == (4321, [4321])

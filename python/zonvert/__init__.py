@@ -5,26 +5,58 @@ convert between latitude/longitude and grid coordinates; transformers go
 from one coordinate system to another with the NAD 27 / NAD 83 datum step
 the two sides call for.  Every conversion takes numpy arrays (or lists, or
 scalars), releases the GIL while it runs and marks a point it cannot
-convert with NaN and a status code.  Zones and transformers are picklable
-and may be shared between threads.
+convert with NaN and a status code.  Zones and transformers are picklable,
+compare equal when they convert alike, and may be shared between threads.
+
+Axis order: each system's own, latitude before longitude on a geographic
+side and easting before northing on a grid side; always_xy=True puts
+longitude first (in and out), as pyproj's option of that name does.
 
     >>> import zonvert
     >>> z = zonvert.Zone("spcs27:0405")            # California V, US survey feet
     >>> x, y = z.to_grid([34.0537], [-118.2427])
     >>> t = zonvert.Transformer("spcs27:0405", "spcs83:0405")
 
-zonvert.pandas and zonvert.dask hold the DataFrame and Dask helpers.
+zonvert.pandas and zonvert.dask hold the DataFrame and Dask helpers;
+python -m zonvert runs the zonvert tool.
 """
 
-import collections
-import importlib
-import operator
-import os
-import threading
+import collections as _collections
+import importlib as _importlib
+import math as _math
+import operator as _operator
+import os as _os
+import threading as _threading
 
-import numpy as np
+import numpy as _np
 
-from . import _zonvert as _zv
+
+def _compiled_dir():
+    """The directory of the compiled module, the data and the tool: this
+    package's own, or, for an editable installation (the package read from
+    the source tree, which its build leaves untouched), the directory
+    _zonvert_editable that the installation put on the path."""
+    here = _os.path.dirname(_os.path.abspath(__file__))
+    if any(f.startswith("_zonvert.") for f in _os.listdir(here)):
+        return here
+    try:
+        import _zonvert_editable
+    except ImportError:
+        return here
+    return _zonvert_editable.DIRECTORY
+
+
+_DIR = _compiled_dir()
+if _DIR not in __path__:
+    __path__.append(_DIR)
+
+try:
+    from . import _zonvert as _zv
+except ImportError as e:
+    raise ImportError(f"zonvert's compiled module is not in {_DIR}: install the package "
+                      "(pip install ./python) or use the CMake build's build/python") from e
+
+__version__ = _zv.__version__
 
 __all__ = [
     "ConversionError", "DATA_DIR", "Factors", "Transformer", "Zone", "ZonvertError",
@@ -34,7 +66,10 @@ __all__ = [
 
 #: The data shipped inside the package: parameter file, zone catalogue and
 #: the NADCON grids.
-DATA_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "data")
+DATA_DIR = _os.path.join(_DIR, "data")
+
+#: The zonvert tool shipped inside the package (python -m zonvert runs it).
+_TOOL = _os.path.join(_DIR, "bin", "zonvert.exe" if _os.name == "nt" else "zonvert")
 
 # Status of one point.
 OK = _zv.OK
@@ -49,42 +84,116 @@ class ZonvertError(ValueError):
 
 
 class ConversionError(ZonvertError):
-    """Raised by errors="raise" when a point fails.
+    """Raised by errors="raise" when points fail; says which, in the
+    caller's terms.
 
-    index   the first failing point (an int, or a tuple for arrays of more
-            than one dimension); status its status code; reason the text
-            of that code; failed the number of failing points.
+    index     the first failing point: its position in the caller's array
+              (an int, or a tuple for more than one dimension; for a Dask
+              array, the position in the whole array), or its label in the
+              frame's index (pandas and Dask DataFrames).
+    indices   every failing point the same way: an int array of positions
+              (a tuple of them, as numpy.nonzero gives, for more than one
+              dimension), or a pandas Index of labels.
+    positions the same points by position: as indices for arrays; for a
+              frame, the rows' positions in it (in the partition for Dask),
+              which tell rows of one label apart (df.iloc[positions]).
+    statuses  the status codes of those points, in the same order.
+    status, reason  the first failing point's status code and its text.
+    failed, total   the number of failing points and of points converted
+              in the call (for Dask, in the partition or block).
+    partition the number of the Dask partition the rows lie in, else None.
+
+    Pickles with its attributes, so that Dask and multiprocessing deliver
+    it as itself.
     """
 
-    def __init__(self, index, status, reason, failed, total):
-        self.index, self.status, self.reason = index, int(status), reason
-        self.failed, self.total = int(failed), int(total)
-        super().__init__(f"point {index}: {reason} ({failed} of {total} points failed)")
+    def __init__(self, message, *, index=None, indices=None, positions=None, statuses=None,
+                 status=None, reason=None, failed=0, total=0, partition=None):
+        super().__init__(message)
+        self.index, self.indices, self.statuses = index, indices, statuses
+        self.positions = indices if positions is None else positions
+        self.status, self.reason = status, reason
+        self.failed, self.total, self.partition = failed, total, partition
+
+    def __reduce__(self):
+        return type(self), (self.args[0],), dict(self.__dict__)
 
 
-Factors = collections.namedtuple("Factors", "convergence meridional_scale parallel_scale")
+def _conversion_error(status, where=None, partition=None, noun="point"):
+    """The ConversionError of a status array with failures: positions in
+    it, or, with where(positions), the caller's labels or positions.  A
+    scalar call's point is point 0."""
+    status = _np.atleast_1d(status)
+    failing = _np.nonzero(status != OK)
+    first = tuple(int(axis[0]) for axis in failing)
+    code = int(status[first])
+    positions = failing[0] if status.ndim == 1 else failing
+    if where is not None:
+        indices = where(failing)
+        index = indices[0]
+    else:
+        indices, index = positions, first[0] if status.ndim == 1 else first
+    reason = _zv.status_text(code)
+    failed, total = int(failing[0].size), int(status.size)
+    place = f"{noun} {index!r}" + (f" of partition {partition}" if partition is not None else "")
+    return ConversionError(
+        f"{place}: {reason} ({failed} of {total} {noun}s failed)", index=index,
+        indices=indices, positions=positions, statuses=status[failing], status=code,
+        reason=reason, failed=failed, total=total, partition=partition)
+
+
+Factors = _collections.namedtuple("Factors", "convergence meridional_scale parallel_scale")
 
 _UNITS = {"m": _zv.METRE, "metre": _zv.METRE, "meter": _zv.METRE,
           "us-ft": _zv.US_FOOT, "ft": _zv.FOOT}
 _UNIT_NAMES = {_zv.METRE: "m", _zv.US_FOOT: "us-ft", _zv.FOOT: "ft"}
 _ANGLES = {"deg": _zv.DEGREE, "degree": _zv.DEGREE, "sec": _zv.ARC_SECOND,
            "arc-second": _zv.ARC_SECOND}
+_ANGLE_NAMES = {_zv.DEGREE: "deg", _zv.ARC_SECOND: "sec"}
 _HEMISPHERES = {None: _zv.HEMISPHERE_AUTO, "auto": _zv.HEMISPHERE_AUTO,
                 "north": _zv.NORTH, "n": _zv.NORTH, "south": _zv.SOUTH, "s": _zv.SOUTH}
+_HEMISPHERE_NAMES = {_zv.HEMISPHERE_AUTO: None, _zv.NORTH: "north", _zv.SOUTH: "south"}
 _METHODS = {"exact": _zv.METHOD_EXACT, "legacy": _zv.METHOD_LEGACY}
+_METHOD_NAMES = {_zv.METHOD_EXACT: "exact", _zv.METHOD_LEGACY: "legacy"}
 _DATUMS = {None: _zv.DATUM_AUTO, "auto": _zv.DATUM_AUTO, "none": _zv.DATUM_NONE,
            "27to83": _zv.DATUM_27TO83, "83to27": _zv.DATUM_83TO27}
 _DATUM_NAMES = {_zv.DATUM_NONE: "none", _zv.DATUM_27TO83: "27to83", _zv.DATUM_83TO27: "83to27"}
 _DIRECTIONS = {"27to83": _zv.NAD27_TO_NAD83, "83to27": _zv.NAD83_TO_NAD27}
 _ERRORS = ("nan", "raise")
+# The zone options that take degrees from the caller; None: not given.
+_DEGREE_OPTIONS = ("central_meridian", "merc_lat_ts", "merc_central_meridian")
+_SIDE_OPTIONS = ("hemisphere",) + _DEGREE_OPTIONS
 
 _contexts = {}
-_contexts_lock = threading.Lock()
+_contexts_lock = _threading.Lock()
+
+
+def _text(value, what):
+    """A name or text for the engine: a str (an int is written out), with
+    the blanks around it dropped; one holding a NUL byte is refused, since
+    the engine's C string would end there and name something else."""
+    if isinstance(value, str):
+        text = value
+    elif hasattr(value, "__index__") and not isinstance(value, bool):
+        text = str(_operator.index(value))
+    else:
+        raise TypeError(f"{what} must be a str, not {type(value).__name__}")
+    if "\0" in text:
+        raise ZonvertError(f"{what} {text!r} holds a NUL byte")
+    return text.strip()
+
+
+def _data_key(data_dir):
+    """The absolute path of a data directory (None: the package's)."""
+    path = DATA_DIR if data_dir is None else _os.fspath(data_dir)
+    if not isinstance(path, str) or "\0" in path:
+        raise ZonvertError(f"data_dir must be a path without NUL bytes, not {data_dir!r}")
+    return _os.path.abspath(path)
 
 
 def _context(data_dir=None):
     """The context of a data directory, opened once per process."""
-    key = os.path.abspath(data_dir if data_dir is not None else DATA_DIR)
+    key = _data_key(data_dir)
     with _contexts_lock:
         context = _contexts.get(key)
         if context is None:
@@ -105,16 +214,31 @@ def _choice(table, value, what):
         raise ZonvertError(f"{what} must be one of {names}, not {value!r}") from None
 
 
-def _zone_options(unit, angle_unit="deg", hemisphere=None, central_meridian=0.0,
-                  merc_lat_ts=0.0, merc_central_meridian=0.0, method="exact"):
+def _degrees(value, what):
+    """A degree option: None (not given) or a number."""
+    if value is None:
+        return None
+    try:
+        return float(value)
+    except (TypeError, ValueError):
+        raise TypeError(f"{what} must be a number of degrees or None, not {value!r}") from None
+
+
+def _zone_options(unit, angle_unit="deg", hemisphere=None, central_meridian=None,
+                  merc_lat_ts=None, merc_central_meridian=None, method="exact"):
+    """The options dict of the compiled module.  A degree option left None
+    is not passed, so the engine's default of "not given" holds: a zone
+    that needs it is refused with the option's name."""
     options = {
         "method": _choice(_METHODS, method, "method"),
         "angle_unit": _choice(_ANGLES, angle_unit, "angle_unit"),
         "hemisphere": _choice(_HEMISPHERES, hemisphere, "hemisphere"),
-        "central_meridian": float(central_meridian),
-        "merc_lat_ts": float(merc_lat_ts),
-        "merc_central_meridian": float(merc_central_meridian),
     }
+    for name, value in zip(_DEGREE_OPTIONS, (central_meridian, merc_lat_ts,
+                                             merc_central_meridian)):
+        value = _degrees(value, name)
+        if value is not None:
+            options[name] = value
     if unit is not None:
         options["grid_unit"] = _choice(_UNITS, unit, "unit")
     return options
@@ -129,23 +253,23 @@ def _natural_unit(info):
 
 def _open_zone(context, name, options):
     try:
-        return _zv.Zone(context, str(name), options)
+        return _zv.Zone(context, name, options)
     except ValueError as e:
         raise ZonvertError(str(e)) from None
 
 
 def _pair(a, b):
     """Two inputs as C-contiguous float64 arrays of one shape."""
-    a = np.asarray(a, dtype=np.float64)
-    b = np.asarray(b, dtype=np.float64)
+    a = _np.asarray(a, dtype=_np.float64)
+    b = _np.asarray(b, dtype=_np.float64)
     scalar = a.ndim == 0 and b.ndim == 0
     if a.shape != b.shape:
         try:
-            a, b = np.broadcast_arrays(a, b)
+            a, b = _np.broadcast_arrays(a, b)
         except ValueError:
             raise ValueError(f"coordinate arrays of shapes {a.shape} and {b.shape} "
                              "do not broadcast") from None
-    return np.asarray(a, order="C"), np.asarray(b, order="C"), scalar
+    return _np.asarray(a, order="C"), _np.asarray(b, order="C"), scalar
 
 
 def _wants_status(errors, return_status):
@@ -155,7 +279,7 @@ def _wants_status(errors, return_status):
 def _threads(threads):
     """The threads= argument, checked: a whole number, 1 or more."""
     try:
-        count = operator.index(threads)
+        count = _operator.index(threads)
     except TypeError:
         raise TypeError(f"threads must be an int, not {type(threads).__name__}") from None
     if count < 1:
@@ -164,14 +288,8 @@ def _threads(threads):
 
 
 def _finish(outputs, status, scalar, errors, return_status):
-    if errors == "raise":
-        bad = np.flatnonzero(status != OK)
-        if bad.size:
-            first = int(bad[0])
-            index = first if status.ndim <= 1 else tuple(
-                int(i) for i in np.unravel_index(first, status.shape))
-            code = status.reshape(-1)[first]
-            raise ConversionError(index, code, _zv.status_text(int(code)), bad.size, status.size)
+    if errors == "raise" and status.size and (status != OK).any():
+        raise _conversion_error(status)
     if scalar:
         outputs = tuple(o[()] for o in outputs)
         status = status[()] if status is not None else None
@@ -183,14 +301,26 @@ def _check_errors(errors):
         raise ValueError(f"errors must be 'nan' or 'raise', not {errors!r}")
 
 
-def _convert(method, leading, a, b, errors, return_status, out, threads):
+def _swapped(out):
+    """out= with its first two arrays in the engine's order."""
+    if isinstance(out, tuple) and len(out) == 2:
+        return out[1], out[0]
+    return out
+
+
+def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False):
     """One conversion: method(*leading, a, b, want_status, out, threads) on
     the two inputs made arrays of one shape.  With out the caller's arrays
-    come back as they are, 0-d ones too."""
+    come back as they are, 0-d ones too.  swap_out: the caller wants the two
+    outputs in the other order than the engine's (longitude first)."""
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
-    *outputs, status = method(*leading, a, b, _wants_status(errors, return_status), out, threads)
+    engine_out = _swapped(out) if swap_out else out
+    *outputs, status = method(*leading, a, b, _wants_status(errors, return_status), engine_out,
+                              threads)
+    if swap_out:
+        outputs = [outputs[1], outputs[0], *outputs[2:]]
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status)
 
 
@@ -201,7 +331,7 @@ def set_buffer_cache(limit):
     256 MiB.  Memory kept is touched already: a new result on it skips the
     zeroing of fresh pages, which costs about a fifth of a fast conversion
     of millions of points."""
-    limit = operator.index(limit)
+    limit = _operator.index(limit)
     if limit < 0:
         raise ValueError(f"limit must be 0 or more, not {limit}")
     return _zv.set_buffer_cache(limit)
@@ -212,78 +342,193 @@ def status_text(status):
     return _zv.status_text(int(status))
 
 
+def _describe(handle, unit, angle_unit):
+    """zone.info: the engine's description with the unit applied under
+    'unit' and the catalogue's unit of the zone under 'catalogue_unit'."""
+    raw = handle.describe()
+    info = {k: v for k, v in raw.items() if k not in ("unit", "named_unit")}
+    info["unit"] = unit
+    info["catalogue_unit"] = raw["unit"]
+    info["named_unit"] = _UNIT_NAMES.get(raw["named_unit"])
+    info["angle_unit"] = angle_unit
+    return info
+
+
+def _float_key(value):
+    """A degree value as a key: None for not given (or NaN)."""
+    return None if value is None or _math.isnan(value) else float(value)
+
+
+class _AxisOrder:
+    """A method of Zone whose geographic parameters are named in the zone's
+    axis order: (lat, lon), or (lon, lat) for always_xy=True, so that a
+    call by keyword means what its names say in either order."""
+
+    def __init__(self, native, xy):
+        self.native, self.xy = native, xy
+        self.__doc__ = native.__doc__
+
+    def __set_name__(self, owner, name):
+        self.native.__name__ = self.xy.__name__ = name
+        self.native.__qualname__ = self.xy.__qualname__ = f"{owner.__name__}.{name}"
+
+    def __get__(self, zone, owner=None):
+        if zone is None:
+            return self.native
+        return (self.xy if zone._always_xy else self.native).__get__(zone, owner)
+
+
 class Zone:
     """A zone ready to convert: Zone("spcs27:0405", unit="us-ft").
 
     name        catalogue key ("spcs83:0405", "utm:wgs84:33N"), EPSG code
-                ("epsg:26745") or zone code ("1633", "-405").
+                ("epsg:26745") or zone code ("1633", "-405"); blanks around
+                it are ignored.
     unit        grid unit "m", "us-ft" or "ft"; None (default) takes the
                 unit the name implies (an EPSG foot code) or the catalogue's
                 unit of the zone (US survey feet for State Plane 1927).
     angle_unit  "deg" (default) or "sec" for latitudes and longitudes.
     hemisphere  None/"auto", "north" or "south" (UTM-style zones).
     central_meridian, merc_lat_ts, merc_central_meridian
-                degrees, for zones that take them from the caller.
+                degrees, for the zones that take them from the caller
+                (a zone code ending in 61, Mercator); None (default): not
+                given, and such a zone is refused without it.
     method      "exact" (default): the published projection of the zone's
                 family, exact to the precision of a double; "legacy": the
                 maths of the DLL's eight exports, bit for bit.
+    always_xy   False (default): geographic coordinates latitude first,
+                to_grid(lat, lon), to_geo -> (lat, lon); True: longitude
+                first, to_grid(lon, lat), to_geo -> (lon, lat).  Grid
+                coordinates are easting first either way.
     data_dir    a data directory other than the package's own.
+
+    Zones that convert alike (the same zone however named, options, method,
+    unit, axis order and data) are equal and hash alike.
     """
 
     def __init__(self, name, unit=None, *, angle_unit="deg", hemisphere=None,
-                 central_meridian=0.0, merc_lat_ts=0.0, merc_central_meridian=0.0,
-                 method="exact", data_dir=None):
+                 central_meridian=None, merc_lat_ts=None, merc_central_meridian=None,
+                 method="exact", always_xy=False, data_dir=None):
+        name = _text(name, "zone name")
         context = _context(data_dir)
         options = _zone_options(unit, angle_unit, hemisphere, central_meridian,
                                 merc_lat_ts, merc_central_meridian, method)
         handle = _open_zone(context, name, options)
-        info = handle.describe()
         if unit is None:
-            unit = _natural_unit(info)
+            unit = _natural_unit(handle.describe())
             options["grid_unit"] = _UNITS[unit]
             handle = _open_zone(context, name, options)
+        unit = _UNIT_NAMES[options["grid_unit"]]
+        angle_unit = _ANGLE_NAMES[options["angle_unit"]]
+        method = _METHOD_NAMES[options["method"]]
         self._handle = handle
-        self._args = (str(name), dict(unit=_UNIT_NAMES[_UNITS[unit.lower()]], angle_unit=angle_unit,
-                                      hemisphere=hemisphere, central_meridian=central_meridian,
-                                      merc_lat_ts=merc_lat_ts,
-                                      merc_central_meridian=merc_central_meridian,
-                                      method=method, data_dir=data_dir))
-        self.info = info
+        self._always_xy = bool(always_xy)
+        self._args = (name, dict(
+            unit=unit, angle_unit=angle_unit,
+            hemisphere=_HEMISPHERE_NAMES[options["hemisphere"]],
+            central_meridian=_float_key(central_meridian), merc_lat_ts=_float_key(merc_lat_ts),
+            merc_central_meridian=_float_key(merc_central_meridian), method=method,
+            always_xy=self._always_xy, data_dir=data_dir))
+        self.info = _describe(handle, unit, angle_unit)
+        self._key = (_data_key(data_dir), self.info["code"], self.info["south"],
+                     _float_key(self.info["central_meridian"]), self._args[1]["merc_lat_ts"],
+                     self._args[1]["merc_central_meridian"], unit, angle_unit, method,
+                     self._always_xy)
 
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
     unit = property(lambda self: self._args[1]["unit"], doc="Grid unit: m, us-ft or ft.")
     method = property(lambda self: self._args[1]["method"], doc="Method: exact or legacy.")
+    always_xy = property(lambda self: self._always_xy,
+                         doc="True: geographic coordinates longitude first.")
 
-    def to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
+    def _to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """(x, y) of geographic points; with return_status, (x, y, status).
 
         out      a tuple (x, y) of float64 C-contiguous arrays of the
                  points' shape to write into (returned); None: new arrays.
-        threads  the number of threads that share the points."""
+        threads  the number of threads that share the points.
+        With always_xy=True: to_grid(lon, lat)."""
         return _convert(self._handle.to_grid, (), lat, lon, errors, return_status, out, threads)
 
-    def to_geo(self, x, y, *, errors="nan", return_status=False, out=None, threads=1):
-        """(lat, lon) of grid points; with return_status, (lat, lon, status).
-        out and threads as for to_grid."""
-        return _convert(self._handle.to_geo, (), x, y, errors, return_status, out, threads)
+    def _to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
+        """(x, y) of geographic points given longitude first (always_xy);
+        with return_status, (x, y, status).  out and threads as for
+        Zone.to_grid."""
+        return self._to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
+                             threads=threads)
 
-    def factors(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
+    to_grid = _AxisOrder(_to_grid, _to_grid_xy)
+
+    def to_geo(self, x, y, *, errors="nan", return_status=False, out=None, threads=1):
+        """(lat, lon) of grid points, (lon, lat) with always_xy=True; with
+        return_status, and the status.  out and threads as for to_grid
+        (out in the order of the results)."""
+        return _convert(self._handle.to_geo, (), x, y, errors, return_status, out, threads,
+                        swap_out=self._always_xy)
+
+    def _factors(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """Factors(convergence, meridional_scale, parallel_scale) of geographic
         points: meridian convergence in degrees (true north to grid north,
         clockwise), the scale along the meridian and along the parallel.
-        out (a tuple of three arrays) and threads as for to_grid."""
+        out (a tuple of three arrays) and threads as for to_grid.
+        With always_xy=True: factors(lon, lat)."""
         result = _convert(self._handle.factors, (), lat, lon, errors, return_status, out,
                           threads)
         return (Factors(*result[:3]), result[3]) if return_status else Factors(*result)
 
+    def _factors_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
+        """Factors of geographic points given longitude first (always_xy);
+        see Zone.factors."""
+        return self._factors(lat, lon, errors=errors, return_status=return_status, out=out,
+                             threads=threads)
+
+    factors = _AxisOrder(_factors, _factors_xy)
+
     def __reduce__(self):
         return _rebuild, (Zone, self._args)
 
+    def __eq__(self, other):
+        return type(other) is Zone and self._key == other._key
+
+    def __hash__(self):
+        return hash(self._key)
+
     def __dask_tokenize__(self):
-        return ("zonvert.Zone", self._args[0], sorted(self._args[1].items()))
+        return ("zonvert.Zone", self._key)
 
     def __repr__(self):
-        return f"zonvert.Zone({self.name!r}, unit={self.unit!r})"
+        options = self._args[1]
+        shown = [f"unit={self.unit!r}", f"method={self.method!r}"]
+        shown += [f"{k}={options[k]!r}" for k in ("angle_unit",) if options[k] != "deg"]
+        shown += [f"{k}={options[k]!r}" for k in _SIDE_OPTIONS if options[k] is not None]
+        if self._always_xy:
+            shown.append("always_xy=True")
+        if options["data_dir"] is not None:
+            shown.append(f"data_dir={options['data_dir']!r}")
+        return f"zonvert.Zone({self.name!r}, {', '.join(shown)})"
+
+
+class _SourceAxes:
+    """Transformer.transform, its parameters named for what the source
+    takes: (easting, northing) of a zone, (lat, lon) of a geographic system,
+    (lon, lat) with always_xy; (first, second) on the class itself."""
+
+    def __init__(self, generic, grid, lat_lon, lon_lat):
+        self.generic, self.grid, self.lat_lon, self.lon_lat = generic, grid, lat_lon, lon_lat
+        self.__doc__ = generic.__doc__
+
+    def __set_name__(self, owner, name):
+        for f in (self.generic, self.grid, self.lat_lon, self.lon_lat):
+            f.__name__, f.__qualname__ = name, f"{owner.__name__}.{name}"
+
+    def __get__(self, transformer, owner=None):
+        if transformer is None:
+            return self.generic
+        if not transformer._geographic[0]:
+            chosen = self.grid
+        else:
+            chosen = self.lon_lat if transformer._always_xy else self.lat_lon
+        return chosen.__get__(transformer, owner)
 
 
 def _rebuild(cls, args):
@@ -291,9 +536,9 @@ def _rebuild(cls, args):
     return cls(*name_args, **kwargs)
 
 
-def _is_geographic(context, name):
-    row = _zv.find(context, str(name))
-    return row is not None and row["family"] == "geog"
+def _geographic_row(context, name):
+    row = _zv.find(context, name)
+    return row if row is not None and row["family"] == "geog" else None
 
 
 class Transformer:
@@ -301,7 +546,8 @@ class Transformer:
     Transformer("spcs27:0405", "spcs83:0405").
 
     Each side is a zone (easting and northing) or a geographic system
-    ("nad27", "nad83", "wgs84", "epsg:4267": latitude and longitude).
+    ("nad27", "nad83", "wgs84", "epsg:4267": latitude and longitude, or
+    longitude and latitude with always_xy=True).
     datum: "auto" (default) takes the step the two sides' datums call for
     (none for the same datum, NADCON between NAD 27 and NAD 83, refused
     otherwise); "none", "27to83" or "83to27" say it outright.
@@ -310,61 +556,152 @@ class Transformer:
     source_options, target_options: hemisphere, central_meridian,
     merc_lat_ts, merc_central_meridian of a side, as for Zone.
     method: "exact" (default) or "legacy" for both sides, as for Zone.
+    always_xy: longitude before latitude on geographic sides, in and out.
+
+    Transformers that convert alike are equal and hash alike.
     """
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
-                 data_dir=None):
+                 always_xy=False, data_dir=None):
+        source, target = _text(source, "source"), _text(target, "target")
         context = _context(data_dir)
-        sides = []
+        sides, keys, geographic = [], [], []
         for name, unit, extra in ((source, source_unit, source_options),
                                   (target, target_unit, target_options)):
-            options = _zone_options(unit, angle_unit, method=method, **(extra or {}))
-            if unit is None and not _is_geographic(context, name):
+            extra = dict(extra or {})
+            unknown = set(extra) - set(_SIDE_OPTIONS)
+            if unknown:
+                raise TypeError(f"side options are {', '.join(_SIDE_OPTIONS)}, "
+                                f"not {', '.join(sorted(unknown))}")
+            options = _zone_options(unit, angle_unit, method=method, **extra)
+            row = _geographic_row(context, name)
+            geographic.append(row is not None)
+            if row is not None:
+                keys.append(("geog", row["key"], options["angle_unit"]))
+            else:
                 try:
-                    info = _zv.Zone(context, str(name), options).describe()
-                    options["grid_unit"] = _UNITS[_natural_unit(info)]
+                    zone = _zv.Zone(context, name, options)
+                    if unit is None:
+                        options["grid_unit"] = _UNITS[_natural_unit(zone.describe())]
+                        zone = _zv.Zone(context, name, options)
+                    info = zone.describe()
+                    keys.append((info["code"], info["south"], _float_key(info["central_meridian"]),
+                                 _float_key(extra.get("merc_lat_ts")),
+                                 _float_key(extra.get("merc_central_meridian")),
+                                 options.get("grid_unit")))
                 except ValueError:
-                    pass  # the transformer names the fault
+                    keys.append(None)  # the transformer names the fault
             sides.append(options)
-        self._geographic = (_is_geographic(context, source), _is_geographic(context, target))
+        self._geographic = tuple(geographic)
         try:
-            self._handle = _zv.Transformer(context, str(source), str(target), sides[0], sides[1],
+            self._handle = _zv.Transformer(context, source, target, sides[0], sides[1],
                                            _choice(_DATUMS, datum, "datum"))
         except ValueError as e:
             raise ZonvertError(str(e)) from None
+        self._always_xy = bool(always_xy)
         units = [_UNIT_NAMES[s.get("grid_unit", _zv.METRE)] for s in sides]
-        self._args = (str(source), str(target), dict(
-            datum=datum, source_unit=units[0], target_unit=units[1], angle_unit=angle_unit,
+        method = _METHOD_NAMES[sides[0]["method"]]
+        self._args = (source, target, dict(
+            datum=datum, source_unit=units[0], target_unit=units[1],
+            angle_unit=_ANGLE_NAMES[sides[0]["angle_unit"]],
             source_options=source_options, target_options=target_options, method=method,
-            data_dir=data_dir))
+            always_xy=self._always_xy, data_dir=data_dir))
+        self._key = (_data_key(data_dir), keys[0], keys[1], self._handle.datum_step, method,
+                     self._always_xy)
 
-    source = property(lambda self: self._args[0])
-    target = property(lambda self: self._args[1])
+    source = property(lambda self: self._args[0], doc="The source's name.")
+    target = property(lambda self: self._args[1], doc="The target's name.")
     source_is_geographic = property(lambda self: self._geographic[0])
     target_is_geographic = property(lambda self: self._geographic[1])
+    method = property(lambda self: self._args[2]["method"], doc="Method: exact or legacy.")
+    always_xy = property(lambda self: self._always_xy,
+                         doc="True: geographic coordinates longitude first.")
 
     @property
     def datum_step(self):
         """The datum step applied: "none", "27to83" or "83to27"."""
         return _DATUM_NAMES[self._handle.datum_step]
 
-    def transform(self, a, b, *, errors="nan", return_status=False, out=None, threads=1):
-        """The target coordinates of source points (easting, northing for a
-        zone; latitude, longitude for a geographic system).  out and threads
-        as for Zone.to_grid."""
-        return _convert(self._handle.transform, (), a, b, errors, return_status, out, threads)
+    @property
+    def axes(self):
+        """The names of the two coordinates of each side in the order
+        transform takes and returns them: ((source), (target)), e.g.
+        (("easting", "northing"), ("lat", "lon"))."""
+        def side(geographic):
+            if not geographic:
+                return ("easting", "northing")
+            return ("lon", "lat") if self._always_xy else ("lat", "lon")
+        return side(self._geographic[0]), side(self._geographic[1])
+
+    def _transform(self, first, second, *, errors="nan", return_status=False, out=None,
+                   threads=1):
+        """The target coordinates of source points, each side in its own
+        axis order: first and second are the source's easting and northing
+        on a grid side, its latitude and longitude on a geographic side
+        (longitude and latitude with always_xy=True); the results likewise
+        for the target (see axes).  A transformer's own transform names its
+        parameters so: transform(easting, northing), transform(lat, lon) or
+        transform(lon, lat).  out and threads as for Zone.to_grid."""
+        swap_in = self._always_xy and self._geographic[0]
+        a, b = (second, first) if swap_in else (first, second)
+        return _convert(self._handle.transform, (), a, b, errors, return_status, out, threads,
+                        swap_out=self._always_xy and self._geographic[1])
+
+    def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
+                   threads=1):
+        """The target coordinates of grid points of the source (see axes for
+        the target's order); out and threads as for Zone.to_grid."""
+        return self._transform(easting, northing, errors=errors, return_status=return_status,
+                               out=out, threads=threads)
+
+    def _from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
+                      threads=1):
+        """The target coordinates of geographic points of the source (see
+        axes for the target's order); out and threads as for Zone.to_grid."""
+        return self._transform(lat, lon, errors=errors, return_status=return_status, out=out,
+                               threads=threads)
+
+    def _from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
+                      threads=1):
+        """The target coordinates of geographic points of the source, given
+        longitude first (always_xy; see axes for the target's order); out
+        and threads as for Zone.to_grid."""
+        return self._transform(lon, lat, errors=errors, return_status=return_status, out=out,
+                               threads=threads)
+
+    transform = _SourceAxes(_transform, _from_grid, _from_lat_lon, _from_lon_lat)
 
     def __reduce__(self):
         return _rebuild, (Transformer, self._args)
 
+    def __eq__(self, other):
+        return type(other) is Transformer and self._key == other._key
+
+    def __hash__(self):
+        return hash(self._key)
+
     def __dask_tokenize__(self):
-        return ("zonvert.Transformer", self._args[0], self._args[1],
-                sorted((k, repr(v)) for k, v in self._args[2].items()))
+        return ("zonvert.Transformer", self._key)
 
     def __repr__(self):
-        return (f"zonvert.Transformer({self.source!r}, {self.target!r}, "
-                f"datum step {self.datum_step!r})")
+        options = self._args[2]
+        shown = [repr(self.source), repr(self.target), f"datum={self.datum_step!r}"]
+        for side, geographic in (("source", self._geographic[0]),
+                                 ("target", self._geographic[1])):
+            if not geographic:
+                shown.append(f"{side}_unit={options[side + '_unit']!r}")
+        shown.append(f"method={self.method!r}")
+        if any(self._geographic) and options["angle_unit"] != "deg":
+            shown.append(f"angle_unit={options['angle_unit']!r}")
+        for side in ("source_options", "target_options"):
+            if options[side]:
+                shown.append(f"{side}={options[side]!r}")
+        if self._always_xy:
+            shown.append("always_xy=True")
+        if options["data_dir"] is not None:
+            shown.append(f"data_dir={options['data_dir']!r}")
+        return f"zonvert.Transformer({', '.join(shown)})"
 
 
 def shift(lat, lon, direction="27to83", *, errors="nan", return_status=False, data_dir=None,
@@ -377,10 +714,11 @@ def shift(lat, lon, direction="27to83", *, errors="nan", return_status=False, da
                     threads)
 
 
-def factors(zone, lat, lon, *, errors="nan", return_status=False, out=None, threads=1,
+def factors(zone, lat, lon, /, *, errors="nan", return_status=False, out=None, threads=1,
             **zone_options):
     """Factors of geographic points of a zone (a Zone, or a name opened
-    with zone_options as Zone takes them); see Zone.factors."""
+    with zone_options as Zone takes them), given in the zone's axis order:
+    (lat, lon), or (lon, lat) with always_xy; see Zone.factors."""
     if not isinstance(zone, Zone):
         zone = Zone(zone, **zone_options)
     elif zone_options:
@@ -393,7 +731,7 @@ def zones(text="", *, data_dir=None):
     """Catalogue rows matching text (part of key, name, family, ellipsoid or
     datum, without case; or a zone or EPSG code; "" for all): a pandas
     DataFrame when pandas is installed, else a list of dicts."""
-    rows = _zv.catalogue(_context(data_dir), str(text))
+    rows = _zv.catalogue(_context(data_dir), _text(text, "text"))
     try:
         import pandas
     except ImportError:
@@ -409,5 +747,9 @@ def __getattr__(name):
     # zonvert.pandas and zonvert.dask on first use, so that importing
     # zonvert needs neither pandas nor Dask.
     if name in ("pandas", "dask"):
-        return importlib.import_module(f"{__name__}.{name}")
+        return _importlib.import_module(f"{__name__}.{name}")
     raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    return sorted(__all__ + ["__version__", "pandas", "dask"])

@@ -1,12 +1,19 @@
 """Dask helpers: the conversions of zonvert over Dask DataFrames and arrays,
 partition by partition.  Zones and transformers travel to the workers by
-their names and options and are opened again there, once per process."""
+their names and options and are opened again there, once per process.
+
+With errors="raise" a failing point raises zonvert.ConversionError, which
+comes back from the workers as itself: for a DataFrame it names the rows
+by their labels in the frame's index and the partition they lie in; for
+arrays, by their positions in the whole array."""
 
 import dask.array as da
 import numpy as np
 
 import zonvert
 from zonvert import pandas as zpd
+
+__all__ = ["to_geo", "to_grid", "transform", "transform_arrays"]
 
 
 def transform(ddf, source, target=None, x="easting", y="northing", **options):
@@ -18,16 +25,45 @@ def transform(ddf, source, target=None, x="easting", y="northing", **options):
     frame_options = {k: v for k, v in options.items() if k in _FRAME_OPTIONS}
     if frame_options.get("inplace"):
         raise ValueError("a Dask DataFrame cannot be changed in place")
-    meta = zpd.transform(ddf._meta, t, x=x, y=y, **frame_options)
-    return ddf.map_partitions(zpd.transform, t, x=x, y=y, meta=meta, **frame_options)
+    zonvert._check_errors(frame_options.get("errors", "nan"))
+    meta = zpd._transform(ddf._meta, t, x=x, y=y, **frame_options)
+    return ddf.map_partitions(_transform_partition, t, x=x, y=y, meta=meta, **frame_options)
 
 
 _FRAME_OPTIONS = ("out_x", "out_y", "status", "errors", "inplace")
 
 
-def _pair_block(a, b, convert):
-    first, second = convert(a, b)
+def _transform_partition(df, t, partition_info=None, **options):
+    number = partition_info["number"] if partition_info else None
+    return zpd._transform(df, t, partition=number, **options)
+
+
+def _pair_block(a, b, convert, block_info=None):
+    try:
+        first, second = convert(a, b)
+    except zonvert.ConversionError as e:
+        if block_info is None:
+            raise
+        # Positions in the whole array, not in the block.
+        starts = [start for start, _ in block_info[0]["array-location"]]
+        raise _shifted(e, starts) from None
     return np.stack([first, second])
+
+
+def _shifted(error, starts):
+    """A block's ConversionError with its positions moved by the block's
+    start in every dimension."""
+    indices = error.indices
+    if isinstance(indices, tuple):
+        indices = tuple(axis + start for axis, start in zip(indices, starts))
+        index = tuple(int(axis[0]) for axis in indices)
+    else:
+        indices = indices + starts[0]
+        index = int(indices[0])
+    return zonvert.ConversionError(
+        f"point {index!r}: {error.reason} ({error.failed} of {error.total} points of its "
+        "block failed)", index=index, indices=indices, positions=indices, statuses=error.statuses,
+        status=error.status, reason=error.reason, failed=error.failed, total=error.total)
 
 
 def _map_pair(convert, a, b):
@@ -38,21 +74,31 @@ def _map_pair(convert, a, b):
     return both[0], both[1]
 
 
-def transform_arrays(a, b, source, target=None, *, errors="nan", **transformer_options):
-    """Two Dask arrays of target coordinates from source coordinates a, b
-    (Dask arrays, or anything dask.array.asarray takes)."""
+def transform_arrays(first, second, /, source, target=None, *, errors="nan",
+                     **transformer_options):
+    """Two Dask arrays of target coordinates from source coordinates first,
+    second (Dask arrays, or anything dask.array.asarray takes), each side
+    in its axis order as Transformer.transform takes and gives them."""
     t = zpd._transformer(source, target, transformer_options)
-    return _map_pair(_Method(t, "transform", errors), a, b)
+    zonvert._check_errors(errors)
+    return _map_pair(_Method(t, "transform", errors), first, second)
 
 
-def to_grid(zone, lat, lon, *, errors="nan", **zone_options):
-    """Dask arrays x, y of a zone (a zonvert.Zone or a name with options)."""
-    return _map_pair(_Method(_zone(zone, zone_options), "to_grid", errors), lat, lon)
+def to_grid(zone, lat, lon, /, *, errors="nan", **zone_options):
+    """Dask arrays x, y of a zone (a zonvert.Zone or a name with options)
+    from geographic points in the zone's axis order: (lat, lon), or
+    (lon, lat) with always_xy, as Zone.to_grid takes them."""
+    zone = _zone(zone, zone_options)
+    zonvert._check_errors(errors)
+    return _map_pair(_Method(zone, "to_grid", errors), lat, lon)
 
 
-def to_geo(zone, x, y, *, errors="nan", **zone_options):
-    """Dask arrays lat, lon of grid points of a zone."""
-    return _map_pair(_Method(_zone(zone, zone_options), "to_geo", errors), x, y)
+def to_geo(zone, x, y, /, *, errors="nan", **zone_options):
+    """Dask arrays lat, lon of grid points of a zone (lon, lat with
+    always_xy)."""
+    zone = _zone(zone, zone_options)
+    zonvert._check_errors(errors)
+    return _map_pair(_Method(zone, "to_geo", errors), x, y)
 
 
 def _zone(zone, options):

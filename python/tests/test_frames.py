@@ -1,0 +1,193 @@
+"""Data frames as they come: nullable, integer, object and pyarrow-backed
+columns, missing values, errors named by the frame's index labels, Dask
+partitions and blocks reporting rows and positions of the whole frame or
+array, and errors that survive a pickle."""
+
+import pickle
+
+import dask
+import dask.array as da
+import dask.dataframe as dd
+import numpy as np
+import pandas as pd
+import pytest
+
+import zonvert
+import zonvert.dask as zdask
+import zonvert.pandas as zpd
+
+T = zonvert.Transformer("spcs27:0405", "spcs83:0405")
+# NAD 27 California V points, US survey feet; the third one missing.
+EASTING = [1926482.910, 1909075.216, None, 1849190.576]
+NORTHING = [201590.808, 225182.800, 200000.0, 185681.373]
+GOOD = [0, 1, 3]
+LABELS = ["a", "b", "c", "d"]
+
+
+def _expected():
+    e = np.array([np.nan if v is None else v for v in EASTING])
+    return T.transform(e, np.array(NORTHING))
+
+
+def _pyarrow(dtype):
+    pytest.importorskip("pyarrow")
+    return dtype
+
+
+# dtype of the easting column, dtype of the result columns.
+COLUMNS = [
+    ("float64", "float64"),                        # None becomes NaN
+    ("Float64", "Float64"),                        # None becomes pd.NA
+    ("object", "float64"),                         # numbers and None as objects
+    ("Int64", "Float64"),                          # whole feet, nullable
+    ("double[pyarrow]", "Float64"),
+]
+
+
+@pytest.mark.parametrize("dtype, result_dtype", COLUMNS, ids=[c[0] for c in COLUMNS])
+def test_missing_values_of_every_column_kind_give_missing_results(dtype, result_dtype):
+    if "pyarrow" in dtype:
+        _pyarrow(dtype)
+    easting = [None if v is None else (round(v) if dtype == "Int64" else v) for v in EASTING]
+    df = pd.DataFrame({"easting": pd.array(easting, dtype=dtype) if dtype != "object"
+                       else np.array(easting, dtype=object),
+                       "northing": NORTHING}, index=LABELS)
+    out = zpd.transform(df, T, out_x="e", out_y="n", status="status")
+    assert str(out["e"].dtype) == str(out["n"].dtype) == result_dtype
+    assert out["e"].isna().tolist() == [False, False, True, False]
+    assert out["status"].tolist() == [0, 0, zonvert.BAD_INPUT, 0]
+    expected = T.transform(np.array(easting, dtype=float), np.array(NORTHING))
+    np.testing.assert_array_equal(out["e"].to_numpy(float, na_value=np.nan)[GOOD],
+                                  expected[0][GOOD])
+    np.testing.assert_array_equal(out["n"].to_numpy(float, na_value=np.nan)[GOOD],
+                                  expected[1][GOOD])
+
+
+def test_nullable_output_marks_failed_points_missing_not_nan():
+    df = pd.DataFrame({"easting": pd.array([1926482.91, 1e30], dtype="Float64"),
+                       "northing": pd.array([201590.808, 0.0], dtype="Float64")})
+    out = zpd.transform(df, T, out_x="e", out_y="n")
+    assert out["e"].isna().tolist() == [False, True]
+    assert out["e"][1] is pd.NA
+
+
+@pytest.mark.parametrize("values, message", [
+    (["1926482.91", "1909075.2"], "string"),           # text: parse it first
+    ([True, False], "dtype bool"),
+    (pd.to_datetime(["2020-01-01", "2020-01-02"]), "datetime64"),
+    ([1926482.91, "x"], "mixed"),
+])
+def test_columns_that_hold_no_numbers_are_refused(values, message):
+    df = pd.DataFrame({"easting": values, "northing": [201590.8, 225182.8]})
+    with pytest.raises(TypeError, match=message):
+        zpd.transform(df, T)
+
+
+@pytest.mark.parametrize("index", [
+    pd.Index(LABELS),
+    pd.Index([10, 20, 30, 40]),
+    pd.MultiIndex.from_tuples([("x", 1), ("x", 2), ("y", 1), ("y", 2)]),
+    pd.Index([3, 2, 1, 0]),                              # labels that look like positions
+    pd.Index(["a", "b", "b", "a"]),                      # labels of more than one row
+])
+def test_errors_raise_names_the_failing_rows_by_label(index):
+    df = pd.DataFrame({"easting": [EASTING[0], 1e30, np.nan, EASTING[3]],
+                       "northing": NORTHING}, index=index)
+    with pytest.raises(zonvert.ConversionError) as e:
+        zpd.transform(df, T, errors="raise")
+    assert e.value.index == index[1]
+    assert list(e.value.indices) == [index[1], index[2]]
+    assert e.value.statuses.tolist() == [zonvert.OUTSIDE_GRID, zonvert.BAD_INPUT]
+    assert (e.value.failed, e.value.total, e.value.partition) == (2, 4, None)
+    assert e.value.positions.tolist() == [1, 2]
+    assert df.iloc[e.value.positions].index.equals(index[[1, 2]])
+    copy = pickle.loads(pickle.dumps(e.value))
+    assert type(copy) is zonvert.ConversionError and str(copy) == str(e.value)
+    assert copy.index == e.value.index and list(copy.indices) == list(e.value.indices)
+
+
+@pytest.mark.parametrize("always_xy, columns", [
+    (False, ("lat_nad83", "lon_nad83")),
+    (True, ("lon_nad83", "lat_nad83")),
+])
+def test_default_columns_follow_the_axis_order(always_xy, columns):
+    t = zonvert.Transformer("spcs27:0405", "nad83", always_xy=always_xy)
+    df = pd.DataFrame({"easting": EASTING[:2], "northing": NORTHING[:2]})
+    out = zpd.transform(df, t)
+    assert zpd.output_columns(t) == columns
+    native = zonvert.Transformer("spcs27:0405", "nad83").transform(EASTING[:2], NORTHING[:2])
+    np.testing.assert_array_equal(out["lat_nad83"], native[0])
+    np.testing.assert_array_equal(out["lon_nad83"], native[1])
+
+
+# Dask: the synchronous scheduler, and the process pool, whose errors come
+# back pickled.
+SCHEDULERS = ["synchronous", "processes"]
+
+
+def _frame(npartitions):
+    """Twelve rows, labels 100..111, a bad point at labels 105 and 110."""
+    easting = np.full(12, 1926482.91)
+    easting[[5, 10]] = [np.nan, 1e30]
+    pdf = pd.DataFrame({"easting": pd.array(easting, dtype="Float64"),
+                        "northing": np.full(12, 201590.808)}, index=np.arange(100, 112))
+    pdf.loc[105, "easting"] = pd.NA
+    return pdf, dd.from_pandas(pdf, npartitions=npartitions)
+
+
+@pytest.mark.parametrize("scheduler", SCHEDULERS)
+def test_dask_frame_errors_name_the_label_and_partition(scheduler):
+    pdf, ddf = _frame(3)                                 # partitions of four rows
+    with dask.config.set(scheduler=scheduler), pytest.raises(zonvert.ConversionError) as e:
+        zdask.transform(ddf, T, errors="raise").compute()
+    # The first partition to fail may be either; each names its own rows.
+    assert (e.value.index, e.value.partition) in ((105, 1), (110, 2))
+    assert list(e.value.indices) == [e.value.index] and e.value.total == 4
+    assert e.value.positions.tolist() == [e.value.index - 100 - 4 * e.value.partition]
+    assert f"of partition {e.value.partition}" in str(e.value)
+    lazy = zdask.transform(ddf, T, status="status")
+    with dask.config.set(scheduler=scheduler):
+        out = lazy.compute()
+    single = zpd.transform(pdf, T, status="status")
+    pd.testing.assert_frame_equal(out, single)
+    assert str(out["easting_spcs83_0405"].dtype) == "Float64"
+
+
+@pytest.mark.parametrize("scheduler", SCHEDULERS)
+@pytest.mark.parametrize("shape, chunks, bad", [
+    ((10,), 3, [(7,)]),
+    ((6, 5), (4, 2), [(5, 3), (4, 4)]),
+])
+def test_dask_array_errors_give_positions_in_the_whole_array(scheduler, shape, chunks, bad):
+    lat = np.full(shape, 34.0)
+    for position in bad:
+        lat[position] = np.nan
+    lon = np.full(shape, -118.0)
+    x, y = zdask.to_grid("spcs27:0405", da.from_array(lat, chunks=chunks),
+                         da.from_array(lon, chunks=chunks), errors="raise")
+    with dask.config.set(scheduler=scheduler), pytest.raises(zonvert.ConversionError) as e:
+        da.compute(x, y)
+    index = e.value.index
+    assert (index if isinstance(index, tuple) else (index,)) in bad
+    assert np.isnan(lat[index])
+    assert e.value.status == zonvert.BAD_INPUT
+
+
+@pytest.mark.parametrize("make", [
+    lambda: zonvert.Zone("spcs27:0405").to_grid([34.0, 95.0, np.nan], [-118.0] * 3,
+                                                 errors="raise"),
+    lambda: zonvert.Zone("spcs27:0405").to_grid([[34.0, 95.0], [np.nan, 34.0]],
+                                                 [[-118.0] * 2] * 2, errors="raise"),
+    lambda: zonvert.shift([34.0, 10.0], [-117.0, 0.0], errors="raise"),
+])
+def test_array_errors_pickle_as_themselves_with_their_attributes(make):
+    with pytest.raises(zonvert.ConversionError) as e:
+        make()
+    copy = pickle.loads(pickle.dumps(e.value))
+    assert type(copy) is zonvert.ConversionError and isinstance(copy, ValueError)
+    assert str(copy) == str(e.value)
+    for name in ("index", "status", "reason", "failed", "total", "partition"):
+        assert getattr(copy, name) == getattr(e.value, name)
+    np.testing.assert_array_equal(copy.indices, e.value.indices)
+    np.testing.assert_array_equal(copy.positions, e.value.indices)
+    np.testing.assert_array_equal(copy.statuses, e.value.statuses)

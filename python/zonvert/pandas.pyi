@@ -1,0 +1,14 @@
+# Type stubs of zonvert.pandas.
+from typing import Any, Optional, Tuple
+
+import pandas as pd
+
+from . import Transformer
+
+__all__: list[str]
+
+def output_columns(transformer: Transformer) -> Tuple[str, str]: ...
+def transform(df: pd.DataFrame, source: Any, target: Optional[str] = ..., x: str = ...,
+              y: str = ..., *, out_x: Optional[str] = ..., out_y: Optional[str] = ...,
+              status: Optional[str] = ..., errors: str = ..., inplace: bool = ...,
+              **transformer_options: Any) -> pd.DataFrame: ...
