@@ -497,23 +497,24 @@ TEST_F(NadconFilesTest, NonFiniteAndHugeCoordinatesAreOutside) {
   }
 }
 
-// Status 3: a latitude shift of (lat - 5) degrees makes the fixed-point
-// step lat83 - shift(e) swing between the input and 5 forever: ten passes
-// end without convergence and the input comes back.
+// Status 3: a latitude shift of (lat - 0.005) degrees makes the
+// fixed-point step lat83 - shift(e) swing between the input and 0.005
+// forever: ten passes end without convergence and the input comes back.
 TEST_F(NadconFilesTest, StatusNoConvergence) {
   WriteAllAreas();
-  TestGrid las;  // 30 columns, 11 rows, 1 degree apart: lat 0 to 10
+  TestGrid las;  // 30 columns, 11 rows, 0.001 degrees apart: lat 0 to 0.01
   las.rowCount = 11;
-  las.value = [](int row, int) { return 3600.0f * static_cast<float>(row - 1 - 5); };
+  las.xSpacing = las.ySpacing = 0.001f;
+  las.value = [](int row, int) { return 3.6f * static_cast<float>(row - 1 - 5); };
   TestGrid los = las;
   los.value = [](int, int) { return 0.0f; };
   WritePair(0, las, los);
   double outLon = 0.0, outLat = 0.0;
   int32_t status = -1;
-  Nadcon83To27(1.0, 2.0, &outLon, &outLat, &status);
+  Nadcon83To27(0.01, 0.002, &outLon, &outLat, &status);
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(outLon, 1.0);
-  EXPECT_EQ(outLat, 2.0);
+  EXPECT_EQ(outLon, 0.01);
+  EXPECT_EQ(outLat, 0.002);
 }
 
 // Any NULL pointer: the export returns at once, loads nothing and writes

@@ -338,7 +338,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
     } else if (!ParseCatalogue(catalogueText, &context->catalogue, &why)) {
       context->report += std::string(kCatalogueFileName) + ": " + why + "\n";
     }
-    context->grids = LoadShiftGrids(prefix, &context->report);
+    context->grids = std::make_unique<LazyShiftGrids>(prefix);  // read at the first shift
     return context.release();
   } catch (const std::bad_alloc&) {
     SetError(error, error_size, "out of memory");
@@ -347,7 +347,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
 }
 
 ZV_API const char* ZV_CALL zv_context_report(const zv_context* context) {
-  return context != nullptr ? context->report.c_str() : "";
+  return context != nullptr ? context->grids->Report(context->report).c_str() : "";
 }
 
 ZV_API const char* ZV_CALL zv_context_data_dir(const zv_context* context) {
@@ -540,8 +540,8 @@ ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t 
     for (size_t i = 0; i < n; ++i) Fail(out_lat, out_lon, status, i, ZV_BAD_INPUT);
     return 0;
   }
-  return ShiftPoints(*context->grids, direction == ZV_NAD27_TO_NAD83, n, lat, lon, out_lat,
-                     out_lon, status);
+  return ShiftPoints(context->grids->Get(context->report), direction == ZV_NAD27_TO_NAD83, n, lat,
+                     lon, out_lat, out_lon, status);
 }
 
 ZV_API const char* ZV_CALL zv_status_text(int status) {
