@@ -36,6 +36,7 @@
 #include "nadcon/nadcon.h"
 
 #include <bit>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -104,7 +105,7 @@ float GridMax(int32_t count, float spacing, float minimum) {
   return static_cast<float>(count - 1) * spacing + minimum;
 }
 
-enum class FileOutcome { kRead, kMissing, kDamaged };
+enum class FileOutcome { kRead, kMissing, kUnreadable, kDamaged };
 
 // The text of a damaged file's bad value: "the value at row 3, column 7 is
 // nan arc-seconds, not a datum shift".
@@ -126,7 +127,12 @@ FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>*
     return FileOutcome::kDamaged;
   }
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return FileOutcome::kMissing;
+  if (file == nullptr) {
+    // A file that is there but cannot be opened is not "not found".
+    if (errno == ENOENT || errno == ENOTDIR) return FileOutcome::kMissing;
+    *why = std::string("cannot be read: ") + std::strerror(errno);
+    return FileOutcome::kUnreadable;
+  }
   unsigned char head[kNadconHeaderBytes];
   const bool complete = std::fread(head, 1, sizeof head, file) == sizeof head;
   long fileLength = -1;
@@ -282,6 +288,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
   std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
   switch (ReadCheckedGrid(lasPath, &bytes, &las, &why)) {
     case FileOutcome::kMissing:
+    case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered, std::string()};
     case FileOutcome::kDamaged:
       return {NadconHeaderResult::kDamaged, std::move(lasPath), unregistered, std::move(why)};
@@ -294,6 +301,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
   std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
   switch (ReadCheckedGrid(losPath, &bytes, &los, &why)) {
     case FileOutcome::kMissing:
+    case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered, std::string()};
     case FileOutcome::kDamaged:
       return {NadconHeaderResult::kDamaged, std::move(losPath), unregistered, std::move(why)};
@@ -436,6 +444,9 @@ NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report)
       switch (ReadCheckedGrid(path, bytes, header, &why)) {
         case FileOutcome::kMissing:
           leaveOut(path + " not found");
+          return false;
+        case FileOutcome::kUnreadable:
+          leaveOut(path + " " + why);
           return false;
         case FileOutcome::kDamaged:
           leaveOut(path + " is damaged: " + why);
