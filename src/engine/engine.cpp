@@ -87,12 +87,11 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
       break;
     case ScanResult::kBadToken:
     case ScanResult::kCutShort:
-      *why = prefix + kParameterFileName + ":" +
+      *why = "the parameter file " + prefix + kParameterFileName + " is damaged: line " +
              std::to_string(LineOf(parameterText, context->parameters->endOffset())) + ": " +
              (context->parameters->end() == ScanResult::kBadToken
                   ? "a record holds something that is not a number"
-                  : "the last record is cut short") +
-             "; the parameter file is damaged";
+                  : "the last record is cut short");
       return false;
   }
 

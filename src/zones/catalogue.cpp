@@ -299,6 +299,8 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     read.push_back(std::move(row));
   }
   if (!closed) {
+    // A last line without its LF was cut inside.
+    if (!text.empty() && text.back() != '\n') return fail("the file ends inside this line: cut short");
     ++lineNumber;
     return fail("the closing line with the row count and checksum is missing (a file cut short?)");
   }
