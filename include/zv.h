@@ -131,15 +131,24 @@ typedef struct zv_zone zv_zone;
  * error     buffer for a message when NULL is returned (may be NULL);
  *           error_size bytes, always terminated when error_size > 0.
  *
- * Reads and indexes everything once.  Grid areas whose files are missing
- * or damaged are left out and listed by zv_context_report; a missing
+ * Reads and indexes the parameter file and the catalogue once; the grids
+ * are read at the first zv_shift or zv_context_report (once, whichever
+ * thread comes first), of each file only the bytes its header implies.
+ * Grid areas whose files are missing, unreadable or damaged (a header that
+ * does not fit the file, a value that is not a finite shift within 600
+ * arc-seconds) are left out and listed by zv_context_report; a missing
  * zones.csv leaves the catalogue empty (zone codes still open).  Returns
- * NULL when con_dos.asc cannot be read.  Close with zv_context_close.
+ * NULL, with the file and line in the message, when con_dos.asc cannot be
+ * read or is damaged (a word for a number, a record cut short), or when
+ * zones.csv cannot be read or is damaged (wrong field counts, incomplete
+ * rows, unknown families or units, a closing line missing or not matching
+ * its rows).  Close with zv_context_close.
  */
 ZV_API zv_context *ZV_CALL zv_context_open(const char *data_dir, char *error, size_t error_size);
 
-/* Lines on what zv_context_open left out (grid areas, catalogue), one per
- * line; "" when nothing.  Valid until the context is closed. */
+/* Lines on what the context left out (grid areas with the file and the
+ * reason, a missing catalogue), one per line; "" when nothing.  Reads the
+ * grids if no shift has yet.  Valid until the context is closed. */
 ZV_API const char *ZV_CALL zv_context_report(const zv_context *context);
 
 /* The data directory the context read, with no trailing separator. */

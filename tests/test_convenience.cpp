@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "legacy/conversion.h"
@@ -141,6 +142,31 @@ TEST_F(ConvenienceTest, TextInputAndOutput) {
   ::testing::internal::CaptureStdout();
   EXPECT_STREQ(lldrv_str("45.5", "15", 1633), expected);
   ::testing::internal::GetCapturedStdout();
+}
+
+// Regression: long decimal text was read wrongly ("0." with 400 zeros and
+// a 1 as an infinity, giving "-nan;-nan"): the leading number of any
+// length reads as strtod reads it.
+TEST_F(ConvenienceTest, LongDecimalTextReadsAsStrtod) {
+  const std::string zeros400(400, '0');
+  const std::string texts[] = {
+      "0." + zeros400 + "1",
+      "4" + zeros400 + "e-400",
+      "45." + std::string(2000, '0') + "5 degrees",
+      "-0." + zeros400 + "455e402x",
+      "4" + zeros400 + "e-399junk",
+  };
+  for (const std::string& text : texts) {
+    const double lat = std::strtod(text.c_str(), nullptr);
+    double x, y;
+    Reference(lat, 15.0, 1633, &x, &y);
+    char want[200];
+    std::snprintf(want, sizeof want, "%f;%f", x, y);
+    ::testing::internal::CaptureStdout();
+    const std::string result = lldrv_str(text.c_str(), "15", 1633);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, want) << text.substr(0, 40);
+  }
 }
 
 // Regression: the text was formatted into a 200-character buffer, which

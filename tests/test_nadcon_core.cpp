@@ -160,21 +160,23 @@ TEST(NadconCoreTest, FailingStepsReturnTheInput) {
   }
 }
 
-// A latitude shift of (lat - 5) degrees swings the fixed-point step between
-// the input and 5 forever: ten passes, then status 3 and the input.
+// A latitude shift of (lat - 0.005) degrees (3.6" per row of 0.001
+// degrees: a steep grid, but every value a plausible shift) swings the
+// fixed-point step between the input and 0.005 forever: ten passes, then
+// status 3 and the input.
 TEST(NadconCoreTest, InverseWithoutConvergence) {
-  MemoryArea area(0.0f, 0.0f, 1.0f);
+  MemoryArea area(0.0f, 0.0f, 0.001f);
   constexpr int kCount = 30;
   const std::size_t record = 4 * (kCount + 1);
-  for (int r = 1; r <= kCount; ++r) {  // rows 1 degree apart from lat 0
-    const float value = 3600.0f * static_cast<float>(r - 1 - 5);
+  for (int r = 1; r <= kCount; ++r) {  // rows 0.001 degrees apart from lat 0
+    const float value = 3.6f * static_cast<float>(r - 1 - 5);
     for (int c = 1; c <= kCount; ++c) std::memcpy(area.las.data() + r * record + 4 * c, &value, 4);
   }
-  const NadconStep back = NadconInverse(area.table, area.PairOf(), 1.0, 2.0);
+  const NadconStep back = NadconInverse(area.table, area.PairOf(), 0.01, 0.002);
   EXPECT_EQ(back.status, kNadconNoConvergence);
   EXPECT_EQ(area.calls, kNadconMaxPasses);
-  EXPECT_EQ(back.lon, 1.0);
-  EXPECT_EQ(back.lat, 2.0);
+  EXPECT_EQ(back.lon, 0.01);
+  EXPECT_EQ(back.lat, 0.002);
 }
 
 // A template folder of synthetic grids: area k covers (10k, 10k + 2.9) x
@@ -222,9 +224,10 @@ TEST_F(NadconGridSetTest, AreasWithBadFilesAreLeftOutAndReported) {
       {NadconHeaderResult::kRead, nullptr, nullptr},
       {NadconHeaderResult::kLosMissing, "hawaii.los", "hawaii.los not found"},
       {NadconHeaderResult::kLasMissing, "prvi.las", "prvi.las not found"},
-      {NadconHeaderResult::kDamaged, "stlrnc.las", "stlrnc.las is damaged"},
+      {NadconHeaderResult::kDamaged, "stlrnc.las",
+       "stlrnc.las is damaged: its header is invalid or declares more rows than the file holds"},
       {NadconHeaderResult::kMismatch, nullptr, ""},
-      {NadconHeaderResult::kDamaged, "stpaul.las", "stpaul.las is damaged"},
+      {NadconHeaderResult::kDamaged, "stpaul.las", "stpaul.las is damaged: cannot be read"},
       {NadconHeaderResult::kRead, nullptr, nullptr},
   };
 

@@ -331,6 +331,67 @@ TEST_F(NadconFilesTest, DamagedFileIsReportedOnce) {
   }
 }
 
+// Regression: a NaN or 3e38 in a grid was shifted with status 0 (a NaN or
+// a latitude of 8e34 as the result).  A value that is not a finite shift
+// within 600" makes the file damaged, reported as a damaged header is; 600"
+// itself is a shift.
+TEST_F(NadconFilesTest, ValuesThatAreNoShiftMakeTheFileDamaged) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const struct {
+    const char* extension;
+    int row, col;
+    float value;
+    bool damaged;
+  } kCases[] = {
+      {".las", 1, 1, kNaN, true},      {".los", 30, 30, kNaN, true},   {".las", 15, 2, kInf, true},
+      {".los", 2, 15, -kInf, true},    {".las", 30, 1, 3e38f, true},   {".los", 1, 30, -3e38f, true},
+      {".las", 7, 7, 600.01f, true},   {".los", 7, 7, -601.0f, true},  {".las", 7, 7, 600.0f, false},
+      {".los", 7, 7, -600.0f, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.extension) + " " + std::to_string(c.value));
+    testing::ResetLibraryState();
+    SetPath(dir_.path().c_str());
+    WriteAllAreas();
+    TestGrid odd = AreaGrid(2);
+    odd.value = [&c](int row, int col) { return row == c.row && col == c.col ? c.value : 0.0f; };
+    Write(2, c.extension, GridBytes(odd));
+    MessageRecorder recorder;
+    double outLon = 3.0, outLat = 4.0;
+    int32_t status = -1;
+    Nadcon27To83(21.45, 1.45, &outLon, &outLat, &status);
+    EXPECT_EQ(status, c.damaged ? 1 : 0);
+    if (c.damaged) {
+      EXPECT_EQ(outLon, 3.0);
+      EXPECT_EQ(outLat, 4.0);
+      ASSERT_EQ(recorder.messages().size(), 1u);
+      EXPECT_EQ(recorder.messages()[0].caption, "Damaged Grid File");
+      EXPECT_EQ(recorder.messages()[0].text, PathOf(2, c.extension) + kDamagedText);
+    } else {
+      EXPECT_TRUE(recorder.messages().empty());
+    }
+    for (int k = 0; k < kNadconAreaCount; ++k) EXPECT_EQ(Registered(k), k != 2 || !c.damaged) << kNames[k];
+  }
+}
+
+// A grid whose values are spoiled after the load, before its pair is
+// opened: the shift finds a node value that is no shift and gives status 2
+// with the outputs untouched, never the spoiled number.
+TEST_F(NadconFilesTest, ValuesSpoiledAfterTheLoadGiveNoGrid) {
+  WriteAllAreas();
+  ASSERT_EQ(Shift(1.0, 1.0), 0);  // loads every header and value, opens area 0
+  TestGrid spoiled = AreaGrid(4);
+  spoiled.value = [](int, int) { return std::numeric_limits<float>::quiet_NaN(); };
+  Write(4, ".los", GridBytes(spoiled));
+  double outLon = 3.0, outLat = 4.0;
+  int32_t status = -1;
+  Nadcon27To83(41.5, 1.5, &outLon, &outLat, &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_EQ(outLon, 3.0);
+  EXPECT_EQ(outLat, 4.0);
+}
+
 // A grid file that is a folder cannot be read: the area is reported damaged
 // and stays unregistered; the others load.
 // A folder, a pipe or a device in a grid file's place is damaged: one
@@ -497,23 +558,24 @@ TEST_F(NadconFilesTest, NonFiniteAndHugeCoordinatesAreOutside) {
   }
 }
 
-// Status 3: a latitude shift of (lat - 5) degrees makes the fixed-point
-// step lat83 - shift(e) swing between the input and 5 forever: ten passes
-// end without convergence and the input comes back.
+// Status 3: a latitude shift of (lat - 0.005) degrees makes the
+// fixed-point step lat83 - shift(e) swing between the input and 0.005
+// forever: ten passes end without convergence and the input comes back.
 TEST_F(NadconFilesTest, StatusNoConvergence) {
   WriteAllAreas();
-  TestGrid las;  // 30 columns, 11 rows, 1 degree apart: lat 0 to 10
+  TestGrid las;  // 30 columns, 11 rows, 0.001 degrees apart: lat 0 to 0.01
   las.rowCount = 11;
-  las.value = [](int row, int) { return 3600.0f * static_cast<float>(row - 1 - 5); };
+  las.xSpacing = las.ySpacing = 0.001f;
+  las.value = [](int row, int) { return 3.6f * static_cast<float>(row - 1 - 5); };
   TestGrid los = las;
   los.value = [](int, int) { return 0.0f; };
   WritePair(0, las, los);
   double outLon = 0.0, outLat = 0.0;
   int32_t status = -1;
-  Nadcon83To27(1.0, 2.0, &outLon, &outLat, &status);
+  Nadcon83To27(0.01, 0.002, &outLon, &outLat, &status);
   EXPECT_EQ(status, 3);
-  EXPECT_EQ(outLon, 1.0);
-  EXPECT_EQ(outLat, 2.0);
+  EXPECT_EQ(outLon, 0.01);
+  EXPECT_EQ(outLat, 0.002);
 }
 
 // Any NULL pointer: the export returns at once, loads nothing and writes

@@ -120,6 +120,31 @@ TEST(NumberScanner, RealsReadAsFscanfReadsThem) {
   for (const char* text : texts) ExpectSameSteps(text, /*integers=*/false);
 }
 
+// Regression: long decimal texts were read wrongly ("0." with 400 zeros
+// and a 1 as an infinity): every length reads as the correctly rounded
+// number.  Digits beyond the 800th decide a rounding only by being
+// nonzero; 1 + 2^-53 is halfway between two doubles.
+TEST(NumberScanner, LongDecimalTextsReadAsFscanfReadsThem) {
+  const std::string zeros400(400, '0');
+  const std::string halfway = "1.00000000000000011102230246251565404236316680908203125";
+  const std::string texts[] = {
+      "0." + zeros400 + "1",
+      "4" + zeros400 + "e-400",
+      "-4" + zeros400 + "." + zeros400 + "e-400",
+      "0." + std::string(5000, '0') + "15e5000",
+      std::string(2000, '1') + "e-2300",
+      std::string(309, '9'),
+      "1" + std::string(308, '0'),
+      halfway + std::string(900, '0') + "1",  // just above halfway: up
+      halfway + std::string(900, '0'),        // halfway: to even
+      "0." + std::string(2000, '0') + std::string(1000, '7') + "e2000",
+      "0." + zeros400 + "1e99999999999999999999",
+      "9" + zeros400 + "e-99999999999999999999",
+      std::string(1000, '0') + "." + std::string(1000, '0') + "e5",
+  };
+  for (const std::string& text : texts) ExpectSameSteps(text, /*integers=*/false);
+}
+
 TEST(NumberScanner, IntegersReadAsFscanfReadsThem) {
   const char* const texts[] = {
       "0",   "+7",          "-7",          " \r\n\v\f\t42x", "+",   "-",    "+x", "-5x",

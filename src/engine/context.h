@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -41,9 +42,33 @@ inline void SetError(char* error, size_t size, const std::string& message) {
 // The NADCON grids of a context (shift.cpp).
 struct ShiftGrids;
 
-// Reads the grids under `dataDir` (ending in its separator); areas that
-// cannot be read are left out, one line each in *report.
-std::shared_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std::string* report);
+// The grids of a context, read when they are first needed: at the first
+// shift or the first zv_context_report, whichever comes first, once
+// (std::call_once), so that commands that shift nothing read no grid.
+// Shared by every thread; read-only once loaded.
+class LazyShiftGrids {
+ public:
+  // `dataDir` ends in its separator.
+  explicit LazyShiftGrids(std::string dataDir);
+  ~LazyShiftGrids();
+
+  // The grids, read on the first call.  Areas that cannot be read are left
+  // out; out of memory leaves every area out.
+  const ShiftGrids& Get(const std::string& openReport) const;
+
+  // `openReport` followed by one line per area left out; reads the grids
+  // on the first call.  Valid while this object lives.
+  const std::string& Report(const std::string& openReport) const;
+
+ private:
+  void Load(const std::string& openReport) const;
+
+  std::string dataDir_;
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<const ShiftGrids> owned_;
+  mutable const ShiftGrids* grids_ = nullptr;  // owned_, or a set of no area
+  mutable std::string report_;
+};
 
 // Shifts n points (see zv_shift).
 size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double* lat,
@@ -55,8 +80,8 @@ struct zv_context {
   std::string dataDir;  // without a trailing separator
   std::unique_ptr<zonvert::ParameterIndex> parameters;
   std::vector<zonvert::CatalogueRow> catalogue;
-  std::shared_ptr<const zonvert::engine::ShiftGrids> grids;
-  std::string report;
+  std::unique_ptr<zonvert::engine::LazyShiftGrids> grids;  // read at the first shift
+  std::string report;  // what the open left out (zv_context_report adds the grids')
 };
 
 struct zv_zone {

@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <new>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <type_traits>
 #include <variant>
 
@@ -65,6 +68,68 @@ bool IsBareNumber(std::string_view name) {
   if (name.empty()) return false;
   for (char c : name) {
     if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// How a data file of the context reads.
+enum class DataFile { kRead, kMissing, kUnreadable };
+
+DataFile ReadDataFile(const std::string& path, std::string* text) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  if (type == std::filesystem::file_type::not_found) return DataFile::kMissing;
+  // A folder, pipe or device in the file's place is not a file to read.
+  if (type != std::filesystem::file_type::regular) return DataFile::kUnreadable;
+  return ReadParameterFile(path, text) ? DataFile::kRead : DataFile::kUnreadable;
+}
+
+// The line of `offset` in `text`, counted from 1.
+size_t LineOf(std::string_view text, size_t offset) {
+  size_t line = 1;
+  for (size_t i = 0; i < offset && i < text.size(); ++i) line += text[i] == '\n' ? 1 : 0;
+  return line;
+}
+
+// Indexes the parameter text and reads the zone catalogue of the data
+// directory `prefix` (ending in its separator) into `context`.  A damaged
+// parameter file (a token that is not a number, a record cut short) and a
+// catalogue that cannot be read or is damaged are refused: false with the
+// file and line in *why.  A missing catalogue leaves it empty, with a line
+// in the report.
+bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, zv_context* context,
+                    std::string* why) {
+  context->parameters = std::make_unique<ParameterIndex>(parameterText);
+  switch (context->parameters->end()) {
+    case ScanResult::kKeyAbsent:
+    case ScanResult::kFound:
+      break;
+    case ScanResult::kBadToken:
+    case ScanResult::kCutShort:
+      *why = "the parameter file " + prefix + kParameterFileName + " is damaged: line " +
+             std::to_string(LineOf(parameterText, context->parameters->endOffset())) + ": " +
+             (context->parameters->end() == ScanResult::kBadToken
+                  ? "a record holds something that is not a number"
+                  : "the last record is cut short");
+      return false;
+  }
+
+  const std::string path = prefix + kCatalogueFileName;
+  std::string text;
+  std::string problem;
+  switch (ReadDataFile(path, &text)) {
+    case DataFile::kMissing:
+      context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
+      return true;
+    case DataFile::kUnreadable:
+      *why = "cannot read the zone catalogue " + path;
+      return false;
+    case DataFile::kRead:
+      break;
+  }
+  if (!ParseCatalogue(text, &context->catalogue, &problem)) {
+    *why = "the zone catalogue " + path + " is damaged: " + problem;
+    return false;
   }
   return true;
 }
@@ -429,19 +494,12 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
     }
     auto context = std::make_unique<zv_context>();
     context->dataDir = dir;
-    context->parameters = std::make_unique<ParameterIndex>(text);
-    if (context->parameters->end() != ScanResult::kKeyAbsent) {
-      context->report += "con_dos.asc: records after a malformed number are not read\n";
-    }
-
-    std::string catalogueText;
     std::string why;
-    if (!ReadParameterFile(prefix + kCatalogueFileName, &catalogueText)) {
-      context->report += std::string(kCatalogueFileName) + ": cannot be read; the catalogue is empty\n";
-    } else if (!ParseCatalogue(catalogueText, &context->catalogue, &why)) {
-      context->report += std::string(kCatalogueFileName) + ": " + why + "\n";
+    if (!LoadCatalogues(prefix, text, context.get(), &why)) {
+      SetError(error, error_size, why);
+      return nullptr;
     }
-    context->grids = LoadShiftGrids(prefix, &context->report);
+    context->grids = std::make_unique<LazyShiftGrids>(prefix);  // read at the first shift
     return context.release();
   } catch (const std::bad_alloc&) {
     SetError(error, error_size, "out of memory");
@@ -450,7 +508,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
 }
 
 ZV_API const char* ZV_CALL zv_context_report(const zv_context* context) {
-  return context != nullptr ? context->report.c_str() : "";
+  return context != nullptr ? context->grids->Report(context->report).c_str() : "";
 }
 
 ZV_API const char* ZV_CALL zv_context_data_dir(const zv_context* context) {
@@ -678,8 +736,8 @@ ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t 
     for (size_t i = 0; i < n; ++i) Fail(out_lat, out_lon, status, i, ZV_BAD_INPUT);
     return 0;
   }
-  return ShiftPoints(*context->grids, direction == ZV_NAD27_TO_NAD83, n, lat, lon, out_lat,
-                     out_lon, status);
+  return ShiftPoints(context->grids->Get(context->report), direction == ZV_NAD27_TO_NAD83, n, lat,
+                     lon, out_lat, out_lon, status);
 }
 
 ZV_API const char* ZV_CALL zv_status_text(int status) {

@@ -1,8 +1,14 @@
 // The engine's datum shift: NADCON grids of every area held in memory,
-// read once when the context opens and shared read-only by every thread.
+// read once when a shift (or the context's report) first needs them and
+// shared read-only by every thread.
 #include <array>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/context.h"
@@ -11,13 +17,12 @@
 namespace zonvert::engine {
 namespace {
 
-
 int StatusOf(int32_t nadconStatus) {
   switch (nadconStatus) {
     case kNadconShifted: return ZV_OK;
     case kNadconOutside: return ZV_OUTSIDE_GRID;
     case kNadconNoConvergence: return ZV_NO_CONVERGENCE;
-    default: return ZV_NO_RESULT;  // a grid value beyond its file: not with checked grids
+    default: return ZV_NO_RESULT;  // a grid value beyond its file or no shift: not with checked grids
   }
 }
 
@@ -31,8 +36,10 @@ struct ShiftGrids {
   std::array<const NadconGridPair*, kNadconAreaCount> pairOf{};
 };
 
-std::shared_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std::string* report) {
-  auto loaded = std::make_shared<ShiftGrids>();
+namespace {
+
+std::unique_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std::string* report) {
+  auto loaded = std::make_unique<ShiftGrids>();
   loaded->grids = LoadNadconGrids(dataDir, report);
   for (size_t area = 0; area < kNadconAreaCount; ++area) {
     const std::vector<unsigned char>& las = loaded->grids.las[area];
@@ -42,6 +49,43 @@ std::shared_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std
     loaded->pairOf[area] = &loaded->pairs[area];
   }
   return loaded;
+}
+
+}  // namespace
+
+LazyShiftGrids::LazyShiftGrids(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+LazyShiftGrids::~LazyShiftGrids() = default;
+
+void LazyShiftGrids::Load(const std::string& openReport) const {
+  std::call_once(once_, [this, &openReport] {
+    try {
+      std::string report = openReport;
+      owned_ = LoadShiftGrids(dataDir_, &report);
+      grids_ = owned_.get();
+      report_ = std::move(report);
+    } catch (const std::bad_alloc&) {
+      // No area at all rather than a part of one.  Nothing may throw out
+      // of here: the callers are C functions.
+      owned_.reset();
+      static const ShiftGrids kNoArea;
+      grids_ = &kNoArea;
+      try {
+        report_ = openReport + "NADCON grids: out of memory; no area is read\n";
+      } catch (const std::bad_alloc&) {
+        report_.clear();
+      }
+    }
+  });
+}
+
+const ShiftGrids& LazyShiftGrids::Get(const std::string& openReport) const {
+  Load(openReport);
+  return *grids_;
+}
+
+const std::string& LazyShiftGrids::Report(const std::string& openReport) const {
+  Load(openReport);
+  return report_;
 }
 
 namespace {
@@ -82,6 +126,11 @@ size_t ShiftAll(const ShiftGrids& grids, size_t n, const double* lat, const doub
         }
       }
       code = StatusOf(step.status);
+      // Checked grid values give finite shifts; a result that is not finite
+      // is never reported as converted.
+      if (code == ZV_OK && !(std::isfinite(step.lat) && std::isfinite(step.lon))) {
+        code = ZV_NO_RESULT;
+      }
       if (code == ZV_OK) {
         phiOut = step.lat;
         lamOut = step.lon;

@@ -2,13 +2,13 @@
 // settings, returned through pointers (lldrv), as one value (lldrv_dbl) or
 // as text (lldrv_str).  Each call writes one trace line to standard output.
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
 
 #include "legacy/fixed_text.h"
 #include "legacy/legacy_state.h"
+#include "zones/number_scanner.h"
 #include "zonvert.h"
 
 namespace {
@@ -34,7 +34,8 @@ char* AppendText(char* out, std::string_view text) {
 }
 
 // The value of the longest leading decimal number of `text` after white
-// space: [+-] digits [. digits] [(e|E) [+-] digits].  No number gives 0.0.
+// space: [+-] digits [. digits] [(e|E) [+-] digits], correctly rounded
+// whatever its length (as strtod reads it).  No number gives 0.0.
 double ParseLeadingNumber(const char* text) {
   if (text == nullptr) return 0.0;
   const char* p = text;
@@ -57,15 +58,7 @@ double ParseLeadingNumber(const char* text) {
       p = q;
     }
   }
-  double value = 0.0;
-  const std::string_view number(digits, static_cast<size_t>(p - digits));
-  if (std::from_chars(number.data(), number.data() + number.size(), value).ec ==
-      std::errc::result_out_of_range) {
-    // Beyond the range of a double, as strtod: a negative exponent gives
-    // zero, anything else an infinity.
-    const size_t e = number.find_first_of("eE");
-    value = (e != std::string_view::npos && number[e + 1] == '-') ? 0.0 : HUGE_VAL;
-  }
+  const double value = zonvert::DecimalMagnitude(digits, p);
   return negative ? -value : value;
 }
 

@@ -23,8 +23,10 @@
 //    beyond the end of a grid; status 3 when the inverse does not converge
 //    in ten passes.  The inverse then returns its input unchanged.
 //  - A file shorter than its header or than the rows its header declares,
-//    a column or row count below 1, and a header number (or derived bound)
-//    that is not finite make the file damaged: its area stays unregistered.
+//    a column or row count below 1, a header number (or derived bound)
+//    that is not finite, and a value that is not a finite shift within
+//    kNadconMaxShiftSeconds make the file damaged: its area stays
+//    unregistered.  Of a file only the bytes its header implies are read.
 //  - The row count is kept in the area entry so that a point which passes
 //    the bounds test only through the single-precision rounding of xMax or
 //    yMax is clamped to the last cell of the grid.
@@ -34,8 +36,11 @@
 #include "nadcon/nadcon.h"
 
 #include <bit>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -60,9 +65,6 @@ constexpr int kXSpacingOffset = 80;
 constexpr int kYMinOffset = 84;
 constexpr int kYSpacingOffset = 88;
 constexpr int kAngleOffset = 92;
-
-// Bytes read at a time when a whole grid file is taken into memory.
-constexpr std::size_t kReadChunkBytes = 1 << 16;
 
 std::uint32_t LoadLittleEndian32(const unsigned char* bytes) {
   return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8) |
@@ -103,47 +105,76 @@ float GridMax(int32_t count, float spacing, float minimum) {
   return static_cast<float>(count - 1) * spacing + minimum;
 }
 
-enum class FileOutcome { kRead, kMissing, kDamaged };
+enum class FileOutcome { kRead, kMissing, kUnreadable, kDamaged };
 
-// Opens one grid file (binary), reads its header and checks it against the
-// file's length.  No file stays open.
-FileOutcome ReadGridHeader(const std::string& path, NadconGridHeader* header) {
-  if (platform::IsPipeOrDevice(path)) return FileOutcome::kDamaged;  // never a grid
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return FileOutcome::kMissing;
-  unsigned char bytes[kNadconHeaderBytes];
-  const bool complete = std::fread(bytes, 1, sizeof bytes, file) == sizeof bytes;
-  long fileLength = -1;
-  if (complete && std::fseek(file, 0, SEEK_END) == 0) fileLength = std::ftell(file);
-  std::fclose(file);
-  if (!complete || fileLength < 0) return FileOutcome::kDamaged;
-  *header = NadconDecodeHeader(bytes);
-  const bool sound = NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength));
-  return sound ? FileOutcome::kRead : FileOutcome::kDamaged;
+// The text of a damaged file's bad value: "the value at row 3, column 7 is
+// nan arc-seconds, not a datum shift".
+std::string BadValueText(const NadconBadValue& bad) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%g", static_cast<double>(bad.value));
+  return "the value at row " + std::to_string(bad.row) + ", column " + std::to_string(bad.col) +
+         " is " + number + " arc-seconds, not a datum shift";
 }
 
-// Reads a whole grid file into *bytes and checks its header against its
-// length.  No file stays open.
-FileOutcome ReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
-                         NadconGridHeader* header) {
-  if (platform::IsPipeOrDevice(path)) return FileOutcome::kDamaged;  // never a grid
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return FileOutcome::kMissing;
-  bytes->clear();
-  std::size_t got = 0;
-  do {
-    bytes->resize(bytes->size() + kReadChunkBytes);
-    got = std::fread(bytes->data() + bytes->size() - kReadChunkBytes, 1, kReadChunkBytes, file);
-    bytes->resize(bytes->size() - kReadChunkBytes + got);
-  } while (got == kReadChunkBytes);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed || bytes->size() < static_cast<std::size_t>(kNadconHeaderBytes)) {
+// Opens one grid file (binary), reads its header, checks it against the
+// file's length, then reads the bytes the header implies (no more) into
+// *bytes and checks every value.  *why says what is wrong with a damaged
+// file.  No file stays open.
+FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>* bytes,
+                            NadconGridHeader* header, std::string* why) {
+  if (platform::IsPipeOrDevice(path)) {  // never a grid
+    *why = "not a regular file";
     return FileOutcome::kDamaged;
   }
-  bytes->shrink_to_fit();
-  *header = NadconDecodeHeader(bytes->data());
-  return NadconHeaderIsSound(*header, bytes->size()) ? FileOutcome::kRead : FileOutcome::kDamaged;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    // A file that is there but cannot be opened is not "not found".
+    if (errno == ENOENT || errno == ENOTDIR) return FileOutcome::kMissing;
+    *why = std::string("cannot be read: ") + std::strerror(errno);
+    return FileOutcome::kUnreadable;
+  }
+  unsigned char head[kNadconHeaderBytes];
+  const bool complete = std::fread(head, 1, sizeof head, file) == sizeof head;
+  long fileLength = -1;
+  if (complete && std::fseek(file, 0, SEEK_END) == 0) fileLength = std::ftell(file);
+  if (!complete || fileLength < 0) {
+    // A folder opens but gives a read error; a short file gives its end.
+    *why = complete || std::ferror(file) != 0 ? "cannot be read" : "shorter than its header";
+    std::fclose(file);
+    return FileOutcome::kDamaged;
+  }
+  *header = NadconDecodeHeader(head);
+  if (!NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength))) {
+    std::fclose(file);
+    *why = "its header is invalid or declares more rows than the file holds";
+    return FileOutcome::kDamaged;
+  }
+  // The header's size is within the file's length, so it fits a long.
+  const std::uint64_t size = NadconGridBytes(*header);
+  bool read = false;
+  try {
+    bytes->assign(static_cast<std::size_t>(size), 0);
+    read = std::fseek(file, 0, SEEK_SET) == 0 &&
+           std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
+  } catch (const std::bad_alloc&) {
+    std::fclose(file);
+    bytes->clear();
+    *why = "too large to hold in memory";
+    return FileOutcome::kDamaged;
+  }
+  std::fclose(file);
+  if (!read) {
+    bytes->clear();
+    *why = "cannot be read";
+    return FileOutcome::kDamaged;
+  }
+  NadconBadValue bad{};
+  if (!NadconValuesAreSane(bytes->data(), bytes->size(), *header, &bad)) {
+    bytes->clear();
+    *why = BadValueText(bad);
+    return FileOutcome::kDamaged;
+  }
+  return FileOutcome::kRead;
 }
 
 }  // namespace
@@ -191,6 +222,33 @@ bool NadconHeaderIsSound(const NadconGridHeader& header, std::uint64_t fileLengt
   return records >= static_cast<std::uint64_t>(header.rowCount) + 1;
 }
 
+std::uint64_t NadconGridBytes(const NadconGridHeader& header) {
+  if (header.columnCount < 1 || header.rowCount < 1) return 0;
+  const std::uint64_t records = static_cast<std::uint64_t>(header.rowCount) + 1;
+  const std::uint64_t recordLength = RecordLength(header.columnCount);
+  if (records > UINT64_MAX / recordLength) return UINT64_MAX;  // no file holds it
+  return records * recordLength;
+}
+
+bool NadconValueIsSane(float seconds) { return std::fabs(seconds) <= kNadconMaxShiftSeconds; }
+
+bool NadconValuesAreSane(const unsigned char* data, std::size_t size,
+                         const NadconGridHeader& header, NadconBadValue* bad) {
+  if (NadconGridBytes(header) > size) return false;  // not the bytes of this header
+  const std::uint64_t recordLength = RecordLength(header.columnCount);
+  for (int32_t row = 1; row <= header.rowCount; ++row) {
+    const unsigned char* record = data + static_cast<std::uint64_t>(row) * recordLength;
+    for (int32_t col = 1; col <= header.columnCount; ++col) {
+      const float value = LoadFloat32(record + kValueBytes * static_cast<std::uint64_t>(col));
+      if (!NadconValueIsSane(value)) {
+        *bad = {row, col, value};
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 bool NadconHeadersAgree(const NadconGridHeader& las, const NadconGridHeader& los) {
   return las.columnCount == los.columnCount && las.rowCount == los.rowCount &&
          las.zCount == los.zCount && las.xMin == los.xMin && las.xSpacing == los.xSpacing &&
@@ -217,32 +275,38 @@ std::string NadconGridPath(const std::string& templateDir, int area, const char*
 
 NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area) {
   const NadconArea unregistered = NadconUnregisteredTable()[area];
-  NadconHeaderOutcome outcome{NadconHeaderResult::kRead, std::string(), unregistered};
+  NadconHeaderOutcome outcome{NadconHeaderResult::kRead, std::string(), unregistered, std::string()};
 
+  // The bytes are read for their values' check only: one file at a time.
+  std::vector<unsigned char> bytes;
+  std::string why;
   NadconGridHeader las{};
   std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
-  switch (ReadGridHeader(lasPath, &las)) {
+  switch (ReadCheckedGrid(lasPath, &bytes, &las, &why)) {
     case FileOutcome::kMissing:
-      return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered};
+    case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
+      return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered, std::string()};
     case FileOutcome::kDamaged:
-      return {NadconHeaderResult::kDamaged, std::move(lasPath), unregistered};
+      return {NadconHeaderResult::kDamaged, std::move(lasPath), unregistered, std::move(why)};
     case FileOutcome::kRead:
       break;
   }
+  bytes = std::vector<unsigned char>();
 
   NadconGridHeader los{};
   std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
-  switch (ReadGridHeader(losPath, &los)) {
+  switch (ReadCheckedGrid(losPath, &bytes, &los, &why)) {
     case FileOutcome::kMissing:
-      return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered};
+    case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
+      return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered, std::string()};
     case FileOutcome::kDamaged:
-      return {NadconHeaderResult::kDamaged, std::move(losPath), unregistered};
+      return {NadconHeaderResult::kDamaged, std::move(losPath), unregistered, std::move(why)};
     case FileOutcome::kRead:
       break;
   }
 
   if (!NadconHeadersAgree(las, los)) {
-    return {NadconHeaderResult::kMismatch, std::string(), unregistered};
+    return {NadconHeaderResult::kMismatch, std::string(), unregistered, std::string()};
   }
   outcome.entry = NadconAreaFromHeader(unregistered.name, las);
   return outcome;
@@ -297,8 +361,15 @@ bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t colu
   if (data == nullptr || !CellOffset(size, columnCount, row, col, &offset)) return false;
   const unsigned char* lower = data + offset;
   const unsigned char* upper = lower + RecordLength(columnCount);
-  *shift = NadconBilinear(LoadFloat32(lower), LoadFloat32(lower + kValueBytes), LoadFloat32(upper),
-                          LoadFloat32(upper + kValueBytes), colF - col, rowF - row);
+  const float z1 = LoadFloat32(lower);
+  const float z2 = LoadFloat32(lower + kValueBytes);
+  const float z3 = LoadFloat32(upper);
+  const float z4 = LoadFloat32(upper + kValueBytes);
+  if (!NadconValueIsSane(z1) || !NadconValueIsSane(z2) || !NadconValueIsSane(z3) ||
+      !NadconValueIsSane(z4)) {
+    return false;
+  }
+  *shift = NadconBilinear(z1, z2, z3, z4, colF - col, rowF - row);
   return true;
 }
 
@@ -344,12 +415,16 @@ NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report)
     };
     auto readOne = [&leaveOut](const std::string& path, std::vector<unsigned char>* bytes,
                                NadconGridHeader* header) {
-      switch (ReadGridFile(path, bytes, header)) {
+      std::string why;
+      switch (ReadCheckedGrid(path, bytes, header, &why)) {
         case FileOutcome::kMissing:
           leaveOut(path + " not found");
           return false;
+        case FileOutcome::kUnreadable:
+          leaveOut(path + " " + why);
+          return false;
         case FileOutcome::kDamaged:
-          leaveOut(path + " is damaged");
+          leaveOut(path + " is damaged: " + why);
           return false;
         case FileOutcome::kRead:
           break;

@@ -34,6 +34,19 @@ inline constexpr int32_t kNadconOutside = 1;        // the point lies in no regi
 inline constexpr int32_t kNadconNoGrid = 2;         // the area's pair cannot be had or read
 inline constexpr int32_t kNadconNoConvergence = 3;  // the inverse did not converge
 
+// Largest shift a grid value may hold, arc-seconds (10 arc-minutes,
+// about 18 km of latitude).  The shifts of the shipped NADCON grids reach
+// 20.3" (Hawaii, latitude) and 15.8" (Alaska, longitude); the shifts
+// between the classical datums and the geocentric ones that grids of this
+// kind carry are at most a few hundred metres (under 30"), so a real grid
+// is never refused, while a NaN, an infinity, a value scaled by a wrong
+// unit or garbage bytes (3e38) are.
+inline constexpr float kNadconMaxShiftSeconds = 600.0f;
+
+// A grid value that can be a shift: finite and within
+// kNadconMaxShiftSeconds (NaN is not).
+bool NadconValueIsSane(float seconds);
+
 // File name extensions of an area's two grids.
 inline constexpr char kNadconLatitudeExtension[] = ".las";   // latitude shifts
 inline constexpr char kNadconLongitudeExtension[] = ".los";  // longitude shifts, positive west
@@ -76,6 +89,25 @@ struct NadconGridHeader {
 // Decodes the 96 header bytes.
 NadconGridHeader NadconDecodeHeader(const unsigned char* bytes);
 
+// Bytes of a grid file as its header implies them: record 0 and one record
+// per row, (rowCount + 1) * 4 * (columnCount + 1); 0 for counts below 1.
+std::uint64_t NadconGridBytes(const NadconGridHeader& header);
+
+// Where a grid's first value that is no shift lies (1-based row and
+// column) and what it is.
+struct NadconBadValue {
+  int32_t row;
+  int32_t col;
+  float value;
+};
+
+// Checks every value of the rows and columns `header` declares in the
+// `size` bytes from `data` (which hold at least NadconGridBytes(header)).
+// False, with the first value that is not NadconValueIsSane in *bad, when
+// there is one.
+bool NadconValuesAreSane(const unsigned char* data, std::size_t size,
+                         const NadconGridHeader& header, NadconBadValue* bad);
+
 // A header is sound when its counts are at least 1, its numbers and the
 // bounds derived from them are finite, and a file of `fileLength` bytes
 // holds the whole header and every row it declares.
@@ -101,20 +133,22 @@ enum class NadconHeaderResult {
   kLasMissing,  // the .las file cannot be opened; the .los file was not tried
   kLosMissing,  // the .las file was read, the .los file cannot be opened
   kMismatch,    // both read, but the headers disagree in a compared field
-  kDamaged,     // a file is short, unreadable or its header invalid
+  kDamaged,     // a file is short, unreadable, its header invalid or a value no shift
 };
 
 struct NadconHeaderOutcome {
   NadconHeaderResult result;
   std::string path;  // the file concerned: missing or damaged; empty otherwise
   NadconArea entry;  // the registered entry when result is kRead
+  std::string why;   // what is wrong with a damaged file; empty otherwise
 };
 
 // Reads and compares the two headers of one area from the template
 // directory (ending in its separator).  The .las file first; a missing or
-// damaged .las stops there.  Only the header and the file length are read;
-// no file stays open.  A pipe, socket or device in a file's place is
-// damaged and never opened.
+// damaged .las stops there.  Each file's values are read and checked too
+// (NadconValuesAreSane): a value that is no shift makes the file damaged.
+// No file stays open and no bytes are kept.  A pipe, socket or device in a
+// file's place is damaged and never opened.
 NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area);
 
 // The outcomes of all seven areas in search order; each area stands on its
@@ -145,7 +179,8 @@ double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y
 
 // The interpolated shift at a cell of one grid file held in memory (`size`
 // bytes from `data`), arc-seconds.  False when a node value lies beyond
-// the end of the bytes.
+// the end of the bytes or is no shift (not NadconValueIsSane: a file
+// changed after its values were checked).
 bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
                        int col, double rowF, double colF, double* shift);
 
@@ -176,7 +211,8 @@ struct NadconStep {
 
 // The forward step in a located cell: interpolates both grids of `pair`
 // and applies the shifts (the latitude shift added, the longitude shift
-// subtracted).  Status kNadconNoGrid when a value lies beyond a grid's end.
+// subtracted).  Status kNadconNoGrid when a value lies beyond a grid's end
+// or is no shift.
 NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
                                double lat);
 
@@ -240,10 +276,15 @@ struct NadconGrids {
   std::array<std::vector<unsigned char>, kNadconAreaCount> los;  // whole .los file per area
 };
 
-// Reads the headers and the whole grid files of every area from the
-// template directory (ending in its separator).  Each area left out adds
-// one line to *report (when report is not nullptr), for example
-// "hawaii: /data/template/hawaii.los not found".  Shows nothing.
+// Reads the headers and the grids of every area from the template
+// directory (ending in its separator): of each file the bytes its header
+// implies (NadconGridBytes), never more; bytes after them are not read, as
+// the exports never read them either.  Every value is checked
+// (NadconValuesAreSane).  Each area left out adds one line to *report
+// (when report is not nullptr), for example
+// "hawaii: /data/template/hawaii.los not found" or
+// "conus: /data/template/conus.las is damaged: the value at row 3,
+// column 7 is nan arc-seconds, not a datum shift".  Shows nothing.
 NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report);
 
 }  // namespace zonvert

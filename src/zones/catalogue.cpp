@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstddef>
 #include <set>
+#include <cstdint>
+#include <string>
+#include <system_error>
 
 namespace zonvert {
 namespace {
@@ -42,7 +45,9 @@ bool ParseInt(std::string_view text, int32_t* value) {
     if (!IsDigit(text[i])) return false;
   }
   if (text[0] == '+') text.remove_prefix(1);
-  auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  int32_t parsed = 0;
+  auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+  if (value != nullptr) *value = parsed;
   return ec == std::errc() && next == text.data() + text.size();
 }
 
@@ -123,20 +128,118 @@ CatalogueUnit UnitOfText(std::string_view unit) {
   return CatalogueUnit::kUnset;
 }
 
+namespace {
+
+// CRC-32 with the polynomial of zlib and PNG (reflected 0xEDB88320), the
+// checksum the generator writes with Python's zlib.crc32.
+constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
+
+std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
+  crc = ~crc;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+// The closing line "# zones.csv: N rows, CRC-32 XXXXXXXX" (8 lower-case
+// hex digits); false when `line` is not one.
+bool ParseClosingLine(std::string_view line, long* rows, std::uint32_t* crc) {
+  constexpr std::string_view kStart = "# zones.csv: ";
+  constexpr std::string_view kMiddle = " rows, CRC-32 ";
+  constexpr std::size_t kHexDigits = 8;
+  if (line.substr(0, kStart.size()) != kStart) return false;
+  line.remove_prefix(kStart.size());
+  const std::size_t middle = line.find(kMiddle);
+  if (middle == std::string_view::npos || middle == 0) return false;
+  const std::string_view count = line.substr(0, middle);
+  const std::string_view hex = line.substr(middle + kMiddle.size());
+  for (const char c : count) {
+    if (!IsDigit(c)) return false;
+  }
+  if (hex.size() != kHexDigits) return false;
+  for (const char c : hex) {
+    if (!IsDigit(c) && !(c >= 'a' && c <= 'f')) return false;
+  }
+  const auto counted = std::from_chars(count.data(), count.data() + count.size(), *rows);
+  const auto summed = std::from_chars(hex.data(), hex.data() + hex.size(), *crc, 16);
+  return counted.ec == std::errc() && summed.ec == std::errc();
+}
+
+bool IsKnownFamily(std::string_view family) {
+  for (const char* known : {"tmerc", "lcc", "merc", "cass", "bonne", "eov", "geog"}) {
+    if (family == known) return true;
+  }
+  return false;
+}
+
+bool IsEpsgText(std::string_view text) {
+  for (const char c : text) {
+    if (!IsDigit(c)) return false;
+  }
+  return true;
+}
+
+// What is wrong with a row, or "" when it is a complete definition.
+std::string RowProblem(const CatalogueRow& row, std::string_view code) {
+  if (row.hasCode && !ParseInt(code, nullptr)) return "the code '" + std::string(code) + "' is not a zone code";
+  if (row.key.empty()) return "the key is empty";
+  if (!IsKnownFamily(row.family)) return "unknown family '" + row.family + "'";
+  const CatalogueUnit unit = UnitOfText(row.unit);
+  if (unit == CatalogueUnit::kUnset) return "unknown unit '" + row.unit + "'";
+  const bool geographic = row.family == "geog";
+  if (geographic != !row.hasCode) {
+    return geographic ? "a geographic system has no zone code" : "the zone code is missing";
+  }
+  if (geographic != (unit == CatalogueUnit::kDegree)) {
+    return geographic ? "a geographic system is in degrees" : "a zone's unit is m, us-ft or ft";
+  }
+  if (row.name.empty() || row.ellipsoid.empty() || row.datum.empty()) {
+    return "the name, ellipsoid or datum is empty";
+  }
+  for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {
+    if (!IsEpsgText(*epsg)) return "the EPSG code '" + *epsg + "' is not a number";
+  }
+  if (row.definition.rfind("+proj=", 0) != 0) return "the definition does not start with +proj=";
+  return "";
+}
+
+}  // namespace
+
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
   std::size_t pos = 0;
+  std::size_t lineStart = 0;  // offset of the line last taken
+  long lineNumber = 0;
   auto nextLine = [&](std::string_view* line) {
     if (pos >= text.size()) return false;
+    lineStart = pos;
     const std::size_t end = text.find('\n', pos);
     *line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
     pos = end == std::string_view::npos ? text.size() : end + 1;
+    ++lineNumber;
     return true;
   };
+  auto fail = [&](const std::string& why) {
+    *error = "line " + std::to_string(lineNumber) + ": " + why;
+    return false;
+  };
+  // The checksum covers every line before the closing one, each ending in
+  // LF (a CR before it is not counted, so a copy with CR LF line ends
+  // checks as well).
+  std::uint32_t crc = 0;
+  auto addToChecksum = [&](std::string_view line) {
+    crc = Crc32(crc, line);
+    crc = Crc32(crc, "\n");
+  };
+
   std::string_view line;
   if (!nextLine(&line)) {
     *error = "the zone catalogue is empty";
     return false;
   }
+  addToChecksum(line);
   const std::vector<std::string> header = SplitCsv(line);
   enum Column { kCode, kKey, kFamily, kName, kEllipsoid, kDatum, kUnit, kEpsg, kEpsgSouth,
                 kEpsgUsFoot, kEpsgFoot, kDefinition, kColumnCount };
@@ -149,23 +252,40 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     for (std::size_t i = 0; i < header.size(); ++i) {
       if (EqualNoCase(header[i], kNames[k])) column[k] = static_cast<int>(i);
     }
+    if (column[k] < 0) return fail(std::string("the header has no column '") + kNames[k] + "'");
   }
-  if (column[kCode] < 0 || column[kKey] < 0) {
-    *error = "the zone catalogue has no column 'code' or 'key'";
-    return false;
-  }
+
+  std::vector<CatalogueRow> read;
+  bool closed = false;
   while (nextLine(&line)) {
-    if (line.empty() || line[0] == '#' || line == "\r") continue;
-    std::vector<std::string> f = SplitCsv(line);
-    auto field = [&](int k) -> std::string {
-      return (column[k] >= 0 && static_cast<std::size_t>(column[k]) < f.size()) ? f[column[k]] : "";
-    };
+    long closingRows = 0;
+    std::uint32_t closingCrc = 0;
+    if (closed) {
+      if (!line.empty()) return fail("text after the closing line");
+      continue;
+    }
+    if (ParseClosingLine(line, &closingRows, &closingCrc)) {
+      if (closingRows != static_cast<long>(read.size())) {
+        return fail("the closing line counts " + std::to_string(closingRows) + " rows, the file has " +
+                    std::to_string(read.size()));
+      }
+      if (closingCrc != crc) return fail("the rows do not match the checksum of the closing line");
+      closed = true;
+      continue;
+    }
+    addToChecksum(line);
+    if (line.empty() || line[0] == '#') continue;
+    const std::vector<std::string> f = SplitCsv(line);
+    if (f.size() != header.size()) {
+      return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
+                  std::to_string(header.size()));
+    }
+    auto field = [&](int k) -> const std::string& { return f[static_cast<std::size_t>(column[k])]; };
     CatalogueRow row;
-    const std::string code = field(kCode);
+    const std::string& code = field(kCode);
     row.hasCode = !code.empty();
-    if (row.hasCode && !ParseInt(code, &row.code)) continue;  // not a row of the catalogue
+    if (row.hasCode) ParseInt(code, &row.code);
     row.key = field(kKey);
-    if (row.key.empty()) continue;
     row.family = field(kFamily);
     row.name = field(kName);
     row.ellipsoid = field(kEllipsoid);
@@ -176,8 +296,17 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     row.epsgUsFoot = field(kEpsgUsFoot);
     row.epsgFoot = field(kEpsgFoot);
     row.definition = field(kDefinition);
-    rows->push_back(std::move(row));
+    const std::string problem = RowProblem(row, code);
+    if (!problem.empty()) return fail(problem);
+    read.push_back(std::move(row));
   }
+  if (!closed) {
+    // A last line without its LF was cut inside.
+    if (!text.empty() && text.back() != '\n') return fail("the file ends inside this line: cut short");
+    ++lineNumber;
+    return fail("the closing line with the row count and checksum is missing (a file cut short?)");
+  }
+  for (CatalogueRow& row : read) rows->push_back(std::move(row));
   return true;
 }
 

@@ -2,7 +2,8 @@
 // and the names it resolves (catalogue keys, EPSG codes).
 //
 // The file is comma-separated text with a header row naming its columns;
-// columns are found by name, so columns may be added.  A field may be
+// columns are found by name, so columns may be added.  It ends with a
+// closing line that counts its rows and sums its bytes (CRC-32).  A field may be
 // quoted with double quotes ("" inside stands for one quote).  Rows with an
 // empty code are geographic systems (nad27, nad83, wgs84).
 #pragma once
@@ -37,8 +38,15 @@ struct CatalogueRow {
   std::string definition;  // parameter text
 };
 
-// Parses catalogue text.  False with a reason when the header lacks the
-// columns code or key.
+// Parses and checks catalogue text: a header naming the twelve columns,
+// rows with as many fields as the header, each a complete definition (a
+// key, a known family and unit, a name, ellipsoid and datum, EPSG codes
+// that are numbers, a definition; a zone code for every family but geog,
+// none for geog, whose unit is deg), and last the generator's closing line
+// "# zones.csv: N rows, CRC-32 XXXXXXXX" (count of rows, CRC-32 of every
+// line before it, each ended by LF).  Blank lines and lines starting with
+// '#' are skipped.  False with "line N: what is wrong" and no row added
+// when the text is damaged, cut short or changed by hand.
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error);
 
 // What a name resolves to.

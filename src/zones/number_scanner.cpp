@@ -2,11 +2,15 @@
 // conversion are taken by the same rules as the C library takes them, one
 // look-ahead character at a time; the value of the characters taken is
 // formed by std::from_chars (correctly rounded, as strtod), which is
-// independent of the locale.
+// independent of the locale.  Decimal text of any length is first brought
+// to a bounded form with the same correctly rounded value
+// (DecimalMagnitude), so that neither its length nor its exponent depends
+// on how far std::from_chars goes.
 #include "zones/number_scanner.h"
 
 #include <charconv>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <system_error>
@@ -128,6 +132,88 @@ bool TakeReal(const char** cursor, const char* end, RealForm* form) {
   return ok;
 }
 
+// Significant digits a decimal text keeps.  A number halfway between two
+// neighbouring doubles has at most 767 significant digits, so every such
+// halfway point lies on the grid of the first 800 digits of the text: a
+// text cut to 800 digits, with one nonzero digit put after them when a
+// nonzero digit was cut, lies on the same side of every halfway point as
+// the whole text and rounds to the same double.
+constexpr std::size_t kKeptDigits = 800;
+// Order of magnitude E of a value 0.D x 10^E (D its significant digits,
+// the first nonzero): above kOverflowOrder the value is at least 1e309,
+// beyond the largest double; below kUnderflowOrder it is under 1e-324,
+// less than half the least subnormal (4.9e-324), and rounds to zero.
+constexpr long long kOverflowOrder = 309;
+constexpr long long kUnderflowOrder = -323;
+// Exponent digits are read up to this magnitude; larger exponents are as
+// good as infinite for a double whatever the digits.
+constexpr long long kExponentCap = 1000000000;
+
+}  // namespace
+
+double DecimalMagnitude(const char* first, const char* last) {
+  // "0." D [sticky digit] "e" order, for std::from_chars.
+  char text[2 + kKeptDigits + 1 + 1 + 24];
+  char* out = text;
+  *out++ = '0';
+  *out++ = '.';
+  std::size_t kept = 0;
+  bool cutNonZero = false;
+  bool afterPoint = false;
+  bool significant = false;  // a nonzero digit has been seen
+  long long order = 0;       // E of 0.D x 10^E from the mantissa alone
+  const char* p = first;
+  for (; p != last && *p != 'e' && *p != 'E'; ++p) {
+    const char c = *p;
+    if (c == '.') {
+      afterPoint = true;
+      continue;
+    }
+    if (!significant) {
+      if (c == '0') {
+        if (afterPoint) --order;
+        continue;
+      }
+      significant = true;
+    }
+    if (!afterPoint) ++order;
+    if (kept < kKeptDigits) {
+      *out++ = c;
+      ++kept;
+    } else if (c != '0') {
+      cutNonZero = true;
+    }
+  }
+  if (!significant) return 0.0;
+  if (cutNonZero) *out++ = '1';
+
+  long long exponent = 0;
+  if (p != last) {
+    ++p;  // the exponent letter
+    bool negative = false;
+    if (p != last && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    for (; p != last && IsDigit(*p); ++p) {
+      if (exponent < kExponentCap) exponent = exponent * 10 + (*p - '0');
+    }
+    if (negative) exponent = -exponent;
+  }
+  const long long magnitudeOrder = order + exponent;
+  if (magnitudeOrder > kOverflowOrder) return HUGE_VAL;
+  if (magnitudeOrder < kUnderflowOrder) return 0.0;
+
+  *out++ = 'e';
+  const auto [end, ec] = std::to_chars(out, text + sizeof text, magnitudeOrder);
+  (void)ec;  // 24 characters hold any long long
+  double magnitude = 0.0;
+  if (std::from_chars(text, end, magnitude).ec == std::errc::result_out_of_range) {
+    // Rounded to zero or beyond the largest double: the order tells which.
+    return magnitudeOrder > 0 ? HUGE_VAL : 0.0;
+  }
+  return magnitude;
+}
+
+namespace {
+
 // The magnitude of the characters [start, end) of a conversion (no sign),
 // as strtod forms it.
 double ValueOf(const char* start, const char* end, RealForm form) {
@@ -140,14 +226,11 @@ double ValueOf(const char* start, const char* end, RealForm form) {
     case RealForm::kHexadecimal:
       break;
   }
-  const bool hex = form == RealForm::kHexadecimal;
-  const char* const digits = hex ? start + 2 : start;
+  if (form == RealForm::kDecimal) return DecimalMagnitude(start, end);
+  const char* const digits = start + 2;  // after "0x"
   double magnitude = 0.0;
-  const std::errc ec =
-      std::from_chars(digits, end, magnitude, hex ? std::chars_format::hex : std::chars_format::general).ec;
-  if (ec == std::errc::result_out_of_range) {
-    return AboveRange(digits, end, hex ? 'p' : 'e', hex ? 4 : 1) ? HUGE_VAL : 0.0;
-  }
+  const std::errc ec = std::from_chars(digits, end, magnitude, std::chars_format::hex).ec;
+  if (ec == std::errc::result_out_of_range) return AboveRange(digits, end, 'p', 4) ? HUGE_VAL : 0.0;
   if (ec != std::errc()) return 0.0;  // "0x" then no hex digit ("0x.p1"): the number is the 0
   return magnitude;
 }

@@ -28,6 +28,14 @@ namespace zonvert {
 //         The value is the correctly rounded one; beyond the range of a
 //         double it is an infinity, below it zero or a subnormal, as
 //         strtod gives.
+// The correctly rounded magnitude of the decimal text [first, last):
+// digits with at most one point, optionally followed by 'e' or 'E', an
+// optional sign and digits (no sign in front, at least one digit before
+// the exponent).  Any number of digits and any exponent: beyond the range
+// of a double the result is an infinity, below it zero or a subnormal,
+// exactly as strtod gives them.
+double DecimalMagnitude(const char* first, const char* last);
+
 class NumberScanner {
  public:
   explicit NumberScanner(std::string_view text)

@@ -98,12 +98,14 @@ ParameterIndex::ParameterIndex(std::string_view text) {
     int32_t code;
     if (!reader.ReadInt(&code)) {
       end_ = ScanResult::kBadToken;
+      endOffset_ = reader.position();
       return;
     }
     ZoneParams record;
     const ScanResult result = ReadRecordBody(&reader, &record);
     if (result != ScanResult::kFound) {
       end_ = result;
+      endOffset_ = reader.position();
       return;
     }
     records_.try_emplace(code, record);  // the first record of a key wins

@@ -48,11 +48,15 @@ class ParameterIndex {
 
   // How parsing ended: kKeyAbsent when the whole text was read.
   ScanResult end() const { return end_; }
+  // Characters of the text read when parsing ended (at a bad token, just
+  // after it).
+  std::size_t endOffset() const { return endOffset_; }
   std::size_t size() const { return records_.size(); }
 
  private:
   std::unordered_map<int32_t, ZoneParams> records_;
   ScanResult end_ = ScanResult::kKeyAbsent;
+  std::size_t endOffset_ = 0;
 };
 
 }  // namespace zonvert

@@ -118,6 +118,7 @@ bool ReadCatalogue(const std::string& path, std::vector<Row>* rows) {
     }
   }
   while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') continue;  // the closing line
     const std::vector<std::string> f = SplitCsvLine(line);
     if (f.size() != header.size()) {
       std::fprintf(stderr, "malformed catalogue line: %s\n", line.c_str());

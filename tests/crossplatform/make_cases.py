@@ -56,7 +56,8 @@ def angle(text):
 def zones(template):
     rows = []
     with open(os.path.join(template, "zones.csv"), newline="") as f:
-        for row in csv.DictReader(f):
+        # Lines starting with '#' (the closing line) are no rows.
+        for row in csv.DictReader(line for line in f if not line.startswith("#")):
             if row["family"] == "geog":
                 continue
             params = dict(p[1:].split("=", 1) for p in row["definition"].split() if "=" in p)

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue_fixture.h"
 #include "zones/catalogue.h"
 #include "zv.h"
 
@@ -87,11 +88,13 @@ TEST_F(OpenTest, NamesAsUsersTypeThem) {
 // An alias that fits two rows is refused with both listed, on a small
 // catalogue where two UTM rows of zone 17 carry the datum nad83.
 TEST(CatalogueAliases, AnAliasThatFitsTwoRowsIsRefusedWithBoth) {
-  const char* const kCatalogue =
-      "code,key,family,name,ellipsoid,datum,unit,epsg,epsg_south,definition\n"
-      "217,utm:grs80:17,tmerc,\"UTM zone 17, GRS 1980\",grs80,nad83,m,26917,,x\n"
-      "1617,utm:wgs84:17,tmerc,\"UTM zone 17, WGS 84\",wgs84,nad83,m,32617,32717,x\n"
-      "117,utm:clarke1866:17,tmerc,\"UTM zone 17, Clarke 1866\",clarke1866,nad27,m,26717,,x\n";
+  const std::string kCatalogue = zv_test::Closed(
+      "code,key,family,name,ellipsoid,datum,unit,epsg,epsg_us_ft,epsg_ft,epsg_south,definition\n"
+      "217,utm:grs80:17,tmerc,\"UTM zone 17, GRS 1980\",grs80,nad83,m,26917,,,,+proj=utm\n"
+      "1617,utm:wgs84:17,tmerc,\"UTM zone 17, WGS 84\",wgs84,nad83,m,32617,,,32717,+proj=utm\n"
+      "117,utm:clarke1866:17,tmerc,\"UTM zone 17, Clarke 1866\",clarke1866,nad27,m,26717,,,,"
+      "+proj=utm\n",
+      3);
   std::vector<zonvert::CatalogueRow> rows;
   std::string why;
   ASSERT_TRUE(zonvert::ParseCatalogue(kCatalogue, &rows, &why)) << why;

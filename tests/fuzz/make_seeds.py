@@ -95,7 +95,10 @@ def parameter_seeds(source_dir, out_dir):
 
 def lldrv_str_seeds(out_dir):
     cases = [(1, b"32.5", b"-87.25"), (5001, b"  31e0xyz", b"-85.8"), (199, b"-1e999", b"1e-999"),
-             (1617, b"+.5", b"-.5e+2"), (6001, b"57", b"-133.")]
+             (1617, b"+.5", b"-.5e+2"), (6001, b"57", b"-133."),
+             # Long decimal texts, once read as an infinity and as zero.
+             (1617, b"0." + b"0" * 400 + b"1", b"4" + b"0" * 400 + b"e-400"),
+             (-101, b"3" + b"0" * 400 + b"." + b"0" * 400 + b"1e-399", b"-0." + b"0" * 1000 + b"8e999")]
     for i, (zone, lat, lon) in enumerate(cases):
         c = Control()
         c.zone(zone)

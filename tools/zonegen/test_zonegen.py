@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -33,6 +34,12 @@ geog | nad27 | 4267 | nad27 | clarke1866 | NAD27 geographic
 
 # An alias table of one zone, so that the small list above is complete.
 ALIAS_TABLE = "// one zone\n    {3800, 5052},  // slot 0\n"
+
+
+def without_comments(lines):
+    """The catalogue's lines without its closing line (and any other line
+    starting with '#'), for csv.DictReader."""
+    return (line for line in lines if not line.startswith("#"))
 
 
 def write(path, text):
@@ -195,7 +202,12 @@ class GeneratorRun(unittest.TestCase):
 
         text = self.read("zones.csv")
         self.assertEqual(text.splitlines()[0], ",".join(zonegen.CSV_COLUMNS))
-        rows = {r["key"]: r for r in csv.DictReader(text.splitlines())}
+        # The closing line counts the rows and sums every byte before it,
+        # so that the library can tell a file cut short.
+        body, _, closing = text[:-1].rpartition("\n")
+        self.assertEqual(closing, "# zones.csv: %d rows, CRC-32 %08x"
+                         % (len(body.splitlines()) - 1, zlib.crc32((body + "\n").encode())))
+        rows = {r["key"]: r for r in csv.DictReader(without_comments(text.splitlines()))}
         self.assertIn("+x_0=152400.3048006096", text)
 
         def columns(key):
@@ -236,7 +248,7 @@ class ShippedCatalogue(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         with open(os.path.join(ROOT, "template", "zones.csv"), encoding="utf-8") as f:
-            cls.rows = list(csv.DictReader(f))
+            cls.rows = list(csv.DictReader(without_comments(f)))
 
     def test_epsg_codes_resolve_to_zone_unit_and_datum(self):
         cases = [  # (EPSG code, key, grid unit, datum)

@@ -46,7 +46,10 @@ values in that unit), epsg_us_ft and epsg_ft (the same zone in US survey
 feet and international feet, where EPSG defines them), epsg_south (the
 southern UTM system) and definition (a PROJ-style parameter string).
 Geographic systems (nad27, nad83, wgs84) have rows of their own with
-family geog, unit deg and an empty code.
+family geog, unit deg and an empty code.  The last line,
+"# zones.csv: N rows, CRC-32 XXXXXXXX", gives the number of rows and the
+CRC-32 of every byte before it: the library refuses a catalogue without it
+or whose rows do not match it (a file cut short or changed by hand).
 
 Angles become radians with the degree factor of the routine that reads
 them, and meridian distances are summed with the library's own series in
@@ -62,6 +65,7 @@ import os
 import re
 import sys
 import tempfile
+import zlib
 from fractions import Fraction
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -193,6 +197,10 @@ UNITS = {
 }
 # The PROJ name of each family, for the definition column.
 PROJ_NAMES = {"tmerc": "tmerc", "lcc": "lcc", "cass": "cass", "bonne": "bonne", "eov": "somerc"}
+
+# The catalogue's closing line (a comment line to CSV readers that skip
+# lines starting with '#'); the library's loader checks both numbers.
+CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
                "epsg_us_ft", "epsg_ft", "epsg_south", "definition"]
@@ -663,7 +671,14 @@ class Generator:
         writer.writeheader()
         for row in sorted(self.rows, key=order):
             writer.writerow(row)
-        return out.getvalue()
+        return out.getvalue() + closing_line(out.getvalue(), len(self.rows))
+
+
+def closing_line(text, rows):
+    """The catalogue's last line: its row count and the CRC-32 (the zlib
+    polynomial) of every byte before it, so that a loader can tell a file
+    cut short or changed from the generated one."""
+    return CLOSING_FORMAT.format(rows=rows, crc=zlib.crc32(text.encode("utf-8")))
 
 
 def write_all(out_dir, contents):

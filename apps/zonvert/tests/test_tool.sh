@@ -976,6 +976,37 @@ group_reading() {
   done
 }
 
+# Damaged data: a grid value that is no shift, a catalogue cut short or
+# with an unknown unit, a catalogue that cannot be read.  Each is refused
+# with the file named; never a wrong number with exit 0.
+group_damaged() {
+  local data=$WORK/damaged record=1096 node
+  # put FILE OFFSET BYTES: overwrites bytes in place (printf escapes).
+  put() { printf "$3" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+  # The conus node of NAD 27 (34 N, 117 W): row 57, column 57.
+  node=$((57 * record + 4 * 57))
+  for value in 'nan:\x00\x00\xc0\x7f' '3e38:\xe6\xb1\x61\x7f'; do
+    rm -rf "$data" && cp -r "$SRC/template" "$data"
+    put "$data/conus.las" "$node" "${value#*:}"
+    run shift 27to83 --data "$data" 34 -117
+    [ "$RC" -ne 0 ] && ! grep -qiE 'nan|e\+' "$OUT" || fail "grid value ${value%%:*}: a result with exit $RC"
+    expect_err "grid value ${value%%:*}" "conus\.las is damaged: the value at row 57, column 57"
+  done
+
+  rm -rf "$data" && cp -r "$SRC/template" "$data"
+  local cut
+  cut=$(grep -bo ',spcs83:0405,' "$SRC/template/zones.csv" | head -n 1 | cut -d: -f1)
+  head -c $((cut + 60)) "$SRC/template/zones.csv" >"$data/zones.csv"
+  usage_error "catalogue cut short" to-grid spcs83:0405 --data "$data" 34 -118
+  expect_err "catalogue cut short" "zones\.csv is damaged: line [0-9]+: "
+  sed '0,/,us-ft,/s//,furlong,/' "$SRC/template/zones.csv" >"$data/zones.csv"
+  usage_error "unknown unit" to-grid spcs83:0405 --data "$data" 34 -118
+  expect_err "unknown unit" "zones\.csv is damaged: line [0-9]+: unknown unit 'furlong'"
+  rm "$data/zones.csv" && mkdir "$data/zones.csv"
+  usage_error "unreadable catalogue" to-grid spcs83:0405 --data "$data" 34 -118
+  expect_err "unreadable catalogue" "cannot read the zone catalogue .*zones\.csv"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"

@@ -1,0 +1,406 @@
+// The engine on damaged data: grid values that are no shift, grid files
+// longer than their header says, grids read at the first shift (once, from
+// many threads), and zone catalogues and parameter files that are cut
+// short, changed or unreadable.  Each fixture is a small data folder
+// written by the test.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue_fixture.h"
+#include "nadcon/nadcon.h"
+#include "test_support.h"
+#include "zv.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zonvert::testing::TempDir;
+
+const std::string kShippedDir = std::string(ZONVERT_BINARY_DIR) + "/template";
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+std::string ReadFile(const std::string& path) {
+  std::string text;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return text;
+  char buffer[8192];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  std::fclose(file);
+  return text;
+}
+
+// A NADCON grid of 30 x 30 nodes, 0.1 degrees apart, from (lon, lat) =
+// (-100, 30): every value `value` arc-seconds but the node (row, col),
+// which holds `odd`.
+constexpr int32_t kCount = 30;
+constexpr size_t kRecordBytes = 4 * (kCount + 1);
+constexpr size_t kGridBytes = kRecordBytes * (kCount + 1);
+std::string GridBytes(float value, int row = 0, int col = 0, float odd = 0.0f) {
+  std::string bytes(kGridBytes, '\0');
+  std::memcpy(bytes.data(), "damaged-data test grid", 22);
+  std::memcpy(bytes.data() + 56, "NADGRD  ", 8);
+  const int32_t counts[] = {kCount, kCount, 1};
+  std::memcpy(bytes.data() + 64, counts, sizeof counts);
+  const float numbers[] = {-100.0f, 0.1f, 30.0f, 0.1f, 0.0f};  // xMin, dx, yMin, dy, angle
+  std::memcpy(bytes.data() + 76, numbers, sizeof numbers);
+  for (int r = 1; r <= kCount; ++r) {
+    for (int c = 1; c <= kCount; ++c) {
+      const float v = (r == row && c == col) ? odd : value;
+      std::memcpy(bytes.data() + r * kRecordBytes + 4 * c, &v, sizeof v);
+    }
+  }
+  return bytes;
+}
+
+// A data folder: the shipped parameter file and catalogue, and a conus
+// grid pair of constant shifts (1.5" north, 2.5" west); the other areas'
+// grids are missing.
+class DataFolder {
+ public:
+  DataFolder() {
+    dir_.Write("con_dos.asc", ReadFile(kShippedDir + "/con_dos.asc"));
+    dir_.Write("zones.csv", ReadFile(kShippedDir + "/zones.csv"));
+    WriteGrids(GridBytes(1.5f), GridBytes(2.5f));
+  }
+  void WriteGrids(const std::string& las, const std::string& los) const {
+    dir_.Write("conus.las", las);
+    dir_.Write("conus.los", los);
+  }
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  const std::string& path() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+zv_context* Open(const std::string& dir, std::string* error = nullptr) {
+  char message[512];
+  zv_context* context = zv_context_open(dir.c_str(), message, sizeof message);
+  if (error != nullptr) *error = message;
+  return context;
+}
+
+struct Shifted {
+  int status;
+  double lat;
+  double lon;
+};
+
+Shifted ShiftOne(const zv_context* context, int direction, double lat, double lon) {
+  Shifted out{-1, 0.0, 0.0};
+  zv_shift(context, direction, 1, &lat, &lon, &out.lat, &out.lon, &out.status);
+  return out;
+}
+
+// ------------------------------------------------------------ grid values
+
+// Regression: a NaN in a grid gave "nan -117.000861041" with ZV_OK, and
+// 3e38 a latitude of 8.3e34.  A grid with a value that is no shift is
+// refused, its file named in the report; points in its area get no result
+// in either direction.  Values up to 600" (10') are shifts.
+TEST(EngineDamagedGrid, ValuesThatAreNoShiftRefuseTheGrid) {
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  struct Case {
+    const char* file;  // conus.las or conus.los
+    int row, col;
+    float value;
+    const char* valueText;  // as the report gives it; nullptr: a sane value
+  };
+  const Case kCases[] = {
+      {"conus.las", 16, 16, kNaN, "nan"},
+      {"conus.los", 1, 1, kNaN, "nan"},
+      {"conus.las", 30, 30, kInf, "inf"},
+      {"conus.los", 2, 29, -kInf, "-inf"},
+      {"conus.las", 5, 7, 3e38f, "3e+38"},
+      {"conus.los", 30, 1, -3e38f, "-3e+38"},
+      {"conus.las", 9, 9, 600.5f, "600.5"},
+      {"conus.los", 9, 9, -601.0f, "-601"},
+      {"conus.las", 16, 16, 600.0f, nullptr},  // the largest shift taken
+      {"conus.los", 16, 16, -600.0f, nullptr},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string(c.file) + " " + (c.valueText ? c.valueText : "sane"));
+    DataFolder data;
+    const std::string odd = GridBytes(std::string(c.file) == "conus.las" ? 1.5f : 2.5f, c.row,
+                                      c.col, c.value);
+    if (std::string(c.file) == "conus.las") {
+      data.WriteGrids(odd, GridBytes(2.5f));
+    } else {
+      data.WriteGrids(GridBytes(1.5f), odd);
+    }
+    zv_context* context = Open(data.path());
+    ASSERT_NE(context, nullptr);
+    const std::string report = zv_context_report(context);
+    const std::string line = "conus: " + data.Path(c.file) + " is damaged: the value at row " +
+                             std::to_string(c.row) + ", column " + std::to_string(c.col) + " is " +
+                             (c.valueText ? c.valueText : "") + " arc-seconds, not a datum shift\n";
+    EXPECT_EQ(report.find(line) != std::string::npos, c.valueText != nullptr) << report;
+    EXPECT_EQ(report.find("conus:"), c.valueText ? report.find(line) : std::string::npos) << report;
+    for (int direction : {ZV_NAD27_TO_NAD83, ZV_NAD83_TO_NAD27}) {
+      const Shifted out = ShiftOne(context, direction, 31.5, -98.5);  // the node (16, 16)
+      if (c.valueText != nullptr) {
+        EXPECT_EQ(out.status, ZV_OUTSIDE_GRID);
+        EXPECT_TRUE(std::isnan(out.lat) && std::isnan(out.lon));
+      } else {
+        EXPECT_EQ(out.status, direction == ZV_NAD27_TO_NAD83 ? ZV_OK : ZV_NO_CONVERGENCE);
+        if (direction == ZV_NAD27_TO_NAD83) {
+          EXPECT_TRUE(std::isfinite(out.lat) && std::isfinite(out.lon));
+          EXPECT_LE(std::fabs(out.lat - 31.5), 600.0 / 3600.0 + 1e-12);
+          EXPECT_LE(std::fabs(out.lon + 98.5), 600.0 / 3600.0 + 1e-12);
+        }
+      }
+    }
+    zv_context_close(context);
+  }
+}
+
+// A grid file longer than its header implies (bytes appended, a file
+// padded by a copy) is read up to the header's size only: the same shifts
+// as the exact file, and the bytes beyond are never read into memory.
+TEST(EngineDamagedGrid, FileLongerThanItsHeaderIsReadToTheHeadersSize) {
+  DataFolder exact;
+  DataFolder padded;
+  for (const char* name : {"conus.las", "conus.los"}) {
+    fs::resize_file(padded.Path(name), kGridBytes + (std::uintmax_t{64} << 20));  // 64 MiB of zeros
+  }
+  zv_context* a = Open(exact.path());
+  zv_context* b = Open(padded.path());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  const Shifted want = ShiftOne(a, ZV_NAD27_TO_NAD83, 31.23, -98.77);
+  const Shifted got = ShiftOne(b, ZV_NAD27_TO_NAD83, 31.23, -98.77);
+  ASSERT_EQ(want.status, ZV_OK);
+  EXPECT_EQ(got.status, ZV_OK);
+  EXPECT_TRUE(SameBits(got.lat, want.lat) && SameBits(got.lon, want.lon));
+  EXPECT_EQ(std::string(zv_context_report(b)).find("conus"), std::string::npos);
+  zv_context_close(a);
+  zv_context_close(b);
+
+  const zonvert::NadconGrids grids = zonvert::LoadNadconGrids(padded.path() + "/", nullptr);
+  EXPECT_EQ(grids.las[0].size(), kGridBytes);
+  EXPECT_EQ(grids.los[0].size(), kGridBytes);
+}
+
+// Grids are read at the first shift, not when the context opens: files
+// written after the open are the ones shifted with, files removed after it
+// are missing.  Commands that shift nothing read no grid.
+TEST(EngineDamagedGrid, GridsAreReadAtTheFirstShift) {
+  {
+    DataFolder data;
+    for (const char* name : {"conus.las", "conus.los"}) fs::remove(data.Path(name));
+    zv_context* context = Open(data.path());
+    ASSERT_NE(context, nullptr);
+    data.WriteGrids(GridBytes(1.5f), GridBytes(2.5f));
+    const Shifted out = ShiftOne(context, ZV_NAD27_TO_NAD83, 31.5, -98.5);
+    EXPECT_EQ(out.status, ZV_OK);
+    EXPECT_EQ(out.lat, 31.5 + 1.5 * 0.0002777777777777778);
+    EXPECT_EQ(std::string(zv_context_report(context)).find("conus"), std::string::npos);
+    zv_context_close(context);
+  }
+  {
+    DataFolder data;
+    zv_context* context = Open(data.path());
+    ASSERT_NE(context, nullptr);
+    fs::remove(data.Path("conus.las"));
+    // The report reads the grids as a shift would.
+    EXPECT_NE(std::string(zv_context_report(context)).find("conus: " + data.Path("conus.las") + " not found"),
+              std::string::npos);
+    EXPECT_EQ(ShiftOne(context, ZV_NAD27_TO_NAD83, 31.5, -98.5).status, ZV_OUTSIDE_GRID);
+    zv_context_close(context);
+  }
+}
+
+// Eight threads make the first shifts of a fresh context at once: the
+// grids are read once and every thread gets the serial bits.
+TEST(EngineDamagedGrid, FirstShiftFromManyThreadsReadsOnce) {
+  DataFolder data;
+  constexpr size_t kPoints = 500;
+  std::vector<double> lat(kPoints), lon(kPoints);
+  for (size_t i = 0; i < kPoints; ++i) {
+    lat[i] = 30.05 + 2.8 * static_cast<double>(i) / kPoints;
+    lon[i] = -99.95 + 2.8 * static_cast<double>((i * 7) % kPoints) / kPoints;
+  }
+  auto run = [&](const zv_context* context, std::vector<double>* outLat, std::vector<double>* outLon,
+                 std::vector<int>* status) {
+    outLat->assign(kPoints, 0.0);
+    outLon->assign(kPoints, 0.0);
+    status->assign(kPoints, -1);
+    zv_shift(context, ZV_NAD83_TO_NAD27, kPoints, lat.data(), lon.data(), outLat->data(),
+             outLon->data(), status->data());
+  };
+  zv_context* serial = Open(data.path());
+  ASSERT_NE(serial, nullptr);
+  std::vector<double> wantLat, wantLon;
+  std::vector<int> wantStatus;
+  run(serial, &wantLat, &wantLon, &wantStatus);
+  zv_context_close(serial);
+
+  zv_context* shared = Open(data.path());
+  ASSERT_NE(shared, nullptr);
+  constexpr int kThreads = 8;
+  std::array<std::vector<double>, kThreads> gotLat, gotLon;
+  std::array<std::vector<int>, kThreads> gotStatus;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back(run, shared, &gotLat[t], &gotLon[t], &gotStatus[t]);
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < kThreads; ++t) {
+    for (size_t i = 0; i < kPoints; ++i) {
+      ASSERT_EQ(gotStatus[t][i], wantStatus[i]) << t << " " << i;
+      ASSERT_TRUE(SameBits(gotLat[t][i], wantLat[i]) && SameBits(gotLon[t][i], wantLon[i]));
+    }
+  }
+  EXPECT_EQ(wantStatus[0], ZV_OK);
+  zv_context_close(shared);
+}
+
+// ------------------------------------------------------------ catalogue
+
+using zv_test::Closed;
+
+const std::string kHeader =
+    "code,key,family,name,ellipsoid,datum,unit,epsg,epsg_us_ft,epsg_ft,epsg_south,definition\n";
+const std::string kRows[] = {
+    "233,utm:grs80:33,tmerc,\"UTM zone 33, GRS 80\",grs80,none,m,,,,,+proj=utm +zone=33 +a=6378137.0 "
+    "+rf=298.257222101 +units=m\n",
+    "11,spcs83:0405,lcc,NAD83 California V,grs80,nad83,us-ft,2229,2229,,,+proj=lcc +lat_1=35d28 "
+    "+lat_2=34d2 +lat_0=33d30 +lon_0=-118 +x_0=2000000.0001016 +y_0=500000.0001016001 +a=6378137.0 "
+    "+rf=298.257222101 +units=us-ft\n",
+    ",nad27,geog,NAD27 geographic,clarke1866,nad27,deg,4267,,,,+proj=longlat +a=6378206.4 "
+    "+b=6356583.8\n",
+};
+
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return out;
+}
+std::string GoodCatalogue() { return Closed(kHeader + kRows[0] + kRows[1] + kRows[2], 3); }
+
+// Regression: a zones.csv cut inside the row of spcs83:0405 was used as if
+// complete (the zone opened 9 m off), and a unit 'furlong' was taken as
+// metres.  A damaged catalogue refuses the context with its file and line;
+// a good one opens, also with CR LF line ends.
+TEST(EngineDamagedCatalogue, DamagedCatalogueIsRefusedWithItsLine) {
+  const std::string good = GoodCatalogue();
+  const std::string body = kHeader + kRows[0] + kRows[1] + kRows[2];
+  auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct Case {
+    const char* what;
+    std::string text;
+    const char* message;  // after "is damaged: "; nullptr: the catalogue opens
+  };
+  const Case kCases[] = {
+      {"good", good, nullptr},
+      {"CR LF line ends", WithCrLf(good), nullptr},
+      {"cut inside a row", good.substr(0, body.find("+lat_0")), "line 3: the file ends inside this line: cut short"},
+      {"cut after a row", kHeader + kRows[0] + kRows[1],
+       "line 4: the closing line with the row count and checksum is missing (a file cut short?)"},
+      {"a row with a field fewer", Closed(kHeader + replaced(kRows[0], ",,,,", ",,,"), 1),
+       "line 2: the row has 11 fields, the header 12"},
+      {"unknown unit", Closed(kHeader + replaced(kRows[1], ",us-ft,", ",furlong,") + kRows[2], 2),
+       "line 2: unknown unit 'furlong'"},
+      {"unknown family", Closed(kHeader + kRows[0] + replaced(kRows[1], ",lcc,", ",polyconic,"), 2),
+       "line 3: unknown family 'polyconic'"},
+      {"empty definition", Closed(kHeader + replaced(kRows[0], "+proj=utm +zone=33 +a=6378137.0 +rf=298.257222101 +units=m", ""), 1),
+       "line 2: the definition does not start with +proj="},
+      {"zone without a code", Closed(kHeader + replaced(kRows[0], "233,", ","), 1),
+       "line 2: the zone code is missing"},
+      {"code not a number", Closed(kHeader + replaced(kRows[0], "233,", "23x,"), 1),
+       "line 2: the code '23x' is not a zone code"},
+      {"EPSG code not a number", Closed(kHeader + replaced(kRows[1], ",2229,2229,", ",2229,22 29,"), 1),
+       "line 2: the EPSG code '22 29' is not a number"},
+      {"a digit changed", replaced(good, "2000000.0001016", "2000000.0001017"),
+       "line 5: the rows do not match the checksum of the closing line"},
+      {"a row fewer than counted", Closed(kHeader + kRows[0], 2),
+       "line 3: the closing line counts 2 rows, the file has 1"},
+      {"text after the closing line", good + kRows[0], "line 6: text after the closing line"},
+      {"a column missing", Closed(replaced(kHeader, ",epsg_south", "") + replaced(kRows[2], ",,,,", ",,,"), 1),
+       "line 1: the header has no column 'epsg_south'"},
+      {"empty file", "", "the zone catalogue is empty"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DataFolder data;
+    std::FILE* file = std::fopen(data.Path("zones.csv").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(c.text.data(), 1, c.text.size(), file);
+    std::fclose(file);
+    std::string error;
+    zv_context* context = Open(data.path(), &error);
+    if (c.message == nullptr) {
+      ASSERT_NE(context, nullptr) << error;
+      EXPECT_EQ(zv_catalogue_count(context), 3u);
+      char message[256];
+      zv_zone* zone = zv_zone_open(context, "spcs83:0405", nullptr, message, sizeof message);
+      EXPECT_NE(zone, nullptr) << message;
+      zv_zone_close(zone);
+      zv_context_close(context);
+    } else {
+      EXPECT_EQ(context, nullptr);
+      EXPECT_EQ(error, "the zone catalogue " + data.Path("zones.csv") + " is damaged: " + c.message);
+    }
+  }
+}
+
+// A catalogue that is there but cannot be read refuses the context as
+// unreadable; a missing one leaves the catalogue empty, with a report line.
+TEST(EngineDamagedCatalogue, UnreadableIsNotMissing) {
+  DataFolder data;
+  fs::remove(data.Path("zones.csv"));
+  zv_context* context = Open(data.path());
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(zv_catalogue_count(context), 0u);
+  EXPECT_NE(std::string(zv_context_report(context)).find("zones.csv: not found"), std::string::npos);
+  zv_context_close(context);
+
+  fs::create_directory(data.Path("zones.csv"));  // there, but no file to read
+  std::string error;
+  EXPECT_EQ(Open(data.path(), &error), nullptr);
+  EXPECT_EQ(error, "cannot read the zone catalogue " + data.Path("zones.csv"));
+}
+
+// The parameter file cut inside a record or holding a word where a number
+// belongs refuses the context with its line (the exports keep their own
+// reading of it).
+TEST(EngineDamagedCatalogue, DamagedParameterFileIsRefusedWithItsLine) {
+  const std::string record = "1600\n 6378137 0.0066943799901413165 0.08181919084262149 0.9996 0 0 "
+                             "500000 0 0 0\n 0 0 0 0 0 0 0 0 0 0\n";
+  const struct {
+    const char* what;
+    std::string text;
+    const char* message;  // after "is damaged: "
+  } kCases[] = {
+      {"cut inside a record", record + record.substr(0, 40), "line 5: the last record is cut short"},
+      {"a word for a number", record + "1700\n 6378137 furlong", "line 5: a record holds something that is not a number"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DataFolder data;
+    std::FILE* file = std::fopen(data.Path("con_dos.asc").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(c.text.data(), 1, c.text.size(), file);
+    std::fclose(file);
+    std::string error;
+    EXPECT_EQ(Open(data.path(), &error), nullptr);
+    EXPECT_EQ(error, "the parameter file " + data.Path("con_dos.asc") + " is damaged: " + c.message);
+  }
+}
+
+}  // namespace
