@@ -680,21 +680,24 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
       // A coordinate field of such text is a bad point ("34,05" without
       // --decimal-comma); a field before or between them moves them.
       if (line.classes[f] != FieldClass::kText || f == r->a || f == r->b) continue;
-      std::vector<std::size_t> begins, ends;
-      // Numbers held together by blanks under another delimiter, by a
-      // comma or semicolon under blanks ("1 2,3 4").
-      if (delimiter == ' ') {
-        SplitFields(line.values[f], line.values[f].find(';') != std::string::npos ? ';' : ',',
-                    &begins, &ends);
-      } else {
-        SplitFields(line.values[f], ' ', &begins, &ends);
-      }
-      double v = 0.0;
+      // Numbers held together by any other delimiter: blanks, a semicolon
+      // or a tab under commas ("6487889,45;1842022,08" read with commas
+      // leaves '45;1842022' between the numbers), a comma or semicolon
+      // under blanks ("1 2,3 4").
       std::size_t numbers = 0;
-      for (std::size_t k = 0; k < begins.size(); ++k) {
-        const std::string_view token =
-            std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
-        numbers += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+      for (char other : {' ', ';', '\t', ','}) {
+        const bool present = other == ' ' || line.values[f].find(other) != std::string::npos;
+        if (other == delimiter || !present) continue;
+        std::vector<std::size_t> begins, ends;
+        SplitFields(line.values[f], other, &begins, &ends);
+        double v = 0.0;
+        std::size_t here = 0;
+        for (std::size_t k = 0; k < begins.size(); ++k) {
+          const std::string_view token =
+              std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
+          here += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+        }
+        numbers = std::max(numbers, here);
       }
       if (numbers >= 2) {
         r->problem = "line " + std::to_string(line.number) + " has a field of several numbers (" +

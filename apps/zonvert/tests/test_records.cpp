@@ -270,6 +270,10 @@ TEST(DetectLayout, ReadsTheDelimiterFromEveryLine) {
       {"34,05 -118,24\n34,10 -118,30\n", false, 0, "give --decimal-comma"},
       {"1,5 2,5\n", false, 0, "give --decimal-comma"},
       {"A;1,5;2,5\n", false, 0, "give --decimal-comma"},
+      // Semicolons and decimal commas read with commas: the field between
+      // the numbers holds two of them, never easting 1 and northing 08.
+      {"6487889,45;1842022,08\n6470481,60;1865613,73\n", false, 0, "give --decimal-comma"},
+      {"Rechtswert;Hochwert\n6487889,45;1842022,08\n", false, 0, "give --decimal-comma"},
       // No reading with two fields of numbers.
       {"one two\nthree four\n", false, 0, "no field holds numbers"},
       {"1 2,3 4\n", false, 0, "several numbers ('2,3')"},
