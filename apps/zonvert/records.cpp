@@ -191,10 +191,15 @@ NameKind Recognize(std::string_view name) {
       "epsg", "navd", "ngvd", "rgf", "lambert", "l", "cc", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
       "coord", "coords", "coordinate", "coordinates", "coordonn\303\251e", "coordonnee",
       "coordenada", "koordinate", "wert", "value", "grid", "geo", "geogr", "geographic",
-      "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the"};
+      "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the", "shape",
+      "map"};
   NameKind kind = NameKind::kNone;
-  for (const std::string& word : NameWords(name)) {
+  const std::vector<std::string> words = NameWords(name);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
     if (word[0] >= '0' && word[0] <= '9') continue;
+    // Survey and international feet written "sFt", "iFt" (split as s ft).
+    if ((word == "s" || word == "i") && i + 1 < words.size() && words[i + 1] == "ft") continue;
     if (std::find_if(std::begin(kTags), std::end(kTags),
                      [&](const char* tag) { return word == tag; }) != std::end(kTags)) {
       continue;
@@ -202,6 +207,22 @@ NameKind Recognize(std::string_view name) {
     NameKind this_kind = NameKind::kNone;
     for (const auto& w : kWords) {
       if (word == w.word) this_kind = w.kind;
+    }
+    // X beside a longitude or easting word, Y beside a latitude or
+    // northing word, repeats it ("Long_X", "Lat_Y", "Easting_X").
+    const auto same_axis = [](NameKind p, NameKind q) {
+      const auto east = [](NameKind k) {
+        return k == NameKind::kEast || k == NameKind::kLongitude;
+      };
+      const auto north = [](NameKind k) {
+        return k == NameKind::kNorth || k == NameKind::kLatitude;
+      };
+      return (p == NameKind::kX && east(q)) || (p == NameKind::kY && north(q));
+    };
+    if (kind != NameKind::kNone && same_axis(this_kind, kind)) continue;
+    if (kind != NameKind::kNone && same_axis(kind, this_kind)) {
+      kind = this_kind;
+      continue;
     }
     if (this_kind == NameKind::kNone || (kind != NameKind::kNone && kind != this_kind)) {
       return NameKind::kNone;

@@ -198,6 +198,12 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
        -1, nullptr},
       {"Punto,Norte,Este,Cota\nA,1,2,3\n", false, {}, false, 1, 2, true, 3, nullptr},
       {"Latitud,Longitud\n48,16\n", true, {}, false, 0, 1, true, -1, nullptr},
+      {"Shape_X,Shape_Y,OBJECTID\n1,2,3\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"id,N (sFt),E (sFt)\n1,2,3\n", false, {}, false, 1, 2, true, -1, nullptr},
+      {"E (iFt);N (iFt)\n1;2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Map X,Map Y\n1,2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Long_X,Lat_Y,id\n-118,34,1\n", true, {}, false, 0, 1, false, -1, nullptr},
+      {"id,Northing_Y,Easting_X\n1,2,3\n", false, {}, false, 1, 2, true, -1, nullptr},
       // Headers that do not settle it.
       {"Pt,Northing (US ft),Col3\n1,2,3\n", false, {}, false, 0, 0, false, -1,
        "names the northing (field 2 'Northing (US ft)') but no easting"},
