@@ -613,6 +613,22 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         r->problem = names.problem;
         return;
       }
+      // The names say which fields they are only where the data lines have
+      // no more fields than the header: "P,N,E" over "2001,1842022.08,
+      // 6487889.45,200,MON" puts the names one field off, or more.  Empty
+      // fields after the last name (trailing delimiters) are no fields.
+      for (std::size_t i = 1; i < r->lines.size(); ++i) {
+        const SampleLine& line = r->lines[i];
+        std::size_t used = line.values.size();
+        while (used > 0 && line.values[used - 1].empty()) --used;
+        if (used > first.values.size()) {
+          r->field_problem = true;
+          r->problem = "the header names " + std::to_string(first.values.size()) +
+                       " fields and line " + std::to_string(line.number) + " has " +
+                       std::to_string(used) + ": the names do not say which fields they are";
+          return;
+        }
+      }
       r->a = static_cast<std::size_t>(std::min(names.north, names.east));
       r->b = static_cast<std::size_t>(std::max(names.north, names.east));
       r->north_first = names.north < names.east;
@@ -684,6 +700,26 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         if (numeric.size() == 3) r->elevation = static_cast<long>(numeric[2]);
       }
       r->header = header_candidate && (request.header == 1 || HeaderLike(first, r->a, r->b));
+      // A first line that is no point here but names coordinates ("Point 1
+      // Northing Easting" over lines of two numbers) is a header whose
+      // fields do not line up with the data: its names may say the other
+      // order than the data's reading.
+      const bool first_has_words =
+          first.At(r->a) == FieldClass::kText || first.At(r->b) == FieldClass::kText;
+      if (!r->header && first_has_words && request.header != 0 && r->lines.size() > 1) {
+        std::vector<std::string> values = first.values;
+        for (std::string& v : values) {
+          if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+        }
+        const HeaderNames named = ScanHeader(values, layout.in.geographic);
+        if (named.any) {
+          r->field_problem = true;
+          r->problem = "line " + std::to_string(first.number) +
+                       " names coordinates, but its fields do not line up with the data lines' "
+                       "(--header says it is a header)";
+          return;
+        }
+      }
     }
   }
 

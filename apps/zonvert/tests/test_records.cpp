@@ -215,6 +215,16 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"Nr;Y;X\nA;1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
       {"Punkt,X,Y\nA,1,2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
       {"X-Koordinate;Y-Koordinate\n1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+      // A header with fewer fields than the data lines: its names are some
+      // fields off.  Empty fields after the last name are no fields.
+      {"P,N,E\n2001,1842022.08,6487889.45,200.00,MON 0\n", false, {}, false, 0, 0, false, -1,
+       "the header names 3 fields and line 2 has 5"},
+      {"OBJECTID,POINT_X,POINT_Y\n7,6487889.45,1842022.08,200.00\n", false, {}, false, 0, 0,
+       false, -1, "names 3 fields and line 2 has 4"},
+      {"P,N,E\n2001,1842022.08,6487889.45,,\n", false, {}, false, 1, 2, true, -1, nullptr},
+      // A first line that names coordinates in other fields than the data's.
+      {"Point 1 Northing Easting\n1842022.08 6487889.45\n1865613.73 6470481.60\n", false, {},
+       false, 0, 0, false, -1, "line 1 names coordinates, but its fields do not line up"},
   };
   for (const auto& c : cases) {
     Layout layout;
