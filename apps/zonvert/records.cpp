@@ -694,6 +694,31 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
           return;
         }
       }
+      if (!layout.in.geographic && numeric.size() == 2 && numeric[0] > 0) {
+        // Point names before a grid's two numbers ("1A,1842022.08,
+        // 6487889.45") are the point field of a survey file, which puts the
+        // northing first (PNEZD) as often as the easting (PENZD).
+        std::size_t named = 0, data = 0;
+        for (std::size_t i = from; i < r->lines.size(); ++i) {
+          const SampleLine& line = r->lines[i];
+          if (line.At(numeric[0]) != FieldClass::kNumber) continue;
+          ++data;
+          for (std::size_t f = 0; f < numeric[0]; ++f) {
+            if (line.At(f) != FieldClass::kEmpty) {
+              ++named;
+              break;
+            }
+          }
+        }
+        if (named * 2 > data) {
+          r->field_problem = true;
+          r->problem = "a point field comes before the two fields of numbers (" +
+                       std::to_string(numeric[0] + 1) + ", " + std::to_string(numeric[1] + 1) +
+                       "), as in survey files that put the northing first (PNEZD) as well as in "
+                       "those that put the easting first (PENZD)";
+          return;
+        }
+      }
       if (numeric.size() >= 2) {
         r->a = numeric[0];
         r->b = numeric[1];

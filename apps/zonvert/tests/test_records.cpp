@@ -162,7 +162,11 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       // Exactly two fields of numbers; three with --factors (the elevation).
       {"1926482.91 201590.81 Los Angeles City Hall\n1909075.21 225182.80 Pier 7\n", false, {},
        false, 0, 1, false, -1, nullptr},
-      {"A;602065.2;5340353.6\n", false, {}, false, 1, 2, false, -1, nullptr},
+      // A point field before a grid's two numbers: PNEZD or PENZD.
+      {"A;602065.2;5340353.6\n", false, {}, false, 0, 0, false, -1, "point field comes before"},
+      {"1A,1842022.08,6487889.45\n101.1,1865613.73,6470481.60\n", false, {}, false, 0, 0, false,
+       -1, "point field comes before the two fields of numbers (2, 3)"},
+      {"A;48.2;16.4\n", true, {}, false, 1, 2, true, -1, nullptr},
       {"34.05 -118.24\n", true, {}, false, 0, 1, true, -1, nullptr},
       {"100 200 12.5\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
       {"100 200 12.5\n", false, {}, true, 0, 1, false, 2, nullptr},
@@ -172,7 +176,10 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"1,201590.81,1926482.91,BM 5 6\n2,225182.80,1909075.21,BM 7 8\n", false, {}, false, 0, 0,
        false, -1, "3 fields of numbers (1, 2, 3)"},
       {"1 100 200\n100 200\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
-      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 0, 0, false, -1,
+       "point field comes before"},
+      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, Ask(Order::kPnezd), false, 1, 2, true, 3,
+       nullptr},
       // Header names with units, datum tags, abbreviations and languages.
       {"Pt,Northing (US ft),Easting (US ft),Elev,Desc\n1,2,3,4,x\n", false, {}, false, 1, 2, true,
        3, nullptr},
@@ -275,17 +282,17 @@ TEST(DetectLayout, ReadsTheDelimiterFromEveryLine) {
       // Blank-separated with commas in the descriptions: not CSV.
       {"3151620.92 718551.04 HOUSTON, TX\n3151720.92 718651.04 KATY, TX\n", false, ' ', nullptr},
       // CSV with blanks in the descriptions: not blank-separated.
-      {"A1,201590.81,1926482.91,CITY HALL MON\nA2,225182.80,1909075.21,\"OBS, DISK\"\n", false,
-       ',', nullptr},
+      {"1926482.91,201590.81,CITY HALL MON\n1909075.21,225182.80,\"OBS, DISK\"\n", false, ',',
+       nullptr},
       {"1\t2\tCITY HALL\n3\t4\tPIER, 7\n", false, '\t', nullptr},
-      {"A;1;2\nB;3;4\n", false, ';', nullptr},
-      {"A;1,5;2,5\nB;3;4\n", true, ';', nullptr},
+      {"1;2;A\n3;4;B\n", false, ';', nullptr},
+      {"1,5;2,5;A\n3;4;B\n", true, ';', nullptr},
       // Comma-separated but for one stray line, which is a bad line.
       {"1,2,a\n3,4,b\nbad line 5\n6,7,c\n", false, ',', nullptr},
       // Decimal commas between blanks: refused, never two numbers each.
       {"34,05 -118,24\n34,10 -118,30\n", false, 0, "give --decimal-comma"},
       {"1,5 2,5\n", false, 0, "give --decimal-comma"},
-      {"A;1,5;2,5\n", false, 0, "give --decimal-comma"},
+      {"1,5;2,5;A\n", false, 0, "give --decimal-comma"},
       // Semicolons and decimal commas read with commas: the field between
       // the numbers holds two of them, never easting 1 and northing 08.
       {"6487889,45;1842022,08\n6470481,60;1865613,73\n", false, 0, "give --decimal-comma"},
