@@ -749,6 +749,43 @@ if got: assert d["crs"]["type"] == "name"
   usage_error "no EPSG code in the unit" convert spcs27:0405 spcs83:0405 --to-units ft --format geojson "$WORK/blank.txt"
   expect_err "no EPSG code message" "EPSG code"
   usage_error "zone from the call" to-grid merc:wgs84 --merc-lat-ts 42 --format geojson 40 20
+
+  # Files that were read wrong with status 0: each is refused now, or read right.
+  local wrong=(
+    # semicolons and decimal commas, without --decimal-comma
+    'Rechtswert;Hochwert\n1926482,91;201590,81\n1909075,21;225182,80\n|give --decimal-comma'
+    '1926482,91;201590,81\n|give --decimal-comma'
+    # a header with fewer fields than the data: the names some fields off
+    'P,N,E\n101,201590.81,1926482.91,285.40,CITY HALL\n|the header names 3 fields and line 2 has 5'
+    'OBJECTID,POINT_X,POINT_Y\n7,1926482.91,201590.81,285.40\n|names 3 fields and line 2 has 4'
+    # a first line that names the coordinates, not over the data's fields
+    'Point 1 Northing Easting\n201590.81 1926482.91\n225182.80 1909075.21\n|line 1 names coordinates'
+    # a point field before a grid's two numbers: PNEZD or PENZD
+    '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n|point field comes before'
+  )
+  for c in "${wrong[@]}"; do
+    # shellcheck disable=SC2059
+    printf "${c%%|*}" >"$WORK/wrong.csv"
+    usage_error "read wrong: ${c%%|*}" to-geo spcs27:0405 "$WORK/wrong.csv"
+    expect_err "read wrong: ${c%%|*}: message" "${c#*|}"
+  done
+  printf '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n' >"$WORK/pne.csv"
+  run to-geo spcs27:0405 --order pnezd "$WORK/pne.csv"
+  expect "point field with --order pnezd" 0 "1A,${la/ /,}
+101.1,${griffith/ /,}"
+  local named=(
+    "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
+    "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
+    "P,Northing_Y,Easting_X,,|1,201590.81,1926482.91,,|1,@N,@E,,|P,Latitude,Longitude,,"
+  )
+  for c in "${named[@]}"; do
+    IFS='|' read -r header data expected renamed <<<"$c"
+    printf '%s\n%s\n' "$header" "$data" >"$WORK/named.csv"
+    run to-geo spcs27:0405 "$WORK/named.csv"
+    expected=${expected//@N/$lat}
+    expect "header $header" 0 "$renamed
+${expected//@E/$lon}"
+  done
 }
 
 # The group named on the command line: any group_* function above.
