@@ -524,6 +524,14 @@ class EngineConverter : public Converter {
     zv_factors(factor_zone_, n, lat.data(), lon.data(), batch->convergence, nullptr, batch->scale,
                status.data());
     for (std::size_t i = 0; i < n; ++i) {
+      // A point without factors (a Lambert cone's apex, a pole, a point
+      // whose factors have no finite value) is not converted: its line
+      // must not pass for a whole one with '*' in the factor columns.
+      // The point itself was sound (the conversion took it): a factor
+      // zone's inverse that gave no point back is the projection's fault.
+      if (batch->status[i] == ZV_OK && status[i] != ZV_OK) {
+        batch->status[i] = status[i] == ZV_BAD_INPUT ? ZV_NO_RESULT : status[i];
+      }
       const double h = batch->height[i] * metres_per_unit_;
       if (status[i] != ZV_OK || batch->status[i] != ZV_OK || !std::isfinite(h)) {
         batch->elevation_factor[i] = NAN;

@@ -549,6 +549,21 @@ group_names2() {
   # Factors where the projection has no value: the point is not converted.
   run to-grid utm:wgs84:33N --factors 1 104
   [ "$RC" -eq 1 ] && ! grep -q "e+0[5-9]" "$OUT" || fail "factors 89 degrees from the meridian"
+  # A point the projection takes but that has no factors (a Lambert apex,
+  # a pole of the legacy differences, a series that diverged) is reported
+  # and not converted either, never a line with '*' factors and status 0.
+  local nofactors=(
+    "spcs83:0405|90 0"
+    "utm:wgs84:33N --method legacy|45 104"
+    "bonne-portugal --method legacy|90 0"
+    "soldner-berlin --method legacy|89.99999 13"
+  )
+  for c in "${nofactors[@]}"; do
+    # shellcheck disable=SC2086
+    run to-grid ${c%%|*} --factors ${c#*|}
+    expect "no factors: ${c%%|*} at ${c#*|}" 1 "* * * *"
+    expect_err "no factors: ${c%%|*} reported" "<arguments>:1: no result"
+  done
 
   # The catalogue search: every word, any order, without case; a header
   # line; no match is said on standard error, exit 1.
