@@ -1,6 +1,7 @@
 // zonvert: the command-line tool.  Converts the points of survey files and
 // of standard input between zones and geographic systems through the
 // engine (zv.h), keeping every line in its place.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -501,6 +502,12 @@ class EngineConverter : public Converter {
       status.resize(n);
       if (!factor_on_output_) {
         zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
+      } else if (mode == Mode::kToGrid) {
+        // The factors at the point given, not at the inverse of its grid
+        // values: at a pole that inverse has lost the meridian, and with
+        // it the convergence.
+        std::copy(batch->a, batch->a + n, lat.begin());
+        std::copy(batch->b, batch->b + n, lon.begin());
       }
     }
     switch (mode) {
@@ -518,7 +525,7 @@ class EngineConverter : public Converter {
         break;
     }
     if (factor_zone_ == nullptr) return;
-    if (factor_on_output_) {
+    if (factor_on_output_ && mode != Mode::kToGrid) {
       zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
     }
     zv_factors(factor_zone_, n, lat.data(), lon.data(), batch->convergence, nullptr, batch->scale,

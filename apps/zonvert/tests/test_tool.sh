@@ -550,11 +550,10 @@ group_names2() {
   run to-grid utm:wgs84:33N --factors 1 104
   [ "$RC" -eq 1 ] && ! grep -q "e+0[5-9]" "$OUT" || fail "factors 89 degrees from the meridian"
   # A point the projection takes but that has no factors (a Lambert apex,
-  # a pole of the legacy differences, a series that diverged) is reported
+  # a pole of the legacy differences) is reported
   # and not converted either, never a line with '*' factors and status 0.
   local nofactors=(
     "spcs83:0405|90 0"
-    "utm:wgs84:33N --method legacy|45 104"
     "bonne-portugal --method legacy|90 0"
     "soldner-berlin --method legacy|89.99999 13"
   )
@@ -563,6 +562,24 @@ group_names2() {
     run to-grid ${c%%|*} --factors ${c#*|}
     expect "no factors: ${c%%|*} at ${c#*|}" 1 "* * * *"
     expect_err "no factors: ${c%%|*} reported" "<arguments>:1: no result"
+  done
+  # At a pole the convergence is its limit along the point's meridian, as
+  # PROJ gives it (+-(lon - lon0) for Transverse Mercator and Cassini), not
+  # that of a meridian lost in the inverse of the grid values.
+  local poles=(
+    "utm:wgs84:33N|90 16|1.00000000"
+    "utm:wgs84:33N|90 0|-15.00000000"
+    "utm:wgs84:33N|-90 16|-1.00000000"
+    "soldner-berlin|90 20|6.37279632"
+    "bonne-portugal|90 0|8.07795"
+  )
+  local zone point gamma
+  for c in "${poles[@]}"; do
+    IFS='|' read -r zone point gamma <<<"$c"
+    # shellcheck disable=SC2086
+    run to-grid "$zone" --factors $point
+    [ "$RC" -eq 0 ] && [ "$(cut -d ' ' -f 3 "$OUT" | cut -c 1-${#gamma})" = "$gamma" ] ||
+      fail "convergence of $zone at the pole $point"
   done
 
   # The catalogue search: every word, any order, without case; a header
