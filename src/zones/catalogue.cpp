@@ -277,6 +277,12 @@ bool ParseUtmAlias(std::string_view text, const std::set<std::string>& datums, U
 
 bool IsUtmRow(const CatalogueRow& row) { return row.hasCode && StartsWithNoCase(row.key, "utm:"); }
 
+// A name with the word utm in it.
+bool IsUtmName(std::string_view text) {
+  const std::vector<std::string> w = Words(text);
+  return std::find(w.begin(), w.end(), "utm") != w.end();
+}
+
 // Datum and ellipsoid words of the catalogue's UTM rows.
 std::set<std::string> UtmDatumWords(const std::vector<CatalogueRow>& rows) {
   std::set<std::string> words;
@@ -450,6 +456,22 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     if (KeysMatch(text, rows[i].key)) {
       *out = ResolvedRow(rows, i);
       return true;
+    }
+  }
+  // A UTM zone number with a sign (utm:wgs84:-17, "UTM zone -17"): some
+  // programs write the southern hemisphere so, others read the number
+  // alone; neither is guessed.  A hyphen after a letter ("utm-17n")
+  // separates.
+  if (IsUtmName(text)) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if ((text[i] == '-' || text[i] == '+') && IsDigit(text[i + 1]) &&
+          (i == 0 || !IsLetter(text[i - 1]))) {
+        *error = "'" + std::string(text) +
+                 "': a UTM zone number has no sign; write the hemisphere as a letter "
+                 "(17N, 17S)";
+        if (failure != nullptr) *failure = NameFailure::kUnknown;
+        return false;
+      }
     }
   }
   // A UTM key with its hemisphere letter: utm:wgs84:33N, utm:wgs84:33s.

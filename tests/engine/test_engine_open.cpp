@@ -121,6 +121,9 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
       {"utm:nad83:61", ZV_ERR_UNKNOWN_NAME, "did you mean utm:wgs84:61"},
       {"utm 0", ZV_ERR_UNKNOWN_NAME, "unknown zone 'utm 0'"},
       {"utm 17 18", ZV_ERR_UNKNOWN_NAME, "unknown zone"},
+      // A signed zone number: the southern hemisphere to some, zone 17 to others.
+      {"utm:wgs84:-17", ZV_ERR_UNKNOWN_NAME, "a UTM zone number has no sign"},
+      {"UTM zone +17", ZV_ERR_UNKNOWN_NAME, "has no sign"},
       {"no-such-zone-at-all", ZV_ERR_UNKNOWN_NAME, "unknown zone"},
       {"2278", ZV_ERR_NO_ZONE,
        "zone code 2278 has no parameters in con_dos.asc; for the EPSG code write epsg:2278"},

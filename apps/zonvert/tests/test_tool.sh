@@ -513,6 +513,7 @@ group_names2() {
     "utm:foo:17N|utm:grs80:17N \(epsg:26917\)"
     "2278|zone code 2278 has no parameters.*for the EPSG code write epsg:2278"
     "26917|for the EPSG code write epsg:26917"
+    "utm:wgs84:-17|a UTM zone number has no sign"
   )
   local pattern
   for c in "${refused[@]}"; do
