@@ -401,7 +401,7 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->datum = info.datum;
   std::string lower = name;
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  const bool epsg_name = lower.find("epsg:") != std::string::npos;
+  const bool epsg_name = lower.find("epsg") != std::string::npos;  // epsg:N, EPSG::N, epsg N
   if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";

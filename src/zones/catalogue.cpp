@@ -411,6 +411,34 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
   return found;
 }
 
+namespace {
+
+// The number of an EPSG code as GIS programs write it: epsg:2229, EPSG::2229,
+// "EPSG 2229", EPSG2229, urn:ogc:def:crs:EPSG::2229 (or with a version
+// between the colons).  The text after "epsg:" as written, for the message,
+// when that is not a number.
+bool EpsgNumber(std::string_view text, std::string_view* number) {
+  constexpr std::string_view kUrn = "urn:ogc:def:crs:";
+  if (StartsWithNoCase(text, kUrn)) text.remove_prefix(kUrn.size());
+  if (!StartsWithNoCase(text, "epsg")) return false;
+  std::string_view rest = text.substr(4);
+  if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
+    *number = TrimBlanks(text.substr(5));
+    // EPSG::2229 and EPSG:9.1:2229 (a version between the colons).
+    const std::size_t colon = number->rfind(':');
+    if (colon != std::string_view::npos && AllDigits(number->substr(colon + 1))) {
+      *number = number->substr(colon + 1);
+    }
+    return true;
+  }
+  rest = TrimBlanks(rest);
+  if (!AllDigits(rest)) return false;
+  *number = rest;
+  return true;
+}
+
+}  // namespace
+
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
                  std::string* error, NameFailure* failure) {
   text = TrimBlanks(text);
@@ -429,8 +457,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     }
     return true;
   }
-  if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
-    const std::string_view number = TrimBlanks(text.substr(5));
+  std::string_view number;
+  if (EpsgNumber(text, &number)) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
       ResolvedName found = ResolvedRow(rows, i);
@@ -466,9 +494,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
       if ((text[i] == '-' || text[i] == '+') && IsDigit(text[i + 1]) &&
           (i == 0 || !IsLetter(text[i - 1]))) {
-        *error = "'" + std::string(text) +
-                 "': a UTM zone number has no sign; write the hemisphere as a letter "
-                 "(17N, 17S)";
+        *error = std::string(1, '\'').append(text).append(
+            "': a UTM zone number has no sign; write the hemisphere as a letter (17N, 17S)");
         if (failure != nullptr) *failure = NameFailure::kUnknown;
         return false;
       }
@@ -498,7 +525,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       return true;
     }
     if (picked.size() > 1) {
-      *error = "'" + std::string(text) + "' fits several zones: " +
+      *error = std::string(1, '\'').append(text).append("' fits several zones: ") +
                ListOfRows(rows, picked, alias.hemisphere, ", ") + "; name one by its key";
       if (failure != nullptr) *failure = NameFailure::kAmbiguous;
       return false;

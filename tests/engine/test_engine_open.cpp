@@ -63,6 +63,12 @@ TEST_F(OpenTest, NamesAsUsersTypeThem) {
       {"utm:wgs72:17", "utm:wgs72:17", 0},
       {"  spcs27:0405\t", "spcs27:0405", 0},
       {" epsg:26917 ", "utm:grs80:17", 0},
+      // EPSG codes as GIS programs write them.
+      {"EPSG::26917", "utm:grs80:17", 0},
+      {"urn:ogc:def:crs:EPSG::26917", "utm:grs80:17", 0},
+      {"urn:ogc:def:crs:EPSG:9.8.1:32717", "utm:wgs84:17", 1},
+      {"EPSG 26917", "utm:grs80:17", 0},
+      {"epsg26917", "utm:grs80:17", 0},
       {"\t1617 ", "utm:wgs84:17", 0},
   };
   for (const Case& c : cases) {

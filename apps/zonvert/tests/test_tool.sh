@@ -496,6 +496,8 @@ group_names2() {
     "epsg:32617|UTM zone 17N|34 -81"
     "epsg:32717|utm 17 south|-34 -81"
     "spcs27:0405| spcs27:0405 |34 -118"
+    "epsg:2229|urn:ogc:def:crs:EPSG::2229|34 -118"
+    "epsg:2229|EPSG 2229|34 -118"
   )
   local c epsg name point expected
   for c in "${same[@]}"; do
@@ -535,6 +537,8 @@ group_names2() {
   grep -q -- "--merc-lat-ts" "$ERR" && fail "--merc-lat-ts named though given"
   usage_error "no --cm for convert" convert wgs84 1661 --datum none 34 -81
   expect_err "convert names --cm" "--cm"
+  usage_error "unit against an EPSG code written with a blank" to-grid "EPSG 2229" -u ft 34 -118
+  expect_err "unit against EPSG 2229" "EPSG 2229 is the zone in us-ft"
   run to-grid spcs27:0405 --cm 12 --merc-lat-ts 45 34 -118
   expect "values ignored where unused" 0 "$("$TOOL" to-grid spcs27:0405 34 -118)"
 
