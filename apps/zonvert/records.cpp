@@ -725,6 +725,17 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         if (numeric.size() == 3) r->elevation = static_cast<long>(numeric[2]);
       }
       r->header = header_candidate && (request.header == 1 || HeaderLike(first, r->a, r->b));
+      // A line alone, without data under it to tell, is a header only when
+      // its coordinate fields hold words without digits: "6487889.45ft
+      // 1842022.08ft" is a point, written wrong, not the names of columns.
+      if (r->header && request.header != 1 && r->lines.size() == 1) {
+        for (std::size_t f : {r->a, r->b}) {
+          if (f < first.values.size() &&
+              first.values[f].find_first_of("0123456789") != std::string::npos) {
+            r->header = false;
+          }
+        }
+      }
       // A first line that is no point here but names coordinates ("Point 1
       // Northing Easting" over lines of two numbers) is a header whose
       // fields do not line up with the data: its names may say the other

@@ -343,6 +343,15 @@ TEST(DetectLayout, TakesAFirstLineForAHeaderOnlyWhenItNamesTheFields) {
     ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << " -- " << error;
     EXPECT_EQ(layout.header_line, c.header_line) << c.text;
   }
+  // A line alone whose fields hold digits is no header: nothing to tell it
+  // by, and taking it for one would drop a point with nothing reported.
+  {
+    Layout alone;
+    std::string error;
+    EXPECT_FALSE(DetectLayout({}, "6487889.45ft 1842022.08ft\n", &alone, &error));
+    ASSERT_TRUE(DetectLayout({}, "Easting Northing\n", &alone, &error)) << error;
+    EXPECT_EQ(alone.header_line, 1);
+  }
   // "NULL NULL" is a bad line, marked and reported like any other.
   Layout layout;
   layout.decimals = 0;

@@ -799,6 +799,8 @@ if got: assert d["crs"]["type"] == "name"
     'Point 1 Northing Easting\n201590.81 1926482.91\n225182.80 1909075.21\n|line 1 names coordinates'
     # a point field before a grid's two numbers: PNEZD or PENZD
     '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n|point field comes before'
+    # a point alone, its numbers written with units: no header
+    '1926482.91ft 201590.81ft\n|no line has numbers'
   )
   for c in "${wrong[@]}"; do
     # shellcheck disable=SC2059
