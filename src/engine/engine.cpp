@@ -99,6 +99,10 @@ double MetresPerGridUnit(int gridUnit) {
   }
 }
 
+// The latitude of true scale and central meridian of a Mercator zone
+// named by its EPSG code, degrees.
+constexpr double kEpsgMercatorDeg = 0.0;
+
 bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
   if (o.grid_unit != ZV_METRE && o.grid_unit != ZV_US_FOOT && o.grid_unit != ZV_FOOT &&
       o.grid_unit != ZV_ZONE_UNIT) {
@@ -515,6 +519,22 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
         return refuse(ZV_ERR_ARGUMENT,
                       shown + (south ? " names the northern hemisphere; the options ask for the southern"
                                      : " names the southern hemisphere; the options ask for the northern"));
+      }
+    }
+
+    // A Mercator row's EPSG code (EPSG:3395, World Mercator) is the zone
+    // with latitude of true scale 0 and central meridian 0, as the row's
+    // definition has them: named so, the zone has those values, and other
+    // values contradict the name.
+    if (name.byEpsg && FamilyOfZone(ApplyZoneAlias(name.code)) == Family::kMercator) {
+      for (double* value : {&o.merc_lat_ts, &o.merc_central_meridian}) {
+        if (std::isnan(*value)) *value = kEpsgMercatorDeg;
+        if (*value != kEpsgMercatorDeg) {
+          return refuse(ZV_ERR_ARGUMENT,
+                        shown + " is Mercator with latitude of true scale 0 and central meridian "
+                                "0; other values from the call contradict it (name the zone by "
+                                "its key for them)");
+        }
       }
     }
 

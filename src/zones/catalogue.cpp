@@ -473,6 +473,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       } else {
         continue;
       }
+      found.byEpsg = true;
       *out = found;
       return true;
     }

@@ -189,6 +189,12 @@ TEST_F(OpenTest, ValuesFromTheCallAreRefusedWhenMissingAndIgnoredWhereUnused) {
       {"1099", kNaN, 90.0, 0.0, ZV_ERR_ARGUMENT, "between -90 and 90"},
       {"1099", kNaN, 0.0, kInf, ZV_ERR_ARGUMENT, "finite"},
       {"1099", kNaN, 0.0, 0.0, ZV_ERR_NONE, nullptr},
+      // Named by its EPSG code the Mercator row is EPSG:3395, whose latitude
+      // of true scale and meridian are 0: not from the call, not others.
+      {"epsg:3395", kNaN, kNaN, kNaN, ZV_ERR_NONE, nullptr},
+      {"epsg:3395", kNaN, 0.0, 0.0, ZV_ERR_NONE, nullptr},
+      {"epsg:3395", kNaN, 42.0, kNaN, ZV_ERR_ARGUMENT, "latitude of true scale 0 and central"},
+      {"epsg:3395", kNaN, kNaN, 10.0, ZV_ERR_ARGUMENT, "contradict"},
       {"utm:wgs84:33N", kNaN, kNaN, kNaN, ZV_ERR_NONE, nullptr},
       {"spcs27:0405", kInf, 90.0, kInf, ZV_ERR_NONE, nullptr},
       {"eov", 12.0, 45.0, 3.0, ZV_ERR_NONE, nullptr},

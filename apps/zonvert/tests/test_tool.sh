@@ -539,6 +539,9 @@ group_names2() {
   expect_err "convert names --cm" "--cm"
   usage_error "unit against an EPSG code written with a blank" to-grid "EPSG 2229" -u ft 34 -118
   expect_err "unit against EPSG 2229" "EPSG 2229 is the zone in us-ft"
+  run to-grid epsg:3395 45 15
+  expect "EPSG:3395 is World Mercator" 0 "1669792.362 5591295.919"
+  usage_error "EPSG:3395 with other values" to-grid epsg:3395 --merc-lat-ts 42 --merc-cm 10 45 15
   run to-grid spcs27:0405 --cm 12 --merc-lat-ts 45 34 -118
   expect "values ignored where unused" 0 "$("$TOOL" to-grid spcs27:0405 34 -118)"
 
