@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstddef>
 #include <set>
 
@@ -376,8 +377,12 @@ std::vector<std::size_t> Suggest(std::string_view text, const std::vector<Catalo
       }
     }
   }
+  // The name's words without units ("NAD83 / California zone 5 (ftUS)").
   std::string words;
-  for (const std::string& word : w) words += (words.empty() ? "" : " ") + word;
+  for (const std::string& word : w) {
+    if (word == "ftus" || word == "usft" || word == "ft" || word == "us" || word == "m") continue;
+    words += (words.empty() ? "" : " ") + word;
+  }
   if (words.empty()) return picked;
   for (std::size_t i = 0; i < rows.size() && picked.size() < kSuggestions; ++i) {
     if (std::find(picked.begin(), picked.end(), i) == picked.end() && MatchesSearch(rows[i], words)) {
@@ -587,12 +592,28 @@ bool NamesState(std::string_view text, std::string_view phrase) {
   return false;
 }
 
+// Roman numerals of the State Plane zone names (California V), by value.
+constexpr const char* kRoman[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
+
 bool MatchesWord(const CatalogueRow& row, std::string_view word) {
   if (StartsWithNoCase(word, "epsg:")) word.remove_prefix(5);
   if (word.empty()) return true;
+  // "zone" as in "California zone 5", "UTM zone 33N": a filler word.
+  if (EqualNoCase(word, "zone")) return true;
+  // A UTM zone with its hemisphere letter (33N, 33s): the zone number.
+  if (word.size() > 1 && AllDigits(word.substr(0, word.size() - 1)) &&
+      (Lower(word.back()) == 'n' || Lower(word.back()) == 's')) {
+    word.remove_suffix(1);
+  }
   if (AllDigits(word)) {
     const long value = DigitsValue(word);
     if (value < 0) return false;
+    // "California 5" is California V.
+    if (value >= 1 && value < static_cast<long>(std::size(kRoman))) {
+      for (const std::string& w : Words(row.name)) {
+        if (w == kRoman[value]) return true;
+      }
+    }
     // The code as written (0405 is a key number, not zone code 405).
     if (row.hasCode && std::to_string(row.code) == word) return true;
     for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {

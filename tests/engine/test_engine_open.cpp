@@ -123,6 +123,7 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
   };
   const Case cases[] = {
       {"spcs27:405x", ZV_ERR_UNKNOWN_NAME, "did you mean spcs27:0405 (epsg:26745)"},
+      {"NAD83 / California zone 5 (ftUS)", ZV_ERR_UNKNOWN_NAME, "did you mean spcs83:0405"},
       {"utm:foo:17N", ZV_ERR_UNKNOWN_NAME, "utm:grs80:17N (epsg:26917)"},
       {"utm:nad83:61", ZV_ERR_UNKNOWN_NAME, "did you mean utm:wgs84:61"},
       {"utm 0", ZV_ERR_UNKNOWN_NAME, "unknown zone 'utm 0'"},
@@ -409,6 +410,9 @@ TEST_F(OpenTest, SearchMatchesEveryWordInAnyOrder) {
       {"va 27 north", {"spcs27:4501"}},
       {"wv 27 north", {"spcs27:4701"}},
       {"no such place", {}},
+      // Names as EPSG writes them: zone numbers in arabic, "zone", 33N.
+      {"California zone 5", {"spcs83:0405", "spcs27:0405"}},
+      {"WGS 84 UTM zone 33N", {"utm:wgs84:33"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
