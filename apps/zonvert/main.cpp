@@ -765,6 +765,14 @@ int Main(int argc, char** argv) {
                                                 : AngleStyle::kDegrees;
   layout.in.geographic = in_side.geographic;
   layout.out.geographic = out_side.geographic;
+  const auto grid_unit = [](const Side& side) {
+    if (side.geographic) return GridUnit::kUnknown;
+    return side.grid_unit == ZV_US_FOOT ? GridUnit::kUsFoot
+           : side.grid_unit == ZV_FOOT  ? GridUnit::kFoot
+                                        : GridUnit::kMetre;
+  };
+  layout.in.unit = grid_unit(in_side);
+  layout.out.unit = grid_unit(out_side);
   layout.in.angles = layout.out.angles = angles;
   layout.decimals = o.decimals >= 0            ? o.decimals
                     : !out_side.geographic     ? 3

@@ -232,6 +232,55 @@ NameKind Recognize(std::string_view name) {
   return kind;
 }
 
+// The unit a header name gives its values: "Northing (m)", "E (sFt)",
+// "Easting_USft", "N (ift)"; kFeet for feet without saying which.
+enum class NameUnit { kNone, kMetre, kUsFoot, kIntFoot, kFeet };
+
+NameUnit UnitOfName(std::string_view name) {
+  bool metre = false, feet = false, us = false, international = false;
+  const std::vector<std::string> words = NameWords(name);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool before_ft = i + 1 < words.size() &&
+                           (words[i + 1] == "ft" || words[i + 1] == "feet" || words[i + 1] == "foot");
+    if (w == "m" || w == "meter" || w == "meters" || w == "metre" || w == "metres") metre = true;
+    if (w == "ft" || w == "feet" || w == "foot") feet = true;
+    if (w == "usft" || w == "usf" || w == "sft") us = feet = true;
+    if (w == "ift") international = feet = true;
+    if ((w == "us" || w == "survey" || w == "s") && before_ft) us = true;
+    if ((w == "intl" || w == "international" || w == "int" || w == "i") && before_ft) {
+      international = true;
+    }
+  }
+  if (metre == feet) return NameUnit::kNone;  // none, or both: no unit said
+  if (metre) return NameUnit::kMetre;
+  if (us != international) return us ? NameUnit::kUsFoot : NameUnit::kIntFoot;
+  return NameUnit::kFeet;
+}
+
+// Whether values of a name's unit are in `unit` (feet without saying which
+// fit either foot).
+bool UnitFits(NameUnit named, GridUnit unit) {
+  switch (named) {
+    case NameUnit::kNone: return true;
+    case NameUnit::kMetre: return unit == GridUnit::kMetre || unit == GridUnit::kUnknown;
+    case NameUnit::kUsFoot: return unit == GridUnit::kUsFoot || unit == GridUnit::kUnknown;
+    case NameUnit::kIntFoot: return unit == GridUnit::kFoot || unit == GridUnit::kUnknown;
+    case NameUnit::kFeet: return unit != GridUnit::kMetre;
+  }
+  return true;
+}
+
+const char* UnitText(GridUnit unit) {
+  switch (unit) {
+    case GridUnit::kMetre: return "m";
+    case GridUnit::kUsFoot: return "US ft";
+    case GridUnit::kFoot: return "ft";
+    case GridUnit::kUnknown: break;
+  }
+  return "";
+}
+
 // Words of a German header, where X and Y may be the surveyors' X (the
 // northing) and Y (the easting).
 bool IsGermanWord(std::string_view name) {
@@ -253,15 +302,32 @@ std::string RenamedColumn(std::string_view old_name, bool north, const SideText&
       kind == NameKind::kNorth || kind == NameKind::kLatitude || kind == NameKind::kY;
   const bool says_east =
       kind == NameKind::kEast || kind == NameKind::kLongitude || kind == NameKind::kX;
-  if (!(north ? says_north : says_east) || in.geographic == out.geographic) {
-    return std::string(old_name);
-  }
+  if (!(north ? says_north : says_east)) return std::string(old_name);
+  // Grid values in another unit than the name gives keep their name with
+  // the unit written ("Northing (US ft)" -> "Northing (m)").
+  const NameUnit named = UnitOfName(old_name);
+  const bool unit_changes = !out.geographic && named != NameUnit::kNone &&
+                            out.unit != GridUnit::kUnknown && !UnitFits(named, out.unit);
+  if (in.geographic == out.geographic && !unit_changes) return std::string(old_name);
   const bool short_name = old_name.size() <= 3;
   std::string name;
   if (out.geographic) {
     name = north ? (short_name ? "lat" : "latitude") : (short_name ? "lon" : "longitude");
   } else {
     name = north ? (short_name ? "n" : "northing") : (short_name ? "e" : "easting");
+  }
+  if (unit_changes) {
+    std::string unit = UnitText(out.unit);
+    const bool upper = std::all_of(old_name.begin(), old_name.end(),
+                                   [](char c) { return !(c >= 'a' && c <= 'z'); });
+    if (upper) {
+      for (char& c : unit) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (!short_name) name.front() = static_cast<char>(name.front() - 'a' + 'A');
+    if (upper) {
+      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return name + " (" + unit + ")";
   }
   const bool upper = std::all_of(old_name.begin(), old_name.end(),
                                  [](char c) { return !(c >= 'a' && c <= 'z'); });
@@ -1000,6 +1066,22 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   }
 
   const Reading& r = *chosen;
+  // A header that gives the grid values' unit ("Northing (m)") must give
+  // the unit they are read in: metres read as US survey feet are a point
+  // some hundred kilometres away.
+  if (r.header && !r.lines.empty() && !layout->in.geographic &&
+      layout->in.unit != GridUnit::kUnknown) {
+    for (std::size_t f : {r.a, r.b}) {
+      if (f >= r.lines[0].values.size()) continue;
+      const std::string& name = r.lines[0].values[f];
+      if (!UnitFits(UnitOfName(name), layout->in.unit)) {
+        *error = "the header gives the coordinates' unit (" + Quote(name, 40) +
+                 "), and the input is read in " + UnitText(layout->in.unit) +
+                 ": give the unit of the values with --from-units m|us-ft|ft (or -u)";
+        return false;
+      }
+    }
+  }
   layout->delimiter = r.delimiter;
   layout->field_a = r.a;
   layout->field_b = r.b;

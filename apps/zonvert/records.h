@@ -19,10 +19,14 @@ enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
 // Parses an --order name; false when unknown.
 bool ParseOrder(std::string_view text, Order* order);
 
+// The unit of a grid side's values.
+enum class GridUnit { kUnknown, kMetre, kUsFoot, kFoot };
+
 // One side of a conversion as the file shows it.
 struct SideText {
   bool geographic = false;
   AngleStyle angles = AngleStyle::kDegrees;  // geographic sides
+  GridUnit unit = GridUnit::kUnknown;        // grid sides: a header's units are checked against it
 };
 
 // What the options ask of the layout; empty or negative means "find out".

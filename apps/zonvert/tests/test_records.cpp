@@ -252,6 +252,46 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
   }
 }
 
+// A header that gives the grid values' unit must give the unit they are
+// read in (metres read as US survey feet are some hundred kilometres off),
+// and names the unit written when it changes.
+TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
+  const struct {
+    const char* text;
+    GridUnit in, out;
+    const char* header_out;  // null: refused
+  } cases[] = {
+      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, nullptr},
+      {"P,N (sFt),E (sFt)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre, nullptr},
+      {"P;Hochwert [m];Rechtswert [m]\n1;2;3\n", GridUnit::kFoot, GridUnit::kFoot, nullptr},
+      {"P,N (iFt),E (iFt)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kUsFoot, nullptr},
+      // Feet without saying which fit either foot.
+      {"P,N (ft),E (ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kFoot, "P,N (ft),E (ft)"},
+      {"P,Northing (US ft),Easting (US ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
+      {"P,NORTHING_USFT,EASTING_USFT\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,NORTHING (M),EASTING (M)"},
+      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
+      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, "P,Northing,Easting"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    layout.in.unit = c.in;
+    layout.out.unit = c.out;
+    std::string error;
+    const bool found = DetectLayout({}, c.text, &layout, &error);
+    if (c.header_out == nullptr) {
+      EXPECT_FALSE(found) << c.text;
+      EXPECT_NE(error.find("give the unit of the values with --from-units"), std::string::npos)
+          << error;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.text << error;
+    EXPECT_EQ(layout.header_out, c.header_out) << c.text;
+  }
+}
+
 // A refusal shows the first data line's fields numbered (with the header's
 // names) and names the options to give.
 TEST(DetectLayout, ShowsTheFieldsItCouldNotChooseFrom) {

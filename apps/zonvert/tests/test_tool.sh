@@ -804,6 +804,8 @@ if got: assert d["crs"]["type"] == "name"
     '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n|point field comes before'
     # a point alone, its numbers written with units: no header
     '1926482.91ft 201590.81ft\n|no line has numbers'
+    # metres in the header, a zone in US survey feet
+    'P,Northing (m),Easting (m)\n101,61445.3,587192.2\n|the header gives the coordinates. unit'
   )
   for c in "${wrong[@]}"; do
     # shellcheck disable=SC2059
@@ -815,6 +817,11 @@ if got: assert d["crs"]["type"] == "name"
   run to-geo spcs27:0405 --order pnezd "$WORK/pne.csv"
   expect "point field with --order pnezd" 0 "1A,${la/ /,}
 101.1,${griffith/ /,}"
+  # The unit written is named where the header named the unit read.
+  printf 'P,Northing (US ft),Easting (US ft)\n101,201590.81,1926482.91\n' >"$WORK/units.csv"
+  run convert spcs27:0405 spcs83:0405 "$WORK/units.csv"
+  expect "header units renamed" 0 "P,Northing (m),Easting (m)
+101,561448.329,1977508.706"
   local named=(
     "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
     "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
