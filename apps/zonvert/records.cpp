@@ -1030,9 +1030,9 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     const std::string columns_hint =
         layout->in.geographic
             ? "give --columns A,B (the latitude and the longitude: field numbers or header "
-              "names) or --order latlon|lonlat"
+              "names)"
             : "give --columns A,B (the easting and the northing: field numbers or header names) "
-              "or --order pnezd|penzd|xy|yx";
+              "or --order pnezd|penzd";
     // A reading that split the lines into fields of numbers, or whose
     // header names coordinates, but did not find which are the point's.
     std::vector<const Reading*> near;

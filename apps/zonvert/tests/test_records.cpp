@@ -307,7 +307,7 @@ TEST(DetectLayout, ShowsTheFieldsItCouldNotChooseFrom) {
             "   3  '2.5'  ('Col')\n"
             "   4  '\"MON 0\"'\n"
             "  give --columns A,B (the easting and the northing: field numbers or header names) "
-            "or --order pnezd|penzd|xy|yx");
+            "or --order pnezd|penzd");
 }
 
 // The delimiter: the reading under which the lines have their numbers in

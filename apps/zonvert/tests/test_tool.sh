@@ -813,6 +813,14 @@ if got: assert d["crs"]["type"] == "name"
     usage_error "read wrong: ${c%%|*}" to-geo spcs27:0405 "$WORK/wrong.csv"
     expect_err "read wrong: ${c%%|*}: message" "${c#*|}"
   done
+  # A refusal does not advise an order that reads fields 1 and 2, which
+  # here are a point number and a coordinate.
+  printf '17,34.0537,-118.2436\n18,34.1184,-118.3013\n' >"$WORK/idll.csv"
+  usage_error "point number before latitude and longitude" to-grid spcs83:0405 "$WORK/idll.csv"
+  grep -Eq -- "--order.*(latlon|lonlat)" "$ERR" && fail "refusal advises --order latlon"
+  usage_error "point number before a grid's numbers" to-geo spcs27:0405 "$WORK/pnezd.csv"
+  grep -Eq -- "--order.*(xy|yx)" "$ERR" && fail "refusal advises --order xy"
+
   printf '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n' >"$WORK/pne.csv"
   run to-geo spcs27:0405 --order pnezd "$WORK/pne.csv"
   expect "point field with --order pnezd" 0 "1A,${la/ /,}
