@@ -335,6 +335,12 @@ TEST_F(OpenTest, FactorsCarryTheForwardsStatusAtTheDomainEdges) {
       {"utm:wgs84:33N", 60.0, 20.0, ZV_OK, ZV_OK},
       {"utm:wgs84:33N", 0.0, -165.0, ZV_NO_RESULT, ZV_OK},
       {"utm:wgs84:33N", 45.0, -150.0, ZV_NO_RESULT, ZV_OK},
+      // The legacy series where their error passes 10 m: 89 degrees from
+      // the meridian at 45 north (674 km off), 20 degrees on the equator
+      // (53 m); 12 degrees (1.5 m) still converts.
+      {"utm:wgs84:33N", 45.0, 104.0, ZV_NO_RESULT, ZV_OK},
+      {"utm:wgs84:33N", 0.0, 35.0, ZV_NO_RESULT, ZV_OK},
+      {"utm:wgs84:33N", 0.0, 27.0, ZV_OK, ZV_OK},
       // The poles: every family but Mercator reaches them; the differences
       // of the legacy method do not.
       {"utm:wgs84:33N", 90.0, 0.0, ZV_NO_RESULT, ZV_OK},
@@ -389,6 +395,38 @@ TEST_F(OpenTest, FactorsCarryTheForwardsStatusAtTheDomainEdges) {
       }
       zv_zone_close(zone);
     }
+  }
+}
+
+// The legacy Transverse Mercator inverse where its series fail: 1000 km
+// from the meridian at 70 north (2 km off the projection) it gives no
+// result; at 44 north (8 m) and nearer it gives the exports' values.
+TEST_F(OpenTest, LegacyTransverseMercatorInverseHoldsWhereItsSeriesDo) {
+  struct Case {
+    double x, y;
+    int legacy, exact;
+  };
+  const Case cases[] = {
+      {1500000.0, 8000000.0, ZV_NO_RESULT, ZV_OK},
+      {2500000.0, 5000000.0, ZV_NO_RESULT, ZV_OK},
+      {1500000.0, 5000000.0, ZV_OK, ZV_OK},
+      {1200000.0, 0.0, ZV_OK, ZV_OK},
+  };
+  for (const int method : {ZV_METHOD_LEGACY, ZV_METHOD_EXACT}) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.method = method;
+    char error[512];
+    zv_zone* zone = zv_zone_open(context_, "utm:wgs84:33N", &options, error, sizeof error);
+    ASSERT_NE(zone, nullptr) << error;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+      double lat, lon;
+      int status;
+      zv_to_geo(zone, 1, &c.x, &c.y, &lat, &lon, &status);
+      EXPECT_EQ(status, method == ZV_METHOD_EXACT ? c.exact : c.legacy);
+    }
+    zv_zone_close(zone);
   }
 }
 
