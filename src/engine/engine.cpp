@@ -181,6 +181,7 @@ bool ProjectsAt(const Constants&, double, double) {
 // kilometres far out, where the series are no projection).
 constexpr double kTmercEtaMax = 2.623395162778;
 constexpr double kLegacyTmercErrorM = 10.0;
+constexpr double kLegacyTmercSureRad = 0.18;  // 10.3 degrees
 constexpr double kRedfearnX7 = 1.0 / 5040.0;   // 1/7!
 constexpr double kRedfearnY8 = 1.0 / 40320.0;  // 1/8!
 bool ProjectsAt(const tmerc::Constants& k, double phi, double lam) {
@@ -189,6 +190,11 @@ bool ProjectsAt(const tmerc::Constants& k, double phi, double lam) {
   const double phiRad = phi * angles::kDegToRad;
   const double cosPhi = std::cos(phiRad);
   if (!(std::fabs(std::atanh(cosPhi * std::sin(dlam))) <= kTmercEtaMax)) return false;
+  // Each term below is at most N dlam^7 (61 + 479 + 179 + 1) / 7! or
+  // N dlam^8 (1385 + 3111 + 543 + 1) / 8! (A^7 T^j and t A^8 T^j are at
+  // most dlam^7 and dlam^8 for j <= 3): under 6 m within kLegacyTmercSureRad
+  // of the meridian, where the estimate is not needed.
+  if (std::fabs(dlam) < kLegacyTmercSureRad) return true;
   const double sinPhi = std::sin(phiRad);
   const double t = std::tan(phiRad);
   const double T = t * t;
