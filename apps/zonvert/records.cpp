@@ -258,6 +258,19 @@ NameUnit UnitOfName(std::string_view name) {
   return NameUnit::kFeet;
 }
 
+// The angle unit a header name gives its values: "lat_rad", "Lon (gon)",
+// "Latitude (deg)".
+enum class NameAngle { kNone, kDegree, kRadian, kGon };
+
+NameAngle AngleOfName(std::string_view name) {
+  for (const std::string& w : NameWords(name)) {
+    if (w == "rad" || w == "rads" || w == "radian" || w == "radians") return NameAngle::kRadian;
+    if (w == "gon" || w == "gons" || w == "grad" || w == "grads") return NameAngle::kGon;
+    if (w == "deg" || w == "degree" || w == "degrees" || w == "dd") return NameAngle::kDegree;
+  }
+  return NameAngle::kNone;
+}
+
 // Whether values of a name's unit are in `unit` (feet without saying which
 // fit either foot).
 bool UnitFits(NameUnit named, GridUnit unit) {
@@ -1078,6 +1091,28 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
         *error = "the header gives the coordinates' unit (" + Quote(name, 40) +
                  "), and the input is read in " + UnitText(layout->in.unit) +
                  ": give the unit of the values with --from-units m|us-ft|ft (or -u)";
+        return false;
+      }
+    }
+  }
+  // Latitudes and longitudes in radians or gons are no degrees, and
+  // degrees no arc-seconds.
+  if (r.header && !r.lines.empty() && layout->in.geographic) {
+    for (std::size_t f : {r.a, r.b}) {
+      if (f >= r.lines[0].values.size()) continue;
+      const std::string& name = r.lines[0].values[f];
+      const NameAngle angle = AngleOfName(name);
+      const bool seconds = layout->in.angles == AngleStyle::kSeconds;
+      if (angle == NameAngle::kRadian || angle == NameAngle::kGon) {
+        *error = "the header gives the coordinates in " +
+                 std::string(angle == NameAngle::kRadian ? "radians" : "gons") + " (" +
+                 Quote(name, 40) +
+                 "); zonvert reads degrees (--angles deg, dms) or arc-seconds (--angles sec)";
+        return false;
+      }
+      if (angle == NameAngle::kDegree && seconds) {
+        *error = "the header gives the coordinates in degrees (" + Quote(name, 40) +
+                 "), and --angles sec reads arc-seconds";
         return false;
       }
     }

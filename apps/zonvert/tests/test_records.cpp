@@ -290,6 +290,30 @@ TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
     ASSERT_TRUE(found) << c.text << error;
     EXPECT_EQ(layout.header_out, c.header_out) << c.text;
   }
+  // Latitudes and longitudes: radians and gons are refused, degrees are no
+  // arc-seconds.
+  const struct {
+    const char* text;
+    AngleStyle angles;
+    const char* refusal;  // null: read
+  } geographic[] = {
+      {"lat_rad,lon_rad\n0.5943,-2.0637\n", AngleStyle::kDegrees, "in radians ('lat_rad')"},
+      {"Lat (gon),Lon (gon)\n37.8,-131.4\n", AngleStyle::kDegrees, "in gons"},
+      {"Latitude (deg),Longitude (deg)\n34,-118\n", AngleStyle::kSeconds, "--angles sec reads"},
+      {"Latitude (deg),Longitude (deg)\n34,-118\n", AngleStyle::kDegrees, nullptr},
+      {"Lat,Lon\n122400,-425664\n", AngleStyle::kSeconds, nullptr},
+  };
+  for (const auto& c : geographic) {
+    Layout layout;
+    layout.in.geographic = true;
+    layout.in.angles = c.angles;
+    std::string error;
+    const bool found = DetectLayout({}, c.text, &layout, &error);
+    EXPECT_EQ(found, c.refusal == nullptr) << c.text << error;
+    if (c.refusal != nullptr) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+  }
 }
 
 // A refusal shows the first data line's fields numbered (with the header's
