@@ -1153,6 +1153,28 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     return false;
   }
   if (layout->factors && layout->elevation_field >= 0) layout->elevation_factors = true;
+  // An elevation column named in a unit ("Elev (m)" beside US survey feet)
+  // is read in that unit.
+  layout->elevation_scale = 1.0;
+  if (header && layout->elevation_field >= 0 &&
+      static_cast<std::size_t>(layout->elevation_field) < fields.size()) {
+    const GridUnit unit = layout->in.geographic ? layout->out.unit : layout->in.unit;
+    const auto metres = [](GridUnit u) {
+      return u == GridUnit::kUsFoot ? 1200.0 / 3937.0 : u == GridUnit::kFoot ? 0.3048 : 1.0;
+    };
+    const NameUnit name_unit = UnitOfName(fields[static_cast<std::size_t>(layout->elevation_field)]);
+    double named = 0.0;  // metres per unit of the name, 0 when it names none
+    switch (name_unit) {
+      case NameUnit::kNone: break;
+      case NameUnit::kMetre: named = 1.0; break;
+      case NameUnit::kUsFoot: named = metres(GridUnit::kUsFoot); break;
+      // Feet that do not say which: the two differ by 2e-6 of the height.
+      case NameUnit::kIntFoot: case NameUnit::kFeet: named = metres(GridUnit::kFoot); break;
+    }
+    if (named > 0.0 && unit != GridUnit::kUnknown && !UnitFits(name_unit, unit)) {
+      layout->elevation_scale = named / metres(unit);
+    }
+  }
   layout->north_first_out = explicit_positions ? layout->north_first_in : layout->out.geographic;
 
   // The header as written.
@@ -1331,6 +1353,7 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
     if (!value.empty() && !ParseNumber(value, dc, &height)) {
       reason = "elevation not a number: " + Quote(value);
     }
+    height *= layout.elevation_scale;
   }
   if (!reason.empty()) {
     line->kind = kBad;

@@ -825,6 +825,16 @@ if got: assert d["crs"]["type"] == "name"
   run to-geo spcs27:0405 --order pnezd "$WORK/pne.csv"
   expect "point field with --order pnezd" 0 "1A,${la/ /,}
 101.1,${griffith/ /,}"
+  # An elevation column named in metres beside US survey feet: read in metres
+  # (300 m is 984.25 US ft, the elevation of the same point without a unit).
+  printf 'P,N,E,Elev (m)\n101,201590.81,1926482.91,300\n' >"$WORK/elev_m.csv"
+  printf 'P,N,E,Elev\n101,201590.81,1926482.91,984.25\n' >"$WORK/elev_ft.csv"
+  run convert spcs27:0405 spcs83:0405 --factors "$WORK/elev_m.csv"
+  local metres_line
+  metres_line=$(tail -n 1 "$OUT")
+  run convert spcs27:0405 spcs83:0405 --factors "$WORK/elev_ft.csv"
+  [ "${metres_line##*,300,}" = "$(tail -n 1 "$OUT" | sed 's/.*,984.25,//')" ] ||
+    fail "elevation in metres beside US feet: $metres_line"
   # The unit written is named where the header named the unit read.
   printf 'P,Northing (US ft),Easting (US ft)\n101,201590.81,1926482.91\n' >"$WORK/units.csv"
   run convert spcs27:0405 spcs83:0405 "$WORK/units.csv"
