@@ -644,11 +644,29 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
   const bool first_has_null =
       std::any_of(first.values.begin(), first.values.end(),
                   [](const std::string& v) { return !v.empty() && IsNullToken(v); });
-  // A first line that may be a header: the one said to be, or a line of
-  // words without a number.
-  const bool header_candidate = request.header == 1 || names_wanted ||
-                                (request.header == -1 && !first_has_number && first_has_letter &&
-                                 !first_has_null);
+  // A first line that may be a header: the one said to be, a line of words
+  // without a number, or a line with a number elsewhere ("Northing,Easting,
+  // 2024") whose names of the coordinates stand over fields that hold
+  // numbers on the lines below.
+  bool header_candidate = request.header == 1 || names_wanted ||
+                          (request.header == -1 && !first_has_number && first_has_letter &&
+                           !first_has_null);
+  if (!header_candidate && request.header == -1 && first_has_number && r->lines.size() > 1) {
+    std::vector<std::string> values = first.values;
+    for (std::string& v : values) {
+      if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+    }
+    const HeaderNames named = ScanHeader(values, layout.in.geographic);
+    if (named.north >= 0 && named.east >= 0) {
+      std::size_t under = 0;
+      for (std::size_t i = 1; i < r->lines.size(); ++i) {
+        const SampleLine& line = r->lines[i];
+        under += line.At(static_cast<std::size_t>(named.north)) == FieldClass::kNumber &&
+                 line.At(static_cast<std::size_t>(named.east)) == FieldClass::kNumber;
+      }
+      header_candidate = under * 2 > r->lines.size() - 1;
+    }
+  }
 
   r->explicit_positions = request.order != Order::kDefault || !request.columns[0].empty() ||
                           !request.columns[1].empty();

@@ -400,6 +400,10 @@ TEST(DetectLayout, TakesAFirstLineForAHeaderOnlyWhenItNamesTheFields) {
       {"a b\n1 2\n", Ask(Order::kDefault, 0), 0},
       {"1 2\n3 4\n", Ask(Order::kDefault, 1), 1},
       {"1 2\n3 4\n", {}, 0},
+      // A number elsewhere in a header whose coordinate names stand over
+      // the data's numbers.
+      {"Pt,Northing,Easting,Elev,2024\n1,1842022.08,6487889.45,5,x\n", {}, 1},
+      {"Northing Easting 5\n1 2 x\n3 4 y\n", {}, 1},
   };
   for (const auto& c : cases) {
     Layout layout;

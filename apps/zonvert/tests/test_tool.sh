@@ -844,6 +844,7 @@ if got: assert d["crs"]["type"] == "name"
     "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
     "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
     "P,Northing_Y,Easting_X,,|1,201590.81,1926482.91,,|1,@N,@E,,|P,Latitude,Longitude,,"
+    "Pt,Northing,Easting,2024|1,201590.81,1926482.91,7|1,@N,@E,7|Pt,Latitude,Longitude,2024"
   )
   for c in "${named[@]}"; do
     IFS='|' read -r header data expected renamed <<<"$c"
