@@ -421,7 +421,7 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->datum = info.datum;
   std::string lower = name;
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  const bool epsg_name = lower.find("epsg:") != std::string::npos;
+  const bool epsg_name = lower.find("epsg") != std::string::npos;  // epsg:N, EPSG::N, epsg N
   if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
@@ -522,6 +522,12 @@ class EngineConverter : public Converter {
       status.resize(n);
       if (!factor_on_output_) {
         zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
+      } else if (mode == Mode::kToGrid) {
+        // The factors at the point given, not at the inverse of its grid
+        // values: at a pole that inverse has lost the meridian, and with
+        // it the convergence.
+        std::copy(batch->a, batch->a + n, lat.begin());
+        std::copy(batch->b, batch->b + n, lon.begin());
       }
     }
     switch (mode) {
@@ -539,12 +545,20 @@ class EngineConverter : public Converter {
         break;
     }
     if (factor_zone_ == nullptr) return;
-    if (factor_on_output_) {
+    if (factor_on_output_ && mode != Mode::kToGrid) {
       zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
     }
     zv_factors(factor_zone_, n, lat.data(), lon.data(), batch->convergence, nullptr, batch->scale,
                status.data());
     for (std::size_t i = 0; i < n; ++i) {
+      // A point without factors (a Lambert cone's apex, a pole, a point
+      // whose factors have no finite value) is not converted: its line
+      // must not pass for a whole one with '*' in the factor columns.
+      // The point itself was sound (the conversion took it): a factor
+      // zone's inverse that gave no point back is the projection's fault.
+      if (batch->status[i] == ZV_OK && status[i] != ZV_OK) {
+        batch->status[i] = status[i] == ZV_BAD_INPUT ? ZV_NO_RESULT : status[i];
+      }
       const double h = batch->height[i] * metres_per_unit_;
       if (status[i] != ZV_OK || batch->status[i] != ZV_OK || !std::isfinite(h)) {
         batch->elevation_factor[i] = NAN;
@@ -799,6 +813,14 @@ int Main(int argc, char** argv) {
                                                 : AngleStyle::kDegrees;
   layout.in.geographic = in_side.geographic;
   layout.out.geographic = out_side.geographic;
+  const auto grid_unit = [](const Side& side) {
+    if (side.geographic) return GridUnit::kUnknown;
+    return side.grid_unit == ZV_US_FOOT ? GridUnit::kUsFoot
+           : side.grid_unit == ZV_FOOT  ? GridUnit::kFoot
+                                        : GridUnit::kMetre;
+  };
+  layout.in.unit = grid_unit(in_side);
+  layout.out.unit = grid_unit(out_side);
   layout.in.angles = layout.out.angles = angles;
   layout.decimals = o.decimals >= 0            ? o.decimals
                     : !out_side.geographic     ? 3

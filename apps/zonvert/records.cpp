@@ -192,10 +192,15 @@ NameKind Recognize(std::string_view name) {
       "epsg", "navd", "ngvd", "rgf", "lambert", "l", "cc", "dhdn", "mgi", "sweref", "jgd", "point", "pt",
       "coord", "coords", "coordinate", "coordinates", "coordonn\303\251e", "coordonnee",
       "coordenada", "koordinate", "wert", "value", "grid", "geo", "geogr", "geographic",
-      "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the"};
+      "geodetic", "projected", "proj", "local", "de", "la", "du", "of", "the", "shape",
+      "map"};
   NameKind kind = NameKind::kNone;
-  for (const std::string& word : NameWords(name)) {
+  const std::vector<std::string> words = NameWords(name);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
     if (word[0] >= '0' && word[0] <= '9') continue;
+    // Survey and international feet written "sFt", "iFt" (split as s ft).
+    if ((word == "s" || word == "i") && i + 1 < words.size() && words[i + 1] == "ft") continue;
     if (std::find_if(std::begin(kTags), std::end(kTags),
                      [&](const char* tag) { return word == tag; }) != std::end(kTags)) {
       continue;
@@ -204,12 +209,90 @@ NameKind Recognize(std::string_view name) {
     for (const auto& w : kWords) {
       if (word == w.word) this_kind = w.kind;
     }
+    // X beside a longitude or easting word, Y beside a latitude or
+    // northing word, repeats it ("Long_X", "Lat_Y", "Easting_X").
+    const auto same_axis = [](NameKind p, NameKind q) {
+      const auto east = [](NameKind k) {
+        return k == NameKind::kEast || k == NameKind::kLongitude;
+      };
+      const auto north = [](NameKind k) {
+        return k == NameKind::kNorth || k == NameKind::kLatitude;
+      };
+      return (p == NameKind::kX && east(q)) || (p == NameKind::kY && north(q));
+    };
+    if (kind != NameKind::kNone && same_axis(this_kind, kind)) continue;
+    if (kind != NameKind::kNone && same_axis(kind, this_kind)) {
+      kind = this_kind;
+      continue;
+    }
     if (this_kind == NameKind::kNone || (kind != NameKind::kNone && kind != this_kind)) {
       return NameKind::kNone;
     }
     kind = this_kind;
   }
   return kind;
+}
+
+// The unit a header name gives its values: "Northing (m)", "E (sFt)",
+// "Easting_USft", "N (ift)"; kFeet for feet without saying which.
+enum class NameUnit { kNone, kMetre, kUsFoot, kIntFoot, kFeet };
+
+NameUnit UnitOfName(std::string_view name) {
+  bool metre = false, feet = false, us = false, international = false;
+  const std::vector<std::string> words = NameWords(name);
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& w = words[i];
+    const bool before_ft = i + 1 < words.size() &&
+                           (words[i + 1] == "ft" || words[i + 1] == "feet" || words[i + 1] == "foot");
+    if (w == "m" || w == "meter" || w == "meters" || w == "metre" || w == "metres") metre = true;
+    if (w == "ft" || w == "feet" || w == "foot") feet = true;
+    if (w == "usft" || w == "usf" || w == "sft") us = feet = true;
+    if (w == "ift") international = feet = true;
+    if ((w == "us" || w == "survey" || w == "s") && before_ft) us = true;
+    if ((w == "intl" || w == "international" || w == "int" || w == "i") && before_ft) {
+      international = true;
+    }
+  }
+  if (metre == feet) return NameUnit::kNone;  // none, or both: no unit said
+  if (metre) return NameUnit::kMetre;
+  if (us != international) return us ? NameUnit::kUsFoot : NameUnit::kIntFoot;
+  return NameUnit::kFeet;
+}
+
+// The angle unit a header name gives its values: "lat_rad", "Lon (gon)",
+// "Latitude (deg)".
+enum class NameAngle { kNone, kDegree, kRadian, kGon };
+
+NameAngle AngleOfName(std::string_view name) {
+  for (const std::string& w : NameWords(name)) {
+    if (w == "rad" || w == "rads" || w == "radian" || w == "radians") return NameAngle::kRadian;
+    if (w == "gon" || w == "gons" || w == "grad" || w == "grads") return NameAngle::kGon;
+    if (w == "deg" || w == "degree" || w == "degrees" || w == "dd") return NameAngle::kDegree;
+  }
+  return NameAngle::kNone;
+}
+
+// Whether values of a name's unit are in `unit` (feet without saying which
+// fit either foot).
+bool UnitFits(NameUnit named, GridUnit unit) {
+  switch (named) {
+    case NameUnit::kNone: return true;
+    case NameUnit::kMetre: return unit == GridUnit::kMetre || unit == GridUnit::kUnknown;
+    case NameUnit::kUsFoot: return unit == GridUnit::kUsFoot || unit == GridUnit::kUnknown;
+    case NameUnit::kIntFoot: return unit == GridUnit::kFoot || unit == GridUnit::kUnknown;
+    case NameUnit::kFeet: return unit != GridUnit::kMetre;
+  }
+  return true;
+}
+
+const char* UnitText(GridUnit unit) {
+  switch (unit) {
+    case GridUnit::kMetre: return "m";
+    case GridUnit::kUsFoot: return "US ft";
+    case GridUnit::kFoot: return "ft";
+    case GridUnit::kUnknown: break;
+  }
+  return "";
 }
 
 // Words of a German header, where X and Y may be the surveyors' X (the
@@ -233,15 +316,32 @@ std::string RenamedColumn(std::string_view old_name, bool north, const SideText&
       kind == NameKind::kNorth || kind == NameKind::kLatitude || kind == NameKind::kY;
   const bool says_east =
       kind == NameKind::kEast || kind == NameKind::kLongitude || kind == NameKind::kX;
-  if (!(north ? says_north : says_east) || in.geographic == out.geographic) {
-    return std::string(old_name);
-  }
+  if (!(north ? says_north : says_east)) return std::string(old_name);
+  // Grid values in another unit than the name gives keep their name with
+  // the unit written ("Northing (US ft)" -> "Northing (m)").
+  const NameUnit named = UnitOfName(old_name);
+  const bool unit_changes = !out.geographic && named != NameUnit::kNone &&
+                            out.unit != GridUnit::kUnknown && !UnitFits(named, out.unit);
+  if (in.geographic == out.geographic && !unit_changes) return std::string(old_name);
   const bool short_name = old_name.size() <= 3;
   std::string name;
   if (out.geographic) {
     name = north ? (short_name ? "lat" : "latitude") : (short_name ? "lon" : "longitude");
   } else {
     name = north ? (short_name ? "n" : "northing") : (short_name ? "e" : "easting");
+  }
+  if (unit_changes) {
+    std::string unit = UnitText(out.unit);
+    const bool upper = std::all_of(old_name.begin(), old_name.end(),
+                                   [](char c) { return !(c >= 'a' && c <= 'z'); });
+    if (upper) {
+      for (char& c : unit) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    if (!short_name) name.front() = static_cast<char>(name.front() - 'a' + 'A');
+    if (upper) {
+      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    }
+    return name + " (" + unit + ")";
   }
   const bool upper = std::all_of(old_name.begin(), old_name.end(),
                                  [](char c) { return !(c >= 'a' && c <= 'z'); });
@@ -555,11 +655,29 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
   const bool first_has_null =
       std::any_of(first.values.begin(), first.values.end(),
                   [](const std::string& v) { return !v.empty() && IsNullToken(v); });
-  // A first line that may be a header: the one said to be, or a line of
-  // words without a number.
-  const bool header_candidate = request.header == 1 || names_wanted ||
-                                (request.header == -1 && !first_has_number && first_has_letter &&
-                                 !first_has_null);
+  // A first line that may be a header: the one said to be, a line of words
+  // without a number, or a line with a number elsewhere ("Northing,Easting,
+  // 2024") whose names of the coordinates stand over fields that hold
+  // numbers on the lines below.
+  bool header_candidate = request.header == 1 || names_wanted ||
+                          (request.header == -1 && !first_has_number && first_has_letter &&
+                           !first_has_null);
+  if (!header_candidate && request.header == -1 && first_has_number && r->lines.size() > 1) {
+    std::vector<std::string> values = first.values;
+    for (std::string& v : values) {
+      if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+    }
+    const HeaderNames named = ScanHeader(values, layout.in.geographic);
+    if (named.north >= 0 && named.east >= 0) {
+      std::size_t under = 0;
+      for (std::size_t i = 1; i < r->lines.size(); ++i) {
+        const SampleLine& line = r->lines[i];
+        under += line.At(static_cast<std::size_t>(named.north)) == FieldClass::kNumber &&
+                 line.At(static_cast<std::size_t>(named.east)) == FieldClass::kNumber;
+      }
+      header_candidate = under * 2 > r->lines.size() - 1;
+    }
+  }
 
   r->explicit_positions = request.order != Order::kDefault || !request.columns[0].empty() ||
                           !request.columns[1].empty();
@@ -602,6 +720,22 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
         r->field_problem = true;
         r->problem = names.problem;
         return;
+      }
+      // The names say which fields they are only where the data lines have
+      // no more fields than the header: "P,N,E" over "2001,1842022.08,
+      // 6487889.45,200,MON" puts the names one field off, or more.  Empty
+      // fields after the last name (trailing delimiters) are no fields.
+      for (std::size_t i = 1; i < r->lines.size(); ++i) {
+        const SampleLine& line = r->lines[i];
+        std::size_t used = line.values.size();
+        while (used > 0 && line.values[used - 1].empty()) --used;
+        if (used > first.values.size()) {
+          r->field_problem = true;
+          r->problem = "the header names " + std::to_string(first.values.size()) +
+                       " fields and line " + std::to_string(line.number) + " has " +
+                       std::to_string(used) + ": the names do not say which fields they are";
+          return;
+        }
       }
       r->a = static_cast<std::size_t>(std::min(names.north, names.east));
       r->b = static_cast<std::size_t>(std::max(names.north, names.east));
@@ -668,12 +802,68 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
           return;
         }
       }
+      if (!layout.in.geographic && numeric.size() == 2 && numeric[0] > 0) {
+        // Point names before a grid's two numbers ("1A,1842022.08,
+        // 6487889.45") are the point field of a survey file, which puts the
+        // northing first (PNEZD) as often as the easting (PENZD).
+        std::size_t named = 0, data = 0;
+        for (std::size_t i = from; i < r->lines.size(); ++i) {
+          const SampleLine& line = r->lines[i];
+          if (line.At(numeric[0]) != FieldClass::kNumber) continue;
+          ++data;
+          for (std::size_t f = 0; f < numeric[0]; ++f) {
+            if (line.At(f) != FieldClass::kEmpty) {
+              ++named;
+              break;
+            }
+          }
+        }
+        if (named * 2 > data) {
+          r->field_problem = true;
+          r->problem = "a point field comes before the two fields of numbers (" +
+                       std::to_string(numeric[0] + 1) + ", " + std::to_string(numeric[1] + 1) +
+                       "), as in survey files that put the northing first (PNEZD) as well as in "
+                       "those that put the easting first (PENZD)";
+          return;
+        }
+      }
       if (numeric.size() >= 2) {
         r->a = numeric[0];
         r->b = numeric[1];
         if (numeric.size() == 3) r->elevation = static_cast<long>(numeric[2]);
       }
       r->header = header_candidate && (request.header == 1 || HeaderLike(first, r->a, r->b));
+      // A line alone, without data under it to tell, is a header only when
+      // its coordinate fields hold words without digits: "6487889.45ft
+      // 1842022.08ft" is a point, written wrong, not the names of columns.
+      if (r->header && request.header != 1 && r->lines.size() == 1) {
+        for (std::size_t f : {r->a, r->b}) {
+          if (f < first.values.size() &&
+              first.values[f].find_first_of("0123456789") != std::string::npos) {
+            r->header = false;
+          }
+        }
+      }
+      // A first line that is no point here but names coordinates ("Point 1
+      // Northing Easting" over lines of two numbers) is a header whose
+      // fields do not line up with the data: its names may say the other
+      // order than the data's reading.
+      const bool first_has_words =
+          first.At(r->a) == FieldClass::kText || first.At(r->b) == FieldClass::kText;
+      if (!r->header && first_has_words && request.header != 0 && r->lines.size() > 1) {
+        std::vector<std::string> values = first.values;
+        for (std::string& v : values) {
+          if (delimiter == ' ' && v.find_first_of(",;") != std::string::npos) v.clear();
+        }
+        const HeaderNames named = ScanHeader(values, layout.in.geographic);
+        if (named.any) {
+          r->field_problem = true;
+          r->problem = "line " + std::to_string(first.number) +
+                       " names coordinates, but its fields do not line up with the data lines' "
+                       "(--header says it is a header)";
+          return;
+        }
+      }
     }
   }
 
@@ -691,21 +881,24 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
       // A coordinate field of such text is a bad point ("34,05" without
       // --decimal-comma); a field before or between them moves them.
       if (line.classes[f] != FieldClass::kText || f == r->a || f == r->b) continue;
-      std::vector<std::size_t> begins, ends;
-      // Numbers held together by blanks under another delimiter, by a
-      // comma or semicolon under blanks ("1 2,3 4").
-      if (delimiter == ' ') {
-        SplitFields(line.values[f], line.values[f].find(';') != std::string::npos ? ';' : ',',
-                    &begins, &ends);
-      } else {
-        SplitFields(line.values[f], ' ', &begins, &ends);
-      }
-      double v = 0.0;
+      // Numbers held together by any other delimiter: blanks, a semicolon
+      // or a tab under commas ("6487889,45;1842022,08" read with commas
+      // leaves '45;1842022' between the numbers), a comma or semicolon
+      // under blanks ("1 2,3 4").
       std::size_t numbers = 0;
-      for (std::size_t k = 0; k < begins.size(); ++k) {
-        const std::string_view token =
-            std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
-        numbers += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+      for (char other : {' ', ';', '\t', ','}) {
+        const bool present = other == ' ' || line.values[f].find(other) != std::string::npos;
+        if (other == delimiter || !present) continue;
+        std::vector<std::size_t> begins, ends;
+        SplitFields(line.values[f], other, &begins, &ends);
+        double v = 0.0;
+        std::size_t here = 0;
+        for (std::size_t k = 0; k < begins.size(); ++k) {
+          const std::string_view token =
+              std::string_view(line.values[f]).substr(begins[k], ends[k] - begins[k]);
+          here += ParseNumber(token, false, &v) || ParseNumber(token, true, &v);
+        }
+        numbers = std::max(numbers, here);
       }
       if (numbers >= 2) {
         r->problem = "line " + std::to_string(line.number) + " has a field of several numbers (" +
@@ -879,9 +1072,9 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     const std::string columns_hint =
         layout->in.geographic
             ? "give --columns A,B (the latitude and the longitude: field numbers or header "
-              "names) or --order latlon|lonlat"
+              "names)"
             : "give --columns A,B (the easting and the northing: field numbers or header names) "
-              "or --order pnezd|penzd|xy|yx";
+              "or --order pnezd|penzd";
     // A reading that split the lines into fields of numbers, or whose
     // header names coordinates, but did not find which are the point's.
     std::vector<const Reading*> near;
@@ -915,6 +1108,44 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   }
 
   const Reading& r = *chosen;
+  // A header that gives the grid values' unit ("Northing (m)") must give
+  // the unit they are read in: metres read as US survey feet are a point
+  // some hundred kilometres away.
+  if (r.header && !r.lines.empty() && !layout->in.geographic &&
+      layout->in.unit != GridUnit::kUnknown) {
+    for (std::size_t f : {r.a, r.b}) {
+      if (f >= r.lines[0].values.size()) continue;
+      const std::string& name = r.lines[0].values[f];
+      if (!UnitFits(UnitOfName(name), layout->in.unit)) {
+        *error = "the header gives the coordinates' unit (" + Quote(name, 40) +
+                 "), and the input is read in " + UnitText(layout->in.unit) +
+                 ": give the unit of the values with --from-units m|us-ft|ft (or -u)";
+        return false;
+      }
+    }
+  }
+  // Latitudes and longitudes in radians or gons are no degrees, and
+  // degrees no arc-seconds.
+  if (r.header && !r.lines.empty() && layout->in.geographic) {
+    for (std::size_t f : {r.a, r.b}) {
+      if (f >= r.lines[0].values.size()) continue;
+      const std::string& name = r.lines[0].values[f];
+      const NameAngle angle = AngleOfName(name);
+      const bool seconds = layout->in.angles == AngleStyle::kSeconds;
+      if (angle == NameAngle::kRadian || angle == NameAngle::kGon) {
+        *error = "the header gives the coordinates in " +
+                 std::string(angle == NameAngle::kRadian ? "radians" : "gons") + " (" +
+                 Quote(name, 40) +
+                 "); zonvert reads degrees (--angles deg, dms) or arc-seconds (--angles sec)";
+        return false;
+      }
+      if (angle == NameAngle::kDegree && seconds) {
+        *error = "the header gives the coordinates in degrees (" + Quote(name, 40) +
+                 "), and --angles sec reads arc-seconds";
+        return false;
+      }
+    }
+  }
   layout->delimiter = r.delimiter;
   layout->field_a = r.a;
   layout->field_b = r.b;
@@ -951,6 +1182,28 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     return false;
   }
   if (layout->factors && layout->elevation_field >= 0) layout->elevation_factors = true;
+  // An elevation column named in a unit ("Elev (m)" beside US survey feet)
+  // is read in that unit.
+  layout->elevation_scale = 1.0;
+  if (header && layout->elevation_field >= 0 &&
+      static_cast<std::size_t>(layout->elevation_field) < fields.size()) {
+    const GridUnit unit = layout->in.geographic ? layout->out.unit : layout->in.unit;
+    const auto metres = [](GridUnit u) {
+      return u == GridUnit::kUsFoot ? 1200.0 / 3937.0 : u == GridUnit::kFoot ? 0.3048 : 1.0;
+    };
+    const NameUnit name_unit = UnitOfName(fields[static_cast<std::size_t>(layout->elevation_field)]);
+    double named = 0.0;  // metres per unit of the name, 0 when it names none
+    switch (name_unit) {
+      case NameUnit::kNone: break;
+      case NameUnit::kMetre: named = 1.0; break;
+      case NameUnit::kUsFoot: named = metres(GridUnit::kUsFoot); break;
+      // Feet that do not say which: the two differ by 2e-6 of the height.
+      case NameUnit::kIntFoot: case NameUnit::kFeet: named = metres(GridUnit::kFoot); break;
+    }
+    if (named > 0.0 && unit != GridUnit::kUnknown && !UnitFits(name_unit, unit)) {
+      layout->elevation_scale = named / metres(unit);
+    }
+  }
   layout->north_first_out = explicit_positions ? layout->north_first_in : layout->out.geographic;
 
   // The header as written.
@@ -1129,6 +1382,7 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
     if (!value.empty() && !ParseNumber(value, dc, &height)) {
       reason = "elevation not a number: " + Quote(value);
     }
+    height *= layout.elevation_scale;
   }
   if (!reason.empty()) {
     line->kind = kBad;

@@ -19,10 +19,14 @@ enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
 // Parses an --order name; false when unknown.
 bool ParseOrder(std::string_view text, Order* order);
 
+// The unit of a grid side's values.
+enum class GridUnit { kUnknown, kMetre, kUsFoot, kFoot };
+
 // One side of a conversion as the file shows it.
 struct SideText {
   bool geographic = false;
   AngleStyle angles = AngleStyle::kDegrees;  // geographic sides
+  GridUnit unit = GridUnit::kUnknown;        // grid sides: a header's units are checked against it
 };
 
 // What the options ask of the layout; empty or negative means "find out".
@@ -44,6 +48,9 @@ struct Layout {
   bool north_first_in = false;   // field_a holds the northing or the latitude
   bool north_first_out = false;  // the northing or latitude written goes to field_a
   long elevation_field = -1;
+  // An elevation column's values times this are in the elevations' unit
+  // (the input grid's, else the output grid's): its header named another.
+  double elevation_scale = 1.0;
   long header_line = 0;        // line number (from 1) of the header, 0 when none
   std::string header_out;      // the header as written (converted names)
   std::vector<std::string> names;  // header field names (GeoJSON properties)

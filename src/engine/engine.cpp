@@ -164,6 +164,10 @@ double MetresPerGridUnit(int gridUnit) {
   }
 }
 
+// The latitude of true scale and central meridian of a Mercator zone
+// named by its EPSG code, degrees.
+constexpr double kEpsgMercatorDeg = 0.0;
+
 bool OptionsAreValid(const zv_zone_options& o, std::string* why) {
   if (o.grid_unit != ZV_METRE && o.grid_unit != ZV_US_FOOT && o.grid_unit != ZV_FOOT &&
       o.grid_unit != ZV_ZONE_UNIT) {
@@ -234,11 +238,64 @@ template <typename Constants>
 bool ProjectsAt(const Constants&, double, double) {
   return true;
 }
+// Within that, the legacy series (to A^6) hold where the first terms they
+// leave out, of A^7 in x and A^8 in y (Redfearn's series, of which they are
+// the start), stay below kLegacyTmercErrorM: that term estimates their
+// error (0.4 m at 10 degrees from the meridian on the equator, measured
+// 0.40 m against the exact series; 7 m at 15 degrees; hundreds of
+// kilometres far out, where the series are no projection).
 constexpr double kTmercEtaMax = 2.623395162778;
+constexpr double kLegacyTmercErrorM = 10.0;
+constexpr double kLegacyTmercSureRad = 0.18;  // 10.3 degrees
+constexpr double kRedfearnX7 = 1.0 / 5040.0;   // 1/7!
+constexpr double kRedfearnY8 = 1.0 / 40320.0;  // 1/8!
 bool ProjectsAt(const tmerc::Constants& k, double phi, double lam) {
   const double dlam = lam * angles::kDegToRad - k.lam0;
   if (!(std::cos(dlam) > 0.0)) return false;
-  return std::fabs(std::atanh(std::cos(phi * angles::kDegToRad) * std::sin(dlam))) <= kTmercEtaMax;
+  const double phiRad = phi * angles::kDegToRad;
+  const double cosPhi = std::cos(phiRad);
+  if (!(std::fabs(std::atanh(cosPhi * std::sin(dlam))) <= kTmercEtaMax)) return false;
+  // Each term below is at most N dlam^7 (61 + 479 + 179 + 1) / 7! or
+  // N dlam^8 (1385 + 3111 + 543 + 1) / 8! (A^7 T^j and t A^8 T^j are at
+  // most dlam^7 and dlam^8 for j <= 3): under 6 m within kLegacyTmercSureRad
+  // of the meridian, where the estimate is not needed.
+  if (std::fabs(dlam) < kLegacyTmercSureRad) return true;
+  const double sinPhi = std::sin(phiRad);
+  const double t = std::tan(phiRad);
+  const double T = t * t;
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double A = dlam * cosPhi;
+  const double A7 = A * A * A * A * A * A * A;
+  const double dx = k.k0 * N * A7 * (61.0 - 479.0 * T + 179.0 * T * T - T * T * T) * kRedfearnX7;
+  const double dy =
+      k.k0 * N * t * A7 * A * (1385.0 - 3111.0 * T + 543.0 * T * T - T * T * T) * kRedfearnY8;
+  return std::hypot(dx, dy) <= kLegacyTmercErrorM;
+}
+// Points an inverse gives that its series do not reach: xm the easting
+// (metres) it started from, (phi, lam) its result in degrees.  The legacy
+// Transverse Mercator inverse (to D^6, D = (x - x0) / (k0 N)) holds where
+// the forward does and the first terms it leaves out, of D^7 in the
+// longitude and D^8 in the latitude (Redfearn), stay below
+// kLegacyTmercErrorM on the ground (7.5 m estimated, 8 m measured, at
+// 1000 km from the meridian at 44 degrees north), with N and t of the
+// point found in place of the footpoint's.
+template <typename Constants>
+bool InverseHolds(const Constants&, double, double, double) {
+  return true;
+}
+bool InverseHolds(const tmerc::Constants& k, double xm, double phi, double lam) {
+  if (!ProjectsAt(k, phi, lam)) return false;
+  const double phiRad = phi * angles::kDegToRad;
+  const double sinPhi = std::sin(phiRad);
+  const double t = std::tan(phiRad);
+  const double T = t * t;
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double D = (xm - k.x0) / (k.k0 * N);
+  const double D7 = D * D * D * D * D * D * D;
+  const double east = N * D7 * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T) * kRedfearnX7;
+  const double north =
+      N * t * D7 * D * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T) * kRedfearnY8;
+  return std::hypot(east, north) <= kLegacyTmercErrorM;
 }
 bool ProjectsAt(const merc::Constants&, double phi, double) { return std::fabs(phi) < kQuarterTurnDeg; }
 bool ProjectsAt(const merc_exact::Constants&, double phi, double) {
@@ -329,7 +386,8 @@ size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, co
     }
     GeoPoint p = Ops::Inverse(k, xm, ym);
     // A latitude beyond the poles is no result either.
-    if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !(std::fabs(p.lat) <= kQuarterTurnDeg)) {
+    if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !(std::fabs(p.lat) <= kQuarterTurnDeg) ||
+        !InverseHolds(k, xm, p.lat, p.lon)) {
       Fail(lat, lon, status, i, ZV_NO_RESULT);
       continue;
     }
@@ -573,6 +631,22 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
         return refuse(ZV_ERR_ARGUMENT,
                       shown + (south ? " names the northern hemisphere; the options ask for the southern"
                                      : " names the southern hemisphere; the options ask for the northern"));
+      }
+    }
+
+    // A Mercator row's EPSG code (EPSG:3395, World Mercator) is the zone
+    // with latitude of true scale 0 and central meridian 0, as the row's
+    // definition has them: named so, the zone has those values, and other
+    // values contradict the name.
+    if (name.byEpsg && FamilyOfZone(ApplyZoneAlias(name.code)) == Family::kMercator) {
+      for (double* value : {&o.merc_lat_ts, &o.merc_central_meridian}) {
+        if (std::isnan(*value)) *value = kEpsgMercatorDeg;
+        if (*value != kEpsgMercatorDeg) {
+          return refuse(ZV_ERR_ARGUMENT,
+                        shown + " is Mercator with latitude of true scale 0 and central meridian "
+                                "0; other values from the call contradict it (name the zone by "
+                                "its key for them)");
+        }
       }
     }
 

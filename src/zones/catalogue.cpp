@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cstddef>
 #include <set>
 #include <cstdint>
@@ -406,6 +407,12 @@ bool ParseUtmAlias(std::string_view text, const std::set<std::string>& datums, U
 
 bool IsUtmRow(const CatalogueRow& row) { return row.hasCode && StartsWithNoCase(row.key, "utm:"); }
 
+// A name with the word utm in it.
+bool IsUtmName(std::string_view text) {
+  const std::vector<std::string> w = Words(text);
+  return std::find(w.begin(), w.end(), "utm") != w.end();
+}
+
 // Datum and ellipsoid words of the catalogue's UTM rows.
 std::set<std::string> UtmDatumWords(const std::vector<CatalogueRow>& rows) {
   std::set<std::string> words;
@@ -499,8 +506,12 @@ std::vector<std::size_t> Suggest(std::string_view text, const std::vector<Catalo
       }
     }
   }
+  // The name's words without units ("NAD83 / California zone 5 (ftUS)").
   std::string words;
-  for (const std::string& word : w) words += (words.empty() ? "" : " ") + word;
+  for (const std::string& word : w) {
+    if (word == "ftus" || word == "usft" || word == "ft" || word == "us" || word == "m") continue;
+    words += (words.empty() ? "" : " ") + word;
+  }
   if (words.empty()) return picked;
   for (std::size_t i = 0; i < rows.size() && picked.size() < kSuggestions; ++i) {
     if (std::find(picked.begin(), picked.end(), i) == picked.end() && MatchesSearch(rows[i], words)) {
@@ -534,6 +545,34 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
   return found;
 }
 
+namespace {
+
+// The number of an EPSG code as GIS programs write it: epsg:2229, EPSG::2229,
+// "EPSG 2229", EPSG2229, urn:ogc:def:crs:EPSG::2229 (or with a version
+// between the colons).  The text after "epsg:" as written, for the message,
+// when that is not a number.
+bool EpsgNumber(std::string_view text, std::string_view* number) {
+  constexpr std::string_view kUrn = "urn:ogc:def:crs:";
+  if (StartsWithNoCase(text, kUrn)) text.remove_prefix(kUrn.size());
+  if (!StartsWithNoCase(text, "epsg")) return false;
+  std::string_view rest = text.substr(4);
+  if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
+    *number = TrimBlanks(text.substr(5));
+    // EPSG::2229 and EPSG:9.1:2229 (a version between the colons).
+    const std::size_t colon = number->rfind(':');
+    if (colon != std::string_view::npos && AllDigits(number->substr(colon + 1))) {
+      *number = number->substr(colon + 1);
+    }
+    return true;
+  }
+  rest = TrimBlanks(rest);
+  if (!AllDigits(rest)) return false;
+  *number = rest;
+  return true;
+}
+
+}  // namespace
+
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
                  std::string* error, NameFailure* failure) {
   text = TrimBlanks(text);
@@ -552,8 +591,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     }
     return true;
   }
-  if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
-    const std::string_view number = TrimBlanks(text.substr(5));
+  std::string_view number;
+  if (EpsgNumber(text, &number)) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
       ResolvedName found = ResolvedRow(rows, i);
@@ -568,6 +607,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       } else {
         continue;
       }
+      found.byEpsg = true;
       *out = found;
       return true;
     }
@@ -579,6 +619,21 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     if (KeysMatch(text, rows[i].key)) {
       *out = ResolvedRow(rows, i);
       return true;
+    }
+  }
+  // A UTM zone number with a sign (utm:wgs84:-17, "UTM zone -17"): some
+  // programs write the southern hemisphere so, others read the number
+  // alone; neither is guessed.  A hyphen after a letter ("utm-17n")
+  // separates.
+  if (IsUtmName(text)) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+      if ((text[i] == '-' || text[i] == '+') && IsDigit(text[i + 1]) &&
+          (i == 0 || !IsLetter(text[i - 1]))) {
+        *error = std::string(1, '\'').append(text).append(
+            "': a UTM zone number has no sign; write the hemisphere as a letter (17N, 17S)");
+        if (failure != nullptr) *failure = NameFailure::kUnknown;
+        return false;
+      }
     }
   }
   // A UTM key with its hemisphere letter: utm:wgs84:33N, utm:wgs84:33s.
@@ -605,7 +660,7 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
       return true;
     }
     if (picked.size() > 1) {
-      *error = "'" + std::string(text) + "' fits several zones: " +
+      *error = std::string(1, '\'').append(text).append("' fits several zones: ") +
                ListOfRows(rows, picked, alias.hemisphere, ", ") + "; name one by its key";
       if (failure != nullptr) *failure = NameFailure::kAmbiguous;
       return false;
@@ -666,12 +721,28 @@ bool NamesState(std::string_view text, std::string_view phrase) {
   return false;
 }
 
+// Roman numerals of the State Plane zone names (California V), by value.
+constexpr const char* kRoman[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix", "x"};
+
 bool MatchesWord(const CatalogueRow& row, std::string_view word) {
   if (StartsWithNoCase(word, "epsg:")) word.remove_prefix(5);
   if (word.empty()) return true;
+  // "zone" as in "California zone 5", "UTM zone 33N": a filler word.
+  if (EqualNoCase(word, "zone")) return true;
+  // A UTM zone with its hemisphere letter (33N, 33s): the zone number.
+  if (word.size() > 1 && AllDigits(word.substr(0, word.size() - 1)) &&
+      (Lower(word.back()) == 'n' || Lower(word.back()) == 's')) {
+    word.remove_suffix(1);
+  }
   if (AllDigits(word)) {
     const long value = DigitsValue(word);
     if (value < 0) return false;
+    // "California 5" is California V.
+    if (value >= 1 && value < static_cast<long>(std::size(kRoman))) {
+      for (const std::string& w : Words(row.name)) {
+        if (w == kRoman[value]) return true;
+      }
+    }
     // The code as written (0405 is a key number, not zone code 405).
     if (row.hasCode && std::to_string(row.code) == word) return true;
     for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {

@@ -56,6 +56,7 @@ struct ResolvedName {
   int32_t code = 0;     // zone code (a negated State Plane 1927 number stays negative)
   CatalogueHemisphere hemisphere = CatalogueHemisphere::kUnset;
   CatalogueUnit unit = CatalogueUnit::kUnset;  // set by an EPSG code of a foot variant or the row
+  bool byEpsg = false;  // named by its EPSG code
 };
 
 // Why a name did not resolve.

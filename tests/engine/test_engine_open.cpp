@@ -64,6 +64,12 @@ TEST_F(OpenTest, NamesAsUsersTypeThem) {
       {"utm:wgs72:17", "utm:wgs72:17", 0},
       {"  spcs27:0405\t", "spcs27:0405", 0},
       {" epsg:26917 ", "utm:grs80:17", 0},
+      // EPSG codes as GIS programs write them.
+      {"EPSG::26917", "utm:grs80:17", 0},
+      {"urn:ogc:def:crs:EPSG::26917", "utm:grs80:17", 0},
+      {"urn:ogc:def:crs:EPSG:9.8.1:32717", "utm:wgs84:17", 1},
+      {"EPSG 26917", "utm:grs80:17", 0},
+      {"epsg26917", "utm:grs80:17", 0},
       {"\t1617 ", "utm:wgs84:17", 0},
   };
   for (const Case& c : cases) {
@@ -120,10 +126,14 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
   };
   const Case cases[] = {
       {"spcs27:405x", ZV_ERR_UNKNOWN_NAME, "did you mean spcs27:0405 (epsg:26745)"},
+      {"NAD83 / California zone 5 (ftUS)", ZV_ERR_UNKNOWN_NAME, "did you mean spcs83:0405"},
       {"utm:foo:17N", ZV_ERR_UNKNOWN_NAME, "utm:grs80:17N (epsg:26917)"},
       {"utm:nad83:61", ZV_ERR_UNKNOWN_NAME, "did you mean utm:wgs84:61"},
       {"utm 0", ZV_ERR_UNKNOWN_NAME, "unknown zone 'utm 0'"},
       {"utm 17 18", ZV_ERR_UNKNOWN_NAME, "unknown zone"},
+      // A signed zone number: the southern hemisphere to some, zone 17 to others.
+      {"utm:wgs84:-17", ZV_ERR_UNKNOWN_NAME, "a UTM zone number has no sign"},
+      {"UTM zone +17", ZV_ERR_UNKNOWN_NAME, "has no sign"},
       {"no-such-zone-at-all", ZV_ERR_UNKNOWN_NAME, "unknown zone"},
       {"2278", ZV_ERR_NO_ZONE,
        "zone code 2278 has no parameters in con_dos.asc; for the EPSG code write epsg:2278"},
@@ -183,6 +193,12 @@ TEST_F(OpenTest, ValuesFromTheCallAreRefusedWhenMissingAndIgnoredWhereUnused) {
       {"1099", kNaN, 90.0, 0.0, ZV_ERR_ARGUMENT, "between -90 and 90"},
       {"1099", kNaN, 0.0, kInf, ZV_ERR_ARGUMENT, "finite"},
       {"1099", kNaN, 0.0, 0.0, ZV_ERR_NONE, nullptr},
+      // Named by its EPSG code the Mercator row is EPSG:3395, whose latitude
+      // of true scale and meridian are 0: not from the call, not others.
+      {"epsg:3395", kNaN, kNaN, kNaN, ZV_ERR_NONE, nullptr},
+      {"epsg:3395", kNaN, 0.0, 0.0, ZV_ERR_NONE, nullptr},
+      {"epsg:3395", kNaN, 42.0, kNaN, ZV_ERR_ARGUMENT, "latitude of true scale 0 and central"},
+      {"epsg:3395", kNaN, kNaN, 10.0, ZV_ERR_ARGUMENT, "contradict"},
       {"utm:wgs84:33N", kNaN, kNaN, kNaN, ZV_ERR_NONE, nullptr},
       {"spcs27:0405", kInf, 90.0, kInf, ZV_ERR_NONE, nullptr},
       {"eov", 12.0, 45.0, 3.0, ZV_ERR_NONE, nullptr},
@@ -322,6 +338,12 @@ TEST_F(OpenTest, FactorsCarryTheForwardsStatusAtTheDomainEdges) {
       {"utm:wgs84:33N", 60.0, 20.0, ZV_OK, ZV_OK},
       {"utm:wgs84:33N", 0.0, -165.0, ZV_NO_RESULT, ZV_OK},
       {"utm:wgs84:33N", 45.0, -150.0, ZV_NO_RESULT, ZV_OK},
+      // The legacy series where their error passes 10 m: 89 degrees from
+      // the meridian at 45 north (674 km off), 20 degrees on the equator
+      // (53 m); 12 degrees (1.5 m) still converts.
+      {"utm:wgs84:33N", 45.0, 104.0, ZV_NO_RESULT, ZV_OK},
+      {"utm:wgs84:33N", 0.0, 35.0, ZV_NO_RESULT, ZV_OK},
+      {"utm:wgs84:33N", 0.0, 27.0, ZV_OK, ZV_OK},
       // The poles: every family but Mercator reaches them; the differences
       // of the legacy method do not.
       {"utm:wgs84:33N", 90.0, 0.0, ZV_NO_RESULT, ZV_OK},
@@ -379,6 +401,38 @@ TEST_F(OpenTest, FactorsCarryTheForwardsStatusAtTheDomainEdges) {
   }
 }
 
+// The legacy Transverse Mercator inverse where its series fail: 1000 km
+// from the meridian at 70 north (2 km off the projection) it gives no
+// result; at 44 north (8 m) and nearer it gives the exports' values.
+TEST_F(OpenTest, LegacyTransverseMercatorInverseHoldsWhereItsSeriesDo) {
+  struct Case {
+    double x, y;
+    int legacy, exact;
+  };
+  const Case cases[] = {
+      {1500000.0, 8000000.0, ZV_NO_RESULT, ZV_OK},
+      {2500000.0, 5000000.0, ZV_NO_RESULT, ZV_OK},
+      {1500000.0, 5000000.0, ZV_OK, ZV_OK},
+      {1200000.0, 0.0, ZV_OK, ZV_OK},
+  };
+  for (const int method : {ZV_METHOD_LEGACY, ZV_METHOD_EXACT}) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.method = method;
+    char error[512];
+    zv_zone* zone = zv_zone_open(context_, "utm:wgs84:33N", &options, error, sizeof error);
+    ASSERT_NE(zone, nullptr) << error;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+      double lat, lon;
+      int status;
+      zv_to_geo(zone, 1, &c.x, &c.y, &lat, &lon, &status);
+      EXPECT_EQ(status, method == ZV_METHOD_EXACT ? c.exact : c.legacy);
+    }
+    zv_zone_close(zone);
+  }
+}
+
 // ------------------------------------------------------------ catalogue search
 
 TEST_F(OpenTest, SearchMatchesEveryWordInAnyOrder) {
@@ -397,6 +451,9 @@ TEST_F(OpenTest, SearchMatchesEveryWordInAnyOrder) {
       {"va 27 north", {"spcs27:4501"}},
       {"wv 27 north", {"spcs27:4701"}},
       {"no such place", {}},
+      // Names as EPSG writes them: zone numbers in arabic, "zone", 33N.
+      {"California zone 5", {"spcs83:0405", "spcs27:0405"}},
+      {"WGS 84 UTM zone 33N", {"utm:wgs84:33"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

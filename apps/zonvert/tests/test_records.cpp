@@ -162,7 +162,11 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       // Exactly two fields of numbers; three with --factors (the elevation).
       {"1926482.91 201590.81 Los Angeles City Hall\n1909075.21 225182.80 Pier 7\n", false, {},
        false, 0, 1, false, -1, nullptr},
-      {"A;602065.2;5340353.6\n", false, {}, false, 1, 2, false, -1, nullptr},
+      // A point field before a grid's two numbers: PNEZD or PENZD.
+      {"A;602065.2;5340353.6\n", false, {}, false, 0, 0, false, -1, "point field comes before"},
+      {"1A,1842022.08,6487889.45\n101.1,1865613.73,6470481.60\n", false, {}, false, 0, 0, false,
+       -1, "point field comes before the two fields of numbers (2, 3)"},
+      {"A;48.2;16.4\n", true, {}, false, 1, 2, true, -1, nullptr},
       {"34.05 -118.24\n", true, {}, false, 0, 1, true, -1, nullptr},
       {"100 200 12.5\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
       {"100 200 12.5\n", false, {}, true, 0, 1, false, 2, nullptr},
@@ -172,7 +176,10 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"1,201590.81,1926482.91,BM 5 6\n2,225182.80,1909075.21,BM 7 8\n", false, {}, false, 0, 0,
        false, -1, "3 fields of numbers (1, 2, 3)"},
       {"1 100 200\n100 200\n", false, {}, false, 0, 0, false, -1, "3 fields of numbers"},
-      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 1, 2, false, -1, nullptr},
+      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, {}, false, 0, 0, false, -1,
+       "point field comes before"},
+      {"CP1 100 200\nCP2 101 201\nCP3 102 x\n", false, Ask(Order::kPnezd), false, 1, 2, true, 3,
+       nullptr},
       // Header names with units, datum tags, abbreviations and languages.
       {"Pt,Northing (US ft),Easting (US ft),Elev,Desc\n1,2,3,4,x\n", false, {}, false, 1, 2, true,
        3, nullptr},
@@ -198,6 +205,12 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
        -1, nullptr},
       {"Punto,Norte,Este,Cota\nA,1,2,3\n", false, {}, false, 1, 2, true, 3, nullptr},
       {"Latitud,Longitud\n48,16\n", true, {}, false, 0, 1, true, -1, nullptr},
+      {"Shape_X,Shape_Y,OBJECTID\n1,2,3\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"id,N (sFt),E (sFt)\n1,2,3\n", false, {}, false, 1, 2, true, -1, nullptr},
+      {"E (iFt);N (iFt)\n1;2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Map X,Map Y\n1,2\n", false, {}, false, 0, 1, false, -1, nullptr},
+      {"Long_X,Lat_Y,id\n-118,34,1\n", true, {}, false, 0, 1, false, -1, nullptr},
+      {"id,Northing_Y,Easting_X\n1,2,3\n", false, {}, false, 1, 2, true, -1, nullptr},
       // Headers that do not settle it.
       {"Pt,Northing (US ft),Col3\n1,2,3\n", false, {}, false, 0, 0, false, -1,
        "names the northing (field 2 'Northing (US ft)') but no easting"},
@@ -209,6 +222,16 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
       {"Nr;Y;X\nA;1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
       {"Punkt,X,Y\nA,1,2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
       {"X-Koordinate;Y-Koordinate\n1;2\n", false, {}, false, 0, 0, false, -1, "Y and X"},
+      // A header with fewer fields than the data lines: its names are some
+      // fields off.  Empty fields after the last name are no fields.
+      {"P,N,E\n2001,1842022.08,6487889.45,200.00,MON 0\n", false, {}, false, 0, 0, false, -1,
+       "the header names 3 fields and line 2 has 5"},
+      {"OBJECTID,POINT_X,POINT_Y\n7,6487889.45,1842022.08,200.00\n", false, {}, false, 0, 0,
+       false, -1, "names 3 fields and line 2 has 4"},
+      {"P,N,E\n2001,1842022.08,6487889.45,,\n", false, {}, false, 1, 2, true, -1, nullptr},
+      // A first line that names coordinates in other fields than the data's.
+      {"Point 1 Northing Easting\n1842022.08 6487889.45\n1865613.73 6470481.60\n", false, {},
+       false, 0, 0, false, -1, "line 1 names coordinates, but its fields do not line up"},
   };
   for (const auto& c : cases) {
     Layout layout;
@@ -229,6 +252,70 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
   }
 }
 
+// A header that gives the grid values' unit must give the unit they are
+// read in (metres read as US survey feet are some hundred kilometres off),
+// and names the unit written when it changes.
+TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
+  const struct {
+    const char* text;
+    GridUnit in, out;
+    const char* header_out;  // null: refused
+  } cases[] = {
+      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, nullptr},
+      {"P,N (sFt),E (sFt)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre, nullptr},
+      {"P;Hochwert [m];Rechtswert [m]\n1;2;3\n", GridUnit::kFoot, GridUnit::kFoot, nullptr},
+      {"P,N (iFt),E (iFt)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kUsFoot, nullptr},
+      // Feet without saying which fit either foot.
+      {"P,N (ft),E (ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kFoot, "P,N (ft),E (ft)"},
+      {"P,Northing (US ft),Easting (US ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
+      {"P,NORTHING_USFT,EASTING_USFT\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,NORTHING (M),EASTING (M)"},
+      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
+      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, "P,Northing,Easting"},
+  };
+  for (const auto& c : cases) {
+    Layout layout;
+    layout.in.unit = c.in;
+    layout.out.unit = c.out;
+    std::string error;
+    const bool found = DetectLayout({}, c.text, &layout, &error);
+    if (c.header_out == nullptr) {
+      EXPECT_FALSE(found) << c.text;
+      EXPECT_NE(error.find("give the unit of the values with --from-units"), std::string::npos)
+          << error;
+      continue;
+    }
+    ASSERT_TRUE(found) << c.text << error;
+    EXPECT_EQ(layout.header_out, c.header_out) << c.text;
+  }
+  // Latitudes and longitudes: radians and gons are refused, degrees are no
+  // arc-seconds.
+  const struct {
+    const char* text;
+    AngleStyle angles;
+    const char* refusal;  // null: read
+  } geographic[] = {
+      {"lat_rad,lon_rad\n0.5943,-2.0637\n", AngleStyle::kDegrees, "in radians ('lat_rad')"},
+      {"Lat (gon),Lon (gon)\n37.8,-131.4\n", AngleStyle::kDegrees, "in gons"},
+      {"Latitude (deg),Longitude (deg)\n34,-118\n", AngleStyle::kSeconds, "--angles sec reads"},
+      {"Latitude (deg),Longitude (deg)\n34,-118\n", AngleStyle::kDegrees, nullptr},
+      {"Lat,Lon\n122400,-425664\n", AngleStyle::kSeconds, nullptr},
+  };
+  for (const auto& c : geographic) {
+    Layout layout;
+    layout.in.geographic = true;
+    layout.in.angles = c.angles;
+    std::string error;
+    const bool found = DetectLayout({}, c.text, &layout, &error);
+    EXPECT_EQ(found, c.refusal == nullptr) << c.text << error;
+    if (c.refusal != nullptr) {
+      EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+    }
+  }
+}
+
 // A refusal shows the first data line's fields numbered (with the header's
 // names) and names the options to give.
 TEST(DetectLayout, ShowsTheFieldsItCouldNotChooseFrom) {
@@ -244,7 +331,7 @@ TEST(DetectLayout, ShowsTheFieldsItCouldNotChooseFrom) {
             "   3  '2.5'  ('Col')\n"
             "   4  '\"MON 0\"'\n"
             "  give --columns A,B (the easting and the northing: field numbers or header names) "
-            "or --order pnezd|penzd|xy|yx");
+            "or --order pnezd|penzd");
 }
 
 // The delimiter: the reading under which the lines have their numbers in
@@ -259,17 +346,21 @@ TEST(DetectLayout, ReadsTheDelimiterFromEveryLine) {
       // Blank-separated with commas in the descriptions: not CSV.
       {"3151620.92 718551.04 HOUSTON, TX\n3151720.92 718651.04 KATY, TX\n", false, ' ', nullptr},
       // CSV with blanks in the descriptions: not blank-separated.
-      {"A1,201590.81,1926482.91,CITY HALL MON\nA2,225182.80,1909075.21,\"OBS, DISK\"\n", false,
-       ',', nullptr},
+      {"1926482.91,201590.81,CITY HALL MON\n1909075.21,225182.80,\"OBS, DISK\"\n", false, ',',
+       nullptr},
       {"1\t2\tCITY HALL\n3\t4\tPIER, 7\n", false, '\t', nullptr},
-      {"A;1;2\nB;3;4\n", false, ';', nullptr},
-      {"A;1,5;2,5\nB;3;4\n", true, ';', nullptr},
+      {"1;2;A\n3;4;B\n", false, ';', nullptr},
+      {"1,5;2,5;A\n3;4;B\n", true, ';', nullptr},
       // Comma-separated but for one stray line, which is a bad line.
       {"1,2,a\n3,4,b\nbad line 5\n6,7,c\n", false, ',', nullptr},
       // Decimal commas between blanks: refused, never two numbers each.
       {"34,05 -118,24\n34,10 -118,30\n", false, 0, "give --decimal-comma"},
       {"1,5 2,5\n", false, 0, "give --decimal-comma"},
-      {"A;1,5;2,5\n", false, 0, "give --decimal-comma"},
+      {"1,5;2,5;A\n", false, 0, "give --decimal-comma"},
+      // Semicolons and decimal commas read with commas: the field between
+      // the numbers holds two of them, never easting 1 and northing 08.
+      {"6487889,45;1842022,08\n6470481,60;1865613,73\n", false, 0, "give --decimal-comma"},
+      {"Rechtswert;Hochwert\n6487889,45;1842022,08\n", false, 0, "give --decimal-comma"},
       // No reading with two fields of numbers.
       {"one two\nthree four\n", false, 0, "no field holds numbers"},
       {"1 2,3 4\n", false, 0, "several numbers ('2,3')"},
@@ -309,12 +400,25 @@ TEST(DetectLayout, TakesAFirstLineForAHeaderOnlyWhenItNamesTheFields) {
       {"a b\n1 2\n", Ask(Order::kDefault, 0), 0},
       {"1 2\n3 4\n", Ask(Order::kDefault, 1), 1},
       {"1 2\n3 4\n", {}, 0},
+      // A number elsewhere in a header whose coordinate names stand over
+      // the data's numbers.
+      {"Pt,Northing,Easting,Elev,2024\n1,1842022.08,6487889.45,5,x\n", {}, 1},
+      {"Northing Easting 5\n1 2 x\n3 4 y\n", {}, 1},
   };
   for (const auto& c : cases) {
     Layout layout;
     std::string error;
     ASSERT_TRUE(DetectLayout(c.request, c.text, &layout, &error)) << c.text << " -- " << error;
     EXPECT_EQ(layout.header_line, c.header_line) << c.text;
+  }
+  // A line alone whose fields hold digits is no header: nothing to tell it
+  // by, and taking it for one would drop a point with nothing reported.
+  {
+    Layout alone;
+    std::string error;
+    EXPECT_FALSE(DetectLayout({}, "6487889.45ft 1842022.08ft\n", &alone, &error));
+    ASSERT_TRUE(DetectLayout({}, "Easting Northing\n", &alone, &error)) << error;
+    EXPECT_EQ(alone.header_line, 1);
   }
   // "NULL NULL" is a bad line, marked and reported like any other.
   Layout layout;

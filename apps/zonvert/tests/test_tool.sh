@@ -497,6 +497,8 @@ group_names2() {
     "epsg:32617|UTM zone 17N|34 -81"
     "epsg:32717|utm 17 south|-34 -81"
     "spcs27:0405| spcs27:0405 |34 -118"
+    "epsg:2229|urn:ogc:def:crs:EPSG::2229|34 -118"
+    "epsg:2229|EPSG 2229|34 -118"
   )
   local c epsg name point expected
   for c in "${same[@]}"; do
@@ -514,6 +516,7 @@ group_names2() {
     "utm:foo:17N|utm:grs80:17N \(epsg:26917\)"
     "2278|zone code 2278 has no parameters.*for the EPSG code write epsg:2278"
     "26917|for the EPSG code write epsg:26917"
+    "utm:wgs84:-17|a UTM zone number has no sign"
   )
   local pattern
   for c in "${refused[@]}"; do
@@ -535,6 +538,11 @@ group_names2() {
   grep -q -- "--merc-lat-ts" "$ERR" && fail "--merc-lat-ts named though given"
   usage_error "no --cm for convert" convert wgs84 1661 --datum none 34 -81
   expect_err "convert names --cm" "--cm"
+  usage_error "unit against an EPSG code written with a blank" to-grid "EPSG 2229" -u ft 34 -118
+  expect_err "unit against EPSG 2229" "EPSG 2229 is the zone in us-ft"
+  run to-grid epsg:3395 45 15
+  expect "EPSG:3395 is World Mercator" 0 "1669792.362 5591295.919"
+  usage_error "EPSG:3395 with other values" to-grid epsg:3395 --merc-lat-ts 42 --merc-cm 10 45 15
   run to-grid spcs27:0405 --cm 12 --merc-lat-ts 45 34 -118
   expect "values ignored where unused" 0 "$("$TOOL" to-grid spcs27:0405 34 -118)"
 
@@ -550,6 +558,38 @@ group_names2() {
   # Factors where the projection has no value: the point is not converted.
   run to-grid utm:wgs84:33N --factors 1 104
   [ "$RC" -eq 1 ] && ! grep -q "e+0[5-9]" "$OUT" || fail "factors 89 degrees from the meridian"
+  # A point the projection takes but that has no factors (a Lambert apex,
+  # a pole of the legacy differences) is reported
+  # and not converted either, never a line with '*' factors and status 0.
+  local nofactors=(
+    "spcs83:0405|90 0"
+    "bonne-portugal --method legacy|90 0"
+    "soldner-berlin --method legacy|89.99999 13"
+  )
+  for c in "${nofactors[@]}"; do
+    # shellcheck disable=SC2086
+    run to-grid ${c%%|*} --factors ${c#*|}
+    expect "no factors: ${c%%|*} at ${c#*|}" 1 "* * * *"
+    expect_err "no factors: ${c%%|*} reported" "<arguments>:1: no result"
+  done
+  # At a pole the convergence is its limit along the point's meridian, as
+  # PROJ gives it (+-(lon - lon0) for Transverse Mercator and Cassini), not
+  # that of a meridian lost in the inverse of the grid values.
+  local poles=(
+    "utm:wgs84:33N|90 16|1.00000000"
+    "utm:wgs84:33N|90 0|-15.00000000"
+    "utm:wgs84:33N|-90 16|-1.00000000"
+    "soldner-berlin|90 20|6.37279632"
+    "bonne-portugal|90 0|8.07795"
+  )
+  local zone point gamma
+  for c in "${poles[@]}"; do
+    IFS='|' read -r zone point gamma <<<"$c"
+    # shellcheck disable=SC2086
+    run to-grid "$zone" --factors $point
+    [ "$RC" -eq 0 ] && [ "$(cut -d ' ' -f 3 "$OUT" | cut -c 1-${#gamma})" = "$gamma" ] ||
+      fail "convergence of $zone at the pole $point"
+  done
 
   # The catalogue search: every word, any order, without case; a header
   # line; no match is said on standard error, exit 1.
@@ -750,6 +790,71 @@ if got: assert d["crs"]["type"] == "name"
   usage_error "no EPSG code in the unit" convert spcs27:0405 spcs83:0405 --to-units ft --format geojson "$WORK/blank.txt"
   expect_err "no EPSG code message" "EPSG code"
   usage_error "zone from the call" to-grid merc:wgs84 --merc-lat-ts 42 --format geojson 40 20
+
+  # Files that were read wrong with status 0: each is refused now, or read right.
+  local wrong=(
+    # semicolons and decimal commas, without --decimal-comma
+    'Rechtswert;Hochwert\n1926482,91;201590,81\n1909075,21;225182,80\n|give --decimal-comma'
+    '1926482,91;201590,81\n|give --decimal-comma'
+    # a header with fewer fields than the data: the names some fields off
+    'P,N,E\n101,201590.81,1926482.91,285.40,CITY HALL\n|the header names 3 fields and line 2 has 5'
+    'OBJECTID,POINT_X,POINT_Y\n7,1926482.91,201590.81,285.40\n|names 3 fields and line 2 has 4'
+    # a first line that names the coordinates, not over the data's fields
+    'Point 1 Northing Easting\n201590.81 1926482.91\n225182.80 1909075.21\n|line 1 names coordinates'
+    # a point field before a grid's two numbers: PNEZD or PENZD
+    '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n|point field comes before'
+    # a point alone, its numbers written with units: no header
+    '1926482.91ft 201590.81ft\n|no line has numbers'
+    # metres in the header, a zone in US survey feet
+    'P,Northing (m),Easting (m)\n101,61445.3,587192.2\n|the header gives the coordinates. unit'
+  )
+  for c in "${wrong[@]}"; do
+    # shellcheck disable=SC2059
+    printf "${c%%|*}" >"$WORK/wrong.csv"
+    usage_error "read wrong: ${c%%|*}" to-geo spcs27:0405 "$WORK/wrong.csv"
+    expect_err "read wrong: ${c%%|*}: message" "${c#*|}"
+  done
+  # A refusal does not advise an order that reads fields 1 and 2, which
+  # here are a point number and a coordinate.
+  printf '17,34.0537,-118.2436\n18,34.1184,-118.3013\n' >"$WORK/idll.csv"
+  usage_error "point number before latitude and longitude" to-grid spcs83:0405 "$WORK/idll.csv"
+  grep -Eq -- "--order.*(latlon|lonlat)" "$ERR" && fail "refusal advises --order latlon"
+  usage_error "point number before a grid's numbers" to-geo spcs27:0405 "$WORK/pnezd.csv"
+  grep -Eq -- "--order.*(xy|yx)" "$ERR" && fail "refusal advises --order xy"
+
+  printf '1A,201590.81,1926482.91\n101.1,225182.80,1909075.21\n' >"$WORK/pne.csv"
+  run to-geo spcs27:0405 --order pnezd "$WORK/pne.csv"
+  expect "point field with --order pnezd" 0 "1A,${la/ /,}
+101.1,${griffith/ /,}"
+  # An elevation column named in metres beside US survey feet: read in metres
+  # (300 m is 984.25 US ft, the elevation of the same point without a unit).
+  printf 'P,N,E,Elev (m)\n101,201590.81,1926482.91,300\n' >"$WORK/elev_m.csv"
+  printf 'P,N,E,Elev\n101,201590.81,1926482.91,984.25\n' >"$WORK/elev_ft.csv"
+  run convert spcs27:0405 spcs83:0405 --factors "$WORK/elev_m.csv"
+  local metres_line
+  metres_line=$(tail -n 1 "$OUT")
+  run convert spcs27:0405 spcs83:0405 --factors "$WORK/elev_ft.csv"
+  [ "${metres_line##*,300,}" = "$(tail -n 1 "$OUT" | sed 's/.*,984.25,//')" ] ||
+    fail "elevation in metres beside US feet: $metres_line"
+  # The unit written is named where the header named the unit read.
+  printf 'P,Northing (US ft),Easting (US ft)\n101,201590.81,1926482.91\n' >"$WORK/units.csv"
+  run convert spcs27:0405 spcs83:0405 "$WORK/units.csv"
+  expect "header units renamed" 0 "P,Northing (m),Easting (m)
+101,561448.329,1977508.706"
+  local named=(
+    "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
+    "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
+    "P,Northing_Y,Easting_X,,|1,201590.81,1926482.91,,|1,@N,@E,,|P,Latitude,Longitude,,"
+    "Pt,Northing,Easting,2024|1,201590.81,1926482.91,7|1,@N,@E,7|Pt,Latitude,Longitude,2024"
+  )
+  for c in "${named[@]}"; do
+    IFS='|' read -r header data expected renamed <<<"$c"
+    printf '%s\n%s\n' "$header" "$data" >"$WORK/named.csv"
+    run to-geo spcs27:0405 "$WORK/named.csv"
+    expected=${expected//@N/$lat}
+    expect "header $header" 0 "$renamed
+${expected//@E/$lon}"
+  done
 }
 
 group_output() {
