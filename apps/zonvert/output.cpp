@@ -311,13 +311,20 @@ bool Output::Open(std::string* error) {
   for (int attempt = 0; attempt < kTemporaryAttempts; ++attempt) {
     const std::string path =
         directory + "/" + base.substr(0, kNameKept) + ".zonvert-partial-" + UniqueSuffix();
+    // The stop signals wait while the file is created and its name noted
+    // for them: a signal in between would leave the file behind.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (const int signal_number : {SIGHUP, SIGINT, SIGTERM, SIGPIPE}) sigaddset(&stops, signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
     fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, create_mode);
+    failure = errno;
+    if (fd_ >= 0) RemoveTemporaryOnSignals(path);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (fd_ >= 0) {
       temporary_ = path;
-      RemoveTemporaryOnSignals(path);
       break;
     }
-    failure = errno;
     if (failure != EEXIST) break;
   }
   if (fd_ < 0) {
