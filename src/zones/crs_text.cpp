@@ -247,7 +247,9 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
     return false;
   }
   if (settings.hasCentralMeridian) lon0 = settings.centralMeridianDeg;
-  const bool southOrientated = axis == "wsu";
+  // Westing and southing axes: a south-orientated projection.
+  const bool southOrientated =
+      axis.find('w') != std::string::npos && axis.find('s') != std::string::npos;
   if (proj == "utm") {
     double zone;
     if (!v.text().Number("zone", &zone) || zone < 1 || zone > 60 || zone != std::floor(zone)) {
@@ -270,8 +272,15 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
   if (proj == "tmerc" || proj == "cass" || proj == "bonne") {
     if (proj == "tmerc") {
       if (settings.south) y0 = kUtmFalseNorthingSouth;
-      if (southOrientated) Method(crs, "Transverse Mercator (South Orientated)", 9808);
-      else Method(crs, "Transverse Mercator", 9807);
+      if (southOrientated) {
+        // The tokens reverse the axes after the false origin (westing
+        // -(x + x_0)); the method's westing is FE - x.
+        Method(crs, "Transverse Mercator (South Orientated)", 9808);
+        x0 = -x0;
+        y0 = -y0;
+      } else {
+        Method(crs, "Transverse Mercator", 9807);
+      }
     } else if (proj == "cass") {
       Method(crs, "Cassini-Soldner", 9806);
     } else {
@@ -280,8 +289,10 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
         *why = "a Bonne definition without lat_1";
         return false;
       }
-      if (southOrientated) Method(crs, "Bonne (South Orientated)", 9828);
-      else Method(crs, "Bonne", 9827);
+      // Bonne (South Orientated) (9828) is Bonne with both grid axes
+      // reversed, as the tokens say it: written so, since PROJ reads the
+      // south-orientated method only from its 9.2 on.
+      Method(crs, "Bonne", 9827);
     }
     Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
     Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
@@ -305,16 +316,16 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       Add(crs, kFalseNorthing, y0, K::kLength);
       return true;
     }
-    if (k0 != 1.0) {
-      *why = "a Lambert cone of two parallels with a scale factor has no EPSG method";
-      return false;
-    }
+    // Michigan's ellipsoid scaling multiplies the map by K: a scale factor
+    // on a cone of two parallels is that method (as +k_0 writes it too).
     double scaling = 1.0;
     if (!v.Number("k_ellps", 1.0, &scaling)) {
       *why = "a malformed k_ellps";
       return false;
     }
-    if (v.Has("k_ellps")) Method(crs, "Lambert Conic Conformal (2SP Michigan)", 1051);
+    scaling *= k0;
+    const bool michigan = scaling != 1.0;
+    if (michigan) Method(crs, "Lambert Conic Conformal (2SP Michigan)", 1051);
     else Method(crs, "Lambert Conic Conformal (2SP)", 9802);
     Add(crs, kLatFalseOrigin, lat0, K::kAngle);
     Add(crs, kLonFalseOrigin, lon0, K::kAngle);
@@ -322,7 +333,7 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
     Add(crs, kLat2ndParallel, lat2, K::kAngle);
     Add(crs, kEastingFalseOrigin, x0, K::kLength);
     Add(crs, kNorthingFalseOrigin, y0, K::kLength);
-    if (v.Has("k_ellps")) Add(crs, kEllipsoidScaling, scaling, K::kScale);
+    if (michigan) Add(crs, kEllipsoidScaling, scaling, K::kScale);
     return true;
   }
   if (proj == "merc") {
