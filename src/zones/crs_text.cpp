@@ -148,7 +148,7 @@ const NamedDatum kDatums[] = {
     {"palestine1923", "Palestine 1923", 6281, "Palestine 1923", 4281},
     {"pulkovo1942", "Pulkovo 1942", 6284, "Pulkovo 1942", 4284},
     {"qatar1948", "Qatar 1948", 6286, "Qatar 1948", 4286},
-    {"rgf93", "Reseau Geodesique Francais 1993", 6171, "RGF93", 4171},
+    {"rgf93", "Reseau Geodesique Francais 1993 v1", 6171, "RGF93 v1", 4171},
     {"sweref99", "SWEREF99", 6619, "SWEREF99", 4619},
     {"tm65", "TM65", 6299, "TM65", 4299},
     {"tokyo", "Tokyo", 6301, "Tokyo", 4301},
