@@ -274,6 +274,32 @@ typedef struct zv_zone_info {
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
 
+/* Formats of zv_zone_wkt. */
+#define ZV_WKT2_2019 1  /* WKT2:2019 (ISO 19162:2019), one line */
+#define ZV_PROJJSON 2   /* PROJJSON (schema v0.7), one line */
+
+/*
+ * zv_zone_wkt -- the zone as a coordinate reference system, for software
+ * that reads WKT2:2019 or PROJJSON.
+ *
+ * Written from the zone's exact definition (the catalogue's definition of
+ * the zone, with what it takes from the call: the hemisphere, a central
+ * meridian, Mercator's latitude of true scale) whatever method it converts
+ * with, in the grid unit applied (zv_zone_info.grid_unit), axes in EPSG's
+ * order (easting, northing; westing, southing for a south-orientated
+ * zone), with the row's names and, where the catalogue has the zone's EPSG
+ * code in that unit and hemisphere, that code (none for zones with values
+ * from the call).
+ *
+ * Writes at most size bytes into buffer, the text cut short to fit and
+ * always terminated when size > 0 (buffer may be NULL when size is 0), and
+ * returns the length of the whole text, without the terminator, as
+ * snprintf does: call once with size 0 to learn the size to allocate.
+ * Returns 0 (and writes "") for a zone without a catalogue row, a
+ * definition the writers do not know, or a format other than the two.
+ */
+ZV_API size_t ZV_CALL zv_zone_wkt(const zv_zone *zone, int format, char *buffer, size_t size);
+
 /*
  * zv_to_grid / zv_to_geo -- convert n points.
  *

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include "describe.h"
 #include "output.h"
 #include "pipeline.h"
 #include "records.h"
@@ -56,6 +57,8 @@ const char kUsage[] =
     "  grid-to-grid FROM TO  easting northing of FROM to TO (datum step as convert)\n"
     "  shift 27to83|83to27   NADCON datum shift of latitude longitude\n"
     "  zones [TEXT]          the zone catalogue, or the zones matching TEXT\n"
+    "  describe ZONE [--wkt|--projjson]   the zone's catalogue row, or the zone\n"
+    "                        as WKT2:2019 or PROJJSON (in its unit, or -u's)\n"
     "\n"
     "INPUT: files, '-' for standard input, or points as numbers (two per point).\n"
     "Without INPUT, standard input is read.\n"
@@ -136,6 +139,7 @@ const char* CommandUsage(std::string_view command) {
   if (command == "grid-to-grid") return "usage: zonvert grid-to-grid FROM TO [OPTIONS] [INPUT...]\n";
   if (command == "shift") return "usage: zonvert shift 27to83|83to27 [OPTIONS] [INPUT...]\n";
   if (command == "zones") return "usage: zonvert zones [TEXT] [--data DIR]\n";
+  if (command == "describe") return "usage: zonvert describe ZONE [--wkt|--projjson] [OPTIONS]\n";
   return nullptr;
 }
 
@@ -170,6 +174,7 @@ struct Options {
   std::size_t max_line_length = kMaxLineBytes;
   std::string data;
   bool help = false;
+  DescribeFormat describe = DescribeFormat::kRow;  // --wkt, --projjson
 };
 
 bool ParseUnit(std::string_view text, int* unit) {
@@ -327,6 +332,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       }
     } else if (name == "-o" || name == "--output") {
       if (!take(&o->output) || o->output.empty()) return Usage(name + " needs a file name");
+    } else if ((name == "--wkt" || name == "--projjson") && flag()) {
+      o->describe = name == "--wkt" ? DescribeFormat::kWkt : DescribeFormat::kProjJson;
     } else if (name == "--factors" && flag()) {
       o->factors = true;
     } else if (name == "--height") {
@@ -664,8 +671,11 @@ int Main(int argc, char** argv) {
   std::size_t names = 0;
   const std::string& c = o.command;
   if (c == "convert" || c == "grid-to-grid") names = 2;
-  else if (c == "to-grid" || c == "to-geo" || c == "shift") names = 1;
+  else if (c == "to-grid" || c == "to-geo" || c == "shift" || c == "describe") names = 1;
   if (o.positional.size() < names) return Usage(std::string(command_usage).substr(7));
+  if (c != "describe" && o.describe != DescribeFormat::kRow) {
+    return Usage("--wkt and --projjson belong to describe");
+  }
   if (c != "convert" && c != "grid-to-grid" && !o.datum.empty()) {
     return Usage("--datum belongs to convert and grid-to-grid");
   }
@@ -705,6 +715,15 @@ int Main(int argc, char** argv) {
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
   if (c == "zones") return ListZones(context, o.positional);
+  if (c == "describe") {
+    const zv_zone_options options = SideOptions(o, o.units);
+    int code = ZV_ERR_NONE;
+    std::unique_ptr<zv_zone, void (*)(zv_zone*)> zone(
+        zv_zone_open_ex(context, o.positional[0].c_str(), &options, &code, message, sizeof message),
+        zv_zone_close);
+    if (zone == nullptr) return OpenFailure(code, message, o);
+    return PrintZoneDescription(context, zone.get(), o.positional[0].c_str(), o.describe);
+  }
 
   std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names), o.positional.end());
   auto converter = std::make_unique<EngineConverter>();

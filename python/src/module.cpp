@@ -446,6 +446,13 @@ class Zone {
     return d;
   }
 
+  // The zone as WKT2:2019 or PROJJSON text; "" when it has none.
+  std::string wkt(int format) const {
+    std::string text(zv_zone_wkt(handle_, format, nullptr, 0), '\0');
+    if (!text.empty()) zv_zone_wkt(handle_, format, text.data(), text.size() + 1);
+    return text;
+  }
+
  private:
   std::shared_ptr<Context> context_;
   zv_zone* handle_ = nullptr;
@@ -548,6 +555,8 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("DATUM_NONE") = ZV_DATUM_NONE;
   m.attr("DATUM_27TO83") = ZV_DATUM_27TO83;
   m.attr("DATUM_83TO27") = ZV_DATUM_83TO27;
+  m.attr("WKT2_2019") = ZV_WKT2_2019;
+  m.attr("PROJJSON") = ZV_PROJJSON;
 
   py::class_<Context, std::shared_ptr<Context>>(m, "Context")
       .def(py::init<const std::string&>(), py::arg("data_dir"))
@@ -563,7 +572,8 @@ PYBIND11_MODULE(_zonvert, m) {
            py::arg("out"), py::arg("threads"))
       .def("factors", &Zone::factors, py::arg("a"), py::arg("b"), py::arg("want_status"),
            py::arg("out"), py::arg("threads"))
-      .def("describe", &Zone::describe);
+      .def("describe", &Zone::describe)
+      .def("wkt", &Zone::wkt, py::arg("format"));
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,

@@ -23,6 +23,7 @@ python -m zonvert runs the zonvert tool.
 
 import collections as _collections
 import importlib as _importlib
+import json as _json
 import math as _math
 import operator as _operator
 import os as _os
@@ -181,6 +182,19 @@ def _text(value, what):
     if "\0" in text:
         raise ZonvertError(f"{what} {text!r} holds a NUL byte")
     return text.strip()
+
+
+def _crs_name(value, what):
+    """A name for the engine from a coordinate reference system object: an
+    object with to_epsg() (a pyproj CRS, say) is named by its EPSG code,
+    "epsg:N"; anything else is taken as a name (_text)."""
+    if isinstance(value, (str, bytes, int)) or not callable(getattr(value, "to_epsg", None)):
+        return _text(value, what)
+    code = value.to_epsg()
+    if code is None:
+        raise ZonvertError(f"{what} {value!r} has no EPSG code (its to_epsg() gave None); "
+                           "name the zone by its key or EPSG code")
+    return f"epsg:{_operator.index(code)}"
 
 
 def _data_key(data_dir):
@@ -383,7 +397,9 @@ class Zone:
 
     name        catalogue key ("spcs83:0405", "utm:wgs84:33N"), EPSG code
                 ("epsg:26745") or zone code ("1633", "-405"); blanks around
-                it are ignored.
+                it are ignored.  An object with to_epsg() (a pyproj CRS)
+                opens the zone of its EPSG code; to_epsg() giving None is
+                refused (ZonvertError).
     unit        grid unit "m", "us-ft" or "ft"; None (default) takes the
                 unit the name implies (an EPSG foot code) or the catalogue's
                 unit of the zone (US survey feet for State Plane 1927).
@@ -409,7 +425,7 @@ class Zone:
     def __init__(self, name, unit=None, *, angle_unit="deg", hemisphere=None,
                  central_meridian=None, merc_lat_ts=None, merc_central_meridian=None,
                  method="exact", always_xy=False, data_dir=None):
-        name = _text(name, "zone name")
+        name = _crs_name(name, "zone name")
         context = _context(data_dir)
         options = _zone_options(unit, angle_unit, hemisphere, central_meridian,
                                 merc_lat_ts, merc_central_meridian, method)
@@ -483,6 +499,30 @@ class Zone:
                              threads=threads)
 
     factors = _AxisOrder(_factors, _factors_xy)
+
+    def _wkt(self, format_):
+        text = self._handle.wkt(format_)
+        if not text:
+            raise ZonvertError(f"{self.name} has no WKT: the zone has no catalogue definition "
+                               "that the writer knows")
+        return text
+
+    def to_wkt(self):
+        """The zone as a coordinate reference system in WKT2:2019 (one
+        line), written from its exact definition in the zone's grid unit
+        (unit), with the EPSG code where the catalogue has one for that
+        unit.  pyproj.CRS.from_wkt reads it.  ZonvertError for a zone
+        without a catalogue definition."""
+        return self._wkt(_zv.WKT2_2019)
+
+    def to_json(self):
+        """The zone as PROJJSON text (one line); see to_wkt.
+        pyproj.CRS.from_json reads it."""
+        return self._wkt(_zv.PROJJSON)
+
+    def to_json_dict(self):
+        """to_json() read into a dict."""
+        return _json.loads(self.to_json())
 
     def __reduce__(self):
         return _rebuild, (Zone, self._args)
@@ -564,7 +604,7 @@ class Transformer:
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
                  always_xy=False, data_dir=None):
-        source, target = _text(source, "source"), _text(target, "target")
+        source, target = _crs_name(source, "source"), _crs_name(target, "target")
         context = _context(data_dir)
         sides, keys, geographic = [], [], []
         for name, unit, extra in ((source, source_unit, source_options),

@@ -718,6 +718,7 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
       z->eccentricitySquared = ellipsoid.e2;
     }
     z->context = context;
+    z->settings = settings;
     z->row = name.row;
     z->namedUnit = GridUnitOf(name.unit);
     z->south = south && IsBlockCode(code) && z->zone.family == Family::kTransverseMercator;

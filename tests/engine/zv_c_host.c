@@ -1,8 +1,10 @@
 /* A C program against zv.h and libzv: the header compiles as C, and one
- * zone converts a point both ways through the shared library.
+ * zone converts a point both ways through the shared library and gives
+ * its WKT.
  * Usage: zv_c_host DATA_DIR */
 #include <math.h>
 #include <stdio.h>
+#include <string.h>
 
 #include "zv.h"
 
@@ -33,6 +35,13 @@ int main(int argc, char **argv) {
   }
   if (zv_to_geo(zone, 1, x, y, backLat, backLon, NULL) != 1 || fabs(backLat[0] - lat[0]) > 1e-9 ||
       fabs(backLon[0] - lon[0]) > 1e-9) {
+    failed = 1;
+  }
+  /* The zone's WKT, sized by a first call. */
+  char wkt[2048];
+  const size_t length = zv_zone_wkt(zone, ZV_WKT2_2019, NULL, 0);
+  if (length == 0 || length >= sizeof wkt || zv_zone_wkt(zone, ZV_WKT2_2019, wkt, sizeof wkt) != length ||
+      strncmp(wkt, "PROJCRS[", 8) != 0 || strlen(wkt) != length) {
     failed = 1;
   }
   printf("%.3f %.3f %s\n", x[0], y[0], zv_status_text(status[1]));

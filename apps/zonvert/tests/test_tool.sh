@@ -1112,6 +1112,30 @@ group_damaged() {
   expect_err "unreadable catalogue" "cannot read the zone catalogue .*zones\.csv"
 }
 
+# describe ZONE --wkt / --projjson: one line, in the zone's unit or -u's,
+# with the EPSG code of that unit; refusals.
+group_crs() {
+  run describe spcs83:0405 --wkt
+  [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 1 ] || fail "wkt: status $RC or not one line"
+  grep -q '^PROJCRS\["NAD83 California V",BASEGEOGCRS\["NAD83",.*METHOD\["Lambert Conic Conformal (2SP)",ID\["EPSG",9802\]\].*,ID\["EPSG",26945\]\]$' "$OUT" ||
+    fail "wkt of spcs83:0405"
+  run describe spcs83:0405 --wkt -u us-ft
+  grep -q 'PARAMETER\["Easting at false origin",6561666.666666667,LENGTHUNIT\["US survey foot",0.3048006096012192\],ID\["EPSG",8826\]\].*,ID\["EPSG",2229\]\]$' "$OUT" ||
+    fail "wkt of spcs83:0405 in US survey feet"
+  run describe epsg:32733 --projjson
+  [ "$RC" -eq 0 ] || fail "projjson: status $RC"
+  grep -q '^{"$schema":.*"False northing","value":10000000,.*"id":{"authority":"EPSG","code":32733}}$' "$OUT" ||
+    fail "projjson of epsg:32733"
+  run describe 5029 --wkt
+  [ "$RC" -eq 2 ] && [ ! -s "$OUT" ] || fail "a zone code without a row: status $RC"
+  expect_err "a zone code without a row" "5029 has no catalogue definition to write as WKT"
+  usage_error "wkt of another command" to-grid spcs83:0405 --wkt 34 -118
+  expect_err "wkt of another command" "--wkt and --projjson belong to describe"
+  usage_error "describe without a zone" describe --wkt
+  usage_error "describe a call zone without its meridian" describe 1661 --wkt
+  expect_err "describe a call zone without its meridian" "give its central meridian with --cm"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"

@@ -1,0 +1,148 @@
+"""The WKT2:2019 and PROJJSON of every catalogue zone, read back by PROJ
+(pyproj): the same projection (points within 1 mm of zonvert's exact
+conversion), units, axes and EPSG code; and Zone(crs) for CRS objects."""
+
+import math
+
+import numpy as np
+import pytest
+
+import zonvert
+
+pyproj = pytest.importorskip("pyproj", reason="pyproj is not installed: WKT read-back not checked")
+
+TOLERANCE = 0.001  # metres
+# Values for the zones that take them from the call.
+CALL_CENTRAL_MERIDIAN = -75.0
+CALL_MERC_LAT_TS = 30.0
+CALL_MERC_CENTRAL_MERIDIAN = -60.0
+# The points: the natural origin (or projection centre) and its neighbours
+# OFFSET degrees away, latitudes kept within LAT_LIMIT.
+OFFSET = 1.0
+LAT_LIMIT = 84.0
+UNIT_METRES = {"m": 1.0, "us-ft": 1200 / 3937, "ft": 0.3048}
+DIRECTIONS = {"e": "east", "w": "west", "n": "north", "s": "south"}
+
+
+def definition_tokens(text):
+    tokens = {}
+    for token in text.split():
+        key, _, value = token.lstrip("+").partition("=")
+        tokens[key] = value
+    return tokens
+
+
+def zone_cases():
+    """(row, open arguments, expected EPSG code or None) of every zone row:
+    in its own unit, in each foot it has an EPSG code of, and south for
+    UTM rows with a southern code."""
+    for row in zonvert.zones().to_dict("records"):
+        if row["family"] == "geog":
+            continue
+        extra, from_call = {}, False
+        if row["key"].endswith(":61"):
+            extra["central_meridian"] = CALL_CENTRAL_MERIDIAN
+            from_call = True
+        if row["family"] == "merc" and "from the call" in row["name"]:
+            extra.update(merc_lat_ts=CALL_MERC_LAT_TS,
+                         merc_central_meridian=CALL_MERC_CENTRAL_MERIDIAN)
+            from_call = True
+        expect = (lambda code: None if from_call or not code else int(code))
+        yield row, dict(extra), expect(row["epsg"])
+        for unit, column in (("us-ft", "epsg_us_ft"), ("ft", "epsg_ft")):
+            if isinstance(row[column], str) and row[column] and unit != row["unit"]:
+                yield row, dict(extra, unit=unit), expect(row[column])
+        if row["epsg_south"]:
+            yield row, dict(extra, hemisphere="south"), expect(row["epsg_south"])
+
+
+def origin(crs):
+    """(lat, lon) of the conversion's origin, longitude from Greenwich."""
+    lat = lon = 0.0
+    for p in crs.coordinate_operation.params:
+        if p.name.startswith("Latitude") and lat == 0.0:
+            lat = p.value
+        if p.name.startswith("Longitude"):
+            lon = p.value
+    return lat, lon + crs.prime_meridian.longitude
+
+
+def check_zone(row, kwargs, epsg):
+    """The faults of one zone's WKT and PROJJSON, as texts."""
+    label = f"{row['key']} {kwargs}"
+    zone = zonvert.Zone(row["key"], **kwargs)
+    crs = pyproj.CRS.from_wkt(zone.to_wkt())
+    faults = []
+    if not crs.is_projected:
+        return [f"{label}: not a projected CRS"]
+    if pyproj.CRS.from_json(zone.to_json()) != crs:
+        faults.append(f"{label}: the PROJJSON reads as another CRS than the WKT")
+    metres = UNIT_METRES[zone.unit]
+    axis = definition_tokens(row["definition"]).get("axis", "enu")
+    want = [DIRECTIONS[axis[0]], DIRECTIONS[axis[1]]]
+    got = [a.direction for a in crs.axis_info]
+    if got != want:
+        faults.append(f"{label}: axes {got}, not {want}")
+    for a in crs.axis_info:
+        if not math.isclose(a.unit_conversion_factor, metres, rel_tol=1e-12):
+            faults.append(f"{label}: axis unit {a.unit_name} {a.unit_conversion_factor}")
+    code = crs.to_json_dict().get("id", {}).get("code")
+    if code != epsg:
+        faults.append(f"{label}: EPSG code {code}, not {epsg}")
+
+    lat0, lon0 = origin(crs)
+    offsets = np.array([-OFFSET, 0.0, OFFSET])
+    lat = np.clip(lat0 + offsets, -LAT_LIMIT, LAT_LIMIT).repeat(3)
+    lon = np.tile(lon0 + offsets, 3)
+    x, y = zone.to_grid(lat, lon, errors="raise")
+    base = crs.geodetic_crs
+    forward = pyproj.Transformer.from_crs(base, crs, always_xy=True)
+    x_ref, y_ref = forward.transform(lon - crs.prime_meridian.longitude, lat, errcheck=True)
+    miss = np.max(np.hypot(x - x_ref, y - y_ref)) * metres
+    if not miss <= TOLERANCE:
+        faults.append(f"{label}: points {miss:.4g} m from PROJ's")
+    return faults
+
+
+def test_every_zone_reads_back_as_itself():
+    faults, count = [], 0
+    for row, kwargs, epsg in zone_cases():
+        count += 1
+        faults += check_zone(row, kwargs, epsg)
+    assert count > 0
+    assert not faults, f"{len(faults)} faults:\n" + "\n".join(faults[:40])
+
+
+def test_wkt_of_the_exact_definition_whatever_the_method():
+    exact = zonvert.Zone("spcs27:0405")
+    legacy = zonvert.Zone("spcs27:0405", method="legacy")
+    assert legacy.to_wkt() == exact.to_wkt()
+    assert exact.to_json_dict()["id"] == {"authority": "EPSG", "code": 26745}
+    assert exact.to_json_dict()["coordinate_system"]["axis"][0]["unit"]["name"] == "US survey foot"
+
+
+class FakeCrs:
+    def __init__(self, code):
+        self.code = code
+
+    def to_epsg(self):
+        return self.code
+
+
+@pytest.mark.parametrize("crs, key", [
+    (pyproj.CRS.from_epsg(26945), "spcs83:0405"),
+    (pyproj.CRS.from_epsg(32733), "utm:wgs84:33"),
+    (FakeCrs(2229), "spcs83:0405"),
+])
+def test_zone_of_a_crs_object(crs, key):
+    zone = zonvert.Zone(crs)
+    assert zone.info["key"] == key
+    assert zone.name == f"epsg:{crs.to_epsg()}"
+    assert zone == zonvert.Zone(f"epsg:{crs.to_epsg()}")
+
+
+def test_crs_object_without_epsg_code_is_refused():
+    with pytest.raises(zonvert.ZonvertError, match="no EPSG code"):
+        zonvert.Zone(FakeCrs(None))
+    with pytest.raises(zonvert.ZonvertError, match="no EPSG code"):
+        zonvert.Zone(pyproj.CRS.from_proj4("+proj=tmerc +lon_0=3.3 +ellps=GRS80"))

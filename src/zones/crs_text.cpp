@@ -1,0 +1,651 @@
+// WKT2:2019 and PROJJSON of a zone (see crs_text.h).
+#include "zones/crs_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "zones/definition_text.h"
+
+namespace zonvert {
+namespace {
+
+constexpr double kUsFootMetres = 1200.0 / 3937.0;  // exactly
+constexpr double kFootMetres = 0.3048;             // exactly
+constexpr double kUtmScale = 0.9996;
+constexpr double kUtmFalseEasting = 500000.0;     // metres
+constexpr double kUtmFalseNorthingSouth = 1e7;    // metres
+constexpr double kUtmZoneWidthDeg = 6.0;
+constexpr double kUtmZoneOneWestDeg = -183.0;     // central meridian of zone 0
+constexpr double kRightAngleDeg = 90.0;           // somerc's azimuth and grid angle
+constexpr double kGradToDeg = 0.9;
+constexpr double kMinute = 1.0 / 60.0;
+constexpr double kSecond = 1.0 / 3600.0;
+// A unit or prime meridian of the tables matches a value this close.
+constexpr double kUnitTolerance = 1e-12;      // relative
+constexpr double kMeridianTolerance = 1e-7;   // degrees
+// The angle unit both formats write, radians per degree as EPSG rounds it.
+constexpr char kDegreeUnit[] = "ANGLEUNIT[\"degree\",0.0174532925199433]";
+
+struct NamedUnit {
+  const char* name;
+  double metres;
+};
+
+// EPSG's linear units of projected systems, metres per unit.
+const NamedUnit kLinearUnits[] = {
+    {"metre", 1.0},
+    {"US survey foot", kUsFootMetres},
+    {"foot", kFootMetres},
+    {"Clarke's foot", 0.3047972654},
+    {"German legal metre", 1.0000135965},
+    {"kilometre", 1000.0},
+    {"Clarke's yard", 0.9143917962},
+    {"Clarke's link", 0.201166195164},
+    {"British yard (Sears 1922)", 0.9143984146160287},
+    {"British foot (Sears 1922)", 0.3047994715386762},
+    {"British chain (Sears 1922)", 20.116765121552632},
+    {"British chain (Sears 1922 truncated)", 20.116756},
+    {"British foot (1936)", 0.3048007491},
+    {"Indian yard", 0.9143985307444408},
+    {"Indian foot", 0.30479951024814694},
+    {"Indian foot (1937)", 0.30479841},
+    {"Indian foot (1962)", 0.3047996},
+    {"Indian foot (1975)", 0.3047995},
+    {"Gold Coast foot", 0.3047997101815088},
+    {"link", 0.201168},
+    {"chain", 20.1168},
+};
+
+struct NamedMeridian {
+  const char* name;
+  double degrees;  // east of Greenwich
+};
+
+// EPSG's prime meridians (sexagesimal values of the registry in degrees;
+// Paris 2.5969213 grads).
+const NamedMeridian kPrimeMeridians[] = {
+    {"Greenwich", 0.0},
+    {"Lisbon", -(9.0 + 7 * kMinute + 54.862 * kSecond)},
+    {"Paris", 2.5969213 * kGradToDeg},
+    {"Bogota", -(74.0 + 4 * kMinute + 51.3 * kSecond)},
+    {"Madrid", -(3.0 + 41 * kMinute + 14.55 * kSecond)},
+    {"Rome", 12.0 + 27 * kMinute + 8.4 * kSecond},
+    {"Bern", 7.0 + 26 * kMinute + 22.5 * kSecond},
+    {"Jakarta", 106.0 + 48 * kMinute + 27.79 * kSecond},
+    {"Ferro", -(17.0 + 40 * kMinute)},
+    {"Brussels", 4.0 + 22 * kMinute + 4.71 * kSecond},
+    {"Stockholm", 18.0 + 3 * kMinute + 29.8 * kSecond},
+    {"Athens", 23.0 + 42 * kMinute + 58.815 * kSecond},
+    {"Oslo", 10.0 + 43 * kMinute + 22.5 * kSecond},
+    {"Paris RGS", 2.0 + 20 * kMinute + 13.95 * kSecond},
+};
+
+struct NamedEllipsoid {
+  const char* key;
+  const char* name;
+};
+
+// The catalogue's ellipsoid keys and EPSG's names.
+const NamedEllipsoid kEllipsoids[] = {
+    {"airy1830", "Airy 1830"},
+    {"airymod1849", "Airy Modified 1849"},
+    {"australian", "Australian National Spheroid"},
+    {"bessel1841", "Bessel 1841"},
+    {"clarke1866", "Clarke 1866"},
+    {"clarke1866mi", "Clarke 1866 Michigan"},
+    {"clarke1880", "Clarke 1880 (RGS)"},
+    {"clarke1880benoit", "Clarke 1880 (Benoit)"},
+    {"clarke1880ign", "Clarke 1880 (IGN)"},
+    {"everest1830", "Everest 1830 (1937 Adjustment)"},
+    {"everest1830mod", "Everest 1830 Modified"},
+    {"grs67", "GRS 1967"},
+    {"grs80", "GRS 1980"},
+    {"helmert1906", "Helmert 1906"},
+    {"intl1924", "International 1924"},
+    {"krassovsky1940", "Krassowsky 1940"},
+    {"plessis1817", "Plessis 1817"},
+    {"wgs72", "WGS 72"},
+    {"wgs84", "WGS 84"},
+};
+
+struct NamedDatum {
+  const char* key;
+  const char* name;
+  int code;
+  const char* baseName;  // the geographic CRS on it
+  int baseCode;
+};
+
+// The catalogue's datum keys, EPSG's datum and geographic CRS.
+const NamedDatum kDatums[] = {
+    {"afgooye", "Afgooye", 6205, "Afgooye", 4205},
+    {"agd66", "Australian Geodetic Datum 1966", 6202, "AGD66", 4202},
+    {"arc1960", "Arc 1960", 6210, "Arc 1960", 4210},
+    {"batavia", "Batavia", 6211, "Batavia", 4211},
+    {"bd72", "Reseau National Belge 1972", 6313, "BD72", 4313},
+    {"dhdn", "Deutsches Hauptdreiecksnetz", 6314, "DHDN", 4314},
+    {"ed50", "European Datum 1950", 6230, "ED50", 4230},
+    {"est97", "Estonia 1997", 6180, "EST97", 4180},
+    {"etrs89", "European Terrestrial Reference System 1989", 6258, "ETRS89", 4258},
+    {"gda94", "Geocentric Datum of Australia 1994", 6283, "GDA94", 4283},
+    {"gdm2000", "Geodetic Datum of Malaysia 2000", 6742, "GDM2000", 4742},
+    {"hd72", "Hungarian Datum 1972", 6237, "HD72", 4237},
+    {"hk1980", "Hong Kong 1980", 6611, "Hong Kong 1980", 4611},
+    {"indian1954", "Indian 1954", 6239, "Indian 1954", 4239},
+    {"irenet95", "IRENET95", 6173, "IRENET95", 4173},
+    {"israel1993", "Israel 1993", 6141, "Israel 1993", 4141},
+    {"jgd2000", "Japanese Geodetic Datum 2000", 6612, "JGD2000", 4612},
+    {"kalianpur1937", "Kalianpur 1937", 6144, "Kalianpur 1937", 4144},
+    {"kertau1968", "Kertau 1968", 6245, "Kertau 1968", 4245},
+    {"lisbon1890", "Lisbon 1890", 6666, "Lisbon 1890", 4666},
+    {"mgi", "Militar-Geographische Institut", 6312, "MGI", 4312},
+    {"nad27", "North American Datum 1927", 6267, "NAD27", 4267},
+    {"nad83", "North American Datum 1983", 6269, "NAD83", 4269},
+    {"ntf", "Nouvelle Triangulation Francaise", 6275, "NTF", 4275},
+    {"nzgd2000", "New Zealand Geodetic Datum 2000", 6167, "NZGD2000", 4167},
+    {"osgb36", "Ordnance Survey of Great Britain 1936", 6277, "OSGB36", 4277},
+    {"palestine1923", "Palestine 1923", 6281, "Palestine 1923", 4281},
+    {"pulkovo1942", "Pulkovo 1942", 6284, "Pulkovo 1942", 4284},
+    {"qatar1948", "Qatar 1948", 6286, "Qatar 1948", 4286},
+    {"rgf93", "Reseau Geodesique Francais 1993 v1", 6171, "RGF93 v1", 4171},
+    {"sweref99", "SWEREF99", 6619, "SWEREF99", 4619},
+    {"tm65", "TM65", 6299, "TM65", 4299},
+    {"tokyo", "Tokyo", 6301, "Tokyo", 4301},
+    {"wgs72", "World Geodetic System 1972", 6322, "WGS 72", 4322},
+    {"wgs84", "World Geodetic System 1984", 6326, "WGS 84", 4326},
+};
+
+// EPSG parameter names and codes.
+struct ParameterName {
+  const char* name;
+  int code;
+};
+constexpr ParameterName kLatNaturalOrigin{"Latitude of natural origin", 8801};
+constexpr ParameterName kLonNaturalOrigin{"Longitude of natural origin", 8802};
+constexpr ParameterName kScaleNaturalOrigin{"Scale factor at natural origin", 8805};
+constexpr ParameterName kFalseEasting{"False easting", 8806};
+constexpr ParameterName kFalseNorthing{"False northing", 8807};
+constexpr ParameterName kLatCentre{"Latitude of projection centre", 8811};
+constexpr ParameterName kLonCentre{"Longitude of projection centre", 8812};
+constexpr ParameterName kAzimuth{"Azimuth of initial line", 8813};
+constexpr ParameterName kRectifiedAngle{"Angle from Rectified to Skew Grid", 8814};
+constexpr ParameterName kScaleInitialLine{"Scale factor on initial line", 8815};
+constexpr ParameterName kEastingCentre{"Easting at projection centre", 8816};
+constexpr ParameterName kNorthingCentre{"Northing at projection centre", 8817};
+constexpr ParameterName kLatFalseOrigin{"Latitude of false origin", 8821};
+constexpr ParameterName kLonFalseOrigin{"Longitude of false origin", 8822};
+constexpr ParameterName kLat1stParallel{"Latitude of 1st standard parallel", 8823};
+constexpr ParameterName kLat2ndParallel{"Latitude of 2nd standard parallel", 8824};
+constexpr ParameterName kEastingFalseOrigin{"Easting at false origin", 8826};
+constexpr ParameterName kNorthingFalseOrigin{"Northing at false origin", 8827};
+constexpr ParameterName kEllipsoidScaling{"Ellipsoid scaling factor", 1038};
+
+bool SameRelative(double a, double b, double tolerance) {
+  return std::fabs(a - b) <= tolerance * std::fabs(b);
+}
+
+// The definition's values, with the defaults of the token notation.
+class Values {
+ public:
+  explicit Values(std::string_view text) : d_(text) {}
+  const DefinitionText& text() const { return d_; }
+  bool Has(const char* name) const { return d_.Has(name); }
+  // An angle, `fallback` when absent; false when present and malformed.
+  bool Angle(const char* name, double fallback, double* out) const {
+    if (!d_.Has(name)) {
+      *out = fallback;
+      return true;
+    }
+    return d_.AngleDeg(name, out);
+  }
+  bool Number(const char* name, double fallback, double* out) const {
+    if (!d_.Has(name)) {
+      *out = fallback;
+      return true;
+    }
+    return d_.Number(name, out);
+  }
+  // +k_0, else +k, else 1.
+  bool Scale(double* out) const { return Number(d_.Has("k_0") ? "k_0" : "k", 1.0, out); }
+
+ private:
+  DefinitionText d_;
+};
+
+void Add(CrsDescription* crs, const ParameterName& p, double value, CrsParameter::Kind kind) {
+  crs->parameters.push_back(CrsParameter{p.name, p.code, value, kind});
+}
+
+void Method(CrsDescription* crs, const char* name, int code) {
+  crs->methodName = name;
+  crs->methodCode = code;
+}
+
+CrsAxis AxisOfLetter(char letter) {
+  switch (letter) {
+    case 'e': return {"Easting", "E", "east"};
+    case 'w': return {"Westing", "W", "west"};
+    case 'n': return {"Northing", "N", "north"};
+    case 's': return {"Southing", "S", "south"};
+    default: return {};
+  }
+}
+
+// The conversion of the definition's projection into crs (method and
+// parameters); false with a reason.
+bool Conversion(const Values& v, const CrsSettings& settings, const std::string& axis,
+                CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  std::string proj;
+  v.text().Text("proj", &proj);
+  double lat0, lon0, k0, x0, y0;
+  bool ok = v.Angle("lat_0", 0.0, &lat0) && v.Angle("lon_0", 0.0, &lon0) && v.Scale(&k0) &&
+            v.Number("x_0", 0.0, &x0) && v.Number("y_0", 0.0, &y0);
+  if (!ok) {
+    *why = "a value of lat_0, lon_0, k_0, x_0 or y_0 is malformed";
+    return false;
+  }
+  if (settings.hasCentralMeridian) lon0 = settings.centralMeridianDeg;
+  // Westing and southing axes: a south-orientated projection.
+  const bool southOrientated =
+      axis.find('w') != std::string::npos && axis.find('s') != std::string::npos;
+  if (proj == "utm") {
+    double zone;
+    if (!v.text().Number("zone", &zone) || zone < 1 || zone > 60 || zone != std::floor(zone)) {
+      *why = "a UTM definition without a zone of 1-60";
+      return false;
+    }
+    if (!settings.hasCentralMeridian) lon0 = zone * kUtmZoneWidthDeg + kUtmZoneOneWestDeg;
+    const bool south = settings.south || v.Has("south");
+    char name[32];
+    std::snprintf(name, sizeof name, "UTM zone %d%c", static_cast<int>(zone), south ? 'S' : 'N');
+    crs->conversionName = name;
+    Method(crs, "Transverse Mercator", 9807);
+    Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
+    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
+    Add(crs, kScaleNaturalOrigin, kUtmScale, K::kScale);
+    Add(crs, kFalseEasting, kUtmFalseEasting, K::kLength);
+    Add(crs, kFalseNorthing, south ? kUtmFalseNorthingSouth : 0.0, K::kLength);
+    return true;
+  }
+  if (proj == "tmerc" || proj == "cass" || proj == "bonne") {
+    if (proj == "tmerc") {
+      if (settings.south) y0 = kUtmFalseNorthingSouth;
+      if (southOrientated) {
+        // The tokens reverse the axes after the false origin (westing
+        // -(x + x_0)); the method's westing is FE - x.
+        Method(crs, "Transverse Mercator (South Orientated)", 9808);
+        x0 = -x0;
+        y0 = -y0;
+      } else {
+        Method(crs, "Transverse Mercator", 9807);
+      }
+    } else if (proj == "cass") {
+      Method(crs, "Cassini-Soldner", 9806);
+    } else {
+      // Bonne's latitude of natural origin is its standard parallel.
+      if (!v.text().AngleDeg("lat_1", &lat0)) {
+        *why = "a Bonne definition without lat_1";
+        return false;
+      }
+      // Bonne (South Orientated) (9828) is Bonne with both grid axes
+      // reversed, as the tokens say it: written so, since PROJ reads the
+      // south-orientated method only from its 9.2 on.
+      Method(crs, "Bonne", 9827);
+    }
+    Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
+    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
+    if (proj == "tmerc") Add(crs, kScaleNaturalOrigin, k0, K::kScale);
+    Add(crs, kFalseEasting, x0, K::kLength);
+    Add(crs, kFalseNorthing, y0, K::kLength);
+    return true;
+  }
+  if (proj == "lcc") {
+    double lat1, lat2;
+    if (!v.text().AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
+      *why = "a Lambert definition without lat_1, or a malformed lat_2";
+      return false;
+    }
+    if (lat2 == lat1 && lat0 == lat1) {
+      Method(crs, "Lambert Conic Conformal (1SP)", 9801);
+      Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
+      Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
+      Add(crs, kScaleNaturalOrigin, k0, K::kScale);
+      Add(crs, kFalseEasting, x0, K::kLength);
+      Add(crs, kFalseNorthing, y0, K::kLength);
+      return true;
+    }
+    // Michigan's ellipsoid scaling multiplies the map by K: a scale factor
+    // on a cone of two parallels is that method (as +k_0 writes it too).
+    double scaling = 1.0;
+    if (!v.Number("k_ellps", 1.0, &scaling)) {
+      *why = "a malformed k_ellps";
+      return false;
+    }
+    scaling *= k0;
+    const bool michigan = scaling != 1.0;
+    if (michigan) Method(crs, "Lambert Conic Conformal (2SP Michigan)", 1051);
+    else Method(crs, "Lambert Conic Conformal (2SP)", 9802);
+    Add(crs, kLatFalseOrigin, lat0, K::kAngle);
+    Add(crs, kLonFalseOrigin, lon0, K::kAngle);
+    Add(crs, kLat1stParallel, lat1, K::kAngle);
+    Add(crs, kLat2ndParallel, lat2, K::kAngle);
+    Add(crs, kEastingFalseOrigin, x0, K::kLength);
+    Add(crs, kNorthingFalseOrigin, y0, K::kLength);
+    if (michigan) Add(crs, kEllipsoidScaling, scaling, K::kScale);
+    return true;
+  }
+  if (proj == "merc") {
+    double latTs = 0.0;
+    const bool variantB = settings.hasTrueScaleLatitude || v.Has("lat_ts");
+    if (settings.hasTrueScaleLatitude) latTs = settings.trueScaleLatitudeDeg;
+    else if (!v.Angle("lat_ts", 0.0, &latTs)) {
+      *why = "a malformed lat_ts";
+      return false;
+    }
+    if (variantB) {
+      Method(crs, "Mercator (variant B)", 9805);
+      Add(crs, kLat1stParallel, latTs, K::kAngle);
+    } else {
+      Method(crs, "Mercator (variant A)", 9804);
+      Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
+    }
+    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
+    if (!variantB) Add(crs, kScaleNaturalOrigin, k0, K::kScale);
+    Add(crs, kFalseEasting, x0, K::kLength);
+    Add(crs, kFalseNorthing, y0, K::kLength);
+    return true;
+  }
+  if (proj == "omerc" || proj == "somerc") {
+    double lonc = lon0, alpha = kRightAngleDeg, gamma = kRightAngleDeg;
+    if (proj == "omerc" &&
+        (!v.text().AngleDeg("alpha", &alpha) || !v.Angle("lonc", lon0, &lonc) ||
+         !v.Angle("gamma", alpha, &gamma))) {
+      *why = "an oblique Mercator definition without alpha, or a malformed lonc or gamma";
+      return false;
+    }
+    const bool variantA = v.Has("no_uoff");
+    if (variantA) Method(crs, "Hotine Oblique Mercator (variant A)", 9812);
+    else Method(crs, "Hotine Oblique Mercator (variant B)", 9815);
+    Add(crs, kLatCentre, lat0, K::kAngle);
+    Add(crs, kLonCentre, lonc, K::kAngle);
+    Add(crs, kAzimuth, alpha, K::kAngle);
+    Add(crs, kRectifiedAngle, gamma, K::kAngle);
+    Add(crs, kScaleInitialLine, k0, K::kScale);
+    Add(crs, variantA ? kFalseEasting : kEastingCentre, x0, K::kLength);
+    Add(crs, variantA ? kFalseNorthing : kNorthingCentre, y0, K::kLength);
+    return true;
+  }
+  if (proj == "aea") {
+    double lat1, lat2;
+    if (!v.text().AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
+      *why = "an Albers definition without lat_1, or a malformed lat_2";
+      return false;
+    }
+    Method(crs, "Albers Equal Area", 9822);
+    Add(crs, kLatFalseOrigin, lat0, K::kAngle);
+    Add(crs, kLonFalseOrigin, lon0, K::kAngle);
+    Add(crs, kLat1stParallel, lat1, K::kAngle);
+    Add(crs, kLat2ndParallel, lat2, K::kAngle);
+    Add(crs, kEastingFalseOrigin, x0, K::kLength);
+    Add(crs, kNorthingFalseOrigin, y0, K::kLength);
+    return true;
+  }
+  *why = "no WKT for the projection '" + proj + "'";
+  return false;
+}
+
+// Appends the parts in turn (one append each, no temporaries).
+template <typename... Parts>
+void Append(std::string* out, const Parts&... parts) {
+  (out->append(parts), ...);
+}
+
+void AppendEscapedWkt(std::string* out, const std::string& text) {
+  *out += '"';
+  for (const char c : text) {
+    if (c == '"') *out += '"';  // WKT doubles a quote inside a quoted text
+    *out += c;
+  }
+  *out += '"';
+}
+
+void AppendEscapedJson(std::string* out, const std::string& text) {
+  *out += '"';
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      *out += '\\';
+      *out += c;
+    } else if (u < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
+      *out += escaped;
+    } else {
+      *out += c;
+    }
+  }
+  *out += '"';
+}
+
+std::string WktId(int code) {
+  std::string out = "ID[\"EPSG\",";
+  Append(&out, std::to_string(code), "]");
+  return out;
+}
+
+std::string JsonId(int code) {
+  std::string out = "{\"authority\":\"EPSG\",\"code\":";
+  Append(&out, std::to_string(code), "}");
+  return out;
+}
+
+std::string WktLengthUnit(const CrsDescription& crs) {
+  std::string out = "LENGTHUNIT[";
+  AppendEscapedWkt(&out, crs.unitName);
+  Append(&out, ",", CrsNumber(crs.metresPerUnit), "]");
+  return out;
+}
+
+std::string JsonLengthUnit(const CrsDescription& crs) {
+  if (crs.metresPerUnit == 1.0 && crs.unitName == "metre") return "\"metre\"";
+  std::string out = "{\"type\":\"LinearUnit\",\"name\":";
+  AppendEscapedJson(&out, crs.unitName);
+  Append(&out, ",\"conversion_factor\":", CrsNumber(crs.metresPerUnit), "}");
+  return out;
+}
+
+// A parameter's value in the unit it is written in.
+double WrittenValue(const CrsDescription& crs, const CrsParameter& p) {
+  return p.kind == CrsParameter::kLength ? p.value / crs.metresPerUnit : p.value;
+}
+
+}  // namespace
+
+std::string CrsNumber(double value) {
+  if (value == 0.0) return "0";
+  char text[400];
+  const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ptr);
+}
+
+bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const CrsNames& names,
+                 CrsDescription* out, std::string* why) {
+  const Values v(definition);
+  CrsDescription crs;
+  std::string axis = "enu";
+  v.text().Text("axis", &axis);
+  if (axis.size() != 3 || axis[2] != 'u' || AxisOfLetter(axis[0]).name.empty() ||
+      AxisOfLetter(axis[1]).name.empty() ||
+      (axis[0] == 'e' || axis[0] == 'w') == (axis[1] == 'e' || axis[1] == 'w')) {
+    *why = "the axis order '" + axis + "' is not one of a grid (easting or westing, northing "
+           "or southing, up)";
+    return false;
+  }
+  if (!Conversion(v, settings, axis, &crs, why)) return false;
+
+  double a, f;
+  if (!v.text().Ellipsoid(&a, &f)) {
+    *why = "the definition gives no ellipsoid (+a with +rf, +b or +f)";
+    return false;
+  }
+  crs.a = a;
+  double rf = 0.0;
+  if (v.text().Number("rf", &rf) && !v.Has("b")) {
+    crs.rf = rf;  // as the definition writes it
+  } else {
+    crs.rf = f > 0.0 ? 1.0 / f : 0.0;
+  }
+  crs.ellipsoidName = names.ellipsoid;
+  for (const NamedEllipsoid& e : kEllipsoids) {
+    if (names.ellipsoid == e.key) crs.ellipsoidName = e.name;
+  }
+  if (crs.ellipsoidName.empty()) crs.ellipsoidName = "unnamed";
+
+  double pm = 0.0;
+  if (!v.Angle("pm", 0.0, &pm)) {
+    *why = "a malformed pm";
+    return false;
+  }
+  crs.primeMeridianDeg = pm;
+  crs.primeMeridianName = "unnamed";
+  for (const NamedMeridian& m : kPrimeMeridians) {
+    if (std::fabs(pm - m.degrees) <= kMeridianTolerance) crs.primeMeridianName = m.name;
+  }
+
+  crs.datumName = names.datumName;
+  crs.datumCode = names.datumCode;
+  for (const NamedDatum& d : kDatums) {
+    if (names.datum != d.key) continue;
+    if (crs.datumName.empty()) {
+      crs.datumName = d.name;
+      crs.datumCode = d.code;
+    }
+    crs.baseName = d.baseName;
+    crs.baseCode = d.baseCode;
+  }
+  const std::string unknown = "Unknown based on " + crs.ellipsoidName + " ellipsoid";
+  if (crs.datumName.empty()) crs.datumName = names.datum.empty() || names.datum == "none"
+                                                 ? unknown : names.datum;
+  if (crs.baseName.empty()) crs.baseName = crs.datumCode != 0 ? crs.datumName : unknown;
+
+  crs.metresPerUnit = names.metresPerUnit;
+  crs.unitName = "unnamed";
+  for (const NamedUnit& u : kLinearUnits) {
+    if (SameRelative(names.metresPerUnit, u.metres, kUnitTolerance)) crs.unitName = u.name;
+  }
+  crs.axes[0] = AxisOfLetter(axis[0]);
+  crs.axes[1] = AxisOfLetter(axis[1]);
+  crs.name = names.name.empty() ? crs.conversionName : names.name;
+  if (crs.conversionName.empty()) crs.conversionName = crs.name;
+  crs.code = names.epsg;
+  *out = crs;
+  return true;
+}
+
+std::string WriteWkt2(const CrsDescription& crs) {
+  std::string w = "PROJCRS[";
+  AppendEscapedWkt(&w, crs.name);
+  w += ",BASEGEOGCRS[";
+  AppendEscapedWkt(&w, crs.baseName);
+  w += ",DATUM[";
+  AppendEscapedWkt(&w, crs.datumName);
+  w += ",ELLIPSOID[";
+  AppendEscapedWkt(&w, crs.ellipsoidName);
+  Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]]");
+  if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
+  w += "],PRIMEM[";
+  AppendEscapedWkt(&w, crs.primeMeridianName);
+  Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
+  if (crs.baseCode != 0) Append(&w, ",", WktId(crs.baseCode));
+  w += "],CONVERSION[";
+  AppendEscapedWkt(&w, crs.conversionName);
+  w += ",METHOD[";
+  AppendEscapedWkt(&w, crs.methodName);
+  Append(&w, ",", WktId(crs.methodCode), "]");
+  const std::string lengthUnit = WktLengthUnit(crs);
+  for (const CrsParameter& p : crs.parameters) {
+    w += ",PARAMETER[";
+    AppendEscapedWkt(&w, p.name);
+    Append(&w, ",", CrsNumber(WrittenValue(crs, p)), ",");
+    switch (p.kind) {
+      case CrsParameter::kAngle: w += kDegreeUnit; break;
+      case CrsParameter::kScale: w += "SCALEUNIT[\"unity\",1]"; break;
+      case CrsParameter::kLength: w += lengthUnit; break;
+    }
+    Append(&w, ",", WktId(p.code), "]");
+  }
+  w += "],CS[Cartesian,2]";
+  for (int i = 0; i < 2; ++i) {
+    const CrsAxis& axis = crs.axes[i];
+    w += ",AXIS[";
+    AppendEscapedWkt(&w, axis.name + " (" + axis.abbreviation + ")");
+    Append(&w, ",", axis.direction, ",ORDER[", std::to_string(i + 1), "],", lengthUnit, "]");
+  }
+  if (crs.code != 0) Append(&w, ",", WktId(crs.code));
+  w += "]";
+  return w;
+}
+
+std::string WriteProjJson(const CrsDescription& crs) {
+  std::string j =
+      "{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\","
+      "\"type\":\"ProjectedCRS\",\"name\":";
+  AppendEscapedJson(&j, crs.name);
+  j += ",\"base_crs\":{\"name\":";
+  AppendEscapedJson(&j, crs.baseName);
+  j += ",\"datum\":{\"type\":\"GeodeticReferenceFrame\",\"name\":";
+  AppendEscapedJson(&j, crs.datumName);
+  j += ",\"ellipsoid\":{\"name\":";
+  AppendEscapedJson(&j, crs.ellipsoidName);
+  if (crs.rf == 0.0) {
+    Append(&j, ",\"radius\":", CrsNumber(crs.a), "}");
+  } else {
+    Append(&j, ",\"semi_major_axis\":", CrsNumber(crs.a), ",\"inverse_flattening\":",
+           CrsNumber(crs.rf), "}");
+  }
+  j += ",\"prime_meridian\":{\"name\":";
+  AppendEscapedJson(&j, crs.primeMeridianName);
+  Append(&j, ",\"longitude\":", CrsNumber(crs.primeMeridianDeg), "}");
+  if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
+  j += "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["
+       "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
+       "\"unit\":\"degree\"},"
+       "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
+       "\"unit\":\"degree\"}]}";
+  if (crs.baseCode != 0) Append(&j, ",\"id\":", JsonId(crs.baseCode));
+  j += "},\"conversion\":{\"name\":";
+  AppendEscapedJson(&j, crs.conversionName);
+  j += ",\"method\":{\"name\":";
+  AppendEscapedJson(&j, crs.methodName);
+  Append(&j, ",\"id\":", JsonId(crs.methodCode), "},\"parameters\":[");
+  const std::string lengthUnit = JsonLengthUnit(crs);
+  for (size_t i = 0; i < crs.parameters.size(); ++i) {
+    const CrsParameter& p = crs.parameters[i];
+    j += i == 0 ? "{\"name\":" : ",{\"name\":";
+    AppendEscapedJson(&j, p.name);
+    Append(&j, ",\"value\":", CrsNumber(WrittenValue(crs, p)), ",\"unit\":");
+    switch (p.kind) {
+      case CrsParameter::kAngle: j += "\"degree\""; break;
+      case CrsParameter::kScale: j += "\"unity\""; break;
+      case CrsParameter::kLength: j += lengthUnit; break;
+    }
+    Append(&j, ",\"id\":", JsonId(p.code), "}");
+  }
+  j += "]},\"coordinate_system\":{\"subtype\":\"Cartesian\",\"axis\":[";
+  for (int i = 0; i < 2; ++i) {
+    const CrsAxis& axis = crs.axes[i];
+    j += i == 0 ? "{\"name\":" : ",{\"name\":";
+    AppendEscapedJson(&j, axis.name);
+    j += ",\"abbreviation\":";
+    AppendEscapedJson(&j, axis.abbreviation);
+    Append(&j, ",\"direction\":\"", axis.direction, "\",\"unit\":", lengthUnit, "}");
+  }
+  j += "]}";
+  if (crs.code != 0) Append(&j, ",\"id\":", JsonId(crs.code));
+  j += "}";
+  return j;
+}
+
+}  // namespace zonvert

@@ -1,0 +1,109 @@
+// The identity of a zone as other software reads it: WKT2:2019 (ISO
+// 19162:2019) and PROJJSON, written from the zone's exact definition (the
+// catalogue's definition tokens, completed by what the opened zone takes
+// from the call) and the catalogue row's names.
+//
+// Definition tokens and the EPSG method each maps to:
+//   +proj=utm +zone=Z [+south]         Transverse Mercator (9807)
+//   +proj=tmerc                        Transverse Mercator (9807)
+//   +proj=tmerc +axis=wsu              Transverse Mercator (South Orientated) (9808)
+//   +proj=lcc, one parallel = lat_0    Lambert Conic Conformal (1SP) (9801)
+//   +proj=lcc +lat_1 +lat_2            Lambert Conic Conformal (2SP) (9802)
+//   +proj=lcc ... +k_ellps=K           Lambert Conic Conformal (2SP Michigan) (1051)
+//   +proj=merc +k_0 (no +lat_ts)       Mercator (variant A) (9804)
+//   +proj=merc +lat_ts                 Mercator (variant B) (9805)
+//   +proj=cass                         Cassini-Soldner (9806)
+//   +proj=omerc ... +no_uoff           Hotine Oblique Mercator (variant A) (9812)
+//   +proj=omerc                        Hotine Oblique Mercator (variant B) (9815)
+//   +proj=somerc                       Hotine Oblique Mercator (variant B), azimuth and
+//                                      rectified grid angle 90 degrees (9815)
+//   +proj=aea                          Albers Equal Area (9822)
+//   +proj=bonne                        Bonne (9827)
+//   +proj=bonne +axis=wsu              Bonne (South Orientated) (9828)
+// Other tokens: +lat_0 +lon_0 +lonc +lat_1 +lat_2 +lat_ts +alpha +gamma
+// (angles, degrees or 34d20'10.5"), +k_0 or +k, +x_0 +y_0 (metres), +a with
+// +rf, +b or +f, +units (m, us-ft, ft) or +to_meter=F (metres per unit),
+// +pm=DEG (prime meridian, degrees east of Greenwich; longitudes are counted
+// from it), +axis=ABC (PROJ's axis letters e, w, n, s; default enu).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zonvert {
+
+// What an opened zone adds to its definition.
+struct CrsSettings {
+  bool south = false;             // UTM-style: false northing 10000000 m
+  bool hasCentralMeridian = false;
+  double centralMeridianDeg = 0;  // from the call (zone codes nn61, Mercator nn99)
+  bool hasTrueScaleLatitude = false;
+  double trueScaleLatitudeDeg = 0;  // Mercator from the call
+};
+
+// The names of the zone's catalogue row and the unit written.
+struct CrsNames {
+  std::string name;          // the zone's name
+  std::string datum;         // the row's datum key (nad83, ...; "none": unknown)
+  std::string datumName;     // the datum's EPSG name when the row has it, else ""
+  int datumCode = 0;         // the datum's EPSG code when the row has it, else 0
+  std::string ellipsoid;     // the row's ellipsoid key (grs80, ...)
+  int epsg = 0;              // EPSG code of the zone in the unit written, or 0
+  double metresPerUnit = 1;  // the grid unit written
+};
+
+// One parameter of the conversion.
+struct CrsParameter {
+  enum Kind { kAngle, kScale, kLength };
+  std::string name;
+  int code = 0;      // EPSG parameter code
+  double value = 0;  // degrees, unity, or metres (written in the CRS's unit)
+  Kind kind = kAngle;
+};
+
+struct CrsAxis {
+  std::string name;          // easting, northing, westing, southing
+  std::string abbreviation;  // E, N, W, S
+  std::string direction;     // east, north, west, south
+};
+
+// A projected CRS, everything the two writers need.
+struct CrsDescription {
+  std::string name;
+  std::string baseName;  // geographic CRS
+  int baseCode = 0;
+  std::string datumName;
+  int datumCode = 0;
+  std::string ellipsoidName;
+  double a = 0;   // metres
+  double rf = 0;  // inverse flattening; 0 for a sphere
+  std::string primeMeridianName = "Greenwich";
+  double primeMeridianDeg = 0;
+  std::string conversionName;
+  std::string methodName;
+  int methodCode = 0;
+  std::vector<CrsParameter> parameters;
+  std::string unitName;
+  double metresPerUnit = 1;
+  CrsAxis axes[2];
+  int code = 0;  // EPSG code of the CRS, or 0
+};
+
+// Fills *out from the definition text, the settings and the names; false
+// with a one-line reason when the definition names no projection the
+// writers know or lacks a value its method needs.
+bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const CrsNames& names,
+                 CrsDescription* out, std::string* why);
+
+// WKT2:2019, one line.
+std::string WriteWkt2(const CrsDescription& crs);
+
+// PROJJSON (schema v0.7), one line.
+std::string WriteProjJson(const CrsDescription& crs);
+
+// A number as both formats write it: the shortest text that reads back as
+// the same double, without exponent; -0 written 0.
+std::string CrsNumber(double value);
+
+}  // namespace zonvert
