@@ -96,4 +96,5 @@ struct zv_zone {
   double centralMeridianDeg = 0.0;     // for the longitude reduction
   double semiMajorAxis = 0.0;          // metres, of the kernel's ellipsoid
   double eccentricitySquared = 0.0;    // of the kernel's ellipsoid
+  zonvert::AreaOfUse area;             // the catalogue's area of use, degrees
 };

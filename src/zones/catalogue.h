@@ -22,6 +22,26 @@ enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree };
 // Hemisphere a name can carry.
 enum class CatalogueHemisphere { kUnset, kNorth, kSouth };
 
+// An area of use: a box in degrees, west greater than east when it
+// crosses 180 degrees.  known is false when the catalogue gives none.
+struct AreaOfUse {
+  bool known = false;
+  double south = 0.0;  // degrees, -90..90, at most north
+  double west = 0.0;   // degrees, -180..180
+  double north = 0.0;
+  double east = 0.0;
+};
+
+// True when the point (degrees) lies in `area` widened by `marginDeg` on
+// every side (latitudes kept within +-90); the longitude is taken by whole
+// turns, so 190 lies in a box around -170.  False for an unknown area or a
+// non-finite point.
+bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, double marginDeg);
+
+// The size of an area in square degrees of longitude times latitude (for
+// ordering areas from the most specific); infinite for an unknown area.
+double AreaSize(const AreaOfUse& area);
+
 struct CatalogueRow {
   bool hasCode = false;    // false for geographic systems
   int32_t code = 0;        // zone code as the exports take it
@@ -36,9 +56,14 @@ struct CatalogueRow {
   std::string epsgUsFoot;  // EPSG code of the zone in US survey feet
   std::string epsgFoot;    // EPSG code of the zone in international feet
   std::string definition;  // parameter text
+  AreaOfUse area;          // EPSG's area of use (UTM: of the northern system)
+  AreaOfUse areaSouth;     // a UTM row's southern system's area
 };
 
-// Parses and checks catalogue text: a header naming the twelve columns,
+// Parses and checks catalogue text: a header naming the twelve columns
+// (and optionally the area columns south, west, north, east and south_s,
+// west_s, north_s, east_s: four numbers or four empty fields, latitudes
+// within +-90 with south at most north, longitudes within +-180),
 // rows with as many fields as the header, each a complete definition (a
 // key, a known family and unit, a name, ellipsoid and datum, EPSG codes
 // that are numbers, a definition; a zone code for every family but geog,
