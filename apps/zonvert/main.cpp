@@ -101,6 +101,11 @@ const char kUsage[] =
   "                           is written to as it is\n"
   "  --max-line-length N      longer lines are bad lines (default 1048576 bytes)\n"
     "\n"
+    "Area of use:\n"
+    "  --strict                 points more than 3 degrees outside a zone's area\n"
+    "                           of use are bad points (by default they are\n"
+    "                           converted and counted on standard error)\n"
+    "\n"
     "Surveyor's factors:\n"
     "  --factors                append the meridian convergence (degrees) and the\n"
     "                           scale factor in the grid zone; with an elevation,\n"
@@ -165,6 +170,7 @@ struct Options {
   std::string format = "text";
   std::string output;
   bool factors = false;
+  bool strict = false;
   double height = NAN;
   unsigned jobs = 0;
   std::size_t max_line_length = kMaxLineBytes;
@@ -329,6 +335,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (!take(&o->output) || o->output.empty()) return Usage(name + " needs a file name");
     } else if (name == "--factors" && flag()) {
       o->factors = true;
+    } else if (name == "--strict" && flag()) {
+      o->strict = true;
     } else if (name == "--height") {
       if (!take(&v) || !ParseNumber(v, false, &o->height)) return Usage("--height needs a number");
     } else if (name == "--max-line-length") {
@@ -489,6 +497,13 @@ double MetresPerUnit(int unit) {
   return unit == ZV_US_FOOT ? 1200.0 / 3937.0 : unit == ZV_FOOT ? 0.3048 : 1.0;
 }
 
+// Degrees as short text: 3, 0.5.
+std::string FormatDegrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // The engine behind the lines.
 class EngineConverter : public Converter {
  public:
@@ -498,6 +513,10 @@ class EngineConverter : public Converter {
     zv_transformer_close(transformer_);
     zv_zone_close(zone_);
   }
+
+  // A tool status beside the engine's: a point outside the area of use
+  // with --strict.
+  static constexpr int kOutsideArea = 100;
 
   Mode mode = Mode::kTransform;
   zv_transformer* transformer_ = nullptr;
@@ -511,11 +530,52 @@ class EngineConverter : public Converter {
   bool factor_on_output_ = true;
   double metres_per_unit_ = 1.0;
   double a_ = 0.0, e2_ = 0.0;
+  // Areas of use: the zones whose areas the points are checked against
+  // (none for a shift), what --strict asks, and the names for messages.
+  const zv_zone* area_from_ = nullptr;  // a zone source (grid input)
+  const zv_zone* area_to_ = nullptr;    // a zone target (grid output)
+  bool strict_ = false;
+  std::string area_names_;
+
+  // Flags the points outside the area of use in batch->outside: before
+  // the conversion when the input is geographic (it is overwritten),
+  // after it when the output is, and from the source zone's inverse when
+  // both sides are grids.
+  void CheckBefore(Batch* batch) const {
+    const std::size_t n = batch->n;
+    if (area_from_ == nullptr && area_to_ != nullptr) {
+      zv_check_area(area_to_, n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
+    } else if (area_from_ != nullptr && area_to_ != nullptr) {
+      thread_local std::vector<double> lat, lon;
+      thread_local std::vector<int> flags;
+      lat.resize(n);
+      lon.resize(n);
+      flags.resize(n);
+      zv_to_geo(area_from_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
+      zv_check_area(area_from_, n, lat.data(), lon.data(), ZV_AREA_MARGIN_DEG, batch->outside);
+      zv_check_area(area_to_, n, lat.data(), lon.data(), ZV_AREA_MARGIN_DEG, flags.data());
+      for (std::size_t i = 0; i < n; ++i) batch->outside[i] |= flags[i];
+    }
+  }
+  void CheckAfter(Batch* batch) const {
+    const std::size_t n = batch->n;
+    if (area_from_ != nullptr && area_to_ == nullptr) {
+      zv_check_area(area_from_, n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
+    }
+    if (!strict_ || batch->outside == nullptr) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
+        batch->status[i] = kOutsideArea;
+        batch->a[i] = batch->b[i] = NAN;
+      }
+    }
+  }
 
   void Convert(Batch* batch) const override {
     const std::size_t n = batch->n;
     thread_local std::vector<double> lat, lon;
     thread_local std::vector<int> status;
+    if (batch->outside != nullptr) CheckBefore(batch);
     if (factor_zone_ != nullptr) {
       lat.resize(n);
       lon.resize(n);
@@ -538,6 +598,7 @@ class EngineConverter : public Converter {
         zv_shift(context_, direction_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
         break;
     }
+    if (batch->outside != nullptr) CheckAfter(batch);
     if (factor_zone_ == nullptr) return;
     if (factor_on_output_) {
       zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
@@ -561,7 +622,14 @@ class EngineConverter : public Converter {
       batch->combined_factor[i] = batch->scale[i] * batch->elevation_factor[i];
     }
   }
-  std::string StatusText(int status) const override { return zv_status_text(status); }
+  std::string StatusText(int status) const override {
+    if (status == kOutsideArea) {
+      return "outside the area of use of " + area_names_ + " (by more than " +
+             FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees; latitude and longitude, or easting "
+             "and northing, swapped?)";
+    }
+    return zv_status_text(status);
+  }
 };
 
 // The catalogue rows matching every word of the search text, under a
@@ -769,6 +837,20 @@ int Main(int argc, char** argv) {
   if (out_side.geographic && !o.to_units.empty()) {
     return Usage(out_side.name + " is geographic: --to-units does not apply (see --angles)");
   }
+  // Areas of use the points are checked against: each zone side's.
+  if (c == "to-grid") {
+    converter->area_to_ = converter->zone_;
+  } else if (c == "to-geo") {
+    converter->area_from_ = converter->zone_;
+  } else if (c != "shift") {
+    converter->area_from_ = zv_transformer_zone(converter->transformer_, ZV_SOURCE);
+    converter->area_to_ = zv_transformer_zone(converter->transformer_, ZV_TARGET);
+  }
+  for (const Side* side : {&in_side, &out_side}) {
+    if (side->geographic) continue;
+    converter->area_names_ += (converter->area_names_.empty() ? "" : " and ") + side->name;
+  }
+  converter->strict_ = o.strict;
   if (datum_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
@@ -933,6 +1015,17 @@ int Main(int argc, char** argv) {
     }
   }
   if (layout.format == OutputFormat::kGeoJson && totals.prologue.empty()) out.Write("\n]}\n");
+  if (totals.outside > 0) {
+    // Converted all the same (exit status 0); --strict makes them bad points.
+    std::string lines;
+    for (const std::string& line : totals.outside_lines) lines += (lines.empty() ? "" : ", ") + line;
+    if (totals.outside > totals.outside_lines.size()) lines += ", ...";
+    Complain(std::to_string(totals.outside) + (totals.outside == 1 ? " point lies" : " points lie") +
+             " outside the area of use of " + converter->area_names_ + " by more than " +
+             FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees (latitude and longitude, or easting "
+             "and northing, swapped?): " + lines + "; converted all the same (--strict refuses "
+             "them)");
+  }
   if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
   if (out.failed()) {
     Complain((o.output.empty() ? std::string("standard output") : o.output) + ": " +
