@@ -465,6 +465,8 @@ typedef struct zv_catalogue_row {
   double south, west, north, east;  /* degrees; west > east across 180 degrees */
   int has_area_south;      /* 1 when the next four hold a UTM row's southern system's area */
   double south_s, west_s, north_s, east_s;
+  int superseded;          /* later realizations of the row's datum that the EPSG dataset
+                              lists (NAD 27 before NAD 83 before NAD83(HARN) ...); 0 current */
 } zv_catalogue_row;
 
 /* Number of catalogue rows. */

@@ -818,6 +818,7 @@ ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context* context, size_t index,
   row->west_s = r.areaSouth.west;
   row->north_s = r.areaSouth.north;
   row->east_s = r.areaSouth.east;
+  row->superseded = r.superseded;
   return 1;
 }
 

@@ -321,6 +321,10 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
                   ", not all");
     }
   }
+  int supersededColumn = -1;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (EqualNoCase(header[i], "superseded")) supersededColumn = static_cast<int>(i);
+  }
   int column[kColumnCount];
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
@@ -377,6 +381,12 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
       const std::string* bounds[4];
       for (int i = 0; i < 4; ++i) bounds[i] = &f[static_cast<std::size_t>(areaColumn[k + i])];
       problem = ParseArea(bounds, k == 0 ? &row.area : &row.areaSouth);
+    }
+    if (problem.empty() && supersededColumn >= 0) {
+      const std::string& count = f[static_cast<std::size_t>(supersededColumn)];
+      if (!count.empty() && (!ParseInt(count, &row.superseded) || row.superseded < 0 || count[0] == '+')) {
+        problem = "superseded '" + count + "' is not a count";
+      }
     }
     if (!problem.empty()) return fail(problem);
     read.push_back(std::move(row));

@@ -58,12 +58,14 @@ struct CatalogueRow {
   std::string definition;  // parameter text
   AreaOfUse area;          // EPSG's area of use (UTM: of the northern system)
   AreaOfUse areaSouth;     // a UTM row's southern system's area
+  int superseded = 0;      // later realizations of the row's datum (0: current)
 };
 
 // Parses and checks catalogue text: a header naming the twelve columns
 // (and optionally the area columns south, west, north, east and south_s,
 // west_s, north_s, east_s: four numbers or four empty fields, latitudes
-// within +-90 with south at most north, longitudes within +-180),
+// within +-90 with south at most north, longitudes within +-180; and
+// superseded, a count from 0),
 // rows with as many fields as the header, each a complete definition (a
 // key, a known family and unit, a name, ellipsoid and datum, EPSG codes
 // that are numbers, a definition; a zone code for every family but geog,

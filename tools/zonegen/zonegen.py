@@ -46,7 +46,9 @@ values in that unit), epsg_us_ft and epsg_ft (the same zone in US survey
 feet and international feet, where EPSG defines them), epsg_south (the
 southern UTM system), definition (a PROJ-style parameter string) and
 south, west, north, east (the area of use, degrees; see EpsgAreas) and
-south_s, west_s, north_s, east_s (that of a UTM row's southern system).
+south_s, west_s, north_s, east_s (that of a UTM row's southern system) and
+superseded (how many later realizations replace the row's datum: 0 for a
+current one; see DATUM_GENERATIONS).
 Geographic systems (nad27, nad83, wgs84) have rows of their own with
 family geog, unit deg and an empty code.  The last line,
 "# zones.csv: N rows, CRC-32 XXXXXXXX", gives the number of rows and the
@@ -206,7 +208,8 @@ CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
                "epsg_us_ft", "epsg_ft", "epsg_south", "definition",
-               "south", "west", "north", "east", "south_s", "west_s", "north_s", "east_s"]
+               "south", "west", "north", "east", "south_s", "west_s", "north_s", "east_s",
+               "superseded"]
 AREA_COLUMNS = ("south", "west", "north", "east")
 SOUTH_AREA_COLUMNS = ("south_s", "west_s", "north_s", "east_s")
 
@@ -218,8 +221,18 @@ DEFAULT_PROJ_DB = "/usr/share/proj/proj.db"
 # 84 N (degrees), the extent EPSG gives the WGS 84 UTM systems.
 UTM_SOUTH_LIMIT, UTM_NORTH_LIMIT = -80.0, 84.0
 UTM_ZONE_WIDTH = 6.0
-# Mercator zones without an EPSG code: the extent of EPSG:3395.
-MERCATOR_AREA = (-80.0, -180.0, 84.0, 180.0)
+# Realizations of a datum, newest first, by EPSG datum code: a row on one
+# of them is superseded by as many generations as come before its own.
+# Listing the zones at a point puts current realizations before the ones
+# they replace when the areas are alike.
+DATUM_GENERATIONS = [
+    # NAD83 (2011), (PA11), (MA11); NSRS2007; HARN, HARN corrected, FBN,
+    # CSRS; NAD83 (1986); NAD27
+    [{1116, 1117, 1118}, {6759}, {6152, 1212, 1211, 6140}, {6269}, {6267}],
+    [{6326}, {6322}, {6760}],               # WGS 84; WGS 72; WGS 66
+    [{6258}, {6230}],                       # ETRS89; ED50
+    [{1168}, {6283}, {6203}, {6202}],       # GDA2020; GDA94; AGD84; AGD66
+]
 _UTM_KEY_RE = re.compile(r"utm:[a-z0-9]+:(\d\d)")
 DATUM_RE = re.compile(r"[a-z][a-z0-9]*")
 NO_DATUM = "none"  # a zone defined by its ellipsoid only
@@ -673,6 +686,7 @@ class Generator:
             for columns, box in zip((AREA_COLUMNS, SOUTH_AREA_COLUMNS), boxes):
                 for column, value in zip(columns, box or ("", "", "", "")):
                     row[column] = value if value == "" else fmt(value)
+            row["superseded"] = str(areas.superseded(row))
 
     # ------------------------------------------------------------ output
     def parameter_file(self):
@@ -729,9 +743,9 @@ class EpsgAreas:
     north, east give its northern system's extent, columns south_s,
     west_s, north_s, east_s its southern system's; a hemisphere without an
     EPSG code gets the zone's 6-degree strip from the equator to 84 N or
-    80 S.  A Mercator row without a code gets EPSG:3395's extent; other
-    rows without a code are left empty (unknown), among them the zones
-    whose central meridian comes from the call."""
+    80 S.  Other rows without a code are left empty (unknown): the
+    zones whose central meridian (or Mercator parameters) come from the
+    call, and grids EPSG does not define."""
 
     def __init__(self, path):
         import sqlite3
@@ -758,6 +772,32 @@ class EpsgAreas:
             raise DefinitionError(f"{self.path}: EPSG:{code} has no area of use")
         return tuple(float(v) for v in found)
 
+    def superseded(self, row):
+        """How many generations of its datum replace the row's (0 for a
+        current one, a datum outside DATUM_GENERATIONS or a row without an
+        EPSG code)."""
+        code = next((row[c] for c in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south") if row[c]),
+                    None)
+        if code is None:
+            return 0
+        if row["family"] == "geog":
+            found = self.db.execute(
+                "SELECT datum_code FROM geodetic_crs WHERE auth_name = 'EPSG' AND code = ?",
+                (code,)).fetchone()
+        else:
+            found = self.db.execute(
+                "SELECT g.datum_code FROM projected_crs p JOIN geodetic_crs g "
+                "ON g.auth_name = p.geodetic_crs_auth_name AND g.code = p.geodetic_crs_code "
+                "WHERE p.auth_name = 'EPSG' AND p.code = ?", (code,)).fetchone()
+        if found is None:
+            raise DefinitionError(f"{self.path}: EPSG:{code} has no datum")
+        datum = int(found[0])
+        for generations in DATUM_GENERATIONS:
+            for age, codes in enumerate(generations):
+                if datum in codes:
+                    return age
+        return 0
+
     def row_boxes(self, row):
         """(box, southern UTM box) of a row; None where unknown."""
         utm = _UTM_KEY_RE.fullmatch(row["key"])
@@ -770,8 +810,6 @@ class EpsgAreas:
         for column in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south"):
             if row[column]:
                 return self.box(row[column], table)
-        if row["family"] == "merc":
-            return MERCATOR_AREA
         return None
 
     def utm_boxes(self, row, zone):
