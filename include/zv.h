@@ -442,6 +442,16 @@ ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
 ZV_API size_t ZV_CALL zv_transform(const zv_transformer *transformer, size_t n, const double *a,
                                    const double *b, double *out_a, double *out_b, int *status);
 
+/* zv_transform that also flags (outside, n ints, may be NULL) the points
+ * that lie outside the area of use of either zone side widened by
+ * margin_deg degrees (see zv_check_area), from the source point's
+ * geographic position the transform works out anyway; points that fail
+ * are not flagged.  Statuses and results are those of zv_transform. */
+ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer *transformer, size_t n,
+                                           const double *a, const double *b, double *out_a,
+                                           double *out_b, int *status, double margin_deg,
+                                           int *outside);
+
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);
 

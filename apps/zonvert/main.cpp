@@ -548,36 +548,25 @@ class EngineConverter : public Converter {
   bool factor_on_output_ = true;
   double metres_per_unit_ = 1.0;
   double a_ = 0.0, e2_ = 0.0;
-  // Areas of use: the zones whose areas the points are checked against
-  // (none for a shift), what --strict asks, and the names for messages.
-  const zv_zone* area_from_ = nullptr;  // a zone source (grid input)
-  const zv_zone* area_to_ = nullptr;    // a zone target (grid output)
+  // Areas of use: the zone of to-grid and to-geo whose area the points
+  // are checked against (a transformer checks both its zones, a shift
+  // nothing), what --strict asks, and the zone names for messages.
+  const zv_zone* area_from_ = nullptr;  // to-geo's zone
+  const zv_zone* area_to_ = nullptr;    // to-grid's zone
   bool strict_ = false;
   std::string area_names_;
 
-  // Flags the points outside the area of use in batch->outside: before
-  // the conversion when the input is geographic (it is overwritten),
-  // after it when the output is, and from the source zone's inverse when
-  // both sides are grids.
+  // Flags the points outside the area of use in batch->outside: a
+  // transform from the source's geographic position, to-grid before the
+  // conversion (its input is overwritten), to-geo after it.
   void CheckBefore(Batch* batch) const {
-    const std::size_t n = batch->n;
-    if (area_from_ == nullptr && area_to_ != nullptr) {
-      zv_check_area(area_to_, n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
-    } else if (area_from_ != nullptr && area_to_ != nullptr) {
-      thread_local std::vector<double> lat, lon;
-      thread_local std::vector<int> flags;
-      lat.resize(n);
-      lon.resize(n);
-      flags.resize(n);
-      zv_to_geo(area_from_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
-      zv_check_area(area_from_, n, lat.data(), lon.data(), ZV_AREA_MARGIN_DEG, batch->outside);
-      zv_check_area(area_to_, n, lat.data(), lon.data(), ZV_AREA_MARGIN_DEG, flags.data());
-      for (std::size_t i = 0; i < n; ++i) batch->outside[i] |= flags[i];
+    if (mode == Mode::kToGrid) {
+      zv_check_area(area_to_, batch->n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
     }
   }
   void CheckAfter(Batch* batch) const {
     const std::size_t n = batch->n;
-    if (area_from_ != nullptr && area_to_ == nullptr) {
+    if (mode == Mode::kToGeo) {
       zv_check_area(area_from_, n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
     }
     if (!strict_ || batch->outside == nullptr) return;
@@ -604,7 +593,8 @@ class EngineConverter : public Converter {
     }
     switch (mode) {
       case Mode::kTransform:
-        zv_transform(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        zv_transform_checked(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status,
+                             ZV_AREA_MARGIN_DEG, batch->outside);
         break;
       case Mode::kToGrid:
         zv_to_grid(zone_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
@@ -1035,15 +1025,10 @@ int Main(int argc, char** argv) {
   if (out_side.geographic && !o.to_units.empty()) {
     return Usage(out_side.name + " is geographic: --to-units does not apply (see --angles)");
   }
-  // Areas of use the points are checked against: each zone side's.
-  if (c == "to-grid") {
-    converter->area_to_ = converter->zone_;
-  } else if (c == "to-geo") {
-    converter->area_from_ = converter->zone_;
-  } else if (c != "shift") {
-    converter->area_from_ = zv_transformer_zone(converter->transformer_, ZV_SOURCE);
-    converter->area_to_ = zv_transformer_zone(converter->transformer_, ZV_TARGET);
-  }
+  // Areas of use the points are checked against: each zone side's (a
+  // transformer checks its own).
+  if (c == "to-grid") converter->area_to_ = converter->zone_;
+  if (c == "to-geo") converter->area_from_ = converter->zone_;
   for (const Side* side : {&in_side, &out_side}) {
     if (side->geographic) continue;
     converter->area_names_ += (converter->area_names_.empty() ? "" : " and ") + side->name;

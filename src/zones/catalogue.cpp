@@ -240,21 +240,6 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
 
 }  // namespace
 
-bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, double marginDeg) {
-  constexpr double kFullTurnDeg = 360.0;
-  if (!area.known || !std::isfinite(latDeg) || !std::isfinite(lonDeg)) return false;
-  if (latDeg < area.south - marginDeg || latDeg > area.north + marginDeg) return false;
-  // Degrees east of the widened west edge, reduced to [0, 360).
-  const double west = area.west - marginDeg;
-  double width = area.east - area.west;
-  if (width < 0.0) width += kFullTurnDeg;  // across 180 degrees
-  width += 2.0 * marginDeg;
-  if (width >= kFullTurnDeg) return true;
-  double east_of_west = std::fmod(lonDeg - west, kFullTurnDeg);
-  if (east_of_west < 0.0) east_of_west += kFullTurnDeg;
-  return east_of_west <= width;
-}
-
 double AreaSize(const AreaOfUse& area) {
   constexpr double kFullTurnDeg = 360.0;
   if (!area.known) return std::numeric_limits<double>::infinity();

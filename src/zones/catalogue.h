@@ -8,6 +8,7 @@
 // empty code are geographic systems (nad27, nad83, wgs84).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -36,7 +37,27 @@ struct AreaOfUse {
 // every side (latitudes kept within +-90); the longitude is taken by whole
 // turns, so 190 lies in a box around -170.  False for an unknown area or a
 // non-finite point.
-bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, double marginDeg);
+// Inline: the engine calls it for every point it checks.
+inline bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, double marginDeg) {
+  constexpr double kFullTurnDeg = 360.0;
+  if (!area.known || !std::isfinite(latDeg) || !std::isfinite(lonDeg)) return false;
+  if (latDeg < area.south - marginDeg || latDeg > area.north + marginDeg) return false;
+  // Degrees east of the widened west edge, reduced to [0, 360): one turn
+  // added covers every longitude within +-180 degrees.
+  const double west = area.west - marginDeg;
+  double width = area.east - area.west;
+  if (width < 0.0) width += kFullTurnDeg;  // across 180 degrees
+  width += 2.0 * marginDeg;
+  if (width >= kFullTurnDeg) return true;
+  double eastOfWest = lonDeg - west;
+  if (eastOfWest < 0.0) eastOfWest += kFullTurnDeg;
+  if (eastOfWest < 0.0 || eastOfWest >= kFullTurnDeg) {
+    eastOfWest = std::fmod(eastOfWest, kFullTurnDeg);
+    if (eastOfWest < 0.0) eastOfWest += kFullTurnDeg;
+  }
+  return eastOfWest <= width;
+}
+
 
 // The size of an area in square degrees of longitude times latitude (for
 // ordering areas from the most specific); infinite for an unknown area.
