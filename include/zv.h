@@ -119,6 +119,10 @@ extern "C" {
  * without a row, a zone whose central meridian comes from the call, a
  * grid without an EPSG code). */
 #define ZV_NO_AREA 5
+/* A point outside the zone's area of use.  No conversion sets it: the
+ * tool's --strict and Python's errors="raise" give it to the points that
+ * zv_check_area flags, so that zv_status_text names them. */
+#define ZV_OUTSIDE_AREA 6
 
 typedef struct zv_context zv_context;
 typedef struct zv_zone zv_zone;

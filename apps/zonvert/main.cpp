@@ -532,10 +532,6 @@ class EngineConverter : public Converter {
     zv_zone_close(zone_);
   }
 
-  // A tool status beside the engine's: a point outside the area of use
-  // with --strict.
-  static constexpr int kOutsideArea = 100;
-
   Mode mode = Mode::kTransform;
   zv_transformer* transformer_ = nullptr;
   zv_zone* zone_ = nullptr;
@@ -572,7 +568,7 @@ class EngineConverter : public Converter {
     if (!strict_ || batch->outside == nullptr) return;
     for (std::size_t i = 0; i < n; ++i) {
       if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
-        batch->status[i] = kOutsideArea;
+        batch->status[i] = ZV_OUTSIDE_AREA;
         batch->a[i] = batch->b[i] = NAN;
       }
     }
@@ -631,7 +627,7 @@ class EngineConverter : public Converter {
     }
   }
   std::string StatusText(int status) const override {
-    if (status == kOutsideArea) {
+    if (status == ZV_OUTSIDE_AREA) {
       return "outside the area of use of " + area_names_ + " (by more than " +
              FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees; latitude and longitude, or easting "
              "and northing, swapped?)";

@@ -783,6 +783,7 @@ ZV_API const char* ZV_CALL zv_status_text(int status) {
     case ZV_OUTSIDE_GRID: return "outside every installed datum-shift grid";
     case ZV_NO_CONVERGENCE: return "the inverse datum shift did not converge";
     case ZV_NO_AREA: return "the zone has no area of use in the catalogue";
+    case ZV_OUTSIDE_AREA: return "outside the zone's area of use (latitude and longitude, or easting and northing, swapped?)";
     default: return "unknown status";
   }
 }
