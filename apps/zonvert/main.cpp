@@ -706,7 +706,7 @@ std::vector<ZoneAt> ZonesAt(const zv_context* context, const std::vector<std::si
   std::vector<ZoneAt> found;
   for (const std::size_t index : rows) {
     zv_catalogue_row row;
-    if (!zv_catalogue_row_at(context, index, &row) || !row.has_code) continue;
+    if (!zv_catalogue_row_at(context, index, &row) || std::strcmp(row.family, "geog") == 0) continue;
     const bool utm = row.has_area_south != 0;
     const Box boxes[2] = {{row.south, row.west, row.north, row.east},
                           {row.south_s, row.west_s, row.north_s, row.east_s}};
@@ -810,7 +810,7 @@ int DescribeZone(const zv_context* context, const std::string& name, const Optio
     line("east_s", bound(row.has_area_south, row.east_s));
     line("superseded", std::to_string(row.superseded));
   }
-  if (found && !row.has_code) return kExitOk;  // a geographic system: nothing to open
+  if (found && std::strcmp(row.family, "geog") == 0) return kExitOk;  // nothing to open
   const std::string unit = o.units.empty() ? o.to_units : o.units;
   const zv_zone_options options = SideOptions(o, unit);
   char message[512];
