@@ -115,6 +115,14 @@ extern "C" {
 #define ZV_NO_RESULT 2       /* the formulas gave no finite value at this point */
 #define ZV_OUTSIDE_GRID 3    /* zv_shift: no installed grid area contains the point */
 #define ZV_NO_CONVERGENCE 4  /* zv_shift NAD 83 to NAD 27: the iteration did not converge */
+/* zv_zone_area: the catalogue gives the zone no area of use (a zone code
+ * without a row, a zone whose central meridian comes from the call, a
+ * grid without an EPSG code). */
+#define ZV_NO_AREA 5
+/* A point outside the zone's area of use.  No conversion sets it: the
+ * tool's --strict and Python's errors="raise" give it to the points that
+ * zv_check_area flags, so that zv_status_text names them. */
+#define ZV_OUTSIDE_AREA 6
 
 typedef struct zv_context zv_context;
 typedef struct zv_zone zv_zone;
@@ -314,6 +322,42 @@ ZV_API size_t ZV_CALL zv_to_geo(const zv_zone *zone, size_t n, const double *x, 
                                 double *lat, double *lon, int *status);
 
 /*
+ * Areas of use -- EPSG's bounding box of a zone: south, west, north, east
+ * in degrees (WGS 84 latitude and longitude, given to 0.01 degree), west
+ * greater than east for an area across 180 degrees.  A UTM zone opened for
+ * the southern hemisphere has its southern system's area; a hemisphere
+ * without an EPSG system, the zone's 6-degree strip from the equator to
+ * 84 N or 80 S.
+ *
+ * zv_zone_area writes the four bounds (any pointer may be NULL) and
+ * returns ZV_OK, or ZV_NO_AREA (nothing written) when the zone has none.
+ */
+ZV_API int ZV_CALL zv_zone_area(const zv_zone *zone, double *south, double *west, double *north,
+                                double *east);
+
+/* The margin the tool and the Python package allow around an area of use:
+ * degrees on every side.  Wide enough for points a little beyond a zone's
+ * edge (a UTM zone used half a zone into its neighbour), narrow enough to
+ * catch latitude and longitude given in each other's place, or easting and
+ * northing swapped. */
+#define ZV_AREA_MARGIN_DEG 3.0
+
+/*
+ * zv_check_area -- which of n geographic points lie outside the zone's
+ * area of use widened by margin_deg degrees on every side.
+ *
+ * lat, lon in the zone's angle unit (as zv_to_grid reads them; for grid
+ * points, check the zv_to_geo results).  outside (n ints, may be NULL):
+ * 1 for a point outside, else 0.  Points that cannot be converted (NaN,
+ * a latitude beyond 90 degrees) are not flagged: the conversion reports
+ * them.  A zone without an area, or a margin that is negative or not
+ * finite, flags nothing.  Returns the number of points flagged.  The
+ * statuses of zv_to_grid and zv_to_geo do not change: callers choose.
+ */
+ZV_API size_t ZV_CALL zv_check_area(const zv_zone *zone, size_t n, const double *lat,
+                                    const double *lon, double margin_deg, int *outside);
+
+/*
  * zv_shift -- NADCON datum shift of n points, decimal degrees.
  *
  * direction  ZV_NAD27_TO_NAD83 or ZV_NAD83_TO_NAD27 (any other value:
@@ -428,6 +472,16 @@ ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
 ZV_API size_t ZV_CALL zv_transform(const zv_transformer *transformer, size_t n, const double *a,
                                    const double *b, double *out_a, double *out_b, int *status);
 
+/* zv_transform that also flags (outside, n ints, may be NULL) the points
+ * that lie outside the area of use of either zone side widened by
+ * margin_deg degrees (see zv_check_area), from the source point's
+ * geographic position the transform works out anyway; points that fail
+ * are not flagged.  Statuses and results are those of zv_transform. */
+ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer *transformer, size_t n,
+                                           const double *a, const double *b, double *out_a,
+                                           double *out_b, int *status, double margin_deg,
+                                           int *outside);
+
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);
 
@@ -447,6 +501,12 @@ typedef struct zv_catalogue_row {
   const char *epsg_us_ft;  /* EPSG code of the zone in US survey feet, or "" */
   const char *epsg_ft;     /* EPSG code of the zone in international feet, or "" */
   const char *definition;  /* parameter text */
+  int has_area;            /* 1 when the next four hold the area of use (UTM: northern system) */
+  double south, west, north, east;  /* degrees; west > east across 180 degrees */
+  int has_area_south;      /* 1 when the next four hold a UTM row's southern system's area */
+  double south_s, west_s, north_s, east_s;
+  int superseded;          /* later realizations of the row's datum that the EPSG dataset
+                              lists (NAD 27 before NAD 83 before NAD83(HARN) ...); 0 current */
 } zv_catalogue_row;
 
 /* Number of catalogue rows. */

@@ -3,6 +3,7 @@
 // engine (zv.h), keeping every line in its place.
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,9 +57,12 @@ const char kUsage[] =
     "  to-geo ZONE           easting northing of ZONE to latitude longitude\n"
     "  grid-to-grid FROM TO  easting northing of FROM to TO (datum step as convert)\n"
     "  shift 27to83|83to27   NADCON datum shift of latitude longitude\n"
-    "  zones [TEXT]          the zone catalogue, or the zones matching TEXT\n"
-    "  describe ZONE [--wkt|--projjson]   the zone's catalogue row, or the zone\n"
-    "                        as WKT2:2019 or PROJJSON (in its unit, or -u's)\n"
+    "  zones [TEXT]          the zone catalogue, or the zones matching TEXT;\n"
+    "                        --at LAT LON: the zones whose area of use holds\n"
+    "                        the point, the most specific first\n"
+    "  describe ZONE [--wkt|--projjson]   the zone's catalogue row, every\n"
+    "                        column, and the zone as opened; or the zone as\n"
+    "                        WKT2:2019 or PROJJSON (in its unit, or -u's)\n"
     "\n"
     "INPUT: files, '-' for standard input, or points as numbers (two per point).\n"
     "Without INPUT, standard input is read.\n"
@@ -104,6 +108,11 @@ const char kUsage[] =
   "                           is written to as it is\n"
   "  --max-line-length N      longer lines are bad lines (default 1048576 bytes)\n"
     "\n"
+    "Area of use:\n"
+    "  --strict                 points more than 3 degrees outside a zone's area\n"
+    "                           of use are bad points (by default they are\n"
+    "                           converted and counted on standard error)\n"
+    "\n"
     "Surveyor's factors:\n"
     "  --factors                append the meridian convergence (degrees) and the\n"
     "                           scale factor in the grid zone; with an elevation,\n"
@@ -138,7 +147,7 @@ const char* CommandUsage(std::string_view command) {
   if (command == "to-geo") return "usage: zonvert to-geo ZONE [OPTIONS] [INPUT...]\n";
   if (command == "grid-to-grid") return "usage: zonvert grid-to-grid FROM TO [OPTIONS] [INPUT...]\n";
   if (command == "shift") return "usage: zonvert shift 27to83|83to27 [OPTIONS] [INPUT...]\n";
-  if (command == "zones") return "usage: zonvert zones [TEXT] [--data DIR]\n";
+  if (command == "zones") return "usage: zonvert zones [TEXT] [--at LAT LON] [--data DIR]\n";
   if (command == "describe") return "usage: zonvert describe ZONE [--wkt|--projjson] [OPTIONS]\n";
   return nullptr;
 }
@@ -169,6 +178,9 @@ struct Options {
   std::string format = "text";
   std::string output;
   bool factors = false;
+  bool strict = false;
+  bool at = false;  // zones --at LAT LON
+  double at_lat = NAN, at_lon = NAN;
   double height = NAN;
   unsigned jobs = 0;
   std::size_t max_line_length = kMaxLineBytes;
@@ -336,6 +348,18 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       o->describe = name == "--wkt" ? DescribeFormat::kWkt : DescribeFormat::kProjJson;
     } else if (name == "--factors" && flag()) {
       o->factors = true;
+    } else if (name == "--strict" && flag()) {
+      o->strict = true;
+    } else if (name == "--at") {
+      std::string lon;
+      if (!take(&v) || i + 1 >= args.size()) return Usage("--at needs a latitude and a longitude");
+      lon = args[++i];
+      if (!ParseAngle(v, Axis::kLatitude, false, &o->at_lat) ||
+          !ParseAngle(lon, Axis::kLongitude, false, &o->at_lon) || std::fabs(o->at_lat) > 90.0) {
+        return Usage("--at needs a latitude and a longitude in degrees, not " + Quote(v) + " " +
+                     Quote(lon));
+      }
+      o->at = true;
     } else if (name == "--height") {
       if (!take(&v) || !ParseNumber(v, false, &o->height)) return Usage("--height needs a number");
     } else if (name == "--max-line-length") {
@@ -496,6 +520,13 @@ double MetresPerUnit(int unit) {
   return unit == ZV_US_FOOT ? 1200.0 / 3937.0 : unit == ZV_FOOT ? 0.3048 : 1.0;
 }
 
+// Degrees as short text: 3, 0.5.
+std::string FormatDegrees(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 // The engine behind the lines.
 class EngineConverter : public Converter {
  public:
@@ -518,11 +549,41 @@ class EngineConverter : public Converter {
   bool factor_on_output_ = true;
   double metres_per_unit_ = 1.0;
   double a_ = 0.0, e2_ = 0.0;
+  // Areas of use: the zone of to-grid and to-geo whose area the points
+  // are checked against (a transformer checks both its zones, a shift
+  // nothing), what --strict asks, and the zone names for messages.
+  const zv_zone* area_from_ = nullptr;  // to-geo's zone
+  const zv_zone* area_to_ = nullptr;    // to-grid's zone
+  bool strict_ = false;
+  std::string area_names_;
+
+  // Flags the points outside the area of use in batch->outside: a
+  // transform from the source's geographic position, to-grid before the
+  // conversion (its input is overwritten), to-geo after it.
+  void CheckBefore(Batch* batch) const {
+    if (mode == Mode::kToGrid) {
+      zv_check_area(area_to_, batch->n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
+    }
+  }
+  void CheckAfter(Batch* batch) const {
+    const std::size_t n = batch->n;
+    if (mode == Mode::kToGeo) {
+      zv_check_area(area_from_, n, batch->a, batch->b, ZV_AREA_MARGIN_DEG, batch->outside);
+    }
+    if (!strict_ || batch->outside == nullptr) return;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
+        batch->status[i] = ZV_OUTSIDE_AREA;
+        batch->a[i] = batch->b[i] = NAN;
+      }
+    }
+  }
 
   void Convert(Batch* batch) const override {
     const std::size_t n = batch->n;
     thread_local std::vector<double> lat, lon;
     thread_local std::vector<int> status;
+    if (batch->outside != nullptr) CheckBefore(batch);
     if (factor_zone_ != nullptr) {
       lat.resize(n);
       lon.resize(n);
@@ -539,7 +600,8 @@ class EngineConverter : public Converter {
     }
     switch (mode) {
       case Mode::kTransform:
-        zv_transform(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
+        zv_transform_checked(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status,
+                             ZV_AREA_MARGIN_DEG, batch->outside);
         break;
       case Mode::kToGrid:
         zv_to_grid(zone_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
@@ -551,6 +613,7 @@ class EngineConverter : public Converter {
         zv_shift(context_, direction_, n, batch->a, batch->b, batch->a, batch->b, batch->status);
         break;
     }
+    if (batch->outside != nullptr) CheckAfter(batch);
     if (factor_zone_ == nullptr) return;
     if (factor_on_output_ && mode != Mode::kToGrid) {
       zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
@@ -582,33 +645,219 @@ class EngineConverter : public Converter {
       batch->combined_factor[i] = batch->scale[i] * batch->elevation_factor[i];
     }
   }
-  std::string StatusText(int status) const override { return zv_status_text(status); }
+  std::string StatusText(int status) const override {
+    if (status == ZV_OUTSIDE_AREA) {
+      return "outside the area of use of " + area_names_ + " (by more than " +
+             FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees; latitude and longitude, or easting "
+             "and northing, swapped?)";
+    }
+    return zv_status_text(status);
+  }
 };
 
-// The catalogue rows matching every word of the search text, under a
-// header line; none: a message on standard error and exit status 1.
-int ListZones(const zv_context* context, const std::vector<std::string>& words) {
+// The zone list's header and one row of it (a UTM row with the hemisphere
+// letter `hemisphere` when given, and that hemisphere's EPSG code).
+void PrintZoneHeader() {
+  std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", "code", "key", "family", "datum", "unit",
+              "epsg", "name");
+}
+
+void PrintZoneRow(const zv_catalogue_row& row, char hemisphere) {
+  std::string key = row.key;
+  std::string epsg = row.epsg;
+  if (hemisphere != 0) {
+    key += hemisphere;
+    if (hemisphere == 'S') epsg = row.epsg_south;
+  } else if (*row.epsg_south) {
+    epsg += std::string("/") + row.epsg_south;
+  }
+  for (const char* other : {row.epsg_us_ft, row.epsg_ft}) {
+    if (*other && epsg.find(other) == std::string::npos) epsg += std::string(",") + other;
+  }
+  const std::string code = row.has_code ? std::to_string(row.code) : "";
+  std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", code.c_str(), key.c_str(), row.family,
+              row.datum, row.unit, epsg.c_str(), row.name);
+}
+
+// An area of use as zv_catalogue_row gives it: degrees, west greater than
+// east across 180 degrees.
+struct Box {
+  double south, west, north, east;
+};
+
+constexpr double kFullTurnDeg = 360.0;
+
+double BoxWidth(const Box& box) {
+  const double width = box.east - box.west;
+  return width < 0.0 ? width + kFullTurnDeg : width;
+}
+
+// True when the box holds the point (its edges included).
+bool BoxHolds(const Box& box, double lat, double lon) {
+  if (!(lat >= box.south && lat <= box.north)) return false;
+  double east_of_west = std::fmod(lon - box.west, kFullTurnDeg);
+  if (east_of_west < 0.0) east_of_west += kFullTurnDeg;
+  return east_of_west <= BoxWidth(box) || BoxWidth(box) >= kFullTurnDeg;
+}
+
+// Areas whose sizes differ by less than this ratio count as alike when the
+// zones at a point are ordered: between them, the current realization of
+// a datum comes first (NAD 83 before NAD 27 for the same State Plane zone).
+constexpr double kAlikeAreaRatio = 1.5;
+
+// The zones whose area of use holds the point (a UTM row once per
+// hemisphere whose area holds it), the most specific first: by size of
+// area (square degrees, alike sizes together), then zones with an EPSG
+// code before those defined by an ellipsoid only, current realizations
+// before superseded ones, then by size and key.  Geographic systems are
+// not listed.
+struct ZoneAt {
+  std::size_t row;
+  char hemisphere;  // 'N', 'S' for a UTM row, else 0
+  double size;      // square degrees
+  bool epsg;        // the row has an EPSG code (the zone of a datum, not of an ellipsoid)
+  int superseded;
+  std::string key;
+};
+
+std::vector<ZoneAt> ZonesAt(const zv_context* context, const std::vector<std::size_t>& rows,
+                            double lat, double lon) {
+  std::vector<ZoneAt> found;
+  for (const std::size_t index : rows) {
+    zv_catalogue_row row;
+    if (!zv_catalogue_row_at(context, index, &row) || std::strcmp(row.family, "geog") == 0) continue;
+    const bool utm = row.has_area_south != 0;
+    const Box boxes[2] = {{row.south, row.west, row.north, row.east},
+                          {row.south_s, row.west_s, row.north_s, row.east_s}};
+    const bool known[2] = {row.has_area != 0, row.has_area_south != 0};
+    for (int k = 0; k < 2; ++k) {
+      if (!known[k] || !BoxHolds(boxes[k], lat, lon)) continue;
+      const char hemisphere = !utm ? 0 : k == 0 ? 'N' : 'S';
+      const double size = BoxWidth(boxes[k]) * (boxes[k].north - boxes[k].south);
+      const bool epsg = *row.epsg || *row.epsg_south || *row.epsg_us_ft || *row.epsg_ft;
+      found.push_back({index, hemisphere, size, epsg, row.superseded, row.key});
+    }
+  }
+  const auto alike = [](double size) {
+    return std::floor(std::log(std::max(size, 1e-9)) / std::log(kAlikeAreaRatio));
+  };
+  std::stable_sort(found.begin(), found.end(), [&](const ZoneAt& a, const ZoneAt& b) {
+    const double ca = alike(a.size), cb = alike(b.size);
+    if (ca != cb) return ca < cb;
+    if (a.epsg != b.epsg) return a.epsg;
+    if (a.superseded != b.superseded) return a.superseded < b.superseded;
+    if (a.size != b.size) return a.size < b.size;
+    return a.key < b.key;
+  });
+  return found;
+}
+
+// The catalogue rows matching every word of the search text (and with
+// --at, whose area of use holds the point), under a header line; none: a
+// message on standard error and exit status 1.
+int ListZones(const zv_context* context, const std::vector<std::string>& words, const Options& o) {
   std::string text;
   for (const std::string& w : words) text += (text.empty() ? "" : " ") + w;
   std::vector<std::size_t> rows(zv_catalogue_count(context) + 1);
   const std::size_t count = zv_catalogue_search(context, text.c_str(), 0, rows.data(), rows.size());
+  rows.resize(std::min(count, rows.size()));
+  if (o.at) {
+    const std::vector<ZoneAt> found = ZonesAt(context, rows, o.at_lat, o.at_lon);
+    if (found.empty()) {
+      std::fprintf(stderr, "zonvert: no zone%s has an area of use that holds %s %s\n",
+                   text.empty() ? "" : (" matching " + Quote(text)).c_str(),
+                   FormatDegrees(o.at_lat).c_str(), FormatDegrees(o.at_lon).c_str());
+      return kExitBadPoints;
+    }
+    PrintZoneHeader();
+    for (const ZoneAt& zone : found) {
+      zv_catalogue_row row;
+      if (zv_catalogue_row_at(context, zone.row, &row)) PrintZoneRow(row, zone.hemisphere);
+    }
+    return kExitOk;
+  }
   if (count == 0) {
     std::fprintf(stderr, "zonvert: no zone matches %s\n", Quote(text).c_str());
     return kExitBadPoints;
   }
-  std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", "code", "key", "family", "datum", "unit",
-              "epsg", "name");
-  for (std::size_t i = 0; i < count && i < rows.size(); ++i) {
+  PrintZoneHeader();
+  for (const std::size_t index : rows) {
     zv_catalogue_row row;
-    if (!zv_catalogue_row_at(context, rows[i], &row)) continue;
-    std::string epsg = row.epsg;
-    if (*row.epsg_south) epsg += std::string("/") + row.epsg_south;
-    for (const char* other : {row.epsg_us_ft, row.epsg_ft}) {
-      if (*other && epsg.find(other) == std::string::npos) epsg += std::string(",") + other;
-    }
-    const std::string code = row.has_code ? std::to_string(row.code) : "";
-    std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", code.c_str(), row.key, row.family,
-                row.datum, row.unit, epsg.c_str(), row.name);
+    if (zv_catalogue_row_at(context, index, &row)) PrintZoneRow(row, 0);
+  }
+  return kExitOk;
+}
+
+// A number in full: the shortest text that reads back to it.
+std::string FullNumber(double value) {
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The whole catalogue row of a zone or geographic system, every column
+// labelled, then what the zone opened with the command line's options is.
+int DescribeZone(const zv_context* context, const std::string& name, const Options& o) {
+  const long index = zv_catalogue_find(context, name.c_str());
+  zv_catalogue_row row{};
+  const bool found = index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row);
+  const auto line = [](const char* label, const std::string& value) {
+    std::printf("%-16s %s\n", label, Printable(value).c_str());
+  };
+  const auto bound = [](int known, double value) { return known ? FullNumber(value) : std::string(); };
+  if (found) {
+    std::printf("catalogue row\n");
+    line("code", row.has_code ? std::to_string(row.code) : "");
+    line("key", row.key);
+    line("family", row.family);
+    line("name", row.name);
+    line("ellipsoid", row.ellipsoid);
+    line("datum", row.datum);
+    line("unit", row.unit);
+    line("epsg", row.epsg);
+    line("epsg_us_ft", row.epsg_us_ft);
+    line("epsg_ft", row.epsg_ft);
+    line("epsg_south", row.epsg_south);
+    line("definition", row.definition);
+    line("south", bound(row.has_area, row.south));
+    line("west", bound(row.has_area, row.west));
+    line("north", bound(row.has_area, row.north));
+    line("east", bound(row.has_area, row.east));
+    line("south_s", bound(row.has_area_south, row.south_s));
+    line("west_s", bound(row.has_area_south, row.west_s));
+    line("north_s", bound(row.has_area_south, row.north_s));
+    line("east_s", bound(row.has_area_south, row.east_s));
+    line("superseded", std::to_string(row.superseded));
+  }
+  if (found && std::strcmp(row.family, "geog") == 0) return kExitOk;  // nothing to open
+  const std::string unit = o.units.empty() ? o.to_units : o.units;
+  const zv_zone_options options = SideOptions(o, unit);
+  char message[512];
+  int code = ZV_ERR_NONE;
+  zv_zone* zone = zv_zone_open_ex(context, name.c_str(), &options, &code, message, sizeof message);
+  if (zone == nullptr) {
+    if (!found) return OpenFailure(code, message, o);
+    std::printf("\nzone not opened: %s\n", Printable(message).c_str());
+    return kExitOk;
+  }
+  std::unique_ptr<zv_zone, void (*)(zv_zone*)> zone_owner(zone, zv_zone_close);
+  zv_zone_info info;
+  zv_zone_describe(zone, &info);
+  std::printf("%szone as opened\n", found ? "\n" : "");
+  line("zone code", std::to_string(info.code));
+  line("family", info.family);
+  line("method", info.method == ZV_METHOD_EXACT ? "exact" : "legacy");
+  line("grid unit", UnitName(info.grid_unit));
+  line("hemisphere", info.south ? "south (false northing 10000000 m)" : "north");
+  line("central meridian", FullNumber(info.central_meridian));
+  line("semi-major axis", FullNumber(info.semi_major_axis) + " m");
+  line("e^2", FullNumber(info.eccentricity_squared));
+  double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
+  if (zv_zone_area(zone, &south, &west, &north, &east) == ZV_OK) {
+    line("area of use", "south " + FullNumber(south) + ", west " + FullNumber(west) + ", north " +
+                            FullNumber(north) + ", east " + FullNumber(east) + " (degrees)");
+  } else {
+    line("area of use", "unknown");
   }
   return kExitOk;
 }
@@ -714,7 +963,10 @@ int Main(int argc, char** argv) {
     return kExitUsage;
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
-  if (c == "zones") return ListZones(context, o.positional);
+  if (c == "zones") return ListZones(context, o.positional, o);
+  if (c == "describe" && o.describe == DescribeFormat::kRow) {
+    return DescribeZone(context, o.positional[0], o);
+  }
   if (c == "describe") {
     const zv_zone_options options = SideOptions(o, o.units);
     int code = ZV_ERR_NONE;
@@ -722,7 +974,7 @@ int Main(int argc, char** argv) {
         zv_zone_open_ex(context, o.positional[0].c_str(), &options, &code, message, sizeof message),
         zv_zone_close);
     if (zone == nullptr) return OpenFailure(code, message, o);
-    return PrintZoneDescription(context, zone.get(), o.positional[0].c_str(), o.describe);
+    return PrintZoneDescription(zone.get(), o.positional[0].c_str(), o.describe);
   }
 
   std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names), o.positional.end());
@@ -802,6 +1054,15 @@ int Main(int argc, char** argv) {
   if (out_side.geographic && !o.to_units.empty()) {
     return Usage(out_side.name + " is geographic: --to-units does not apply (see --angles)");
   }
+  // Areas of use the points are checked against: each zone side's (a
+  // transformer checks its own).
+  if (c == "to-grid") converter->area_to_ = converter->zone_;
+  if (c == "to-geo") converter->area_from_ = converter->zone_;
+  for (const Side* side : {&in_side, &out_side}) {
+    if (side->geographic) continue;
+    converter->area_names_ += (converter->area_names_.empty() ? "" : " and ") + side->name;
+  }
+  converter->strict_ = o.strict;
   if (datum_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
@@ -974,6 +1235,17 @@ int Main(int argc, char** argv) {
     }
   }
   if (layout.format == OutputFormat::kGeoJson && totals.prologue.empty()) out.Write("\n]}\n");
+  if (totals.outside > 0) {
+    // Converted all the same (exit status 0); --strict makes them bad points.
+    std::string lines;
+    for (const std::string& line : totals.outside_lines) lines += (lines.empty() ? "" : ", ") + line;
+    if (totals.outside > totals.outside_lines.size()) lines += ", ...";
+    Complain(std::to_string(totals.outside) + (totals.outside == 1 ? " point lies" : " points lie") +
+             " outside the area of use of " + converter->area_names_ + " by more than " +
+             FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees (latitude and longitude, or easting "
+             "and northing, swapped?): " + lines + "; converted all the same (--strict refuses "
+             "them)");
+  }
   if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
   if (out.failed()) {
     Complain((o.output.empty() ? std::string("standard output") : o.output) + ": " +

@@ -19,7 +19,8 @@
 namespace zonvert_cli {
 namespace {
 
-void WriteResult(const BlockResult& result, Sink* out, Sink* err, RunTotals* totals) {
+void WriteResult(const BlockResult& result, const std::string& source, Sink* out, Sink* err,
+                 RunTotals* totals) {
   std::string_view output = result.output;
   // The first feature of the collection has no comma before it.
   if (totals->features == 0 && result.features > 0 && !output.empty() && output.front() == ',') {
@@ -29,13 +30,19 @@ void WriteResult(const BlockResult& result, Sink* out, Sink* err, RunTotals* tot
   if (!result.errors.empty()) err->Write(result.errors);
   totals->bad += result.bad;
   totals->features += result.features;
+  totals->outside += result.outside;
+  for (const long line : result.outside_lines) {
+    if (totals->outside_lines.size() == kOutsideLinesKept) break;
+    totals->outside_lines.push_back(source + ":" + std::to_string(line));
+  }
 }
 
 void Clear(BlockResult* result) {
   result->output.clear();
   result->errors.clear();
   result->number_at.clear();
-  result->bad = result->features = result->lines = 0;
+  result->outside_lines.clear();
+  result->bad = result->features = result->lines = result->outside = 0;
 }
 
 LongLines LongLinesOf(const Block& block, std::size_t max_line) {
@@ -319,7 +326,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         mutex.unlock();
         Renumber(&slot.result, lines_before);
         lines_before += static_cast<long>(slot.result.lines);
-        WriteResult(slot.result, out, err, totals);
+        WriteResult(slot.result, layout.source, out, err, totals);
         mutex.lock();
         out_failed = out->failed();
         slot.done = false;
@@ -365,7 +372,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         Clear(&result);
         block_converter.Run(layout, converter, block.text.view(), line, &result,
                             LongLinesOf(block, max_line));
-        WriteResult(result, out, err, totals);
+        WriteResult(result, layout.source, out, err, totals);
         line += static_cast<long>(result.lines);
       }
       if (reader.done() || out->failed()) break;

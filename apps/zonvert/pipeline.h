@@ -157,6 +157,10 @@ struct RunTotals {
   // (the start of a GeoJSON collection): an input refused before it
   // leaves the output empty.
   std::string prologue;
+  // Converted points outside the zone's area of use: how many, and
+  // "SOURCE:LINE" of the first kOutsideLinesKept.
+  std::size_t outside = 0;
+  std::vector<std::string> outside_lines;
 };
 
 // Converts one input.  `layout` holds the sides, decimals, factors, format

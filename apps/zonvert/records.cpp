@@ -1313,6 +1313,7 @@ inline char* CopyPiece(char* to, const char* from, std::size_t n, const char* in
 }  // namespace
 
 void Renumber(BlockResult* result, long offset) {
+  for (long& line : result->outside_lines) line += offset;
   if (offset == 0 || result->number_at.empty()) return;
   const std::string& errors = result->errors;
   std::string renumbered;
@@ -1567,6 +1568,8 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
   batch.b = b_.data();
   batch.height = height_.data();
   batch.status = status_.data();
+  outside_.assign(n, 0);
+  batch.outside = outside_.data();
   if (layout.factors) {
     convergence_.resize(n);
     scale_.resize(n);
@@ -1578,6 +1581,10 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
     batch.combined_factor = combined_.data();
   }
   if (n > 0) converter.Convert(&batch);
+}
+
+void BlockConverter::NoteOutside(long number, BlockResult* result) {
+  if (result->outside++ < kOutsideLinesKept) result->outside_lines.push_back(number);
 }
 
 void BlockConverter::AppendError(const Layout& layout, const Converter& converter, const Line& line,
@@ -1677,6 +1684,7 @@ void BlockConverter::WriteLines(const Layout& layout, const Converter& converter
     }
     const bool ok = line.kind == kPoint && status_[line.point] == 0;
     if (!ok) AppendError(layout, converter, line, this_number, result);
+    if (ok && outside_[line.point] != 0) NoteOutside(this_number, result);
     const std::size_t p = line.point;
     double north = 0.0, east = 0.0;
     if (ok) {
@@ -1751,6 +1759,7 @@ void BlockConverter::WriteFeatures(const Layout& layout, const Converter& conver
       AppendError(layout, converter, line, this_number, result);
       continue;
     }
+    if (outside_[line.point] != 0) NoteOutside(this_number, result);
     const std::size_t p = line.point;
     const double north = layout.out.geographic ? a_[p] : b_[p];
     const double east = layout.out.geographic ? b_[p] : a_[p];

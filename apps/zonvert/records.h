@@ -106,6 +106,9 @@ struct Batch {
   double* scale = nullptr;
   double* elevation_factor = nullptr;
   double* combined_factor = nullptr;
+  // Set to 1 by the converter for a converted point that lies outside
+  // the zone's area of use (all 0 on entry).
+  int* outside = nullptr;
 };
 
 class Converter {
@@ -124,7 +127,14 @@ struct BlockResult {
   std::size_t lines = 0;     // lines read
   // Where the line number of each error line starts in `errors`.
   std::vector<std::size_t> number_at;
+  // Converted points outside the zone's area of use: how many, and the
+  // line numbers of the first kOutsideLinesKept.
+  std::size_t outside = 0;
+  std::vector<long> outside_lines;
 };
+
+// How many line numbers of points outside the area of use are kept.
+inline constexpr std::size_t kOutsideLinesKept = 10;
 
 // Lines of a block longer than the input's bound (--max-line-length):
 // where each begins in the block, in order.  Such a line is reported bad
@@ -137,7 +147,8 @@ struct LongLines {
   std::size_t limit = 0;  // the bound, in bytes
 };
 
-// Adds `offset` to the line number of every error line: a block converted
+// Adds `offset` to the line number of every error line (and of every
+// point outside the area of use): a block converted
 // before the number of its first line was known, numbered from 1, gets its
 // lines' numbers in the input.
 void Renumber(BlockResult* result, long offset);
@@ -168,6 +179,7 @@ class BlockConverter {
                   long first_number, BlockResult* result);
   void WriteFeatures(const Layout& layout, const Converter& converter, std::string_view text,
                      long first_number, BlockResult* result);
+  static void NoteOutside(long number, BlockResult* result);
   void AppendError(const Layout& layout, const Converter& converter, const Line& line,
                    long number, BlockResult* result) const;
   // Writes a converted coordinate at `out` (room for kMaxFixedWidth +
@@ -179,6 +191,7 @@ class BlockConverter {
   std::vector<Line> lines_;
   std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
   std::vector<int> status_;
+  std::vector<int> outside_;
   std::vector<std::string> reasons_;
   std::vector<std::size_t> field_begin_, field_end_;
   std::string unquoted_;

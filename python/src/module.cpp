@@ -387,7 +387,37 @@ py::dict Row(const zv_catalogue_row& r) {
   d["epsg_us_ft"] = r.epsg_us_ft;
   d["epsg_ft"] = r.epsg_ft;
   d["definition"] = r.definition;
+  d["area"] = r.has_area ? py::object(py::make_tuple(r.south, r.west, r.north, r.east))
+                         : py::object(py::none());
+  d["area_south"] = r.has_area_south
+                        ? py::object(py::make_tuple(r.south_s, r.west_s, r.north_s, r.east_s))
+                        : py::object(py::none());
+  d["superseded"] = r.superseded;
   return d;
+}
+
+using FlagArray = py::array_t<signed char, py::array::c_style>;
+
+// Flags (1: outside) of n geographic points against a zone's area of use
+// widened by `margin` degrees, the GIL released.
+FlagArray CheckArea(const zv_zone* zone, const Array& lat, const Array& lon, double margin) {
+  const size_t n = static_cast<size_t>(lat.size());
+  std::vector<py::ssize_t> shape(lat.shape(), lat.shape() + lat.ndim());
+  FlagArray flags(shape);
+  signed char* out = flags.mutable_data();
+  const double* a = lat.data();
+  const double* b = lon.data();
+  {
+    py::gil_scoped_release release;
+    constexpr size_t kChunk = 4096;
+    int chunk[kChunk];
+    for (size_t start = 0; start < n; start += kChunk) {
+      const size_t m = std::min(kChunk, n - start);
+      zv_check_area(zone, m, a + start, b + start, margin, chunk);
+      for (size_t i = 0; i < m; ++i) out[start + i] = static_cast<signed char>(chunk[i]);
+    }
+  }
+  return flags;
 }
 
 class Zone {
@@ -425,6 +455,17 @@ class Zone {
     batch.run([this](size_t n, const double* a, const double* b, double* c, double* h, double* k,
                      int* status) { zv_factors(handle_, n, a, b, c, h, k, status); });
     return batch.result();
+  }
+
+  // (south, west, north, east) in degrees, or None.
+  py::object area() const {
+    double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
+    if (zv_zone_area(handle_, &south, &west, &north, &east) != ZV_OK) return py::none();
+    return py::make_tuple(south, west, north, east);
+  }
+
+  FlagArray checkArea(const Array& lat, const Array& lon, double margin) const {
+    return CheckArea(handle_, lat, lon, margin);
   }
 
   py::dict describe() const {
@@ -485,6 +526,25 @@ class Transformer {
       zv_transform(handle_, n, inA, inB, outA, outB, status);
     });
     return batch.result();
+  }
+
+  // transform, and flags (1: outside either zone side's area of use widened
+  // by `margin` degrees) from the source points' geographic positions.
+  py::tuple transformChecked(const Array& a, const Array& b, bool wantStatus,
+                             const py::object& out, int threads, double margin) const {
+    Batch batch(a, b, 2, out, wantStatus, threads);
+    std::vector<int> flags(batch.n);
+    const double* base = batch.a.data();
+    int* flagBase = flags.data();
+    batch.run([this, base, flagBase, margin](size_t n, const double* inA, const double* inB,
+                                              double* outA, double* outB, double*, int* status) {
+      zv_transform_checked(handle_, n, inA, inB, outA, outB, status, margin,
+                           flagBase + (inA - base));
+    });
+    py::tuple result = batch.result();
+    FlagArray outside(batch.shape);
+    std::copy(flags.begin(), flags.end(), outside.mutable_data());
+    return py::make_tuple(result, outside);
   }
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
@@ -551,6 +611,8 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("NO_RESULT") = ZV_NO_RESULT;
   m.attr("OUTSIDE_GRID") = ZV_OUTSIDE_GRID;
   m.attr("NO_CONVERGENCE") = ZV_NO_CONVERGENCE;
+  m.attr("OUTSIDE_AREA") = ZV_OUTSIDE_AREA;
+  m.attr("AREA_MARGIN") = ZV_AREA_MARGIN_DEG;
   m.attr("DATUM_AUTO") = ZV_DATUM_AUTO;
   m.attr("DATUM_NONE") = ZV_DATUM_NONE;
   m.attr("DATUM_27TO83") = ZV_DATUM_27TO83;
@@ -573,7 +635,9 @@ PYBIND11_MODULE(_zonvert, m) {
       .def("factors", &Zone::factors, py::arg("a"), py::arg("b"), py::arg("want_status"),
            py::arg("out"), py::arg("threads"))
       .def("describe", &Zone::describe)
-      .def("wkt", &Zone::wkt, py::arg("format"));
+      .def("wkt", &Zone::wkt, py::arg("format"))
+      .def("area", &Zone::area)
+      .def("check_area", &Zone::checkArea, py::arg("lat"), py::arg("lon"), py::arg("margin"));
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,
@@ -582,6 +646,8 @@ PYBIND11_MODULE(_zonvert, m) {
            py::arg("target_options"), py::arg("datum"))
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
+      .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),
+           py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def_property_readonly("datum_step", &Transformer::datumStep);
 
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),

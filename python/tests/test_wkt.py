@@ -3,6 +3,7 @@
 conversion), units, axes and EPSG code; and Zone(crs) for CRS objects."""
 
 import math
+import warnings
 
 import numpy as np
 import pytest
@@ -94,7 +95,13 @@ def check_zone(row, kwargs, epsg):
     offsets = np.array([-OFFSET, 0.0, OFFSET])
     lat = np.clip(lat0 + offsets, -LAT_LIMIT, LAT_LIMIT).repeat(3)
     lon = np.tile(lon0 + offsets, 3)
-    x, y = zone.to_grid(lat, lon, errors="raise")
+    # The points about the natural origin may lie outside the zone's area
+    # of use: the comparison holds there too.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", zonvert.OutsideAreaWarning)
+        x, y, status = zone.to_grid(lat, lon, return_status=True)
+    if (status != zonvert.OK).any():
+        return [f"{label}: statuses {status.tolist()} about the natural origin"]
     base = crs.geodetic_crs
     forward = pyproj.Transformer.from_crs(base, crs, always_xy=True)
     x_ref, y_ref = forward.transform(lon - crs.prime_meridian.longitude, lat, errcheck=True)

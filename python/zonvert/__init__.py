@@ -27,7 +27,9 @@ import json as _json
 import math as _math
 import operator as _operator
 import os as _os
+import sys as _sys
 import threading as _threading
+import warnings as _warnings
 
 import numpy as _np
 
@@ -60,9 +62,10 @@ except ImportError as e:
 __version__ = _zv.__version__
 
 __all__ = [
-    "ConversionError", "DATA_DIR", "Factors", "Transformer", "Zone", "ZonvertError",
+    "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
+    "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "set_buffer_cache", "shift", "status_text", "zones",
-    "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE",
+    "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
 ]
 
 #: The data shipped inside the package: parameter file, zone catalogue and
@@ -78,6 +81,27 @@ BAD_INPUT = _zv.BAD_INPUT
 NO_RESULT = _zv.NO_RESULT
 OUTSIDE_GRID = _zv.OUTSIDE_GRID
 NO_CONVERGENCE = _zv.NO_CONVERGENCE
+#: The status errors="raise" gives a point outside the zone's area of use
+#: (no conversion sets it).
+OUTSIDE_AREA = _zv.OUTSIDE_AREA
+
+#: Degrees allowed around a zone's area of use, on every side, before a
+#: point counts as outside it.
+AREA_MARGIN = _zv.AREA_MARGIN
+
+
+class AreaOfUse(_collections.namedtuple("AreaOfUse", "south west north east")):
+    """A zone's area of use (EPSG's bounding box): south, west, north,
+    east in degrees; west greater than east when it crosses 180 degrees."""
+
+    __slots__ = ()
+
+
+class OutsideAreaWarning(UserWarning):
+    """Points converted lie outside the zone's area of use by more than
+    AREA_MARGIN degrees: latitude and longitude, or easting and northing,
+    given in each other's place?  Warned once per call, with the count;
+    errors="raise" raises OutsideAreaError instead."""
 
 
 class ZonvertError(ValueError):
@@ -120,6 +144,12 @@ class ConversionError(ZonvertError):
         return type(self), (self.args[0],), dict(self.__dict__)
 
 
+class OutsideAreaError(ConversionError):
+    """Raised by errors="raise" when points lie outside the zone's area of
+    use by more than AREA_MARGIN degrees; the attributes of
+    ConversionError, the statuses OUTSIDE_AREA."""
+
+
 def _conversion_error(status, where=None, partition=None, noun="point"):
     """The ConversionError of a status array with failures: positions in
     it, or, with where(positions), the caller's labels or positions.  A
@@ -137,7 +167,8 @@ def _conversion_error(status, where=None, partition=None, noun="point"):
     reason = _zv.status_text(code)
     failed, total = int(failing[0].size), int(status.size)
     place = f"{noun} {index!r}" + (f" of partition {partition}" if partition is not None else "")
-    return ConversionError(
+    kind = OutsideAreaError if (status[failing] == OUTSIDE_AREA).all() else ConversionError
+    return kind(
         f"{place}: {reason} ({failed} of {total} {noun}s failed)", index=index,
         indices=indices, positions=positions, statuses=status[failing], status=code,
         reason=reason, failed=failed, total=total, partition=partition)
@@ -301,9 +332,30 @@ def _threads(threads):
     return count
 
 
-def _finish(outputs, status, scalar, errors, return_status):
+def _outside_level():
+    """The stacklevel of a warning from _finish that points at the first
+    caller outside this package."""
+    here = _os.path.dirname(_os.path.abspath(__file__))
+    frame, level = _sys._getframe(2), 2
+    while frame is not None and _os.path.dirname(frame.f_code.co_filename) == here:
+        frame, level = frame.f_back, level + 1
+    return level
+
+
+def _finish(outputs, status, scalar, errors, return_status, outside=None, names=""):
     if errors == "raise" and status.size and (status != OK).any():
         raise _conversion_error(status)
+    if outside is not None:
+        # Points that failed are the status's to tell, not the area's.
+        outside = (outside != 0) & _np.isfinite(outputs[0])
+        count = int(_np.count_nonzero(outside))
+        if count and errors == "raise":
+            raise _conversion_error(_np.where(outside, OUTSIDE_AREA, OK).astype(_np.intc))
+        if count:
+            _warnings.warn(OutsideAreaWarning(
+                f"{count} of {outside.size} points lie outside the area of use of {names} by "
+                f"more than {AREA_MARGIN:g} degrees (latitude and longitude, or easting and "
+                f"northing, swapped?)"), stacklevel=_outside_level())
     if scalar:
         outputs = tuple(o[()] for o in outputs)
         status = status[()] if status is not None else None
@@ -322,20 +374,37 @@ def _swapped(out):
     return out
 
 
-def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False):
+def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False,
+             area=None):
     """One conversion: method(*leading, a, b, want_status, out, threads) on
     the two inputs made arrays of one shape.  With out the caller's arrays
     come back as they are, 0-d ones too.  swap_out: the caller wants the two
-    outputs in the other order than the engine's (longitude first)."""
+    outputs in the other order than the engine's (longitude first).
+
+    area: how the points are checked against the area of use, a tuple
+    (when, names, check): when "input" (check(lat, lon, margin), a zone's
+    check_area, on the geographic inputs before an out= may overwrite
+    them), "output" (on the geographic outputs) or "transform" (method is
+    a transform_checked that returns the flags too; check is None); names
+    the zones for the warning."""
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
     engine_out = _swapped(out) if swap_out else out
-    *outputs, status = method(*leading, a, b, _wants_status(errors, return_status), engine_out,
-                              threads)
+    want = _wants_status(errors, return_status)
+    when, names, check = area if area is not None else (None, "", None)
+    outside = check(a, b, AREA_MARGIN) if when == "input" else None
+    if when == "transform":
+        (*outputs, status), outside = method(*leading, a, b, want, engine_out, threads,
+                                             AREA_MARGIN)
+    else:
+        *outputs, status = method(*leading, a, b, want, engine_out, threads)
+    if when == "output":
+        outside = check(outputs[0], outputs[1], AREA_MARGIN)
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
-    return _finish(tuple(outputs), status, scalar and out is None, errors, return_status)
+    return _finish(tuple(outputs), status, scalar and out is None, errors, return_status,
+                   outside, names)
 
 
 def set_buffer_cache(limit):
@@ -452,6 +521,17 @@ class Zone:
                      self._always_xy)
 
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
+
+    @property
+    def area_of_use(self):
+        """The zone's area of use, AreaOfUse(south, west, north, east) in
+        degrees (EPSG's bounding box; west greater than east across 180
+        degrees; a southern UTM zone's is its southern system's), or None
+        when the catalogue gives none.  Conversions warn
+        (OutsideAreaWarning) about points more than AREA_MARGIN degrees
+        outside it; errors="raise" raises OutsideAreaError."""
+        box = self._handle.area()
+        return None if box is None else AreaOfUse(*box)
     unit = property(lambda self: self._args[1]["unit"], doc="Grid unit: m, us-ft or ft.")
     method = property(lambda self: self._args[1]["method"], doc="Method: exact or legacy.")
     always_xy = property(lambda self: self._always_xy,
@@ -464,7 +544,8 @@ class Zone:
                  points' shape to write into (returned); None: new arrays.
         threads  the number of threads that share the points.
         With always_xy=True: to_grid(lon, lat)."""
-        return _convert(self._handle.to_grid, (), lat, lon, errors, return_status, out, threads)
+        return _convert(self._handle.to_grid, (), lat, lon, errors, return_status, out, threads,
+                        area=("input", self.name, self._handle.check_area))
 
     def _to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
         """(x, y) of geographic points given longitude first (always_xy);
@@ -480,7 +561,8 @@ class Zone:
         return_status, and the status.  out and threads as for to_grid
         (out in the order of the results)."""
         return _convert(self._handle.to_geo, (), x, y, errors, return_status, out, threads,
-                        swap_out=self._always_xy)
+                        swap_out=self._always_xy,
+                        area=("output", self.name, self._handle.check_area))
 
     def _factors(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """Factors(convergence, meridional_scale, parallel_scale) of geographic
@@ -489,7 +571,7 @@ class Zone:
         out (a tuple of three arrays) and threads as for to_grid.
         With always_xy=True: factors(lon, lat)."""
         result = _convert(self._handle.factors, (), lat, lon, errors, return_status, out,
-                          threads)
+                          threads, area=("input", self.name, self._handle.check_area))
         return (Factors(*result[:3]), result[3]) if return_status else Factors(*result)
 
     def _factors_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
@@ -685,8 +767,11 @@ class Transformer:
         transform(lon, lat).  out and threads as for Zone.to_grid."""
         swap_in = self._always_xy and self._geographic[0]
         a, b = (second, first) if swap_in else (first, second)
-        return _convert(self._handle.transform, (), a, b, errors, return_status, out, threads,
-                        swap_out=self._always_xy and self._geographic[1])
+        names = " and ".join(name for name, geographic in zip((self.source, self.target),
+                                                             self._geographic) if not geographic)
+        return _convert(self._handle.transform_checked, (), a, b, errors, return_status, out,
+                        threads, swap_out=self._always_xy and self._geographic[1],
+                        area=("transform", names, None))
 
     def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
                    threads=1):

@@ -21,6 +21,16 @@ BAD_INPUT: int
 NO_RESULT: int
 OUTSIDE_GRID: int
 NO_CONVERGENCE: int
+OUTSIDE_AREA: int
+AREA_MARGIN: float
+
+class AreaOfUse(NamedTuple):
+    south: float
+    west: float
+    north: float
+    east: float
+
+class OutsideAreaWarning(UserWarning): ...
 
 class ZonvertError(ValueError): ...
 
@@ -37,6 +47,8 @@ class ConversionError(ZonvertError):
     def __init__(self, message: str, *, index: Any = ..., indices: Any = ...,
                  positions: Any = ..., statuses: Any = ..., status: Optional[int] = ..., reason: Optional[str] = ...,
                  failed: int = ..., total: int = ..., partition: Optional[int] = ...) -> None: ...
+
+class OutsideAreaError(ConversionError): ...
 
 class Factors(NamedTuple):
     convergence: Any
@@ -58,6 +70,8 @@ class Zone:
     def method(self) -> str: ...
     @property
     def always_xy(self) -> bool: ...
+    @property
+    def area_of_use(self) -> Optional[AreaOfUse]: ...
     # Geographic coordinates in the zone's axis order: (lat, lon), or
     # (lon, lat) for always_xy=True, whose methods name them so.
     def to_grid(self, lat: _Coordinates, lon: _Coordinates, *, errors: str = ...,

@@ -60,7 +60,7 @@ def _shifted(error, starts):
     else:
         indices = indices + starts[0]
         index = int(indices[0])
-    return zonvert.ConversionError(
+    return type(error)(
         f"point {index!r}: {error.reason} ({error.failed} of {error.total} points of its "
         "block failed)", index=index, indices=indices, positions=indices, statuses=error.statuses,
         status=error.status, reason=error.reason, failed=error.failed, total=error.total)

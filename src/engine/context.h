@@ -97,4 +97,5 @@ struct zv_zone {
   double semiMajorAxis = 0.0;          // metres, of the kernel's ellipsoid
   double eccentricitySquared = 0.0;    // of the kernel's ellipsoid
   zonvert::ZoneSettings settings;      // as opened (zv_zone_wkt)
+  zonvert::AreaOfUse area;             // the catalogue's area of use, degrees
 };

@@ -723,6 +723,11 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
     z->namedUnit = GridUnitOf(name.unit);
     z->south = south && IsBlockCode(code) && z->zone.family == Family::kTransverseMercator;
     z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
+    if (name.row >= 0) {
+      // A UTM row's southern system has an area of its own.
+      const CatalogueRow& row = context->catalogue[static_cast<size_t>(name.row)];
+      z->area = z->south && row.areaSouth.known ? row.areaSouth : row.area;
+    }
     int gridUnit = o.grid_unit;
     if (gridUnit == ZV_ZONE_UNIT) {
       // The unit the name implies, else the catalogue's unit of the zone.
@@ -800,6 +805,36 @@ ZV_API size_t ZV_CALL zv_factors(const zv_zone* zone, size_t n, const double* la
   });
 }
 
+ZV_API int ZV_CALL zv_zone_area(const zv_zone* zone, double* south, double* west, double* north,
+                                double* east) {
+  if (zone == nullptr || !zone->area.known) return ZV_NO_AREA;
+  if (south != nullptr) *south = zone->area.south;
+  if (west != nullptr) *west = zone->area.west;
+  if (north != nullptr) *north = zone->area.north;
+  if (east != nullptr) *east = zone->area.east;
+  return ZV_OK;
+}
+
+ZV_API size_t ZV_CALL zv_check_area(const zv_zone* zone, size_t n, const double* lat,
+                                    const double* lon, double margin_deg, int* outside) {
+  const bool checked = zone != nullptr && zone->area.known && lat != nullptr && lon != nullptr &&
+                       std::isfinite(margin_deg) && margin_deg >= 0.0;
+  const double perUnit = zone != nullptr && zone->arcSeconds ? units::kArcSecondsToDegrees : 1.0;
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bool out = false;
+    if (checked) {
+      const double latDeg = lat[i] * perUnit;
+      const double lonDeg = lon[i] * perUnit;
+      // A point that cannot be converted is the conversion's to report.
+      out = IsSoundGeographic(latDeg, lonDeg) && !AreaHolds(zone->area, latDeg, lonDeg, margin_deg);
+    }
+    if (outside != nullptr) outside[i] = out ? 1 : 0;
+    count += out ? 1 : 0;
+  }
+  return count;
+}
+
 ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t n,
                                const double* lat, const double* lon, double* out_lat,
                                double* out_lon, int* status) {
@@ -822,6 +857,8 @@ ZV_API const char* ZV_CALL zv_status_text(int status) {
     case ZV_NO_RESULT: return "no result: the projection has no finite value at this point";
     case ZV_OUTSIDE_GRID: return "outside every installed datum-shift grid";
     case ZV_NO_CONVERGENCE: return "the inverse datum shift did not converge";
+    case ZV_NO_AREA: return "the zone has no area of use in the catalogue";
+    case ZV_OUTSIDE_AREA: return "outside the zone's area of use (latitude and longitude, or easting and northing, swapped?)";
     default: return "unknown status";
   }
 }
@@ -847,6 +884,17 @@ ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context* context, size_t index,
   row->epsg_us_ft = r.epsgUsFoot.c_str();
   row->epsg_ft = r.epsgFoot.c_str();
   row->definition = r.definition.c_str();
+  row->has_area = r.area.known ? 1 : 0;
+  row->south = r.area.south;
+  row->west = r.area.west;
+  row->north = r.area.north;
+  row->east = r.area.east;
+  row->has_area_south = r.areaSouth.known ? 1 : 0;
+  row->south_s = r.areaSouth.south;
+  row->west_s = r.areaSouth.west;
+  row->north_s = r.areaSouth.north;
+  row->east_s = r.areaSouth.east;
+  row->superseded = r.superseded;
   return 1;
 }
 

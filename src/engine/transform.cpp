@@ -224,6 +224,12 @@ ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer* transformer) 
 
 ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const double* a,
                                    const double* b, double* out_a, double* out_b, int* status) {
+  return zv_transform_checked(t, n, a, b, out_a, out_b, status, 0.0, nullptr);
+}
+
+ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, const double* a,
+                                           const double* b, double* out_a, double* out_b,
+                                           int* status, double margin_deg, int* outside) {
   if (t == nullptr || n == 0 || a == nullptr || b == nullptr || out_a == nullptr || out_b == nullptr) {
     return 0;
   }
@@ -252,6 +258,18 @@ ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const doub
       }
     } else {
       zv_to_geo(t->from.zone, m, pa, pb, lat, lon, st);
+    }
+    // The source position against each zone side's area (the zones of a
+    // transformer take degrees); a datum step moves it by far less than
+    // any margin.
+    if (outside != nullptr) {
+      int* flags = outside + start;
+      for (size_t i = 0; i < m; ++i) flags[i] = 0;
+      for (const zv_zone* zone : {t->from.zone, t->to.zone}) {
+        if (zone == nullptr) continue;
+        zv_check_area(zone, m, lat, lon, margin_deg, stage);
+        for (size_t i = 0; i < m; ++i) flags[i] |= stage[i];
+      }
     }
     // The datum step.
     if (t->step != ZV_DATUM_NONE) {
@@ -283,6 +301,7 @@ ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const doub
       } else {
         qa[i] = kNaN;
         qb[i] = kNaN;
+        if (outside != nullptr) outside[start + i] = 0;
       }
       if (status != nullptr) status[start + i] = st[i];
     }

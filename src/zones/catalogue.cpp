@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <cmath>
+#include <limits>
 #include <cstddef>
 #include <set>
 #include <cstdint>
@@ -182,6 +184,37 @@ bool IsEpsgText(std::string_view text) {
   return true;
 }
 
+// An area from its four fields: all empty (unknown) or four numbers in
+// range.  "" or what is wrong.
+std::string ParseArea(const std::string* fields[4], AreaOfUse* area) {
+  bool anyEmpty = false;
+  bool allEmpty = true;
+  for (int i = 0; i < 4; ++i) {
+    anyEmpty = anyEmpty || fields[i]->empty();
+    allEmpty = allEmpty && fields[i]->empty();
+  }
+  if (allEmpty) return "";
+  if (anyEmpty) return "an area of use needs all four of south, west, north, east";
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    const std::string& t = *fields[i];
+    const auto [next, ec] = std::from_chars(t.data(), t.data() + t.size(), v[i]);
+    if (ec != std::errc() || next != t.data() + t.size() || !std::isfinite(v[i])) {
+      return "the area bound '" + t + "' is not a number";
+    }
+  }
+  constexpr double kMaxLatDeg = 90.0;
+  constexpr double kMaxLonDeg = 180.0;
+  if (std::fabs(v[0]) > kMaxLatDeg || std::fabs(v[2]) > kMaxLatDeg || v[0] > v[2]) {
+    return "the area's latitudes are not south <= north within +-90";
+  }
+  if (std::fabs(v[1]) > kMaxLonDeg || std::fabs(v[3]) > kMaxLonDeg) {
+    return "the area's longitudes are not within +-180";
+  }
+  *area = AreaOfUse{true, v[0], v[1], v[2], v[3]};
+  return "";
+}
+
 // What is wrong with a row, or "" when it is a complete definition.
 std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (row.hasCode && !ParseInt(code, nullptr)) return "the code '" + std::string(code) + "' is not a zone code";
@@ -207,6 +240,14 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
 }
 
 }  // namespace
+
+double AreaSize(const AreaOfUse& area) {
+  constexpr double kFullTurnDeg = 360.0;
+  if (!area.known) return std::numeric_limits<double>::infinity();
+  double width = area.east - area.west;
+  if (width < 0.0) width += kFullTurnDeg;
+  return width * (area.north - area.south);
+}
 
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
   std::size_t pos = 0;
@@ -247,6 +288,29 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   static const char* const kNames[kColumnCount] = {
       "code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg", "epsg_south",
       "epsg_us_ft", "epsg_ft", "definition"};
+  // The area columns, which older catalogues lack.
+  static const char* const kAreaNames[8] = {"south", "west", "north", "east",
+                                            "south_s", "west_s", "north_s", "east_s"};
+  int areaColumn[8];
+  for (int k = 0; k < 8; ++k) {
+    areaColumn[k] = -1;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (EqualNoCase(header[i], kAreaNames[k])) areaColumn[k] = static_cast<int>(i);
+    }
+  }
+  for (int k = 0; k < 8; k += 4) {
+    const int present = (areaColumn[k] >= 0) + (areaColumn[k + 1] >= 0) + (areaColumn[k + 2] >= 0) +
+                        (areaColumn[k + 3] >= 0);
+    if (present != 0 && present != 4) {
+      return fail(std::string("the header has some of the area columns ") + kAreaNames[k] + ", " +
+                  kAreaNames[k + 1] + ", " + kAreaNames[k + 2] + ", " + kAreaNames[k + 3] +
+                  ", not all");
+    }
+  }
+  int supersededColumn = -1;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    if (EqualNoCase(header[i], "superseded")) supersededColumn = static_cast<int>(i);
+  }
   int column[kColumnCount];
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
@@ -297,7 +361,19 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     row.epsgUsFoot = field(kEpsgUsFoot);
     row.epsgFoot = field(kEpsgFoot);
     row.definition = field(kDefinition);
-    const std::string problem = RowProblem(row, code);
+    std::string problem = RowProblem(row, code);
+    for (int k = 0; k < 8 && problem.empty(); k += 4) {
+      if (areaColumn[k] < 0) continue;
+      const std::string* bounds[4];
+      for (int i = 0; i < 4; ++i) bounds[i] = &f[static_cast<std::size_t>(areaColumn[k + i])];
+      problem = ParseArea(bounds, k == 0 ? &row.area : &row.areaSouth);
+    }
+    if (problem.empty() && supersededColumn >= 0) {
+      const std::string& count = f[static_cast<std::size_t>(supersededColumn)];
+      if (!count.empty() && (!ParseInt(count, &row.superseded) || row.superseded < 0 || count[0] == '+')) {
+        problem = "superseded '" + count + "' is not a count";
+      }
+    }
     if (!problem.empty()) return fail(problem);
     read.push_back(std::move(row));
   }

@@ -8,6 +8,7 @@
 // empty code are geographic systems (nad27, nad83, wgs84).
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +22,46 @@ enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree };
 
 // Hemisphere a name can carry.
 enum class CatalogueHemisphere { kUnset, kNorth, kSouth };
+
+// An area of use: a box in degrees, west greater than east when it
+// crosses 180 degrees.  known is false when the catalogue gives none.
+struct AreaOfUse {
+  bool known = false;
+  double south = 0.0;  // degrees, -90..90, at most north
+  double west = 0.0;   // degrees, -180..180
+  double north = 0.0;
+  double east = 0.0;
+};
+
+// True when the point (degrees) lies in `area` widened by `marginDeg` on
+// every side (latitudes kept within +-90); the longitude is taken by whole
+// turns, so 190 lies in a box around -170.  False for an unknown area or a
+// non-finite point.
+// Inline: the engine calls it for every point it checks.
+inline bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, double marginDeg) {
+  constexpr double kFullTurnDeg = 360.0;
+  if (!area.known || !std::isfinite(latDeg) || !std::isfinite(lonDeg)) return false;
+  if (latDeg < area.south - marginDeg || latDeg > area.north + marginDeg) return false;
+  // Degrees east of the widened west edge, reduced to [0, 360): one turn
+  // added covers every longitude within +-180 degrees.
+  const double west = area.west - marginDeg;
+  double width = area.east - area.west;
+  if (width < 0.0) width += kFullTurnDeg;  // across 180 degrees
+  width += 2.0 * marginDeg;
+  if (width >= kFullTurnDeg) return true;
+  double eastOfWest = lonDeg - west;
+  if (eastOfWest < 0.0) eastOfWest += kFullTurnDeg;
+  if (eastOfWest < 0.0 || eastOfWest >= kFullTurnDeg) {
+    eastOfWest = std::fmod(eastOfWest, kFullTurnDeg);
+    if (eastOfWest < 0.0) eastOfWest += kFullTurnDeg;
+  }
+  return eastOfWest <= width;
+}
+
+
+// The size of an area in square degrees of longitude times latitude (for
+// ordering areas from the most specific); infinite for an unknown area.
+double AreaSize(const AreaOfUse& area);
 
 struct CatalogueRow {
   bool hasCode = false;    // false for geographic systems
@@ -36,9 +77,16 @@ struct CatalogueRow {
   std::string epsgUsFoot;  // EPSG code of the zone in US survey feet
   std::string epsgFoot;    // EPSG code of the zone in international feet
   std::string definition;  // parameter text
+  AreaOfUse area;          // EPSG's area of use (UTM: of the northern system)
+  AreaOfUse areaSouth;     // a UTM row's southern system's area
+  int superseded = 0;      // later realizations of the row's datum (0: current)
 };
 
-// Parses and checks catalogue text: a header naming the twelve columns,
+// Parses and checks catalogue text: a header naming the twelve columns
+// (and optionally the area columns south, west, north, east and south_s,
+// west_s, north_s, east_s: four numbers or four empty fields, latitudes
+// within +-90 with south at most north, longitudes within +-180; and
+// superseded, a count from 0),
 // rows with as many fields as the header, each a complete definition (a
 // key, a known family and unit, a name, ellipsoid and datum, EPSG codes
 // that are numbers, a definition; a zone code for every family but geog,

@@ -168,6 +168,38 @@ class GeneratorRun(unittest.TestCase):
                 self.assertIn("nothing written", result.stderr)
                 self.assertEqual(self.files(), before)
 
+    def test_areas_come_from_the_epsg_dataset(self):
+        result = self.run_generator(GOOD)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        rows = {r["key"]: r for r in csv.DictReader(without_comments(
+            self.read("zones.csv").splitlines(keepends=True)))}
+        area = lambda key, columns=zonegen.AREA_COLUMNS: tuple(rows[key][c] for c in columns)
+        # (key, columns, the box): an EPSG code's extent; a UTM hemisphere
+        # without a code, its strip; a zone without a code, none.
+        cases = [
+            ("lcc-test", zonegen.AREA_COLUMNS, ("41.15", "-9.86", "51.56", "10.38")),  # EPSG:2154
+            ("spcs83:0202", zonegen.AREA_COLUMNS, ("31.33", "-113.35", "37.01", "-110.44")),
+            ("utm:grs80:17", zonegen.AREA_COLUMNS, ("23.81", "-84.0", "84.0", "-78.0")),
+            ("utm:grs80:17", zonegen.SOUTH_AREA_COLUMNS, ("-80.0", "-84.0", "0.0", "-78.0")),
+            ("utm:grs80:40", zonegen.AREA_COLUMNS, ("0.0", "54.0", "84.0", "60.0")),
+            ("utm:grs80:61", zonegen.AREA_COLUMNS, ("", "", "", "")),
+            ("tm-test", zonegen.AREA_COLUMNS, ("", "", "", "")),
+        ]
+        for key, columns, box in cases:
+            with self.subTest(key=key, columns=columns[0]):
+                self.assertEqual(area(key, columns), box)
+        # NAD 27 is superseded by more realizations than NAD 83.
+        self.assertGreater(int(rows["spcs27:3800"]["superseded"]),
+                           int(rows["spcs83:0202"]["superseded"]))
+
+        # Without the EPSG dataset nothing is written.
+        before = self.files()
+        result = self.run_generator(GOOD.replace("x_0=700000", "x_0=700001"), "--proj-db",
+                                    os.path.join(self.dir.name, "none.db"))
+        self.assertEqual(result.returncode, 2)
+        self.assertIn("proj.db", result.stderr)
+        self.assertEqual(self.files(), before)
+
     def test_good_list_writes_records_and_check_mode_sees_staleness(self):
         result = self.run_generator(GOOD)
         self.assertEqual(result.returncode, 0, result.stderr)

@@ -44,7 +44,11 @@ another datum's name, or none for a zone defined by its ellipsoid only),
 unit (the zone's grid unit: m, us-ft, ft), epsg (the EPSG code with grid
 values in that unit), epsg_us_ft and epsg_ft (the same zone in US survey
 feet and international feet, where EPSG defines them), epsg_south (the
-southern UTM system) and definition (a PROJ-style parameter string).
+southern UTM system), definition (a PROJ-style parameter string) and
+south, west, north, east (the area of use, degrees; see EpsgAreas) and
+south_s, west_s, north_s, east_s (that of a UTM row's southern system) and
+superseded (how many later realizations replace the row's datum: 0 for a
+current one; see DATUM_GENERATIONS).
 Geographic systems (nad27, nad83, wgs84) have rows of their own with
 family geog, unit deg and an empty code.  The last line,
 "# zones.csv: N rows, CRC-32 XXXXXXXX", gives the number of rows and the
@@ -203,7 +207,33 @@ PROJ_NAMES = {"tmerc": "tmerc", "lcc": "lcc", "cass": "cass", "bonne": "bonne", 
 CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
-               "epsg_us_ft", "epsg_ft", "epsg_south", "definition"]
+               "epsg_us_ft", "epsg_ft", "epsg_south", "definition",
+               "south", "west", "north", "east", "south_s", "west_s", "north_s", "east_s",
+               "superseded"]
+AREA_COLUMNS = ("south", "west", "north", "east")
+SOUTH_AREA_COLUMNS = ("south_s", "west_s", "north_s", "east_s")
+
+# The EPSG dataset: PROJ's proj.db (an SQLite file), read for the areas of
+# use.  Only the generator reads it; the library reads the generated
+# columns.
+DEFAULT_PROJ_DB = "/usr/share/proj/proj.db"
+# UTM zones without an EPSG code: the zone's 6-degree strip from 80 S to
+# 84 N (degrees), the extent EPSG gives the WGS 84 UTM systems.
+UTM_SOUTH_LIMIT, UTM_NORTH_LIMIT = -80.0, 84.0
+UTM_ZONE_WIDTH = 6.0
+# Realizations of a datum, newest first, by EPSG datum code: a row on one
+# of them is superseded by as many generations as come before its own.
+# Listing the zones at a point puts current realizations before the ones
+# they replace when the areas are alike.
+DATUM_GENERATIONS = [
+    # NAD83 (2011), (PA11), (MA11); NSRS2007; HARN, HARN corrected, FBN,
+    # CSRS; NAD83 (1986); NAD27
+    [{1116, 1117, 1118}, {6759}, {6152, 1212, 1211, 6140}, {6269}, {6267}],
+    [{6326}, {6322}, {6760}],               # WGS 84; WGS 72; WGS 66
+    [{6258}, {6230}],                       # ETRS89; ED50
+    [{1168}, {6283}, {6203}, {6202}],       # GDA2020; GDA94; AGD84; AGD66
+]
+_UTM_KEY_RE = re.compile(r"utm:[a-z0-9]+:(\d\d)")
 DATUM_RE = re.compile(r"[a-z][a-z0-9]*")
 NO_DATUM = "none"  # a zone defined by its ellipsoid only
 
@@ -648,6 +678,16 @@ class Generator:
         lon0_arcsec = float(angles["lon_0"] * 3600)
         return {0: a, 1: e2, 2: e, 6: lon0_arcsec, 7: x0, 8: y0, 9: n, 10: F, 11: rho0}
 
+    # ------------------------------------------------------------ areas
+    def add_areas(self, areas):
+        """The area of use of every row (see EpsgAreas)."""
+        for row in self.rows:
+            boxes = areas.row_boxes(row)
+            for columns, box in zip((AREA_COLUMNS, SOUTH_AREA_COLUMNS), boxes):
+                for column, value in zip(columns, box or ("", "", "", "")):
+                    row[column] = value if value == "" else fmt(value)
+            row["superseded"] = str(areas.superseded(row))
+
     # ------------------------------------------------------------ output
     def parameter_file(self):
         out = io.StringIO()
@@ -672,6 +712,115 @@ class Generator:
         for row in sorted(self.rows, key=order):
             writer.writerow(row)
         return out.getvalue() + closing_line(out.getvalue(), len(self.rows))
+
+
+def find_proj_db(path):
+    """The proj.db to read: the one given, else $PROJ_DATA's (or
+    $PROJ_LIB's), else Debian's."""
+    if path is None:
+        for variable in ("PROJ_DATA", "PROJ_LIB"):
+            folder = os.environ.get(variable, "").split(os.pathsep)[0]
+            if folder and os.path.isfile(os.path.join(folder, "proj.db")):
+                path = os.path.join(folder, "proj.db")
+                break
+        else:
+            path = DEFAULT_PROJ_DB
+    if not os.path.isfile(path):
+        raise DefinitionError(f"{path}: the EPSG dataset (PROJ's proj.db, Debian package "
+                              f"proj-data) is needed for the areas of use; give --proj-db")
+    return path
+
+
+class EpsgAreas:
+    """Areas of use from the EPSG dataset: south, west, north, east in
+    degrees, west greater than east for an area across 180 degrees.
+
+    A row with EPSG codes takes the extent of its first code (epsg, else
+    its US survey foot or foot code): the extent of the system's first
+    usage, as PROJ reports a system's area of use; a geographic row its
+    geodetic system's (the world for WGS 84, the datum's extent for NAD 27
+    and NAD 83).  A UTM row holds both hemispheres: columns south, west,
+    north, east give its northern system's extent, columns south_s,
+    west_s, north_s, east_s its southern system's; a hemisphere without an
+    EPSG code gets the zone's 6-degree strip from the equator to 84 N or
+    80 S.  Other rows without a code are left empty (unknown): the
+    zones whose central meridian (or Mercator parameters) come from the
+    call, and grids EPSG does not define."""
+
+    def __init__(self, path):
+        import sqlite3
+        try:
+            self.db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+            self.db.execute("SELECT 1 FROM usage LIMIT 1")
+        except sqlite3.Error as err:
+            raise DefinitionError(f"{path}: cannot read the EPSG dataset: {err}") from None
+        self.path = path
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.db.close()
+
+    def box(self, code, table):
+        found = self.db.execute(
+            "SELECT e.south_lat, e.west_lon, e.north_lat, e.east_lon FROM usage u "
+            "JOIN extent e ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code "
+            "WHERE u.object_table_name = ? AND u.object_auth_name = 'EPSG' "
+            "AND u.object_code = ? ORDER BY u.rowid LIMIT 1", (table, code)).fetchone()
+        if found is None or any(v is None for v in found):
+            raise DefinitionError(f"{self.path}: EPSG:{code} has no area of use")
+        return tuple(float(v) for v in found)
+
+    def superseded(self, row):
+        """How many generations of its datum replace the row's (0 for a
+        current one, a datum outside DATUM_GENERATIONS or a row without an
+        EPSG code)."""
+        code = next((row[c] for c in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south") if row[c]),
+                    None)
+        if code is None:
+            return 0
+        if row["family"] == "geog":
+            found = self.db.execute(
+                "SELECT datum_code FROM geodetic_crs WHERE auth_name = 'EPSG' AND code = ?",
+                (code,)).fetchone()
+        else:
+            found = self.db.execute(
+                "SELECT g.datum_code FROM projected_crs p JOIN geodetic_crs g "
+                "ON g.auth_name = p.geodetic_crs_auth_name AND g.code = p.geodetic_crs_code "
+                "WHERE p.auth_name = 'EPSG' AND p.code = ?", (code,)).fetchone()
+        if found is None:
+            raise DefinitionError(f"{self.path}: EPSG:{code} has no datum")
+        datum = int(found[0])
+        for generations in DATUM_GENERATIONS:
+            for age, codes in enumerate(generations):
+                if datum in codes:
+                    return age
+        return 0
+
+    def row_boxes(self, row):
+        """(box, southern UTM box) of a row; None where unknown."""
+        utm = _UTM_KEY_RE.fullmatch(row["key"])
+        if utm and 1 <= int(utm.group(1)) <= 60:
+            return self.utm_boxes(row, int(utm.group(1)))
+        return self.row_box(row), None
+
+    def row_box(self, row):
+        table = "geodetic_crs" if row["family"] == "geog" else "projected_crs"
+        for column in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south"):
+            if row[column]:
+                return self.box(row[column], table)
+        return None
+
+    def utm_boxes(self, row, zone):
+        """(northern box, southern box) of a UTM row: each hemisphere's
+        EPSG extent, else the zone's strip on that hemisphere."""
+        west = -180.0 + UTM_ZONE_WIDTH * (zone - 1)
+        north = (self.box(row["epsg"], "projected_crs") if row["epsg"]
+                 else (0.0, west, UTM_NORTH_LIMIT, west + UTM_ZONE_WIDTH))
+        south = (self.box(row["epsg_south"], "projected_crs") if row["epsg_south"]
+                 else (UTM_SOUTH_LIMIT, west, 0.0, west + UTM_ZONE_WIDTH))
+        return north, south
 
 
 def closing_line(text, rows):
@@ -705,6 +854,9 @@ def main(argv=None):
     parser.add_argument("--out", default=DEFAULT_OUT)
     parser.add_argument("--tables", default=DEFAULT_TABLES,
                         help="folder of alias_table.inc and family_ranges.inc")
+    parser.add_argument("--proj-db", default=None,
+                        help="the EPSG dataset, PROJ's proj.db (default: $PROJ_DATA/proj.db, "
+                             f"else {DEFAULT_PROJ_DB})")
     parser.add_argument("--check", action="store_true",
                         help="compare with the files in --out instead of writing")
     args = parser.parse_args(argv)
@@ -714,6 +866,8 @@ def main(argv=None):
         ranges = read_family_ranges(os.path.join(args.tables, "family_ranges.inc"))
         generator = Generator(args.definitions, aliases, ranges)
         generator.run()
+        with EpsgAreas(find_proj_db(args.proj_db)) as areas:
+            generator.add_areas(areas)
     except DefinitionError as err:
         print(f"zonegen: {err}; nothing written", file=sys.stderr)
         return 2

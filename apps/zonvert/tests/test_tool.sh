@@ -1136,6 +1136,103 @@ group_crs() {
   expect_err "describe a call zone without its meridian" "give its central meridian with --cm"
 }
 
+# Areas of use: the zones at a point, most specific first; a zone's whole
+# row; points outside the area counted on standard error (exit 0) or, with
+# --strict, bad points.
+group_area() {
+  # Los Angeles: the California V zones, NAD 83 before NAD 27, then UTM 11.
+  run zones --at 34.05 -118.25
+  [ "$RC" -eq 0 ] || fail "zones --at: exit $RC"
+  local order
+  order=$(awk 'NR > 1 {print $2}' "$OUT" | grep -nE '^(spcs83:0405|spcs27:0405|utm:grs80:11N|utm:clarke1866:11N|utm:wgs84:11N)$' | cut -d: -f2- | tr '\n' ' ')
+  [ "$order" = "spcs83:0405 spcs27:0405 utm:grs80:11N utm:clarke1866:11N utm:wgs84:11N " ] ||
+    fail "zones --at Los Angeles: order '$order'"
+  grep -qE '^ *-405 +spcs27:0405 .* 26745 ' "$OUT" || fail "zones --at: the row of spcs27:0405"
+  awk 'NR > 1 {print $2}' "$OUT" | grep -qxE 'spcs83:0401|utm:wgs84:12N|utm:wgs84:11S|nad83' &&
+    fail "zones --at: a zone whose area does not hold the point, or a geographic system"
+
+  # Cases: ARGS | a key that must be listed | one that must not.
+  local c args want unwanted
+  for c in "--at 52 179.9|spcs83:5010|utm:wgs84:60S" "--at 52 -170|spcs83:5010|utm:wgs84:01S" \
+           "--at 52 -530|spcs83:5010|spcs83:0405" "--at -33.9 151.2|utm:wgs84:56S|utm:wgs84:56N" \
+           "utm --at 34.05 -118.25|utm:wgs84:11N|spcs83:0405"; do
+    IFS='|' read -r args want unwanted <<<"$c"
+    # shellcheck disable=SC2086
+    run zones $args
+    [ "$RC" -eq 0 ] && grep -qE " $want " "$OUT" && ! grep -qE " $unwanted " "$OUT" ||
+      fail "zones $args: lists $unwanted or not $want (exit $RC)"
+  done
+  run zones spcs --at 0 -30
+  [ "$RC" -eq 1 ] && [ ! -s "$OUT" ] || fail "zones --at in the ocean: exit $RC"
+  expect_err "zones --at in the ocean" "no zone matching 'spcs' has an area of use that holds 0 -30"
+  usage_error "--at latitude beyond 90" zones --at 95 0
+  usage_error "--at one number" zones --at 34
+  usage_error "--at a word" zones --at north 10
+
+  # describe: every column labelled, then the zone as opened.
+  run describe spcs83:0405
+  [ "$RC" -eq 0 ] || fail "describe: exit $RC"
+  for want in '^key +spcs83:0405$' '^epsg +26945$' '^epsg_us_ft +2229$' '^south +32\.76$' \
+               '^west +-121\.42$' '^north +35\.81$' '^east +-114\.12$' '^south_s +$' \
+               '^definition +\+proj=lcc ' '^superseded +[0-9]+$' '^zone code +7507$' \
+               '^method +exact$' '^grid unit +m$' \
+               '^area of use +south 32\.76, west -121\.42, north 35\.81, east -114\.12 \(degrees\)$'; do
+    grep -qE -- "$want" "$OUT" || fail "describe spcs83:0405: no line /$want/"
+  done
+  run describe epsg:32733
+  grep -qE '^area of use +south -80, west 12, north 0, east 18 ' "$OUT" &&
+    grep -qE '^hemisphere +south' "$OUT" || fail "describe epsg:32733: the southern area"
+  run describe nad83
+  [ "$RC" -eq 0 ] && grep -qE '^west +167\.65$' "$OUT" && ! grep -q 'zone as opened' "$OUT" ||
+    fail "describe nad83: a geographic row, nothing opened"
+  run describe 1661
+  [ "$RC" -eq 0 ] && grep -qE '^south +$' "$OUT" && grep -q 'zone not opened: .*central meridian' "$OUT" ||
+    fail "describe 1661: the row, and why the zone did not open"
+  usage_error "describe unknown" describe spcs83:9999
+  usage_error "describe without a zone" describe
+
+  # Points outside the area: counted with their first lines, converted.
+  printf '48.2 16.37\n16.37 48.2\n47.1 15.4\n15.4 47.1\n' >"$WORK/swapped.txt"
+  run to-grid utm:wgs84:33N "$WORK/swapped.txt"
+  [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 4 ] && ! grep -q '\*' "$OUT" ||
+    fail "outside points: exit $RC or not converted"
+  expect_err "outside points" "^zonvert: 2 points lie outside the area of use of utm:wgs84:33N by more than 3 degrees .*: .*swapped\.txt:2, .*swapped\.txt:4; converted"
+  run to-grid utm:wgs84:33N --strict "$WORK/swapped.txt"
+  [ "$RC" -eq 1 ] && [ "$(grep -c '\*' "$OUT")" -eq 2 ] || fail "--strict: exit $RC or not 2 bad points"
+  expect_err "--strict" "swapped\.txt:2: outside the area of use of utm:wgs84:33N \(by more than 3 degrees"
+  expect_err "--strict" "swapped\.txt:4: outside the area of use"
+  grep -q 'points lie outside' "$ERR" && fail "--strict: the summary line as well"
+  run to-grid utm:wgs84:33N --strict 48.2 16.37
+  [ "$RC" -eq 0 ] && [ ! -s "$ERR" ] || fail "--strict, a point inside: exit $RC"
+
+  # Grid input: the geographic position of the point; transforms by the
+  # source's position against either zone; a shift is not checked.
+  for c in "to-geo utm:wgs84:33N|5339000 600000" "convert utm:wgs84:33N wgs84|5339000 600000" \
+           "grid-to-grid utm:wgs84:33N utm:wgs84:34N|300000 5339000" \
+           "convert nad83 spcs83:0405|34.05 -80" "to-grid spcs83:5010|52 0"; do
+    IFS='|' read -r args point <<<"$c"
+    # shellcheck disable=SC2086
+    "$TOOL" $args <<<"$point" >"$OUT" 2>"$ERR"
+    RC=$?
+    [ "$RC" -eq 0 ] && grep -q '^zonvert: 1 point lies outside the area of use of .*<stdin>:1;' "$ERR" ||
+      fail "$args $point: no outside report (exit $RC)"
+  done
+  for c in "grid-to-grid utm:wgs84:33N utm:wgs84:34N|600000 5339000" "convert nad27 nad83|34 -118" \
+           "shift 27to83|16.37 48.2" "to-grid spcs83:5010|52 -179.9"; do
+    IFS='|' read -r args point <<<"$c"
+    # shellcheck disable=SC2086
+    "$TOOL" $args <<<"$point" >"$OUT" 2>"$ERR"
+    grep -q 'outside the area' "$ERR" && fail "$args $point: reported outside"
+  done
+
+  # Many points, many threads: the count in full, the first ten lines by
+  # their numbers in the input (blocks converted out of order).
+  awk 'BEGIN { for (i = 1; i <= 300000; i++) print (i % 25000 == 0 ? "16.37 48.2" : "48.2 16.37") }' >"$WORK/many.txt"
+  run to-grid utm:wgs84:33N -j 4 "$WORK/many.txt"
+  [ "$RC" -eq 0 ] || fail "many points: exit $RC"
+  expect_err "many points" "^zonvert: 12 points lie outside .*many\.txt:25000, .*many\.txt:50000, .*many\.txt:250000, \.\.\.; converted"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"
