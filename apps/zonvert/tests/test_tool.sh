@@ -974,11 +974,14 @@ group_output() {
 
   # Closed standard descriptors: messages never land in the output file;
   # a closed standard input reads as empty.
+  # (Not under a checker, which needs its own standard error.)
   printf '45 15\n45 15\nbad\n' >"$WORK/mixed.txt"
-  "$TOOL" to-grid utm:wgs84:33N "$WORK/mixed.txt" -o "$WORK/closed.txt" 2>&-
-  RC=$?
-  [ "$RC" -eq 1 ] && [ "$(cat "$WORK/closed.txt")" = "$good"$'\n'"$good"$'\n* *' ] ||
-    fail "2>&- : status $RC, output '$(cat "$WORK/closed.txt")'"
+  if [ -z "${ZONVERT_TOOL_LAUNCHER:-}" ]; then
+    "$TOOL" to-grid utm:wgs84:33N "$WORK/mixed.txt" -o "$WORK/closed.txt" 2>&-
+    RC=$?
+    [ "$RC" -eq 1 ] && [ "$(cat "$WORK/closed.txt")" = "$good"$'\n'"$good"$'\n* *' ] ||
+      fail "2>&- : status $RC, output '$(cat "$WORK/closed.txt")'"
+  fi
   "$TOOL" to-grid utm:wgs84:33N <&- >"$OUT" 2>"$ERR"
   [ $? -eq 0 ] && [ ! -s "$OUT" ] || fail "<&- : status $?"
 
@@ -999,19 +1002,21 @@ group_reading() {
   local limit=131072
   { (ulimit -v "$limit"; "$TOOL" --version) >/dev/null 2>&1; } 2>/dev/null || limit=unlimited
   # Lines beyond the bound: reported bad in their place, the rest read on
-  # in bounded memory and time (a 50 MB line from a pipe), whatever the
-  # number of workers.
-  local jobs start took
+  # in bounded memory (a 50 MB line from a pipe; 5 MB under a checker, which
+  # is slow), whatever the number of workers.  The time is printed, not
+  # checked: bench/bench_line_reader measures the reading.
+  local jobs start took size=50000000
+  [ -z "${ZONVERT_TOOL_LAUNCHER:-}" ] || size=5000000
   for jobs in 1 3; do
     start=$(date +%s%N)
     ( ulimit -v "$limit"
-      { head -c 50000000 /dev/zero | tr '\0' 7; printf '\n45 15\n'; } |
+      { head -c "$size" /dev/zero | tr '\0' 7; printf '\n45 15\n'; } |
         "$TOOL" to-grid utm:wgs84:33N -j "$jobs" >"$OUT" 2>"$ERR" )
     RC=$?
     took=$((($(date +%s%N) - start) / 1000000))
-    expect "50 MB line, -j $jobs" 1 $' * *\n500000.000 4982950.400'
-    expect_err "50 MB line report" "^<stdin>:1: line longer than 1048576 bytes$"
-    [ "$took" -lt 5000 ] || fail "50 MB line took $took ms"
+    echo "a line of $size bytes, -j $jobs: $took ms"
+    expect "long line, -j $jobs" 1 $' * *\n500000.000 4982950.400'
+    expect_err "long line report" "^<stdin>:1: line longer than 1048576 bytes$"
   done
 
   # --max-line-length N: N bytes pass (the line end not counted), N + 1 do
@@ -1045,28 +1050,17 @@ group_reading() {
     [ "$RC" -eq 2 ] && grep -q "out of memory" "$ERR" || fail "out of memory: status $RC, $(head -c 300 "$ERR")"
   fi
 
-  # LF, CR LF and CR files: the same output, at the same speed (user time,
-  # the best of three runs, within three times that of LF).
-  awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "%.6f %.6f\n", 40 + (i % 997) / 100, 12 + (i % 601) / 100 }' >"$WORK/lf.txt"
+  # LF, CR LF and CR files: the same output (bench/bench_line_reader
+  # measures that they read at the same speed).
+  awk 'BEGIN { for (i = 0; i < 100000; i++) printf "%.6f %.6f\n", 40 + (i % 997) / 100, 12 + (i % 601) / 100 }' >"$WORK/lf.txt"
   sed 's/$/\r/' "$WORK/lf.txt" >"$WORK/crlf.txt"
   tr '\n' '\r' <"$WORK/lf.txt" >"$WORK/cr.txt"
   "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/lf.txt" >"$WORK/lf.out"
-  local kind best t times=""
-  for kind in lf crlf cr; do
-    best=""
-    for t in 1 2 3; do
-      start=$( { TIMEFORMAT=%U; time "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/$kind.txt" >"$OUT"; } 2>&1)
-      [ -z "$best" ] || awk -v a="$start" -v b="$best" 'BEGIN { exit !(a < b) }' && best=$start
-    done
-    times="$times $kind ${best}s"
-    cmp -s <(tr '\r' '\n' <"$OUT" | tr -s '\n') "$WORK/lf.out" ||
-      fail "$kind output differs from LF"
-    eval "time_$kind=$best"
+  local kind
+  for kind in crlf cr; do
+    "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/$kind.txt" >"$OUT"
+    cmp -s <(tr '\r' '\n' <"$OUT" | tr -s '\n') "$WORK/lf.out" || fail "$kind output differs from LF"
   done
-  echo "1M lines, user time:$times"
-  # shellcheck disable=SC2154
-  awk -v lf="$time_lf" -v crlf="$time_crlf" -v cr="$time_cr" 'BEGIN { m = lf < 0.05 ? 0.05 : lf
-    exit !(crlf <= 3 * m && cr <= 3 * m) }' || fail "line ends not at the same speed:$times"
 
   # Names in messages: control bytes escaped, never written raw.
   local name=$'\033[31mred.txt'
