@@ -2,6 +2,7 @@
 // system) and the datum step between them, run block by block through the
 // engine's batch functions.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -38,7 +39,8 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   side->name = name;
   const long row = zv_catalogue_find(context, name);
   zv_catalogue_row entry{};
-  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) && !entry.has_code) {
+  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) &&
+      std::strcmp(entry.family, "geog") == 0) {
     if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
       *code = ZV_ERR_ARGUMENT;
       *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";

@@ -125,7 +125,7 @@ CatalogueUnit UnitOfText(std::string_view unit) {
   if (unit == "us-ft") return CatalogueUnit::kUsFoot;
   if (unit == "ft") return CatalogueUnit::kFoot;
   if (unit == "deg") return CatalogueUnit::kDegree;
-  return CatalogueUnit::kUnset;
+  return unit.empty() ? CatalogueUnit::kUnset : CatalogueUnit::kOther;
 }
 
 namespace {
@@ -168,7 +168,7 @@ bool ParseClosingLine(std::string_view line, long* rows, std::uint32_t* crc) {
 }
 
 bool IsKnownFamily(std::string_view family) {
-  for (const char* known : {"tmerc", "lcc", "merc", "cass", "bonne", "eov", "geog"}) {
+  for (const char* known : {"tmerc", "lcc", "merc", "cass", "bonne", "eov", "omerc", "aea", "geog"}) {
     if (family == known) return true;
   }
   return false;
@@ -187,10 +187,19 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (row.key.empty()) return "the key is empty";
   if (!IsKnownFamily(row.family)) return "unknown family '" + row.family + "'";
   const CatalogueUnit unit = UnitOfText(row.unit);
-  if (unit == CatalogueUnit::kUnset) return "unknown unit '" + row.unit + "'";
   const bool geographic = row.family == "geog";
-  if (geographic != !row.hasCode) {
-    return geographic ? "a geographic system has no zone code" : "the zone code is missing";
+  const bool epsgRow = !row.hasCode && !geographic;
+  if (unit == CatalogueUnit::kUnset || (unit == CatalogueUnit::kOther && !epsgRow)) {
+    return "unknown unit '" + row.unit + "'";
+  }
+  if (geographic && row.hasCode) return "a geographic system has no zone code";
+  if (epsgRow && !StartsWithNoCase(row.key, "epsg:")) return "the zone code is missing";
+  if (epsgRow && (row.epsg.empty() || !EqualNoCase(row.key, "epsg:" + row.epsg))) {
+    return "an EPSG row's key is epsg: and its EPSG code";
+  }
+  if (epsgRow && unit == CatalogueUnit::kOther &&
+      row.definition.find("+to_meter=") == std::string::npos) {
+    return "an EPSG row in '" + row.unit + "' needs +to_meter in its definition";
   }
   if (geographic != (unit == CatalogueUnit::kDegree)) {
     return geographic ? "a geographic system is in degrees" : "a zone's unit is m, us-ft or ft";
@@ -247,6 +256,15 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
       "code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg", "epsg_south",
       "epsg_us_ft", "epsg_ft", "definition"};
   int column[kColumnCount];
+  // Optional columns: -1 when the header lacks them.
+  const auto optionalColumn = [&](const char* name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (EqualNoCase(header[i], name)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int datumCodeColumn = optionalColumn("datum_code");
+  const int datumNameColumn = optionalColumn("datum_name");
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -296,6 +314,9 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     row.epsgUsFoot = field(kEpsgUsFoot);
     row.epsgFoot = field(kEpsgFoot);
     row.definition = field(kDefinition);
+    if (datumCodeColumn >= 0) row.datumCode = f[static_cast<std::size_t>(datumCodeColumn)];
+    if (datumNameColumn >= 0) row.datumName = f[static_cast<std::size_t>(datumNameColumn)];
+    if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
     const std::string problem = RowProblem(row, code);
     if (!problem.empty()) return fail(problem);
     read.push_back(std::move(row));
@@ -527,6 +548,7 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
   if (code.empty()) return found;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CatalogueRow& r = rows[i];
+    if (IsEpsgRow(r)) continue;
     if (r.epsg == code || r.epsgSouth == code || r.epsgUsFoot == code || r.epsgFoot == code) {
       found.push_back(i);
     }
@@ -554,6 +576,14 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
   }
   if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
     const std::string_view number = TrimBlanks(text.substr(5));
+    // EPSG's own row of the code first: where a zone of the list carries
+    // the code with another definition, epsg:N is EPSG's.
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (IsEpsgRow(rows[i]) && rows[i].epsg == number) {
+        *out = ResolvedRow(rows, i);
+        return true;
+      }
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
       ResolvedName found = ResolvedRow(rows, i);

@@ -17,7 +17,8 @@
 namespace zonvert {
 
 // Grid units a name can carry.
-enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree };
+// kOther: a unit of an EPSG row given by +to_meter in its definition.
+enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree, kOther };
 
 // Hemisphere a name can carry.
 enum class CatalogueHemisphere { kUnset, kNorth, kSouth };
@@ -36,9 +37,17 @@ struct CatalogueRow {
   std::string epsgUsFoot;  // EPSG code of the zone in US survey feet
   std::string epsgFoot;    // EPSG code of the zone in international feet
   std::string definition;  // parameter text
+  std::string datumCode;   // EPSG datum code; may be empty
+  std::string datumName;   // EPSG datum name; may be empty
 };
 
-// Parses and checks catalogue text: a header naming the twelve columns,
+// A row of EPSG's own: no zone code, a projection family, key epsg:N.
+// It opens with the exact method only, everything from its definition.
+inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.family != "geog"; }
+
+// Parses and checks catalogue text: a header naming the twelve columns
+// (datum_code and datum_name are read when present; other columns are
+// left to their readers),
 // rows with as many fields as the header, each a complete definition (a
 // key, a known family and unit, a name, ellipsoid and datum, EPSG codes
 // that are numbers, a definition; a zone code for every family but geog,
@@ -61,7 +70,9 @@ struct ResolvedName {
 // Why a name did not resolve.
 enum class NameFailure { kNone, kUnknown, kAmbiguous };
 
-// Resolves a zone code, a catalogue key (letters without case, numbers by
+// Resolves a zone code, a catalogue key (epsg:N names the EPSG row of N
+// when the catalogue has one, else the row that carries N as one of its
+// EPSG codes) (letters without case, numbers by
 // value: spcs27:405 finds spcs27:0405), a UTM key with N or S
 // (utm:wgs84:33S), epsg:N, or a UTM alias: the zone named with a datum
 // instead of the key's ellipsoid (utm:nad83:17N, "NAD83 / UTM zone 17N"),
@@ -72,7 +83,9 @@ enum class NameFailure { kNone, kUnknown, kAmbiguous };
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
                  std::string* error, NameFailure* failure = nullptr);
 
-// The rows whose EPSG codes (any unit or hemisphere) include `code`.
+// The zone rows (those with a zone code, and the geographic systems) whose
+// EPSG codes (any unit or hemisphere) include `code`; EPSG rows are left
+// out, so a bare zone code is read as before they came.
 std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std::string_view code);
 
 // The unit named by a catalogue unit text (m, us-ft, ft, deg).
