@@ -185,7 +185,7 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const double w = std::asinh(P.z / cosB);  // +-infinity at the aposphere's poles
   const double psi = (w - k.K) / k.B;
   const double taup = std::sinh(psi);
-  const double lam = cosB > 0.0 ? std::atan2(P.y, P.x) / k.B * kRadToDeg : 0.0;
+  const double lam = cosB == 0.0 ? 0.0 : std::atan2(P.y, P.x) / k.B * kRadToDeg;  // 0 at a pole
   return GeoPoint{conformal::LatitudeOfTaup(taup, k.conformal) * kRadToDeg,
                   ReduceDegrees(k.lonCDeg + lam)};
 }
