@@ -36,6 +36,7 @@
 #include <limits>
 
 #include "projections/angles.h"
+#include "projections/conformal_latitude.h"
 
 namespace zonvert::aea_exact {
 namespace {
@@ -45,10 +46,14 @@ using angles::kRadToDeg;
 using angles::ReduceDegrees;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kPoleDeg = 90.0;                // degrees, latitude of a pole
-constexpr double kMinConeConstant = 1e-10;       // |n| below this: no cone (n = 0 is a cylinder)
-constexpr double kPoleTolerance = 1e-12;         // relative excess of |q| over qp taken as the pole
-constexpr double kNewtonTolerance = 1.4901161193847656e-09;  // radians, sqrt(2^-52) / 10
+using conformal::kNewtonTolerance;  // radians: a smaller step leaves an error below the last bit
+using conformal::kPoleDeg;
+
+constexpr double kMinConeConstant = 1e-10;  // |n| below this: no cone (n = 0 is a cylinder)
+constexpr double kPoleTolerance = 1e-12;    // relative excess of |q| over qp taken as the pole
+// Newton's method converges quadratically from the series' start (about
+// 1e-9 radian off): two steps reach the last bit, kMaxNewtonSteps caps the
+// loop whatever the input.
 constexpr int kMaxNewtonSteps = 8;
 
 // atanh(e s) / e, s for the sphere.

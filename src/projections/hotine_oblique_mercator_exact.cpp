@@ -69,7 +69,6 @@ using conformal::kPoleDeg;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kQuarterTurnDeg = 90.0;  // degrees
-constexpr double kRightAngleDeg = 90.0;   // degrees, grid north from the oblique pole's azimuth
 
 struct SinCos {
   double s, c;
@@ -206,7 +205,7 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   // clockwise from it.
   const double pCosDl = k.p.x * s.cosL + k.p.y * s.sinL;  // cos bP cos(lP - l)
   const double theta = std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
-  const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kRightAngleDeg - k.gammaCDeg));
+  const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kQuarterTurnDeg - k.gammaCDeg));
   return PointFactors{gammaDeg, scale, scale};
 }
 

@@ -271,7 +271,7 @@ TEST(HomAlbersExact, DomainEdges) {
   EXPECT_TRUE(std::isnan(hom_exact::Inverse(none, 0.0, 0.0).lat));
 
   const auto aea = aea_exact::Prepare(kSnyderAlbers);
-  // The pole toward the apex is a point; the other a circle.
+  // Both poles are arcs of circles about the apex; each maps back to its pole.
   for (const double pole : {90.0, -90.0}) {
     for (const double lon : {-96.0, 0.0, 120.0}) {
       const GridPoint g = aea_exact::Forward(aea, pole, lon);
@@ -283,10 +283,14 @@ TEST(HomAlbersExact, DomainEdges) {
     const GridPoint g = aea_exact::Forward(aea, p.lat, p.lon);
     EXPECT_TRUE(std::isnan(g.x) || std::isnan(g.y)) << p.lat << " " << p.lon;
   }
-  // Beyond the south pole's circle (and the apex side's point): no result.
+  // Beyond the south pole's circle, or inside the north pole's (toward the
+  // apex): no result.
   const GridPoint south = aea_exact::Forward(aea, -90.0, -96.0);
-  const GeoPoint beyond = aea_exact::Inverse(aea, south.x, south.y - 1000.0);
-  EXPECT_TRUE(std::isnan(beyond.lat) && std::isnan(beyond.lon));
+  const GridPoint north = aea_exact::Forward(aea, 90.0, -96.0);
+  for (const GridPoint g : {GridPoint{south.x, south.y - 1000.0}, GridPoint{north.x, north.y + 1000.0}}) {
+    const GeoPoint beyond = aea_exact::Inverse(aea, g.x, g.y);
+    EXPECT_TRUE(std::isnan(beyond.lat) && std::isnan(beyond.lon)) << g.x << " " << g.y;
+  }
   const GeoPoint inside = aea_exact::Inverse(aea, south.x, south.y + 1000.0);
   EXPECT_TRUE(inside.lat > -90.0 && inside.lat < -88.0) << inside.lat;
   EXPECT_TRUE(std::isnan(aea_exact::Inverse(aea, kNaN, 0.0).lat));
