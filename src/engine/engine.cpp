@@ -147,6 +147,8 @@ Family FamilyOfText(std::string_view text) {
   if (text == "cass") return Family::kCassiniSoldner;
   if (text == "bonne") return Family::kBonne;
   if (text == "eov") return Family::kObliqueConformalDouble;
+  if (text == "omerc") return Family::kObliqueMercator;
+  if (text == "aea") return Family::kAlbersEqualArea;
   return Family::kNone;
 }
 
@@ -158,6 +160,8 @@ const char* FamilyText(Family family) {
     case Family::kCassiniSoldner: return "cass";
     case Family::kBonne: return "bonne";
     case Family::kObliqueConformalDouble: return "eov";
+    case Family::kObliqueMercator: return "omerc";
+    case Family::kAlbersEqualArea: return "aea";
     case Family::kNone: break;
   }
   return "";

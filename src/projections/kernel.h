@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "projections/albers_equal_area_exact.h"
 #include "projections/bonne.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"
@@ -17,6 +18,7 @@
 #include "projections/mercator.h"
 #include "projections/mercator_exact.h"
 #include "projections/oblique_conformal_double.h"
+#include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/oblique_mercator_exact.h"
 #include "projections/projection.h"
 #include "projections/transverse_mercator.h"
@@ -25,11 +27,13 @@
 namespace zonvert {
 
 // Alternatives in the order of Family (kNone holds std::monostate), the
-// legacy kernels first, then the exact ones in the same order.
+// legacy kernels first, then the exact ones in the same order (the
+// families without legacy routines last).
 using Kernel = std::variant<std::monostate, tmerc::Constants, lcc::Constants, merc::Constants,
                             cass::Constants, bonne::Constants, ocd::Constants,
                             tmerc_exact::Constants, lcc_exact::Constants, merc_exact::Constants,
-                            cass_exact::Constants, bonne_exact::Constants, eov_exact::Constants>;
+                            cass_exact::Constants, bonne_exact::Constants, eov_exact::Constants,
+                            hom_exact::Constants, aea_exact::Constants>;
 inline constexpr std::size_t kLegacyKernelCount = 7;  // monostate and the six legacy families
 
 inline Method MethodOf(const Kernel& kernel) {
@@ -47,6 +51,8 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
     case Family::kBonne: return bonne::Prepare(record);
     case Family::kObliqueConformalDouble: return ocd::Prepare(record);
     case Family::kMercator:
+    case Family::kObliqueMercator:
+    case Family::kAlbersEqualArea:
     case Family::kNone: break;
   }
   return std::monostate{};
@@ -90,6 +96,8 @@ ZONVERT_EXACT_KERNEL_OPS(merc_exact)
 ZONVERT_EXACT_KERNEL_OPS(cass_exact)
 ZONVERT_EXACT_KERNEL_OPS(bonne_exact)
 ZONVERT_EXACT_KERNEL_OPS(eov_exact)
+ZONVERT_EXACT_KERNEL_OPS(hom_exact)
+ZONVERT_EXACT_KERNEL_OPS(aea_exact)
 #undef ZONVERT_KERNEL_OPS
 #undef ZONVERT_EXACT_KERNEL_OPS
 #undef ZONVERT_KERNEL_OPS_COMMON

@@ -8,7 +8,10 @@
 
 namespace zonvert {
 
-// The six projection families.  kNone: the zone code selects no routine.
+// The projection families.  kNone: the zone code selects no routine.  The
+// first six have legacy routines and zone codes; the last two (Hotine
+// Oblique Mercator, Albers Equal Area) exist with the exact method only,
+// for the catalogue's EPSG rows.
 enum class Family {
   kNone,
   kTransverseMercator,
@@ -17,6 +20,8 @@ enum class Family {
   kCassiniSoldner,
   kBonne,
   kObliqueConformalDouble,
+  kObliqueMercator,
+  kAlbersEqualArea,
 };
 
 // Easting and northing, metres.

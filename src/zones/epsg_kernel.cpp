@@ -147,7 +147,46 @@ bool PrepareEpsgKernel(std::string_view family, std::string_view definition, Ker
         kernel, ellipsoid);
     return true;
   }
-  *why = "no exact kernel for the family '" + std::string(family) + "' yet";
+  if (family == "omerc") {
+    hom_exact::Definition h{};
+    h.a = c.a;
+    h.f = c.f;
+    h.latCDeg = c.lat0Deg;
+    h.lonCDeg = c.lon0Deg;
+    h.x0 = c.x0;
+    h.y0 = c.y0;
+    h.kC = ScaleOr(d, 1.0);
+    if (!d.AngleDeg("alpha", &h.alphaCDeg)) {
+      *why = "Hotine Oblique Mercator needs the azimuth of its initial line (+alpha)";
+      return false;
+    }
+    if (!d.AngleDeg("gamma", &h.gammaCDeg)) h.gammaCDeg = h.alphaCDeg;
+    h.variant = d.Has("no_uoff") ? hom_exact::Variant::kA : hom_exact::Variant::kB;
+    Set(h, hom_exact::Prepare, kernel, ellipsoid);
+    return true;
+  }
+  if (family == "aea") {
+    aea_exact::Definition q{};
+    q.a = c.a;
+    q.f = c.f;
+    q.lat0Deg = c.lat0Deg;
+    q.lon0Deg = c.lon0Deg;
+    q.x0 = c.x0;
+    q.y0 = c.y0;
+    if (!d.AngleDeg("lat_1", &q.lat1Deg)) {
+      *why = "Albers needs its standard parallels (+lat_1, +lat_2)";
+      return false;
+    }
+    if (!d.AngleDeg("lat_2", &q.lat2Deg)) q.lat2Deg = q.lat1Deg;
+    if (q.lat1Deg + q.lat2Deg == 0.0 || !(std::fabs(q.lat1Deg) < kPoleDeg) ||
+        !(std::fabs(q.lat2Deg) < kPoleDeg)) {
+      *why = "the standard parallels define no cone";
+      return false;
+    }
+    Set(q, aea_exact::Prepare, kernel, ellipsoid);
+    return true;
+  }
+  *why = "no exact kernel for the family '" + std::string(family) + "'";
   return false;
 }
 

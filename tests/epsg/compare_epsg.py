@@ -1,13 +1,15 @@
 #!/usr/bin/env python3
-"""Opens every EPSG row of the zone catalogue (key epsg:N) with the exact
-method and compares a few points of each zone's area of use, forward and
-back, against pyproj (PROJ's own reading of the same EPSG code).
+"""Opens every EPSG code of the zone catalogue (epsg:N: the EPSG rows and
+the codes the zones of the list carry) with the exact method and compares
+a few points of each one's area of use, forward and back, against pyproj
+(PROJ's own reading of the same EPSG code).
 
     PYTHONPATH=build/python python3 tests/epsg/compare_epsg.py [--every K]
 
 Prints how many rows open and how many agree (1 mm; Cassini-Soldner 1 cm)
-and lists the others; exit 1 when fewer than --min-share of the rows open
-and agree.  Skips (exit 0 with a message) when pyproj is not installed.
+and lists the others; exit 1 when fewer than --min-share of the codes open
+and agree.  Skips (exit 77, ctest's skip code, with a message) when pyproj
+is not installed.
 """
 
 import argparse
@@ -20,16 +22,29 @@ TOLERANCE_M = {"cass": 0.01}  # metres; 0.001 for every other family
 DEFAULT_TOLERANCE_M = 0.001
 GRID = 3                      # GRID x GRID points over the inner area
 INSET = 0.1                   # share of the area left out at each side
+SKIPPED = 77                  # exit code ctest reads as a skipped test
 
 
-def catalogue_rows(data_dir):
+EPSG_COLUMNS = ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south")
+
+
+def catalogue_codes(data_dir):
+    """(EPSG code, family) of every code epsg:N opens: the EPSG rows and the
+    codes the zones of the list carry."""
     with open(os.path.join(data_dir, "zones.csv"), encoding="utf-8") as f:
         lines = [line for line in f if not line.startswith("#")]
-    return [r for r in csv.DictReader(lines) if r["key"].startswith("epsg:")]
+    codes = {}
+    for row in csv.DictReader(lines):
+        if row["family"] == "geog":
+            continue
+        for column in EPSG_COLUMNS:
+            if row[column] and (row["key"].startswith("epsg:") or row[column] not in codes):
+                codes[int(row[column])] = row["family"]
+    return sorted(codes.items())
 
 
-def area_points(row):
-    s, w, n, e = (float(row[c]) for c in ("south", "west", "north", "east"))
+def area_points(area):
+    w, s, e, n = area
     if e < w:
         e += 360.0  # across the antimeridian
     lats, lons = [], []
@@ -53,31 +68,33 @@ def main(argv=None):
         import pyproj
     except ImportError:
         print("compare_epsg: pyproj is not installed; skipped")
-        return 0
+        return SKIPPED
     import numpy as np
     import zonvert
 
-    rows = catalogue_rows(zonvert.DATA_DIR)[:: args.every]
+    rows = catalogue_codes(zonvert.DATA_DIR)[:: args.every]
     opened = agreed = 0
     failures = []
     worst = {}
-    for row in rows:
-        code = int(row["epsg"])
+    for code, family in rows:
         try:
-            zone = zonvert.Zone(row["key"], unit="m")
+            zone = zonvert.Zone(f"epsg:{code}", unit="m")
         except zonvert.ZonvertError as err:
-            failures.append((code, row["family"], f"does not open: {err}"))
+            failures.append((code, family, f"does not open: {err}"))
             continue
         opened += 1
         crs = pyproj.CRS.from_epsg(code)
+        if crs.area_of_use is None:
+            failures.append((code, family, "pyproj gives no area of use"))
+            continue
         to_metre = crs.axis_info[0].unit_conversion_factor
         geographic = crs.geodetic_crs
         try:
             forward = pyproj.Transformer.from_crs(geographic, crs, always_xy=True)
         except pyproj.exceptions.ProjError as err:
-            failures.append((code, row["family"], f"pyproj cannot project it: {err}"))
+            failures.append((code, family, f"pyproj cannot project it: {err}"))
             continue
-        lats, lons = area_points(row)
+        lats, lons = area_points(crs.area_of_use.bounds)
         # The geographic system's angles: its unit, from its prime meridian.
         per_radian = 1.0 / geographic.axis_info[0].unit_conversion_factor
         pm = crs.prime_meridian
@@ -85,7 +102,7 @@ def main(argv=None):
         glon = [math.radians(v - pm_deg) * per_radian for v in lons]
         glat = [math.radians(v) * per_radian for v in lats]
         px, py = forward.transform(glon, glat)
-        if crs.axis_info[0].direction in ("south", "north"):
+        if crs.axis_info[0].direction == "south":
             px, py = py, px  # PROJ keeps a southing first in "x, y" order
         px = np.asarray(px) * to_metre
         py = np.asarray(py) * to_metre
@@ -97,15 +114,14 @@ def main(argv=None):
         ok = np.isfinite(px) & np.isfinite(py)
         error = np.max(np.hypot(zx - px, zy - py)[ok], initial=0.0)
         error = max(error, np.max(back[ok], initial=0.0))
-        limit = TOLERANCE_M.get(row["family"], DEFAULT_TOLERANCE_M)
-        family = row["family"]
+        limit = TOLERANCE_M.get(family, DEFAULT_TOLERANCE_M)
         worst[family] = max(worst.get(family, 0.0), error)
         if error <= limit and ok.any():
             agreed += 1
         else:
             failures.append((code, family, f"differs by {error:.4g} m ({ok.sum()} points)"))
     total = len(rows)
-    print(f"compare_epsg: {total} EPSG rows, {opened} open ({100.0 * opened / total:.2f}%), "
+    print(f"compare_epsg: {total} EPSG codes, {opened} open ({100.0 * opened / total:.2f}%), "
           f"{agreed} agree with pyproj ({100.0 * agreed / max(opened, 1):.2f}% of those open)")
     print("compare_epsg: largest difference per family (m): " +
           ", ".join(f"{k} {v:.3g}" for k, v in sorted(worst.items())))

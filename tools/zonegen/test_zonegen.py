@@ -301,7 +301,7 @@ class ShippedCatalogue(unittest.TestCase):
         # south-orientated grids in their units and prime meridians.
         for code, fragment in (("6423", "+proj=lcc"), ("5070", "+proj=aea"),
                                ("2046", "+axis=wsu"), ("27571", "+pm=2.33722917"),
-                               ("24500", "+proj=cass")):
+                               ("4390", "+proj=cass")):
             with self.subTest(epsg=code):
                 self.assertIn(fragment, keys["epsg:" + code]["definition"])
 
