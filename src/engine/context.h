@@ -81,9 +81,9 @@ struct zv_context {
   std::string dataDir;  // without a trailing separator
   std::unique_ptr<zonvert::ParameterIndex> parameters;
   std::vector<zonvert::CatalogueRow> catalogue;
-  // EPSG code text -> index of its EPSG row (rows without zone code), so
-  // that epsg:N opens without a scan of the catalogue.
-  std::unordered_map<std::string, int> epsgRows;
+  // Keys and EPSG rows by hash, so that a name opens without a scan of
+  // the catalogue.
+  zonvert::CatalogueIndex index;
   std::unique_ptr<zonvert::engine::LazyShiftGrids> grids;  // read at the first shift
   std::string report;  // what the open left out (zv_context_report adds the grids')
 };

@@ -132,11 +132,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     *why = "the zone catalogue " + path + " is damaged: " + problem;
     return false;
   }
-  context->epsgRows.reserve(context->catalogue.size());
-  for (size_t i = 0; i < context->catalogue.size(); ++i) {
-    const CatalogueRow& row = context->catalogue[i];
-    if (IsEpsgRow(row)) context->epsgRows.emplace(row.epsg, static_cast<int>(i));
-  }
+  context->index = BuildCatalogueIndex(context->catalogue);
   return true;
 }
 
@@ -491,19 +487,6 @@ size_t WithConstants(const zv_zone& zone, F&& f) {
       zone.zone.kernel);
 }
 
-// The EPSG row that `name` (epsg:N, any case, blanks inside allowed after
-// the colon) names through the context's index, or -1.
-int EpsgRowOf(const zv_context& context, std::string_view name) {
-  constexpr std::string_view kPrefix = "epsg:";
-  if (name.size() <= kPrefix.size()) return -1;
-  for (size_t i = 0; i < kPrefix.size(); ++i) {
-    const char c = name[i];
-    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != kPrefix[i]) return -1;
-  }
-  const auto found = context.epsgRows.find(std::string(TrimmedName(name.substr(kPrefix.size()))));
-  return found == context.epsgRows.end() ? -1 : found->second;
-}
-
 // Opens the EPSG row `row` (no zone code): the exact method only, every
 // value from the row's definition; the options' unit, angle unit and
 // method apply, the hemisphere and the values from the call do not.
@@ -650,9 +633,7 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
     ResolvedName name;
     NameFailure failure = NameFailure::kNone;
     const std::string shown(TrimmedName(zone));
-    if (const int row = EpsgRowOf(*context, shown); row >= 0) {
-      name.row = row;  // epsg:N of an EPSG row, found without a scan
-    } else if (!ResolveName(zone, context->catalogue, &name, &why, &failure)) {
+    if (!ResolveName(zone, context->catalogue, &name, &why, &failure, &context->index)) {
       return refuse(failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME,
                     why);
     }
@@ -689,7 +670,7 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
     const int32_t code = ApplyZoneAlias(name.code);
     const std::string label = "zone code " + std::to_string(name.code);
     const auto noZone = [&](const std::string& message) {
-      if (epsgRows.empty() && (!bareNumber || context->epsgRows.count(shown) == 0)) {
+      if (epsgRows.empty() && (!bareNumber || context->index.epsgRows.count(shown) == 0)) {
         return refuse(ZV_ERR_NO_ZONE, message);
       }
       return refuse(ZV_ERR_NO_ZONE, message + "; for the EPSG code write epsg:" + shown);
@@ -901,7 +882,7 @@ ZV_API long ZV_CALL zv_catalogue_find(const zv_context* context, const char* nam
   if (context == nullptr || name == nullptr) return -1;
   ResolvedName resolved;
   std::string why;
-  if (!ResolveName(name, context->catalogue, &resolved, &why)) return -1;
+  if (!ResolveName(name, context->catalogue, &resolved, &why, nullptr, &context->index)) return -1;
   return resolved.row;
 }
 

@@ -54,7 +54,23 @@ bool ParseInt(std::string_view text, int32_t* value) {
 // Splits one CSV record into fields; a quoted field may hold commas and
 // doubled quotes.  Records do not span lines.
 std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields(1);
+  std::vector<std::string> fields;
+  // Most lines quote nothing (and hold no CR): their fields are the text
+  // between commas.
+  if (line.find_first_of("\"\r") == std::string_view::npos) {
+    fields.reserve(24);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      if (comma == std::string_view::npos) {
+        fields.emplace_back(line.substr(start));
+        return fields;
+      }
+      fields.emplace_back(line.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  fields.emplace_back();
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -134,12 +150,38 @@ namespace {
 // checksum the generator writes with Python's zlib.crc32.
 constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
 
-std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
-  crc = ~crc;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+// Slicing-by-8 tables of the polynomial, worked out at compile time:
+// entry[0] holds the remainders of the 256 byte values, entry[k] those of a
+// byte followed by k zero bytes, so that the sum takes eight bytes a step.
+struct Crc32Table {
+  std::uint32_t entry[8][256];
+  constexpr Crc32Table() : entry{} {
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t crc = byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+      entry[0][byte] = crc;
+    }
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      for (int k = 1; k < 8; ++k) {
+        const std::uint32_t previous = entry[k - 1][byte];
+        entry[k][byte] = (previous >> 8) ^ entry[0][previous & 0xFFu];
+      }
+    }
   }
+};
+constexpr Crc32Table kCrc32Table;
+
+std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
+  const auto& t = kCrc32Table.entry;
+  const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  crc = ~crc;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint32_t low = crc ^ (at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24);
+    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+          t[3][at(i + 4)] ^ t[2][at(i + 5)] ^ t[1][at(i + 6)] ^ t[0][at(i + 7)];
+  }
+  for (; i < bytes.size(); ++i) crc = (crc >> 8) ^ t[0][(crc ^ at(i)) & 0xFFu];
   return ~crc;
 }
 
@@ -274,6 +316,7 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   }
 
   std::vector<CatalogueRow> read;
+  read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   bool closed = false;
   while (nextLine(&line)) {
     long closingRows = 0;
@@ -293,29 +336,29 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     }
     addToChecksum(line);
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = SplitCsv(line);
+    std::vector<std::string> f = SplitCsv(line);
     if (f.size() != header.size()) {
       return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
                   std::to_string(header.size()));
     }
-    auto field = [&](int k) -> const std::string& { return f[static_cast<std::size_t>(column[k])]; };
+    auto field = [&](int k) -> std::string& { return f[static_cast<std::size_t>(column[k])]; };
     CatalogueRow row;
     const std::string& code = field(kCode);
     row.hasCode = !code.empty();
     if (row.hasCode) ParseInt(code, &row.code);
-    row.key = field(kKey);
-    row.family = field(kFamily);
-    row.name = field(kName);
-    row.ellipsoid = field(kEllipsoid);
-    row.datum = field(kDatum);
-    row.unit = field(kUnit);
-    row.epsg = field(kEpsg);
-    row.epsgSouth = field(kEpsgSouth);
-    row.epsgUsFoot = field(kEpsgUsFoot);
-    row.epsgFoot = field(kEpsgFoot);
-    row.definition = field(kDefinition);
-    if (datumCodeColumn >= 0) row.datumCode = f[static_cast<std::size_t>(datumCodeColumn)];
-    if (datumNameColumn >= 0) row.datumName = f[static_cast<std::size_t>(datumNameColumn)];
+    row.key = std::move(field(kKey));
+    row.family = std::move(field(kFamily));
+    row.name = std::move(field(kName));
+    row.ellipsoid = std::move(field(kEllipsoid));
+    row.datum = std::move(field(kDatum));
+    row.unit = std::move(field(kUnit));
+    row.epsg = std::move(field(kEpsg));
+    row.epsgSouth = std::move(field(kEpsgSouth));
+    row.epsgUsFoot = std::move(field(kEpsgUsFoot));
+    row.epsgFoot = std::move(field(kEpsgFoot));
+    row.definition = std::move(field(kDefinition));
+    if (datumCodeColumn >= 0) row.datumCode = std::move(f[static_cast<std::size_t>(datumCodeColumn)]);
+    if (datumNameColumn >= 0) row.datumName = std::move(f[static_cast<std::size_t>(datumNameColumn)]);
     if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
     const std::string problem = RowProblem(row, code);
     if (!problem.empty()) return fail(problem);
@@ -327,7 +370,11 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     ++lineNumber;
     return fail("the closing line with the row count and checksum is missing (a file cut short?)");
   }
-  for (CatalogueRow& row : read) rows->push_back(std::move(row));
+  if (rows->empty()) {
+    *rows = std::move(read);
+  } else {
+    for (CatalogueRow& row : read) rows->push_back(std::move(row));
+  }
   return true;
 }
 
@@ -556,8 +603,31 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
   return found;
 }
 
+namespace {
+
+// A key as KeysMatch compares it: lower case, a trailing number by value.
+std::string NormalisedKey(std::string_view key) {
+  const KeyParts parts = SplitKey(key);
+  std::string out;
+  for (const char c : parts.number >= 0 ? parts.prefix : key) out += Lower(c);
+  if (parts.number >= 0) out += std::to_string(parts.number);
+  return out;
+}
+
+}  // namespace
+
+CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
+  CatalogueIndex index;
+  index.keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    index.keys.emplace(NormalisedKey(rows[i].key), i);
+    if (IsEpsgRow(rows[i])) index.epsgRows.emplace(rows[i].epsg, i);
+  }
+  return index;
+}
+
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error, NameFailure* failure) {
+                 std::string* error, NameFailure* failure, const CatalogueIndex* index) {
   text = TrimBlanks(text);
   if (failure != nullptr) *failure = NameFailure::kNone;
   int32_t code = 0;
@@ -578,14 +648,23 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     const std::string_view number = TrimBlanks(text.substr(5));
     // EPSG's own row of the code first: where a zone of the list carries
     // the code with another definition, epsg:N is EPSG's.
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-      if (IsEpsgRow(rows[i]) && rows[i].epsg == number) {
-        *out = ResolvedRow(rows, i);
+    if (index != nullptr) {
+      const auto found = index->epsgRows.find(std::string(number));
+      if (found != index->epsgRows.end()) {
+        *out = ResolvedRow(rows, found->second);
         return true;
+      }
+    } else {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (IsEpsgRow(rows[i]) && rows[i].epsg == number) {
+          *out = ResolvedRow(rows, i);
+          return true;
+        }
       }
     }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
+      if (IsEpsgRow(row)) continue;  // looked at above
       ResolvedName found = ResolvedRow(rows, i);
       if (!row.epsg.empty() && row.epsg == number) {
         if (StartsWithNoCase(row.key, "utm:")) found.hemisphere = CatalogueHemisphere::kNorth;
@@ -605,10 +684,18 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     if (failure != nullptr) *failure = NameFailure::kUnknown;
     return false;
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (KeysMatch(text, rows[i].key)) {
-      *out = ResolvedRow(rows, i);
+  if (index != nullptr) {
+    const auto found = index->keys.find(NormalisedKey(text));
+    if (found != index->keys.end()) {
+      *out = ResolvedRow(rows, found->second);
       return true;
+    }
+  } else {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (KeysMatch(text, rows[i].key)) {
+        *out = ResolvedRow(rows, i);
+        return true;
+      }
     }
   }
   // A UTM key with its hemisphere letter: utm:wgs84:33N, utm:wgs84:33s.

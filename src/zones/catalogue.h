@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zonvert {
@@ -80,8 +81,19 @@ enum class NameFailure { kNone, kUnknown, kAmbiguous };
 // name are ignored.  False with a reason (and *failure, when given) when
 // nothing matches -- the reason then suggests up to three near names -- or
 // when an alias picks more than one row (the candidates listed).
+struct CatalogueIndex;
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error, NameFailure* failure = nullptr);
+                 std::string* error, NameFailure* failure = nullptr,
+                 const CatalogueIndex* index = nullptr);
+
+// Hash indexes of a catalogue's keys and EPSG rows, built once beside the
+// rows (a context holds one) so that ResolveName finds a key or epsg:N
+// without a scan of the whole catalogue; the answers are those of the scan.
+struct CatalogueIndex {
+  std::unordered_map<std::string, std::size_t> keys;      // normalised key -> first row
+  std::unordered_map<std::string, std::size_t> epsgRows;  // EPSG code -> its EPSG row
+};
+CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows);
 
 // The zone rows (those with a zone code, and the geographic systems) whose
 // EPSG codes (any unit or hemisphere) include `code`; EPSG rows are left
