@@ -136,33 +136,6 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
   return true;
 }
 
-Family FamilyOfText(std::string_view text) {
-  if (text == "tmerc") return Family::kTransverseMercator;
-  if (text == "lcc") return Family::kLambertConformalConic;
-  if (text == "merc") return Family::kMercator;
-  if (text == "cass") return Family::kCassiniSoldner;
-  if (text == "bonne") return Family::kBonne;
-  if (text == "eov") return Family::kObliqueConformalDouble;
-  if (text == "omerc") return Family::kObliqueMercator;
-  if (text == "aea") return Family::kAlbersEqualArea;
-  return Family::kNone;
-}
-
-const char* FamilyText(Family family) {
-  switch (family) {
-    case Family::kTransverseMercator: return "tmerc";
-    case Family::kLambertConformalConic: return "lcc";
-    case Family::kMercator: return "merc";
-    case Family::kCassiniSoldner: return "cass";
-    case Family::kBonne: return "bonne";
-    case Family::kObliqueConformalDouble: return "eov";
-    case Family::kObliqueMercator: return "omerc";
-    case Family::kAlbersEqualArea: return "aea";
-    case Family::kNone: break;
-  }
-  return "";
-}
-
 int GridUnitOf(CatalogueUnit unit) {
   switch (unit) {
     case CatalogueUnit::kMetre: return ZV_METRE;
@@ -512,7 +485,7 @@ zv_zone* OpenEpsgRow(const zv_context* context, int row, const std::string& show
     return refuse(ZV_ERR_NO_EXACT, label + ": no exact method: " + why);
   }
   z->zone.code = 0;
-  z->zone.family = FamilyOfText(entry.family);
+  z->zone.family = FamilyOfName(entry.family);
   z->context = context;
   z->row = row;
   z->namedUnit = -1;
@@ -765,7 +738,7 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->named_unit = -1;
   if (zone == nullptr) return;
   info->code = zone->zone.code;
-  info->family = FamilyText(zone->zone.family);
+  info->family = FamilyName(zone->zone.family);
   if (zone->row >= 0) {
     const CatalogueRow& row = zone->context->catalogue[static_cast<size_t>(zone->row)];
     info->key = row.key.c_str();
@@ -774,7 +747,6 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
     info->unit = row.unit.c_str();
     info->datum_code = row.datumCode.c_str();
     info->datum_name = row.datumName.c_str();
-    if (IsEpsgRow(row)) info->family = row.family.c_str();
   }
   info->named_unit = zone->namedUnit;
   info->south = zone->south ? 1 : 0;

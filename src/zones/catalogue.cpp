@@ -9,6 +9,8 @@
 #include <string>
 #include <system_error>
 
+#include "projections/projection.h"
+
 namespace zonvert {
 namespace {
 
@@ -210,10 +212,7 @@ bool ParseClosingLine(std::string_view line, long* rows, std::uint32_t* crc) {
 }
 
 bool IsKnownFamily(std::string_view family) {
-  for (const char* known : {"tmerc", "lcc", "merc", "cass", "bonne", "eov", "omerc", "aea", "geog"}) {
-    if (family == known) return true;
-  }
-  return false;
+  return family == "geog" || FamilyOfName(family) != Family::kNone;
 }
 
 bool IsEpsgText(std::string_view text) {

@@ -105,15 +105,22 @@ M6E6 = 0.011393229166666666  # 35/3072
 
 PARAM_COUNT = 20
 
-# Family names of src/zones/family_ranges.inc -> family ids of the list.
-FAMILY_IDS = {
-    "kTransverseMercator": "tmerc",
-    "kLambertConformalConic": "lcc",
-    "kMercator": "merc",
-    "kCassiniSoldner": "cass",
-    "kBonne": "bonne",
-    "kObliqueConformalDouble": "eov",
-}
+# Family enumerators -> catalogue names, from the library's one list of
+# families (src/projections/families.h), so that they are written once.
+FAMILIES_HEADER = os.path.join(ROOT, "src", "projections", "families.h")
+_FAMILY_RE = re.compile(r'X\((k\w+),\s*"(\w+)"')
+
+
+def read_families(path=FAMILIES_HEADER):
+    with open(path, encoding="utf-8") as f:
+        families = dict(_FAMILY_RE.findall(f.read()))
+    if not families:
+        raise SystemExit(f"zonegen: {path}: no family entries")
+    return families
+
+
+FAMILY_IDS = read_families()
+
 # The block of UTM zones and Mercator codes: the library works out each
 # code's central meridian and false northing from the code itself, so only
 # utm and mercator entries may use it.
