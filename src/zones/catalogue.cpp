@@ -306,6 +306,7 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   };
   const int datumCodeColumn = optionalColumn("datum_code");
   const int datumNameColumn = optionalColumn("datum_name");
+  const int aliasesColumn = optionalColumn("aliases");
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -358,6 +359,7 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     row.definition = std::move(field(kDefinition));
     if (datumCodeColumn >= 0) row.datumCode = std::move(f[static_cast<std::size_t>(datumCodeColumn)]);
     if (datumNameColumn >= 0) row.datumName = std::move(f[static_cast<std::size_t>(datumNameColumn)]);
+    if (aliasesColumn >= 0) row.aliases = std::move(f[static_cast<std::size_t>(aliasesColumn)]);
     if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
     const std::string problem = RowProblem(row, code);
     if (!problem.empty()) return fail(problem);
@@ -604,6 +606,19 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
 
 namespace {
 
+// Calls f(alias) for each blank-separated alias of `row`.
+template <typename F>
+void ForEachAlias(const CatalogueRow& row, F&& f) {
+  std::string_view rest = row.aliases;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    const std::string_view alias = rest.substr(0, blank);
+    if (!alias.empty()) f(alias);
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+}
+
 // A key as KeysMatch compares it: lower case, a trailing number by value.
 std::string NormalisedKey(std::string_view key) {
   const KeyParts parts = SplitKey(key);
@@ -621,6 +636,10 @@ CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
   for (std::size_t i = 0; i < rows.size(); ++i) {
     index.keys.emplace(NormalisedKey(rows[i].key), i);
     if (IsEpsgRow(rows[i])) index.epsgRows.emplace(rows[i].epsg, i);
+  }
+  // Aliases after every key: a key wins over an alias of the same text.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ForEachAlias(rows[i], [&](std::string_view alias) { index.keys.emplace(NormalisedKey(alias), i); });
   }
   return index;
 }
@@ -692,6 +711,14 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
   } else {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       if (KeysMatch(text, rows[i].key)) {
+        *out = ResolvedRow(rows, i);
+        return true;
+      }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      bool match = false;
+      ForEachAlias(rows[i], [&](std::string_view alias) { match = match || KeysMatch(text, alias); });
+      if (match) {
         *out = ResolvedRow(rows, i);
         return true;
       }

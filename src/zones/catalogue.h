@@ -40,6 +40,7 @@ struct CatalogueRow {
   std::string definition;  // parameter text
   std::string datumCode;   // EPSG datum code; may be empty
   std::string datumName;   // EPSG datum name; may be empty
+  std::string aliases;     // further keys, blank-separated (spcs83-2011:0405); may be empty
 };
 
 // A row of EPSG's own: no zone code, a projection family, key epsg:N.
@@ -47,8 +48,8 @@ struct CatalogueRow {
 inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.family != "geog"; }
 
 // Parses and checks catalogue text: a header naming the twelve columns
-// (datum_code and datum_name are read when present; other columns are
-// left to their readers),
+// (datum_code, datum_name and aliases are read when present; other
+// columns are left to their readers),
 // rows with as many fields as the header, each a complete definition (a
 // key, a known family and unit, a name, ellipsoid and datum, EPSG codes
 // that are numbers, a definition; a zone code for every family but geog,

@@ -120,6 +120,29 @@ TEST_F(EngineEpsg, LegacyMethodIsRefusedForEpsgRowsOnly) {
   zv_zone_close(z);
 }
 
+TEST_F(EngineEpsg, StatePlaneRealizationsByAlias) {
+  struct Case {
+    const char* alias;
+    const char* key;
+  } cases[] = {
+      {"spcs83harn:0405", "epsg:2770"},
+      {"spcs83-2007:405", "epsg:3497"},
+      {"SPCS83-2011:0405", "epsg:6423"},
+      {"spcs83-2011:0203", "epsg:6408"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    std::string message;
+    zv_zone* z = Open(c.alias, Options(ZV_METHOD_EXACT), nullptr, &message);
+    ASSERT_NE(z, nullptr) << message;
+    zv_zone_info info;
+    zv_zone_describe(z, &info);
+    EXPECT_STREQ(info.key, c.key);
+    zv_zone_close(z);
+    EXPECT_EQ(zv_catalogue_find(context_, c.alias), zv_catalogue_find(context_, c.key));
+  }
+}
+
 TEST_F(EngineEpsg, RhodeIslandDiffersBetween1927AndEpsg) {
   zv_zone* epsg = Open("epsg:32030", Options(ZV_METHOD_EXACT));
   zv_zone* list = Open("spcs27:3800", Options(ZV_METHOD_EXACT));

@@ -297,6 +297,9 @@ class ShippedCatalogue(unittest.TestCase):
             with self.subTest(epsg=code):
                 self.assertNotIn("epsg:" + code, keys)
                 self.assertEqual(keys[key]["datum_code"], {"utm:wgs84:33": "6326"}.get(key, "6269"))
+        # State Plane 1983 by realization: aliases on EPSG's rows.
+        self.assertEqual(keys["epsg:6423"]["aliases"], "spcs83-2011:0405")
+        self.assertEqual(keys["epsg:2770"]["aliases"], "spcs83harn:0405")
         # Systems the list lacks: NAD83(2011) State Plane, CONUS Albers,
         # south-orientated grids in their units and prime meridians.
         for code, fragment in (("6423", "+proj=lcc"), ("5070", "+proj=aea"),

@@ -211,7 +211,12 @@ CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
                "epsg_us_ft", "epsg_ft", "epsg_south", "definition", "datum_code", "datum_name",
-               "south", "west", "north", "east"]
+               "south", "west", "north", "east", "aliases"]
+# State Plane 1983 by realization: the EPSG system named like a spcs83 zone's
+# (metre) system with the realization in place of "NAD83" gets the alias
+# PREFIX:NNNN (spcs83harn:0405 is NAD83(HARN) / California zone 5).
+REALIZATION_ALIASES = (("NAD83(HARN)", "spcs83harn"), ("NAD83(NSRS2007)", "spcs83-2007"),
+                       ("NAD83(2011)", "spcs83-2011"), ("NAD83(CSRS)", "spcs83csrs"))
 # EPSG datum codes of the list's datum names (the other datums take theirs
 # from the EPSG code of the row).
 DATUM_CODES = {"nad27": ("6267", "North American Datum 1927"),
@@ -417,7 +422,7 @@ class Generator:
                               epsg=epsg, epsg_us_ft=epsg_us_ft, epsg_ft=epsg_ft,
                               epsg_south=epsg_south, definition=definition,
                               datum_code=datum_code, datum_name=datum_name,
-                              south="", west="", north="", east=""))
+                              south="", west="", north="", east="", aliases=""))
 
     def ellipsoid_entry(self, fields, where):
         self.expect_fields(fields, 4, where)
@@ -710,7 +715,26 @@ class Generator:
                                   datum_code=system["datum_code"],
                                   datum_name=system["datum_name"], south=system["south"],
                                   west=system["west"], north=system["north"],
-                                  east=system["east"]))
+                                  east=system["east"], aliases=""))
+        self.add_realization_aliases(systems)
+
+    def add_realization_aliases(self, systems):
+        """spcs83harn:NNNN and the like on the EPSG rows of State Plane 1983
+        zones of other NAD 83 realizations (REALIZATION_ALIASES)."""
+        names = {s["epsg"]: s["name"] for s in systems}
+        by_name = {r["name"]: r for r in self.rows if r["key"].startswith("epsg:")}
+        for row in self.rows:
+            if not row["key"].startswith("spcs83:") or row["unit"] != "m" or not row["epsg"]:
+                continue
+            name = names.get(row["epsg"], "")
+            if not name.startswith("NAD83 / "):
+                continue
+            number = row["key"].split(":", 1)[1]
+            for realization, prefix in REALIZATION_ALIASES:
+                target = by_name.get(realization + name[len("NAD83"):])
+                if target is not None:
+                    alias = f"{prefix}:{number}"
+                    target["aliases"] = " ".join(filter(None, [target["aliases"], alias]))
 
     # ------------------------------------------------------------ output
     def parameter_file(self):
