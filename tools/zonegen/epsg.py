@@ -222,7 +222,7 @@ class Reader:
             "select e.south_lat, e.west_lon, e.north_lat, e.east_lon from usage u "
             "join extent e on e.auth_name = u.extent_auth_name and e.code = u.extent_code "
             "where u.object_table_name='projected_crs' and u.object_auth_name='EPSG' "
-            "and u.object_code=? order by u.code limit 1", (str(code),)).fetchone()
+            "and u.object_code=? order by u.rowid limit 1", (str(code),)).fetchone()
         return ["" if v is None else fmt(v) for v in row] if row else ["", "", "", ""]
 
 
