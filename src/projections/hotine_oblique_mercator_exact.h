@@ -20,6 +20,10 @@
 //               projection centre (EPSG 8816, 8817)
 //   variant     kA (9812; PROJ +proj=omerc +no_uoff) or kB (9815; PROJ
 //               +proj=omerc)
+// In PROJ's terms: latCDeg +lat_0, lonCDeg +lonc, alphaCDeg +alpha,
+// gammaCDeg +gamma (PROJ takes +alpha when +gamma is absent), kC +k or
+// +k_0, x0 +x_0, y0 +y_0.  PROJ writes the azimuth-90 variant B definitions
+// (Switzerland, EPSG:2056, 21781) as +proj=somerc, the same mapping.
 // EPSG's azimuths of 323 or 337 degrees are the same as -37 or -23: the
 // angles are used through their sines and cosines.
 //
