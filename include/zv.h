@@ -88,6 +88,9 @@ extern "C" {
  * of a foot variant), else the catalogue's defining unit of the zone, else
  * metres; zv_zone_info.grid_unit tells which was applied. */
 #define ZV_ZONE_UNIT 3
+/* zv_zone_info.grid_unit of a zone in a unit of its own (an EPSG row in
+ * Clarke's feet, links, chains, ...): metres_per_unit metres a unit. */
+#define ZV_DEFINED_UNIT 4
 
 /* Why an open failed: the out parameter error_code of zv_zone_open_ex and
  * zv_transformer_open_ex (a message in the caller's buffer says more). */
@@ -108,6 +111,9 @@ extern "C" {
 #define ZV_ERR_DATUM 9                    /* no datum step known between the sides' datums,
                                              or the asked step does not fit them */
 #define ZV_ERR_MEMORY 10                  /* out of memory */
+#define ZV_ERR_EXACT_ONLY 11              /* an EPSG row (key epsg:N) asked for with
+                                             ZV_METHOD_LEGACY: it opens with
+                                             ZV_METHOD_EXACT only */
 
 /* Status of one point. */
 #define ZV_OK 0              /* converted */
@@ -266,18 +272,25 @@ ZV_API void ZV_CALL zv_zone_close(zv_zone *zone);
  * unit.  Strings are valid while the context is open; "" when unknown. */
 typedef struct zv_zone_info {
   int code;               /* internal zone code (after the State Plane 1927 table) */
-  const char *family;     /* tmerc, lcc, merc, cass, bonne, eov */
+  const char *family;     /* tmerc, lcc, merc, cass, bonne, eov, omerc, aea */
   const char *key;        /* catalogue key, or "" for a code without a row */
   const char *name;       /* readable name, or "" */
   const char *datum;      /* nad27, nad83, wgs84, another datum, "none", or "" */
-  const char *unit;       /* the zone's defining grid unit: "m", "us-ft", "ft", or "" */
+  const char *unit;       /* the zone's defining grid unit: "m", "us-ft", "ft", the EPSG
+                             unit name of an EPSG row in another unit, or "" */
   int named_unit;         /* grid unit the name implies (an EPSG foot code), or -1 */
   int south;              /* 1 when the false northing is 10000000 m */
   double central_meridian; /* degrees */
   double semi_major_axis;  /* metres, of the zone's ellipsoid */
   double eccentricity_squared; /* first eccentricity squared of the ellipsoid */
   int method;             /* ZV_METHOD_LEGACY or ZV_METHOD_EXACT */
-  int grid_unit;          /* grid unit applied: ZV_METRE, ZV_US_FOOT or ZV_FOOT */
+  int grid_unit;          /* grid unit applied: ZV_METRE, ZV_US_FOOT, ZV_FOOT or
+                             ZV_DEFINED_UNIT */
+  double metres_per_unit; /* metres per grid unit applied */
+  const char *datum_code; /* EPSG datum code ("6269"), or "" */
+  const char *datum_name; /* EPSG datum name, or "" */
+  int westing;            /* 1 when grid x grows westwards (south-orientated) */
+  int southing;           /* 1 when grid y grows southwards */
 } zv_zone_info;
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
@@ -488,10 +501,11 @@ ZV_API const char *ZV_CALL zv_status_text(int status);
 /* One row of the zone catalogue.  Strings are valid while the context is
  * open. */
 typedef struct zv_catalogue_row {
-  int has_code;            /* 0 for geographic systems (nad27, nad83, wgs84) */
+  int has_code;            /* 0 for geographic systems (nad27, nad83, wgs84) and
+                              EPSG rows (key epsg:N, family not geog) */
   int code;                /* zone code */
   const char *key;         /* spcs27:0405, utm:wgs84:33, nad83, ... */
-  const char *family;      /* tmerc, lcc, merc, cass, bonne, eov, geog */
+  const char *family;      /* tmerc, lcc, merc, cass, bonne, eov, omerc, aea, geog */
   const char *name;
   const char *ellipsoid;
   const char *datum;       /* "" when the catalogue has no such column */
@@ -507,6 +521,8 @@ typedef struct zv_catalogue_row {
   double south_s, west_s, north_s, east_s;
   int superseded;          /* later realizations of the row's datum that the EPSG dataset
                               lists (NAD 27 before NAD 83 before NAD83(HARN) ...); 0 current */
+  const char *datum_code;  /* EPSG datum code, or "" */
+  const char *datum_name;  /* EPSG datum name, or "" */
 } zv_catalogue_row;
 
 /* Number of catalogue rows. */

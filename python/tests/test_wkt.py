@@ -49,7 +49,10 @@ def zone_cases():
                          merc_central_meridian=CALL_MERC_CENTRAL_MERIDIAN)
             from_call = True
         expect = (lambda code: None if from_call or not code else int(code))
-        yield row, dict(extra), expect(row["epsg"])
+        # A row in another unit than m, us-ft or ft (Clarke's link, ...)
+        # opens in metres from Python, and in metres it has no EPSG code.
+        own_unit = row["unit"] in UNIT_METRES
+        yield row, dict(extra), expect(row["epsg"]) if own_unit else None
         for unit, column in (("us-ft", "epsg_us_ft"), ("ft", "epsg_ft")):
             if isinstance(row[column], str) and row[column] and unit != row["unit"]:
                 yield row, dict(extra, unit=unit), expect(row[column])
@@ -105,6 +108,10 @@ def check_zone(row, kwargs, epsg):
     base = crs.geodetic_crs
     forward = pyproj.Transformer.from_crs(base, crs, always_xy=True)
     x_ref, y_ref = forward.transform(lon - crs.prime_meridian.longitude, lat, errcheck=True)
+    # zonvert writes the easting-like value (westing) first; PROJ keeps a
+    # southing, westing system's own order even with always_xy.
+    if definition_tokens(row["definition"]).get("axis", "enu")[:1] == "s":
+        x_ref, y_ref = y_ref, x_ref
     miss = np.max(np.hypot(x - x_ref, y - y_ref)) * metres
     if not miss <= TOLERANCE:
         faults.append(f"{label}: points {miss:.4g} m from PROJ's")

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "projections/angles.h"
@@ -80,6 +81,9 @@ struct zv_context {
   std::string dataDir;  // without a trailing separator
   std::unique_ptr<zonvert::ParameterIndex> parameters;
   std::vector<zonvert::CatalogueRow> catalogue;
+  // Keys and EPSG rows by hash, so that a name opens without a scan of
+  // the catalogue.
+  zonvert::CatalogueIndex index;
   std::unique_ptr<zonvert::engine::LazyShiftGrids> grids;  // read at the first shift
   std::string report;  // what the open left out (zv_context_report adds the grids')
 };
@@ -92,7 +96,9 @@ struct zv_zone {
   bool south = false;
   bool arcSeconds = false;             // angles in arc-seconds
   int gridUnit = ZV_METRE;             // grid unit applied
-  double metresPerGridUnit = 1.0;      // 1, 1200/3937 or 0.3048
+  double metresPerGridUnit = 1.0;      // 1, 1200/3937, 0.3048 or an EPSG row's +to_meter
+  bool westing = false;                // EPSG row: grid x = -(kernel x)
+  bool southing = false;               // EPSG row: grid y = -(kernel y)
   double centralMeridianDeg = 0.0;     // for the longitude reduction
   double semiMajorAxis = 0.0;          // metres, of the kernel's ellipsoid
   double eccentricitySquared = 0.0;    // of the kernel's ellipsoid

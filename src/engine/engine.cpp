@@ -18,6 +18,7 @@
 #include "projections/angles.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
+#include "zones/epsg_kernel.h"
 #include "zones/exact_kernel.h"
 #include "zones/zone_code.h"
 #include "zv.h"
@@ -131,20 +132,8 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     *why = "the zone catalogue " + path + " is damaged: " + problem;
     return false;
   }
+  context->index = BuildCatalogueIndex(context->catalogue);
   return true;
-}
-
-const char* FamilyText(Family family) {
-  switch (family) {
-    case Family::kTransverseMercator: return "tmerc";
-    case Family::kLambertConformalConic: return "lcc";
-    case Family::kMercator: return "merc";
-    case Family::kCassiniSoldner: return "cass";
-    case Family::kBonne: return "bonne";
-    case Family::kObliqueConformalDouble: return "eov";
-    case Family::kNone: break;
-  }
-  return "";
 }
 
 int GridUnitOf(CatalogueUnit unit) {
@@ -331,6 +320,8 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
   using Ops = KernelOps<Constants>;
   const bool arcSeconds = z.arcSeconds;
   const double metresPerUnit = z.metresPerGridUnit;
+  const bool westing = z.westing;
+  const bool southing = z.southing;
   const double cm = z.centralMeridianDeg;
   size_t converted = 0;
   for (size_t i = 0; i < n; ++i) {
@@ -354,6 +345,8 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
       g.x = g.x / metresPerUnit;
       g.y = g.y / metresPerUnit;
     }
+    if (westing) g.x = -g.x;
+    if (southing) g.y = -g.y;
     if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
       Fail(x, y, status, i, ZV_NO_RESULT);
       continue;
@@ -372,10 +365,12 @@ size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, co
   using Ops = KernelOps<Constants>;
   const bool arcSeconds = z.arcSeconds;
   const double metresPerUnit = z.metresPerGridUnit;
+  const bool westing = z.westing;
+  const bool southing = z.southing;
   size_t converted = 0;
   for (size_t i = 0; i < n; ++i) {
-    double xm = x[i];
-    double ym = y[i];
+    double xm = westing ? -x[i] : x[i];
+    double ym = southing ? -y[i] : y[i];
     if (!std::isfinite(xm) || !std::isfinite(ym)) {
       Fail(lat, lon, status, i, ZV_BAD_INPUT);
       continue;
@@ -523,6 +518,60 @@ size_t WithConstants(const zv_zone& zone, F&& f) {
       zone.zone.kernel);
 }
 
+// Opens the EPSG row `row` (no zone code): the exact method only, every
+// value from the row's definition; the options' unit, angle unit and
+// method apply, the hemisphere and the values from the call do not.
+template <typename Refuse>
+zv_zone* OpenEpsgRow(const zv_context* context, int row, const std::string& shown,
+                     const zv_zone_options& o, const Refuse& refuse) {
+  const CatalogueRow& entry = context->catalogue[static_cast<size_t>(row)];
+  const std::string label = shown + " (" + entry.name + ")";
+  if (o.method != ZV_METHOD_EXACT) {
+    return refuse(ZV_ERR_EXACT_ONLY, label +
+                                         " is EPSG's definition and opens with the exact method "
+                                         "only; the legacy method has none for it");
+  }
+  if (o.hemisphere == ZV_SOUTH || o.hemisphere == ZV_NORTH) {
+    return refuse(ZV_ERR_ARGUMENT, label + " has its own false northing; the hemisphere option "
+                                           "applies to the UTM blocks only");
+  }
+  auto z = std::make_unique<zv_zone>();
+  ExactEllipsoid ellipsoid;
+  EpsgFrame frame;
+  std::string why;
+  if (!PrepareEpsgKernel(entry.family, entry.definition, &z->zone.kernel, &ellipsoid, &frame, &why)) {
+    return refuse(ZV_ERR_NO_EXACT, label + ": no exact method: " + why);
+  }
+  z->zone.code = 0;
+  z->zone.family = FamilyOfName(entry.family);
+  z->context = context;
+  z->row = row;
+  z->namedUnit = -1;
+  z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
+  z->semiMajorAxis = ellipsoid.a;
+  z->eccentricitySquared = ellipsoid.f * (2.0 - ellipsoid.f);
+  z->westing = frame.westing;
+  z->southing = frame.southing;
+  if (o.grid_unit == ZV_ZONE_UNIT) {
+    const int unit = GridUnitOf(UnitOfText(entry.unit));
+    z->gridUnit = unit >= 0 ? unit : ZV_DEFINED_UNIT;
+    z->metresPerGridUnit = unit >= 0 ? MetresPerGridUnit(unit) : frame.metresPerUnit;
+  } else {
+    z->gridUnit = o.grid_unit;
+    z->metresPerGridUnit = MetresPerGridUnit(o.grid_unit);
+  }
+  z->centralMeridianDeg = std::visit(
+      [](const auto& k) -> double {
+        if constexpr (std::is_same_v<std::decay_t<decltype(k)>, std::monostate>) {
+          return 0.0;
+        } else {
+          return KernelOps<std::decay_t<decltype(k)>>::CentralMeridianDeg(k);
+        }
+      },
+      z->zone.kernel);
+  return z.release();
+}
+
 }  // namespace
 }  // namespace zonvert::engine
 
@@ -614,11 +663,14 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
 
     ResolvedName name;
     NameFailure failure = NameFailure::kNone;
-    if (!ResolveName(zone, context->catalogue, &name, &why, &failure)) {
+    const std::string shown(TrimmedName(zone));
+    if (!ResolveName(zone, context->catalogue, &name, &why, &failure, &context->index)) {
       return refuse(failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME,
                     why);
     }
-    const std::string shown(TrimmedName(zone));
+    if (name.row >= 0 && IsEpsgRow(context->catalogue[static_cast<size_t>(name.row)])) {
+      return OpenEpsgRow(context, name.row, shown, o, refuse);
+    }
     if (!name.hasCode) return refuse(ZV_ERR_NOT_A_ZONE, shown + " is a geographic system, not a zone");
 
     bool south = false;
@@ -665,7 +717,9 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
     const int32_t code = ApplyZoneAlias(name.code);
     const std::string label = "zone code " + std::to_string(name.code);
     const auto noZone = [&](const std::string& message) {
-      if (epsgRows.empty()) return refuse(ZV_ERR_NO_ZONE, message);
+      if (epsgRows.empty() && (!bareNumber || context->index.epsgRows.count(shown) == 0)) {
+        return refuse(ZV_ERR_NO_ZONE, message);
+      }
       return refuse(ZV_ERR_NO_ZONE, message + "; for the EPSG code write epsg:" + shown);
     };
 
@@ -760,16 +814,19 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   if (info == nullptr) return;
   *info = zv_zone_info{};
   info->family = info->key = info->name = info->datum = info->unit = "";
+  info->datum_code = info->datum_name = "";
   info->named_unit = -1;
   if (zone == nullptr) return;
   info->code = zone->zone.code;
-  info->family = FamilyText(zone->zone.family);
+  info->family = FamilyName(zone->zone.family);
   if (zone->row >= 0) {
     const CatalogueRow& row = zone->context->catalogue[static_cast<size_t>(zone->row)];
     info->key = row.key.c_str();
     info->name = row.name.c_str();
     info->datum = row.datum.c_str();
     info->unit = row.unit.c_str();
+    info->datum_code = row.datumCode.c_str();
+    info->datum_name = row.datumName.c_str();
   }
   info->named_unit = zone->namedUnit;
   info->south = zone->south ? 1 : 0;
@@ -778,6 +835,9 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->eccentricity_squared = zone->eccentricitySquared;
   info->method = MethodOf(zone->zone.kernel) == Method::kExact ? ZV_METHOD_EXACT : ZV_METHOD_LEGACY;
   info->grid_unit = zone->gridUnit;
+  info->metres_per_unit = zone->metresPerGridUnit;
+  info->westing = zone->westing ? 1 : 0;
+  info->southing = zone->southing ? 1 : 0;
 }
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,
@@ -895,6 +955,8 @@ ZV_API int ZV_CALL zv_catalogue_row_at(const zv_context* context, size_t index,
   row->north_s = r.areaSouth.north;
   row->east_s = r.areaSouth.east;
   row->superseded = r.superseded;
+  row->datum_code = r.datumCode.c_str();
+  row->datum_name = r.datumName.c_str();
   return 1;
 }
 
@@ -915,7 +977,7 @@ ZV_API long ZV_CALL zv_catalogue_find(const zv_context* context, const char* nam
   if (context == nullptr || name == nullptr) return -1;
   ResolvedName resolved;
   std::string why;
-  if (!ResolveName(name, context->catalogue, &resolved, &why)) return -1;
+  if (!ResolveName(name, context->catalogue, &resolved, &why, nullptr, &context->index)) return -1;
   return resolved.row;
 }
 

@@ -2,6 +2,7 @@
 // system) and the datum step between them, run block by block through the
 // engine's batch functions.
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
@@ -23,12 +24,15 @@ constexpr char kNad27[] = "nad27";
 constexpr char kNad83[] = "nad83";
 constexpr char kWgs84[] = "wgs84";
 constexpr char kWgs72[] = "wgs72";
+constexpr char kNad27Code[] = "6267";  // EPSG datum codes of NAD 27 and NAD 83 (1986)
+constexpr char kNad83Code[] = "6269";
 
 struct Side {
   bool geographic = false;
   zv_zone* zone = nullptr;  // owned; degrees inside, the caller's grid unit outside
   bool arcSeconds = false;  // geographic side: angles in arc-seconds
   std::string datum;        // "" when not known
+  std::string datumCode;    // EPSG datum code, "" when not known
   std::string name;         // as the caller gave it
 };
 
@@ -38,7 +42,8 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   side->name = name;
   const long row = zv_catalogue_find(context, name);
   zv_catalogue_row entry{};
-  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) && !entry.has_code) {
+  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) &&
+      std::strcmp(entry.family, "geog") == 0) {
     if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
       *code = ZV_ERR_ARGUMENT;
       *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
@@ -47,6 +52,7 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
     side->geographic = true;
     side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
     side->datum = entry.datum;
+    side->datumCode = entry.datum_code;
     return true;
   }
   zv_zone_options inside = options;
@@ -60,6 +66,7 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   zv_zone_info info;
   zv_zone_describe(side->zone, &info);
   side->datum = info.datum;
+  side->datumCode = info.datum_code;
   if (side->datum == "none") side->datum.clear();
   return true;
 }
@@ -107,15 +114,32 @@ bool ChooseStep(const Side& from, const Side& to, int asked, int* step, std::str
       return true;
     }
     case ZV_DATUM_AUTO:
-      if (!a.empty() && a == b) {
+      // EPSG datum codes decide where both sides have one: the same code
+      // needs no step, NAD 27 and NAD 83 (1986) take NADCON, any other pair
+      // is refused (NAD83(HARN), NAD83(2011) ... are datums of their own).
+      // Sides without a code fall back on the datum names.
+      if (!from.datumCode.empty() && !to.datumCode.empty()) {
+        const std::string& ca = from.datumCode;
+        const std::string& cb = to.datumCode;
+        if (ca == cb) {
+          *step = ZV_DATUM_NONE;
+          return true;
+        }
+        if (ca == kNad27Code && cb == kNad83Code) {
+          *step = ZV_DATUM_27TO83;
+          return true;
+        }
+        if (ca == kNad83Code && cb == kNad27Code) {
+          *step = ZV_DATUM_83TO27;
+          return true;
+        }
+      } else if (!a.empty() && a == b) {
         *step = ZV_DATUM_NONE;
         return true;
-      }
-      if (a == kNad27 && b == kNad83) {
+      } else if (a == kNad27 && b == kNad83) {
         *step = ZV_DATUM_27TO83;
         return true;
-      }
-      if (a == kNad83 && b == kNad27) {
+      } else if (a == kNad83 && b == kNad27) {
         *step = ZV_DATUM_83TO27;
         return true;
       }

@@ -106,6 +106,8 @@ ProjectionRoutine RoutineOf(Family family) {
     case Family::kCassiniSoldner: return &CassiniSoldner;
     case Family::kBonne: return &Bonne;
     case Family::kObliqueConformalDouble: return &ObliqueConformalDouble;
+    case Family::kObliqueMercator:   // exact method only: no zone code selects them
+    case Family::kAlbersEqualArea:
     case Family::kNone: break;
   }
   return nullptr;

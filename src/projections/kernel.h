@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "projections/albers_equal_area_exact.h"
 #include "projections/bonne.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"
@@ -17,6 +18,7 @@
 #include "projections/mercator.h"
 #include "projections/mercator_exact.h"
 #include "projections/oblique_conformal_double.h"
+#include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/oblique_mercator_exact.h"
 #include "projections/projection.h"
 #include "projections/transverse_mercator.h"
@@ -25,12 +27,21 @@
 namespace zonvert {
 
 // Alternatives in the order of Family (kNone holds std::monostate), the
-// legacy kernels first, then the exact ones in the same order.
-using Kernel = std::variant<std::monostate, tmerc::Constants, lcc::Constants, merc::Constants,
-                            cass::Constants, bonne::Constants, ocd::Constants,
-                            tmerc_exact::Constants, lcc_exact::Constants, merc_exact::Constants,
-                            cass_exact::Constants, bonne_exact::Constants, eov_exact::Constants>;
-inline constexpr std::size_t kLegacyKernelCount = 7;  // monostate and the six legacy families
+// legacy kernels first, then the exact ones in the same order (the
+// families without legacy routines last); both from projections/families.h.
+#define ZONVERT_LEGACY_KERNEL(id, name, legacy, exact) , legacy::Constants
+#define ZONVERT_EXACT_KERNEL_OF_LEGACY(id, name, legacy, exact) , exact::Constants
+#define ZONVERT_EXACT_KERNEL(id, name, exact) , exact::Constants
+using Kernel = std::variant<std::monostate ZONVERT_LEGACY_FAMILIES(ZONVERT_LEGACY_KERNEL)
+                                ZONVERT_LEGACY_FAMILIES(ZONVERT_EXACT_KERNEL_OF_LEGACY)
+                                    ZONVERT_EXACT_FAMILIES(ZONVERT_EXACT_KERNEL)>;
+#undef ZONVERT_LEGACY_KERNEL
+#undef ZONVERT_EXACT_KERNEL_OF_LEGACY
+#undef ZONVERT_EXACT_KERNEL
+// monostate and the legacy families.
+#define ZONVERT_COUNT_ONE(...) +1
+inline constexpr std::size_t kLegacyKernelCount = 1 ZONVERT_LEGACY_FAMILIES(ZONVERT_COUNT_ONE);
+#undef ZONVERT_COUNT_ONE
 
 inline Method MethodOf(const Kernel& kernel) {
   return kernel.index() < kLegacyKernelCount ? Method::kLegacy : Method::kExact;
@@ -47,6 +58,8 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
     case Family::kBonne: return bonne::Prepare(record);
     case Family::kObliqueConformalDouble: return ocd::Prepare(record);
     case Family::kMercator:
+    case Family::kObliqueMercator:
+    case Family::kAlbersEqualArea:
     case Family::kNone: break;
   }
   return std::monostate{};
@@ -78,18 +91,14 @@ template <typename C> struct KernelOps;
       return NS::Factors(k, lat, lon);                                                          \
     }                                                                                           \
   };
-ZONVERT_KERNEL_OPS(tmerc)
-ZONVERT_KERNEL_OPS(lcc)
-ZONVERT_KERNEL_OPS(merc)
-ZONVERT_KERNEL_OPS(cass)
-ZONVERT_KERNEL_OPS(bonne)
-ZONVERT_KERNEL_OPS(ocd)
-ZONVERT_EXACT_KERNEL_OPS(tmerc_exact)
-ZONVERT_EXACT_KERNEL_OPS(lcc_exact)
-ZONVERT_EXACT_KERNEL_OPS(merc_exact)
-ZONVERT_EXACT_KERNEL_OPS(cass_exact)
-ZONVERT_EXACT_KERNEL_OPS(bonne_exact)
-ZONVERT_EXACT_KERNEL_OPS(eov_exact)
+#define ZONVERT_OPS_OF_LEGACY(id, name, legacy, exact) \
+  ZONVERT_KERNEL_OPS(legacy)                            \
+  ZONVERT_EXACT_KERNEL_OPS(exact)
+#define ZONVERT_OPS_OF_EXACT(id, name, exact) ZONVERT_EXACT_KERNEL_OPS(exact)
+ZONVERT_LEGACY_FAMILIES(ZONVERT_OPS_OF_LEGACY)
+ZONVERT_EXACT_FAMILIES(ZONVERT_OPS_OF_EXACT)
+#undef ZONVERT_OPS_OF_LEGACY
+#undef ZONVERT_OPS_OF_EXACT
 #undef ZONVERT_KERNEL_OPS
 #undef ZONVERT_EXACT_KERNEL_OPS
 #undef ZONVERT_KERNEL_OPS_COMMON

@@ -6,18 +6,45 @@
 // Units other than those are applied by the caller, at the edges.
 #pragma once
 
+#include <string_view>
+
+#include "projections/families.h"
+
 namespace zonvert {
 
-// The six projection families.  kNone: the zone code selects no routine.
+// The projection families (projections/families.h lists them).  kNone:
+// the zone code selects no routine.  The legacy families come first, then
+// those with an exact kernel only (for the catalogue's EPSG rows).
+#define ZONVERT_FAMILY_ENUMERATOR(id, name, ...) id,
 enum class Family {
   kNone,
-  kTransverseMercator,
-  kLambertConformalConic,
-  kMercator,
-  kCassiniSoldner,
-  kBonne,
-  kObliqueConformalDouble,
+  ZONVERT_LEGACY_FAMILIES(ZONVERT_FAMILY_ENUMERATOR)
+  ZONVERT_EXACT_FAMILIES(ZONVERT_FAMILY_ENUMERATOR)
 };
+#undef ZONVERT_FAMILY_ENUMERATOR
+
+// The catalogue's name of a family ("tmerc", ... ; "" for kNone) and the
+// family of a name (kNone for another text).
+constexpr const char* FamilyName(Family family) {
+#define ZONVERT_FAMILY_NAME_CASE(id, name, ...) \
+  case Family::id:                              \
+    return name;
+  switch (family) {
+    ZONVERT_LEGACY_FAMILIES(ZONVERT_FAMILY_NAME_CASE)
+    ZONVERT_EXACT_FAMILIES(ZONVERT_FAMILY_NAME_CASE)
+    case Family::kNone: break;
+  }
+#undef ZONVERT_FAMILY_NAME_CASE
+  return "";
+}
+inline Family FamilyOfName(std::string_view name) {
+#define ZONVERT_FAMILY_OF_NAME(id, text, ...) \
+  if (name == text) return Family::id;
+  ZONVERT_LEGACY_FAMILIES(ZONVERT_FAMILY_OF_NAME)
+  ZONVERT_EXACT_FAMILIES(ZONVERT_FAMILY_OF_NAME)
+#undef ZONVERT_FAMILY_OF_NAME
+  return Family::kNone;
+}
 
 // Easting and northing, metres.
 struct GridPoint {

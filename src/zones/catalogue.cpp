@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "projections/projection.h"
+
 namespace zonvert {
 namespace {
 
@@ -57,7 +59,23 @@ bool ParseInt(std::string_view text, int32_t* value) {
 // Splits one CSV record into fields; a quoted field may hold commas and
 // doubled quotes.  Records do not span lines.
 std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields(1);
+  std::vector<std::string> fields;
+  // Most lines quote nothing (and hold no CR): their fields are the text
+  // between commas.
+  if (line.find_first_of("\"\r") == std::string_view::npos) {
+    fields.reserve(24);
+    std::size_t start = 0;
+    for (;;) {
+      const std::size_t comma = line.find(',', start);
+      if (comma == std::string_view::npos) {
+        fields.emplace_back(line.substr(start));
+        return fields;
+      }
+      fields.emplace_back(line.substr(start, comma - start));
+      start = comma + 1;
+    }
+  }
+  fields.emplace_back();
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -128,7 +146,7 @@ CatalogueUnit UnitOfText(std::string_view unit) {
   if (unit == "us-ft") return CatalogueUnit::kUsFoot;
   if (unit == "ft") return CatalogueUnit::kFoot;
   if (unit == "deg") return CatalogueUnit::kDegree;
-  return CatalogueUnit::kUnset;
+  return unit.empty() ? CatalogueUnit::kUnset : CatalogueUnit::kOther;
 }
 
 namespace {
@@ -137,12 +155,38 @@ namespace {
 // checksum the generator writes with Python's zlib.crc32.
 constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
 
-std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
-  crc = ~crc;
-  for (const char c : bytes) {
-    crc ^= static_cast<unsigned char>(c);
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+// Slicing-by-8 tables of the polynomial, worked out at compile time:
+// entry[0] holds the remainders of the 256 byte values, entry[k] those of a
+// byte followed by k zero bytes, so that the sum takes eight bytes a step.
+struct Crc32Table {
+  std::uint32_t entry[8][256];
+  constexpr Crc32Table() : entry{} {
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t crc = byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+      entry[0][byte] = crc;
+    }
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      for (int k = 1; k < 8; ++k) {
+        const std::uint32_t previous = entry[k - 1][byte];
+        entry[k][byte] = (previous >> 8) ^ entry[0][previous & 0xFFu];
+      }
+    }
   }
+};
+constexpr Crc32Table kCrc32Table;
+
+std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
+  const auto& t = kCrc32Table.entry;
+  const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
+  crc = ~crc;
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint32_t low = crc ^ (at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24);
+    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
+          t[3][at(i + 4)] ^ t[2][at(i + 5)] ^ t[1][at(i + 6)] ^ t[0][at(i + 7)];
+  }
+  for (; i < bytes.size(); ++i) crc = (crc >> 8) ^ t[0][(crc ^ at(i)) & 0xFFu];
   return ~crc;
 }
 
@@ -171,10 +215,7 @@ bool ParseClosingLine(std::string_view line, long* rows, std::uint32_t* crc) {
 }
 
 bool IsKnownFamily(std::string_view family) {
-  for (const char* known : {"tmerc", "lcc", "merc", "cass", "bonne", "eov", "geog"}) {
-    if (family == known) return true;
-  }
-  return false;
+  return family == "geog" || FamilyOfName(family) != Family::kNone;
 }
 
 bool IsEpsgText(std::string_view text) {
@@ -221,10 +262,19 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (row.key.empty()) return "the key is empty";
   if (!IsKnownFamily(row.family)) return "unknown family '" + row.family + "'";
   const CatalogueUnit unit = UnitOfText(row.unit);
-  if (unit == CatalogueUnit::kUnset) return "unknown unit '" + row.unit + "'";
   const bool geographic = row.family == "geog";
-  if (geographic != !row.hasCode) {
-    return geographic ? "a geographic system has no zone code" : "the zone code is missing";
+  const bool epsgRow = !row.hasCode && !geographic;
+  if (unit == CatalogueUnit::kUnset || (unit == CatalogueUnit::kOther && !epsgRow)) {
+    return "unknown unit '" + row.unit + "'";
+  }
+  if (geographic && row.hasCode) return "a geographic system has no zone code";
+  if (epsgRow && !StartsWithNoCase(row.key, "epsg:")) return "the zone code is missing";
+  if (epsgRow && (row.epsg.empty() || !EqualNoCase(row.key, "epsg:" + row.epsg))) {
+    return "an EPSG row's key is epsg: and its EPSG code";
+  }
+  if (epsgRow && unit == CatalogueUnit::kOther &&
+      row.definition.find("+to_meter=") == std::string::npos) {
+    return "an EPSG row in '" + row.unit + "' needs +to_meter in its definition";
   }
   if (geographic != (unit == CatalogueUnit::kDegree)) {
     return geographic ? "a geographic system is in degrees" : "a zone's unit is m, us-ft or ft";
@@ -312,6 +362,16 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     if (EqualNoCase(header[i], "superseded")) supersededColumn = static_cast<int>(i);
   }
   int column[kColumnCount];
+  // Optional columns: -1 when the header lacks them.
+  const auto optionalColumn = [&](const char* name) {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (EqualNoCase(header[i], name)) return static_cast<int>(i);
+    }
+    return -1;
+  };
+  const int datumCodeColumn = optionalColumn("datum_code");
+  const int datumNameColumn = optionalColumn("datum_name");
+  const int aliasesColumn = optionalColumn("aliases");
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -321,6 +381,7 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   }
 
   std::vector<CatalogueRow> read;
+  read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   bool closed = false;
   while (nextLine(&line)) {
     long closingRows = 0;
@@ -340,27 +401,31 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     }
     addToChecksum(line);
     if (line.empty() || line[0] == '#') continue;
-    const std::vector<std::string> f = SplitCsv(line);
+    std::vector<std::string> f = SplitCsv(line);
     if (f.size() != header.size()) {
       return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
                   std::to_string(header.size()));
     }
-    auto field = [&](int k) -> const std::string& { return f[static_cast<std::size_t>(column[k])]; };
+    auto field = [&](int k) -> std::string& { return f[static_cast<std::size_t>(column[k])]; };
     CatalogueRow row;
     const std::string& code = field(kCode);
     row.hasCode = !code.empty();
     if (row.hasCode) ParseInt(code, &row.code);
-    row.key = field(kKey);
-    row.family = field(kFamily);
-    row.name = field(kName);
-    row.ellipsoid = field(kEllipsoid);
-    row.datum = field(kDatum);
-    row.unit = field(kUnit);
-    row.epsg = field(kEpsg);
-    row.epsgSouth = field(kEpsgSouth);
-    row.epsgUsFoot = field(kEpsgUsFoot);
-    row.epsgFoot = field(kEpsgFoot);
-    row.definition = field(kDefinition);
+    row.key = std::move(field(kKey));
+    row.family = std::move(field(kFamily));
+    row.name = std::move(field(kName));
+    row.ellipsoid = std::move(field(kEllipsoid));
+    row.datum = std::move(field(kDatum));
+    row.unit = std::move(field(kUnit));
+    row.epsg = std::move(field(kEpsg));
+    row.epsgSouth = std::move(field(kEpsgSouth));
+    row.epsgUsFoot = std::move(field(kEpsgUsFoot));
+    row.epsgFoot = std::move(field(kEpsgFoot));
+    row.definition = std::move(field(kDefinition));
+    if (datumCodeColumn >= 0) row.datumCode = std::move(f[static_cast<std::size_t>(datumCodeColumn)]);
+    if (datumNameColumn >= 0) row.datumName = std::move(f[static_cast<std::size_t>(datumNameColumn)]);
+    if (aliasesColumn >= 0) row.aliases = std::move(f[static_cast<std::size_t>(aliasesColumn)]);
+    if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
     std::string problem = RowProblem(row, code);
     for (int k = 0; k < 8 && problem.empty(); k += 4) {
       if (areaColumn[k] < 0) continue;
@@ -383,7 +448,11 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     ++lineNumber;
     return fail("the closing line with the row count and checksum is missing (a file cut short?)");
   }
-  for (CatalogueRow& row : read) rows->push_back(std::move(row));
+  if (rows->empty()) {
+    *rows = std::move(read);
+  } else {
+    for (CatalogueRow& row : read) rows->push_back(std::move(row));
+  }
   return true;
 }
 
@@ -614,6 +683,7 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
   if (code.empty()) return found;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const CatalogueRow& r = rows[i];
+    if (IsEpsgRow(r)) continue;
     if (r.epsg == code || r.epsgSouth == code || r.epsgUsFoot == code || r.epsgFoot == code) {
       found.push_back(i);
     }
@@ -647,10 +717,46 @@ bool EpsgNumber(std::string_view text, std::string_view* number) {
   return true;
 }
 
+// Calls f(alias) for each blank-separated alias of `row`.
+template <typename F>
+void ForEachAlias(const CatalogueRow& row, F&& f) {
+  std::string_view rest = row.aliases;
+  while (!rest.empty()) {
+    const std::size_t blank = rest.find(' ');
+    const std::string_view alias = rest.substr(0, blank);
+    if (!alias.empty()) f(alias);
+    if (blank == std::string_view::npos) break;
+    rest.remove_prefix(blank + 1);
+  }
+}
+
+// A key as KeysMatch compares it: lower case, a trailing number by value.
+std::string NormalisedKey(std::string_view key) {
+  const KeyParts parts = SplitKey(key);
+  std::string out;
+  for (const char c : parts.number >= 0 ? parts.prefix : key) out += Lower(c);
+  if (parts.number >= 0) out += std::to_string(parts.number);
+  return out;
+}
+
 }  // namespace
 
+CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
+  CatalogueIndex index;
+  index.keys.reserve(rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    index.keys.emplace(NormalisedKey(rows[i].key), i);
+    if (IsEpsgRow(rows[i])) index.epsgRows.emplace(rows[i].epsg, i);
+  }
+  // Aliases after every key: a key wins over an alias of the same text.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ForEachAlias(rows[i], [&](std::string_view alias) { index.keys.emplace(NormalisedKey(alias), i); });
+  }
+  return index;
+}
+
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error, NameFailure* failure) {
+                 std::string* error, NameFailure* failure, const CatalogueIndex* index) {
   text = TrimBlanks(text);
   if (failure != nullptr) *failure = NameFailure::kNone;
   int32_t code = 0;
@@ -669,8 +775,27 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
   }
   std::string_view number;
   if (EpsgNumber(text, &number)) {
+    // EPSG's own row of the code first: where a zone of the list carries
+    // the code with another definition, epsg:N is EPSG's.
+    if (index != nullptr) {
+      const auto found = index->epsgRows.find(std::string(number));
+      if (found != index->epsgRows.end()) {
+        *out = ResolvedRow(rows, found->second);
+        out->byEpsg = true;
+        return true;
+      }
+    } else {
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (IsEpsgRow(rows[i]) && rows[i].epsg == number) {
+          *out = ResolvedRow(rows, i);
+          out->byEpsg = true;
+          return true;
+        }
+      }
+    }
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const CatalogueRow& row = rows[i];
+      if (IsEpsgRow(row)) continue;  // looked at above
       ResolvedName found = ResolvedRow(rows, i);
       if (!row.epsg.empty() && row.epsg == number) {
         if (StartsWithNoCase(row.key, "utm:")) found.hemisphere = CatalogueHemisphere::kNorth;
@@ -691,10 +816,26 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     if (failure != nullptr) *failure = NameFailure::kUnknown;
     return false;
   }
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    if (KeysMatch(text, rows[i].key)) {
-      *out = ResolvedRow(rows, i);
+  if (index != nullptr) {
+    const auto found = index->keys.find(NormalisedKey(text));
+    if (found != index->keys.end()) {
+      *out = ResolvedRow(rows, found->second);
       return true;
+    }
+  } else {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (KeysMatch(text, rows[i].key)) {
+        *out = ResolvedRow(rows, i);
+        return true;
+      }
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      bool match = false;
+      ForEachAlias(rows[i], [&](std::string_view alias) { match = match || KeysMatch(text, alias); });
+      if (match) {
+        *out = ResolvedRow(rows, i);
+        return true;
+      }
     }
   }
   // A UTM zone number with a sign (utm:wgs84:-17, "UTM zone -17"): some

@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace zonvert {
 
 // Grid units a name can carry.
-enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree };
+// kOther: a unit of an EPSG row given by +to_meter in its definition.
+enum class CatalogueUnit { kUnset, kMetre, kUsFoot, kFoot, kDegree, kOther };
 
 // Hemisphere a name can carry.
 enum class CatalogueHemisphere { kUnset, kNorth, kSouth };
@@ -80,10 +82,18 @@ struct CatalogueRow {
   AreaOfUse area;          // EPSG's area of use (UTM: of the northern system)
   AreaOfUse areaSouth;     // a UTM row's southern system's area
   int superseded = 0;      // later realizations of the row's datum (0: current)
+  std::string datumCode;   // EPSG datum code; may be empty
+  std::string datumName;   // EPSG datum name; may be empty
+  std::string aliases;     // further keys, blank-separated (spcs83-2011:0405); may be empty
 };
 
+// A row of EPSG's own: no zone code, a projection family, key epsg:N.
+// It opens with the exact method only, everything from its definition.
+inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.family != "geog"; }
+
 // Parses and checks catalogue text: a header naming the twelve columns
-// (and optionally the area columns south, west, north, east and south_s,
+// (datum_code, datum_name and aliases are read when present; and
+// optionally the area columns south, west, north, east and south_s,
 // west_s, north_s, east_s: four numbers or four empty fields, latitudes
 // within +-90 with south at most north, longitudes within +-180; and
 // superseded, a count from 0),
@@ -110,7 +120,9 @@ struct ResolvedName {
 // Why a name did not resolve.
 enum class NameFailure { kNone, kUnknown, kAmbiguous };
 
-// Resolves a zone code, a catalogue key (letters without case, numbers by
+// Resolves a zone code, a catalogue key (epsg:N names the EPSG row of N
+// when the catalogue has one, else the row that carries N as one of its
+// EPSG codes) (letters without case, numbers by
 // value: spcs27:405 finds spcs27:0405), a UTM key with N or S
 // (utm:wgs84:33S), epsg:N, or a UTM alias: the zone named with a datum
 // instead of the key's ellipsoid (utm:nad83:17N, "NAD83 / UTM zone 17N"),
@@ -118,10 +130,23 @@ enum class NameFailure { kNone, kUnknown, kAmbiguous };
 // name are ignored.  False with a reason (and *failure, when given) when
 // nothing matches -- the reason then suggests up to three near names -- or
 // when an alias picks more than one row (the candidates listed).
+struct CatalogueIndex;
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
-                 std::string* error, NameFailure* failure = nullptr);
+                 std::string* error, NameFailure* failure = nullptr,
+                 const CatalogueIndex* index = nullptr);
 
-// The rows whose EPSG codes (any unit or hemisphere) include `code`.
+// Hash indexes of a catalogue's keys and EPSG rows, built once beside the
+// rows (a context holds one) so that ResolveName finds a key or epsg:N
+// without a scan of the whole catalogue; the answers are those of the scan.
+struct CatalogueIndex {
+  std::unordered_map<std::string, std::size_t> keys;      // normalised key -> first row
+  std::unordered_map<std::string, std::size_t> epsgRows;  // EPSG code -> its EPSG row
+};
+CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows);
+
+// The zone rows (those with a zone code, and the geographic systems) whose
+// EPSG codes (any unit or hemisphere) include `code`; EPSG rows are left
+// out, so a bare zone code is read as before they came.
 std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std::string_view code);
 
 // The unit named by a catalogue unit text (m, us-ft, ft, deg).

@@ -46,6 +46,10 @@ bool PrepareExactKernel(const Zone& zone, const ZoneSettings& settings,
     case Family::kObliqueConformalDouble:
       return Build<eov_exact::Definition>(zone, settings, catalogue, EovExactDefinition,
                                           eov_exact::Prepare, kernel, ellipsoid, why);
+    case Family::kObliqueMercator:
+    case Family::kAlbersEqualArea:
+      *why = "the family has EPSG rows only (epsg:N)";
+      return false;
     case Family::kNone: break;
   }
   *why = "the zone selects no projection";

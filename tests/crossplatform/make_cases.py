@@ -58,7 +58,9 @@ def zones(template):
     with open(os.path.join(template, "zones.csv"), newline="") as f:
         # Lines starting with '#' (the closing line) are no rows.
         for row in csv.DictReader(line for line in f if not line.startswith("#")):
-            if row["family"] == "geog":
+            # The zones of the list only: geographic systems and EPSG rows
+            # (no zone code) are no case of the exports.
+            if row["family"] == "geog" or row["code"] == "":
                 continue
             params = dict(p[1:].split("=", 1) for p in row["definition"].split() if "=" in p)
             code = int(row["code"])

@@ -452,7 +452,10 @@ TEST_F(OpenTest, SearchMatchesEveryWordInAnyOrder) {
       {"wv 27 north", {"spcs27:4701"}},
       {"no such place", {}},
       // Names as EPSG writes them: zone numbers in arabic, "zone", 33N.
-      {"California zone 5", {"spcs83:0405", "spcs27:0405"}},
+      // (and the EPSG rows of the other NAD 83 realizations' zone 5)
+      {"California zone 5",
+       {"spcs83:0405", "spcs27:0405", "epsg:2770", "epsg:2874", "epsg:3497", "epsg:3498",
+        "epsg:6423", "epsg:6424"}},
       {"WGS 84 UTM zone 33N", {"utm:wgs84:33"}},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "projections/cassini_soldner_exact.h"
+#include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/oblique_mercator_exact.h"
 #include "projections/projection.h"
@@ -24,7 +25,7 @@ inline constexpr Ellipsoid kInternational{6378388.0, 1.0 / 297.0};
 inline constexpr Ellipsoid kClarke1880Ign{6378249.2, 1.0 / 293.4660212936269};
 inline constexpr Ellipsoid kClarke1866{6378206.4, (6378206.4 - 6356583.8) / 6378206.4};
 
-inline double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
+inline constexpr double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
 
 // One kernel in metres and degrees.
 struct Kernel {
@@ -42,6 +43,7 @@ ZONVERT_TEST_KERNEL(Tmerc, tmerc_exact)
 ZONVERT_TEST_KERNEL(Lcc, lcc_exact)
 ZONVERT_TEST_KERNEL(Cass, cass_exact)
 ZONVERT_TEST_KERNEL(Eov, eov_exact)
+ZONVERT_TEST_KERNEL(Hom, hom_exact)
 #undef ZONVERT_TEST_KERNEL
 
 }  // namespace zonvert::exact_test

@@ -124,6 +124,12 @@ const GigsCase kGigsCases[] = {
      Eov({kGrs67.a, kGrs67.f, Dms(47, 8, 39.8174), Dms(19, 2, 54.8584), 0.99993, 650000.0,
           200000.0}),
      1.0, 0.0, 1.0, 1.0},
+    // 5105, file 2 again: EOV as Hotine Oblique Mercator variant B with
+    // azimuth and rectified grid angle 90 (the general kernel)
+    {"GIGS_conv_5105_HOM-B_output_part2.txt",
+     Hom({kGrs67.a, kGrs67.f, Dms(47, 8, 39.8174), Dms(19, 2, 54.8584), 90.0, 90.0, 0.99993,
+          650000.0, 200000.0, zonvert::hom_exact::Variant::kB}),
+     1.0, 0.0, 1.0, 1.0},
     // 5102, file 1: ED50 / France EuroLambert (1SP)
     {"GIGS_conv_5102_LCC1_output_part1.txt",
      Lcc({kInternational.a, kInternational.f, 46.8, 46.8, 46.8, kParisDeg, 0.99987742, 600000.0,
@@ -157,6 +163,12 @@ INSTANTIATE_TEST_SUITE_P(Gigs, GigsTest, ::testing::ValuesIn(kGigsCases),
                            name = name.substr(0, name.find(".txt"));
                            for (char& ch : name) {
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           }
+                           // a file run by a second kernel: its row number
+                           for (size_t i = 0; i < info.index; ++i) {
+                             if (std::string(kGigsCases[i].file) == info.param.file) {
+                               return name + "_" + std::to_string(info.index);
+                             }
                            }
                            return name;
                          });

@@ -145,7 +145,7 @@ TEST_F(CassBonneAgainstProj, EveryCassiniZoneWithinOneMillimetre) {
   Differences worst;
   int zones = 0;
   for (const CatalogueRow& row : TemplateData().rows) {
-    if (row.family != "cass") continue;
+    if (!row.hasCode || row.family != "cass") continue;
     SCOPED_TRACE(row.key);
     const Zone zone = BuildRowZone(row);
     const DefinitionText text(row.definition);
@@ -175,7 +175,7 @@ TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
   Differences worst;
   int zones = 0;
   for (const CatalogueRow& row : TemplateData().rows) {
-    if (row.family != "bonne") continue;
+    if (!row.hasCode || row.family != "bonne") continue;
     SCOPED_TRACE(row.key);
     const Zone zone = BuildRowZone(row);
     const DefinitionText text(row.definition);
@@ -206,7 +206,7 @@ TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
 // meridian and the ellipsoid.  A wrong slot or factor shows here first.
 TEST_F(CassBonneAgainstProj, RecordValuesAgreeWithTheCatalogue) {
   for (const CatalogueRow& row : TemplateData().rows) {
-    if (row.family != "cass" && row.family != "bonne") continue;
+    if (!row.hasCode || (row.family != "cass" && row.family != "bonne")) continue;
     SCOPED_TRACE(row.key);
     const Zone zone = BuildRowZone(row);
     const DefinitionText text(row.definition);
@@ -245,7 +245,7 @@ TEST_F(CassBonneAgainstProj, RecordValuesAgreeWithTheCatalogue) {
 // points about its origin).
 TEST_F(CassBonneAgainstProj, FactorsAgreeWithProj) {
   for (const CatalogueRow& row : TemplateData().rows) {
-    if (row.family != "cass" && row.family != "bonne") continue;
+    if (!row.hasCode || (row.family != "cass" && row.family != "bonne")) continue;
     SCOPED_TRACE(row.key);
     const Zone zone = BuildRowZone(row);
     const DefinitionText text(row.definition);

@@ -200,7 +200,7 @@ TEST(ExactAgainstPeer, TransverseMercatorZones) {
   const Peer peer;
   FamilyResult result;
   for (const CatalogueRow& row : Shared().rows) {
-    if (row.family != "tmerc") continue;
+    if (!row.hasCode || row.family != "tmerc") continue;
     const int32_t code = ApplyZoneAlias(row.code);
     const bool userMeridian = IsBlockCode(code) && code % 100 == kSuffixUserMeridian;
     const bool utm = IsBlockCode(code) && !userMeridian;
@@ -245,7 +245,7 @@ TEST(ExactAgainstPeer, MercatorZones) {
   const std::pair<double, double> settingsCases[] = {
       {0.0, 0.0}, {30.0, -75.5}, {-45.25, 100.0}, {60.0, 179.5}};
   for (const CatalogueRow& row : Shared().rows) {
-    if (row.family != "merc") continue;
+    if (!row.hasCode || row.family != "merc") continue;
     for (const auto& [latTs, lon0] : settingsCases) {
       SCOPED_TRACE(row.key + " lat_ts " + std::to_string(latTs) + " lon_0 " + std::to_string(lon0));
       ZoneSettings settings;
@@ -279,7 +279,7 @@ TEST(ExactAgainstPeer, LambertConformalConicZones) {
   const Peer peer;
   FamilyResult result;
   for (const CatalogueRow& row : Shared().rows) {
-    if (row.family != "lcc") continue;
+    if (!row.hasCode || row.family != "lcc") continue;
     SCOPED_TRACE(row.key);
     const ZoneSettings settings;
     Zone zone;

@@ -303,9 +303,42 @@ class ShippedCatalogue(unittest.TestCase):
     def test_every_row_names_a_datum_and_a_unit(self):
         for row in self.rows:
             with self.subTest(key=row["key"]):
+                self.assertRegex(row["datum_code"], r"^[0-9]*$")
+                if row["key"].startswith("epsg:"):
+                    # EPSG's own rows: no zone code, EPSG's datum and unit.
+                    self.assertEqual((row["code"], row["key"]), ("", "epsg:" + row["epsg"]))
+                    self.assertNotEqual(row["datum_name"], "")
+                    self.assertRegex(row["datum_code"], r"^[0-9]+$")
+                    if row["unit"] not in ("m", "us-ft", "ft"):
+                        self.assertIn("+to_meter=", row["definition"])
+                    continue
                 self.assertRegex(row["datum"], r"^[a-z][a-z0-9]*$")
                 self.assertIn(row["unit"], ("m", "us-ft", "ft", "deg"))
                 self.assertEqual(row["code"] == "", row["family"] == "geog")
+
+    def test_epsg_rows_only_where_the_list_differs_from_epsg(self):
+        keys = {r["key"]: r for r in self.rows}
+        # EPSG's Rhode Island (k0 rounded to 0.9999938) is a row of its own;
+        # the 1927 zone keeps its definition and its code.
+        self.assertIn("epsg:32030", keys)
+        self.assertIn("+k_0=0.9999938 ", keys["epsg:32030"]["definition"])
+        self.assertEqual(keys["spcs27:3800"]["epsg"], "32030")
+        # Zones of the list that agree with EPSG stay the rows of their codes.
+        for code, key in (("26945", "spcs83:0405"), ("2229", "spcs83:0405"),
+                          ("32633", "utm:wgs84:33")):
+            with self.subTest(epsg=code):
+                self.assertNotIn("epsg:" + code, keys)
+                self.assertEqual(keys[key]["datum_code"], {"utm:wgs84:33": "6326"}.get(key, "6269"))
+        # State Plane 1983 by realization: aliases on EPSG's rows.
+        self.assertEqual(keys["epsg:6423"]["aliases"], "spcs83-2011:0405")
+        self.assertEqual(keys["epsg:2770"]["aliases"], "spcs83harn:0405")
+        # Systems the list lacks: NAD83(2011) State Plane, CONUS Albers,
+        # south-orientated grids in their units and prime meridians.
+        for code, fragment in (("6423", "+proj=lcc"), ("5070", "+proj=aea"),
+                               ("2046", "+axis=wsu"), ("27571", "+pm=2.33722917"),
+                               ("4390", "+proj=cass")):
+            with self.subTest(epsg=code):
+                self.assertIn(fragment, keys["epsg:" + code]["definition"])
 
 
 if __name__ == "__main__":

@@ -109,15 +109,22 @@ M6E6 = 0.011393229166666666  # 35/3072
 
 PARAM_COUNT = 20
 
-# Family names of src/zones/family_ranges.inc -> family ids of the list.
-FAMILY_IDS = {
-    "kTransverseMercator": "tmerc",
-    "kLambertConformalConic": "lcc",
-    "kMercator": "merc",
-    "kCassiniSoldner": "cass",
-    "kBonne": "bonne",
-    "kObliqueConformalDouble": "eov",
-}
+# Family enumerators -> catalogue names, from the library's one list of
+# families (src/projections/families.h), so that they are written once.
+FAMILIES_HEADER = os.path.join(ROOT, "src", "projections", "families.h")
+_FAMILY_RE = re.compile(r'X\((k\w+),\s*"(\w+)"')
+
+
+def read_families(path=FAMILIES_HEADER):
+    with open(path, encoding="utf-8") as f:
+        families = dict(_FAMILY_RE.findall(f.read()))
+    if not families:
+        raise SystemExit(f"zonegen: {path}: no family entries")
+    return families
+
+
+FAMILY_IDS = read_families()
+
 # The block of UTM zones and Mercator codes: the library works out each
 # code's central meridian and false northing from the code itself, so only
 # utm and mercator entries may use it.
@@ -207,9 +214,9 @@ PROJ_NAMES = {"tmerc": "tmerc", "lcc": "lcc", "cass": "cass", "bonne": "bonne", 
 CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
-               "epsg_us_ft", "epsg_ft", "epsg_south", "definition",
-               "south", "west", "north", "east", "south_s", "west_s", "north_s", "east_s",
-               "superseded"]
+               "epsg_us_ft", "epsg_ft", "epsg_south", "definition", "datum_code", "datum_name",
+               "south", "west", "north", "east", "aliases",
+               "south_s", "west_s", "north_s", "east_s", "superseded"]
 AREA_COLUMNS = ("south", "west", "north", "east")
 SOUTH_AREA_COLUMNS = ("south_s", "west_s", "north_s", "east_s")
 
@@ -234,6 +241,17 @@ DATUM_GENERATIONS = [
     [{1168}, {6283}, {6203}, {6202}],       # GDA2020; GDA94; AGD84; AGD66
 ]
 _UTM_KEY_RE = re.compile(r"utm:[a-z0-9]+:(\d\d)")
+# State Plane 1983 by realization: the EPSG system named like a spcs83 zone's
+# (metre) system with the realization in place of "NAD83" gets the alias
+# PREFIX:NNNN (spcs83harn:0405 is NAD83(HARN) / California zone 5).
+REALIZATION_ALIASES = (("NAD83(HARN)", "spcs83harn"), ("NAD83(NSRS2007)", "spcs83-2007"),
+                       ("NAD83(2011)", "spcs83-2011"), ("NAD83(CSRS)", "spcs83csrs"))
+# EPSG datum codes of the list's datum names (the other datums take theirs
+# from the EPSG code of the row).
+DATUM_CODES = {"nad27": ("6267", "North American Datum 1927"),
+               "nad83": ("6269", "North American Datum 1983"),
+               "wgs84": ("6326", "World Geodetic System 1984")}
+DEFAULT_EPSG = os.path.join(HERE, "epsg_crs.csv")
 DATUM_RE = re.compile(r"[a-z][a-z0-9]*")
 NO_DATUM = "none"  # a zone defined by its ellipsoid only
 
@@ -309,6 +327,7 @@ class Generator:
         self.records = {}       # file key -> list of 20 floats
         self.rows = []          # catalogue rows, dicts of CSV_COLUMNS
         self.codes = set()      # zone codes of the catalogue
+        self.epsg_version = ""  # "# EPSG dataset vX (date)" when EPSG rows are added
 
     # ------------------------------------------------------------ parsing
     def run(self):
@@ -426,10 +445,13 @@ class Generator:
             epsg_us_ft = epsg_us_ft or epsg
         elif unit == "ft":
             epsg_ft = epsg_ft or epsg
+        datum_code, datum_name = DATUM_CODES.get(datum, ("", ""))
         self.rows.append(dict(code="" if code is None else str(code), key=key, family=family,
                               name=name, ellipsoid=ellipsoid, datum=datum, unit=unit,
                               epsg=epsg, epsg_us_ft=epsg_us_ft, epsg_ft=epsg_ft,
-                              epsg_south=epsg_south, definition=definition))
+                              epsg_south=epsg_south, definition=definition,
+                              datum_code=datum_code, datum_name=datum_name,
+                              south="", west="", north="", east="", aliases=""))
 
     def ellipsoid_entry(self, fields, where):
         self.expect_fields(fields, 4, where)
@@ -678,6 +700,71 @@ class Generator:
         lon0_arcsec = float(angles["lon_0"] * 3600)
         return {0: a, 1: e2, 2: e, 6: lon0_arcsec, 7: x0, 8: y0, 9: n, 10: F, 11: rho0}
 
+    # ------------------------------------------------------------ EPSG rows
+    def add_epsg(self, path):
+        """Adds the EPSG projected systems of the extract `path` (epsg.py).
+
+        A system whose code a row of the list carries already, and whose
+        definition agrees with that row's (same projection, origin, scale,
+        ellipsoid and unit, within DEFINITION_TOLERANCE), stays that row:
+        epsg:N opens it as before, with either method.  Every other system
+        becomes a row of its own, key epsg:N, no zone code, opened with the
+        exact method only; epsg:N then names that row (EPSG's definition,
+        e.g. epsg:32030 with Rhode Island's rounded scale factor, while
+        spcs27:3800 keeps the 1927 definition).  The list's rows take the
+        EPSG datum code and name of the system they agree with."""
+        import epsg as epsg_module
+        try:
+            self.epsg_version, systems = epsg_module.read_extract(path)
+        except OSError as err:
+            raise DefinitionError(f"{path}: cannot read: {err}") from None
+        carriers = {}
+        for row in self.rows:
+            for column, hemisphere_south in (("epsg", False), ("epsg_us_ft", False),
+                                             ("epsg_ft", False), ("epsg_south", True)):
+                if row[column]:
+                    carriers.setdefault(row[column], (row, column, hemisphere_south))
+        self.epsg_differing = []
+        for system in systems:
+            code = system["epsg"]
+            carrier = carriers.get(code)
+            if carrier is not None:
+                row, column, south = carrier
+                if definitions_agree(row, column, south, system):
+                    if row["datum_code"] in ("", DATUM_CODES.get(row["datum"], ("",))[0]):
+                        row["datum_code"] = system["datum_code"]
+                        row["datum_name"] = system["datum_name"]
+                    continue
+                self.epsg_differing.append(code)
+            self.rows.append(dict(code="", key="epsg:" + code, family=system["family"],
+                                  name=system["name"], ellipsoid=system["ellipsoid"],
+                                  datum=system["datum"], unit=system["unit"], epsg=code,
+                                  epsg_us_ft="", epsg_ft="", epsg_south="",
+                                  definition=system["definition"],
+                                  datum_code=system["datum_code"],
+                                  datum_name=system["datum_name"], south=system["south"],
+                                  west=system["west"], north=system["north"],
+                                  east=system["east"], aliases=""))
+        self.add_realization_aliases(systems)
+
+    def add_realization_aliases(self, systems):
+        """spcs83harn:NNNN and the like on the EPSG rows of State Plane 1983
+        zones of other NAD 83 realizations (REALIZATION_ALIASES)."""
+        names = {s["epsg"]: s["name"] for s in systems}
+        by_name = {r["name"]: r for r in self.rows if r["key"].startswith("epsg:")}
+        for row in self.rows:
+            if not row["key"].startswith("spcs83:") or row["unit"] != "m" or not row["epsg"]:
+                continue
+            name = names.get(row["epsg"], "")
+            if not name.startswith("NAD83 / "):
+                continue
+            number = row["key"].split(":", 1)[1]
+            for realization, prefix in REALIZATION_ALIASES:
+                target = by_name.get(realization + name[len("NAD83"):])
+                if target is not None:
+                    alias = f"{prefix}:{number}"
+                    target["aliases"] = " ".join(filter(None, [target["aliases"], alias]))
+
     # ------------------------------------------------------------ areas
     def add_areas(self, areas):
         """The area of use of every row (see EpsgAreas)."""
@@ -701,7 +788,10 @@ class Generator:
     def catalogue(self):
         def order(row):
             # Zone codes ascending, then State Plane 1927 rows by zone
-            # number, then the geographic systems in list order.
+            # number, then the geographic systems in list order, then the
+            # EPSG rows by code.
+            if row["key"].startswith("epsg:"):
+                return (3, int(row["epsg"]))
             if row["code"] == "":
                 return (2, 0)
             code = int(row["code"])
@@ -709,9 +799,94 @@ class Generator:
         out = io.StringIO()
         writer = csv.DictWriter(out, fieldnames=CSV_COLUMNS, lineterminator="\n")
         writer.writeheader()
+        if self.epsg_version:
+            out.write(self.epsg_version + "\n")
         for row in sorted(self.rows, key=order):
             writer.writerow(row)
         return out.getvalue() + closing_line(out.getvalue(), len(self.rows))
+
+
+# How close a list row's definition and an EPSG system's must be to be
+# the same system: degrees (1e-9 degrees is 0.1 mm on the ground), scale
+# (1e-9 is 1 mm over 1000 km), metres, inverse flattening.
+DEFINITION_TOLERANCE = {"angle": 1e-9, "scale": 1e-9, "length": 1e-3, "rf": 1e-7}
+ANGLE_TOKENS = ("lat_0", "lon_0", "lat_1", "lat_2", "lat_ts", "pm")
+LENGTH_TOKENS = ("x_0", "y_0", "a")
+
+
+def definition_values(text):
+    """Definition tokens as numbers: angles in degrees, UTM expanded."""
+    tokens = {}
+    for token in text.split():
+        name, _, value = token.lstrip("+").partition("=")
+        tokens[name] = value
+    values = {"proj": tokens.get("proj"), "units": tokens.get("units", "m"),
+              "to_meter": tokens.get("to_meter"), "axis": tokens.get("axis", "enu")}
+    if values["proj"] == "utm":
+        zone = int(tokens["zone"])
+        values.update(proj="tmerc", lat_0=0.0, lon_0=6.0 * zone - 183.0, k_0=UTM_K0,
+                      x_0=UTM_FALSE_EASTING, y_0=0.0)
+    for name in ANGLE_TOKENS:
+        if name in tokens:
+            values[name] = float(parse_angle(tokens[name], name))
+    for name in LENGTH_TOKENS + ("k_0", "rf", "b"):
+        if name in tokens:
+            values[name] = float(tokens[name])
+    if "b" in values and "rf" not in values:
+        values["rf"] = values["a"] / (values["a"] - values["b"]) if values["a"] != values["b"] else 0.0
+    if "lon_0" in values:
+        values["lon_0"] += values.get("pm", 0.0)  # from Greenwich
+    values["pm"] = 0.0
+    if values["proj"] == "merc" and values.get("lat_ts") == 0.0 and "k_0" not in values:
+        # Variant B on the equator is variant A with scale 1 (EPSG:3395).
+        del values["lat_ts"]
+        values["k_0"] = 1.0
+    if values["proj"] == "lcc":
+        values.setdefault("lat_2", values.get("lat_1"))
+        if values["lat_2"] is not None and values["lat_1"] > values["lat_2"]:
+            values["lat_1"], values["lat_2"] = values["lat_2"], values["lat_1"]
+        values.setdefault("k_0", 1.0)
+        if values.get("lat_1") == values.get("lat_2"):
+            values.setdefault("lat_0", values.get("lat_1"))
+    values.setdefault("lat_0", 0.0)
+    values.setdefault("x_0", 0.0)
+    values.setdefault("y_0", 0.0)
+    # The order of the axes is no part of the projection (grid values are
+    # easting before northing here); their directions are.
+    values["axis"] = "".join(sorted(c for c in values["axis"] if c in "ws"))
+    return values
+
+
+def definitions_agree(row, column, south, system):
+    """True when the list row, read in the unit or hemisphere of its EPSG
+    column, defines the system of the EPSG extract."""
+    if row["family"] != system["family"]:
+        return False
+    mine = definition_values(row["definition"])
+    theirs = definition_values(system["definition"])
+    unit = {"epsg": row["unit"], "epsg_us_ft": "us-ft", "epsg_ft": "ft",
+            "epsg_south": row["unit"]}[column]
+    if south:
+        mine["y_0"] = 10000000.0
+    if theirs["to_meter"] is not None or theirs["units"] != unit or theirs["axis"] != "":
+        return False
+    if mine["proj"] != theirs["proj"]:
+        return False
+    tolerance = DEFINITION_TOLERANCE
+    for name in set(mine) | set(theirs):
+        if name in ("proj", "units", "to_meter", "axis", "zone", "b"):
+            continue
+        a, b = mine.get(name), theirs.get(name)
+        if a is None or b is None:
+            if a != b:
+                return False
+            continue
+        limit = (tolerance["angle"] if name in ANGLE_TOKENS else
+                 tolerance["length"] if name in LENGTH_TOKENS else
+                 tolerance["rf"] if name == "rf" else tolerance["scale"])
+        if abs(a - b) > limit:
+            return False
+    return True
 
 
 def find_proj_db(path):
@@ -857,6 +1032,9 @@ def main(argv=None):
     parser.add_argument("--proj-db", default=None,
                         help="the EPSG dataset, PROJ's proj.db (default: $PROJ_DATA/proj.db, "
                              f"else {DEFAULT_PROJ_DB})")
+    parser.add_argument("--epsg", default=None,
+                        help="EPSG extract (epsg.py) to add; default: tools/zonegen/epsg_crs.csv "
+                             "with the default list, none with another list")
     parser.add_argument("--check", action="store_true",
                         help="compare with the files in --out instead of writing")
     args = parser.parse_args(argv)
@@ -866,6 +1044,11 @@ def main(argv=None):
         ranges = read_family_ranges(os.path.join(args.tables, "family_ranges.inc"))
         generator = Generator(args.definitions, aliases, ranges)
         generator.run()
+        epsg_path = args.epsg
+        if epsg_path is None and os.path.abspath(args.definitions) == DEFAULT_DEFINITIONS:
+            epsg_path = DEFAULT_EPSG
+        if epsg_path:
+            generator.add_epsg(epsg_path)
         with EpsgAreas(find_proj_db(args.proj_db)) as areas:
             generator.add_areas(areas)
     except DefinitionError as err:

@@ -1227,6 +1227,19 @@ group_area() {
   expect_err "many points" "^zonvert: 12 points lie outside .*many\.txt:25000, .*many\.txt:50000, .*many\.txt:250000, \.\.\.; converted"
 }
 
+group_epsg() {
+  # EPSG rows (epsg:N of systems the zone list lacks): EPSG's definition
+  # (values from PROJ 9.1 for the same codes), the exact method only.
+  run to-grid epsg:5070 40 -100
+  expect "CONUS Albers" 0 "-338390.588 1894100.140"
+  run to-grid epsg:2046 -26 15.5
+  expect "south-orientated westing, southing" 0 "-50059.251 2876930.325"
+  usage_error "legacy method of an EPSG row" to-grid epsg:5070 --method legacy 40 -100
+  expect_err "legacy method of an EPSG row" "exact method only"
+  run zones "Conus Albers"
+  grep -q 'epsg:5070 .*NAD83 / Conus Albers' "$OUT" || fail "zones finds epsg:5070 by its name"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"

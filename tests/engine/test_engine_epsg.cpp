@@ -1,0 +1,212 @@
+// EPSG rows of the catalogue (key epsg:N, no zone code): which row epsg:N
+// names, the exact method only, units, south-orientated axes, prime
+// meridians, and the datum step between two zones of one datum.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "zv.h"
+
+namespace {
+
+const std::string kDataDir = std::string(ZONVERT_BINARY_DIR) + "/template";
+
+class EngineEpsg : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char error[256];
+    context_ = zv_context_open(kDataDir.c_str(), error, sizeof error);
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  static void TearDownTestSuite() { zv_context_close(context_); }
+
+  static zv_zone_options Options(int method, int unit = ZV_METRE) {
+    zv_zone_options o;
+    zv_zone_options_init(&o);
+    o.method = method;
+    o.grid_unit = unit;
+    return o;
+  }
+
+  // The zone, or nullptr with *code and *message.
+  static zv_zone* Open(const char* name, const zv_zone_options& o, int* code = nullptr,
+                       std::string* message = nullptr) {
+    char error[512];
+    int ignored;
+    zv_zone* z = zv_zone_open_ex(context_, name, &o, code ? code : &ignored, error, sizeof error);
+    if (message) *message = error;
+    return z;
+  }
+
+  static void Forward(const zv_zone* z, double lat, double lon, double* x, double* y) {
+    int status = -1;
+    ASSERT_EQ(zv_to_grid(z, 1, &lat, &lon, x, y, &status), 1u);
+    ASSERT_EQ(status, ZV_OK);
+  }
+
+  static zv_context* context_;
+};
+zv_context* EngineEpsg::context_ = nullptr;
+
+// Grid values at (lat, lon) of EPSG rows, to 1 mm, from PROJ 9.1 (pyproj)
+// for the same codes, in the zone's unit; easting (or westing) first
+// whatever the axis order.
+TEST_F(EngineEpsg, RowsProjectAsEpsgDefinesThem) {
+  struct Case {
+    const char* name;
+    double lat, lon, x, y;
+    const char* family;
+    const char* unit;
+  } cases[] = {
+      // EPSG's Rhode Island: k0 0.9999938 (the 1927 zone has 0.99999375).
+      {"epsg:32030", 41.7, -71.5, 500000.00000, 224692.66799, "tmerc", "us-ft"},
+      // CONUS Albers on NAD83.
+      {"epsg:5070", 40.0, -100.0, -338390.58755, 1894100.14004, "aea", "m"},
+      // South-orientated Transverse Mercator: westing, southing.
+      {"epsg:2046", -26.0, 15.5, -50059.25132, 2876930.32529, "tmerc", "m"},
+      // NTF (Paris) Lambert zone II: grads and the Paris meridian.
+      {"epsg:27572", 47.0, 3.0, 650403.59000, 2222443.50561, "lcc", "m"},
+      // Hotine variant B: Malaysia RSO (GDM2000).
+      {"epsg:3375", 4.0, 102.0, 445072.33326, 442508.89862, "omerc", "m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = -1;
+    std::string message;
+    zv_zone* z = Open(c.name, Options(ZV_METHOD_EXACT, ZV_ZONE_UNIT), &code, &message);
+    ASSERT_NE(z, nullptr) << message;
+    zv_zone_info info;
+    zv_zone_describe(z, &info);
+    EXPECT_STREQ(info.family, c.family);
+    EXPECT_STREQ(info.unit, c.unit);
+    EXPECT_EQ(info.method, ZV_METHOD_EXACT);
+    EXPECT_STRNE(info.datum_code, "");
+    double x, y;
+    Forward(z, c.lat, c.lon, &x, &y);
+    const double toMetre = info.metres_per_unit;
+    EXPECT_NEAR(x * toMetre, c.x * (std::string(c.unit) == "us-ft" ? 1200.0 / 3937.0 : 1.0), 1e-3);
+    EXPECT_NEAR(y * toMetre, c.y * (std::string(c.unit) == "us-ft" ? 1200.0 / 3937.0 : 1.0), 1e-3);
+    double lat, lon;
+    int status;
+    ASSERT_EQ(zv_to_geo(z, 1, &x, &y, &lat, &lon, &status), 1u);
+    EXPECT_NEAR(lat, c.lat, 1e-9);
+    EXPECT_NEAR(lon, c.lon, 1e-9);
+    zv_zone_close(z);
+  }
+}
+
+TEST_F(EngineEpsg, LegacyMethodIsRefusedForEpsgRowsOnly) {
+  int code = -1;
+  std::string message;
+  EXPECT_EQ(Open("epsg:5070", Options(ZV_METHOD_LEGACY), &code, &message), nullptr);
+  EXPECT_EQ(code, ZV_ERR_EXACT_ONLY);
+  EXPECT_NE(message.find("exact method only"), std::string::npos) << message;
+  // Codes the list's zones carry with EPSG's definition stay those zones,
+  // with either method; the 1927 Rhode Island keeps its key and method.
+  for (const char* name : {"epsg:26945", "epsg:2229", "spcs27:3800", "epsg:32633"}) {
+    SCOPED_TRACE(name);
+    zv_zone* z = Open(name, Options(ZV_METHOD_LEGACY), &code, &message);
+    ASSERT_NE(z, nullptr) << message;
+    zv_zone_info info;
+    zv_zone_describe(z, &info);
+    EXPECT_NE(info.code, 0);
+    EXPECT_EQ(info.method, ZV_METHOD_LEGACY);
+    zv_zone_close(z);
+  }
+  // A bare zone code stays a zone code although an EPSG row has that code.
+  zv_zone* z = Open("7005", Options(ZV_METHOD_LEGACY), &code, &message);
+  ASSERT_NE(z, nullptr) << message;
+  zv_zone_close(z);
+}
+
+TEST_F(EngineEpsg, StatePlaneRealizationsByAlias) {
+  struct Case {
+    const char* alias;
+    const char* key;
+  } cases[] = {
+      {"spcs83harn:0405", "epsg:2770"},
+      {"spcs83-2007:405", "epsg:3497"},
+      {"SPCS83-2011:0405", "epsg:6423"},
+      {"spcs83-2011:0203", "epsg:6408"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.alias);
+    std::string message;
+    zv_zone* z = Open(c.alias, Options(ZV_METHOD_EXACT), nullptr, &message);
+    ASSERT_NE(z, nullptr) << message;
+    zv_zone_info info;
+    zv_zone_describe(z, &info);
+    EXPECT_STREQ(info.key, c.key);
+    zv_zone_close(z);
+    EXPECT_EQ(zv_catalogue_find(context_, c.alias), zv_catalogue_find(context_, c.key));
+  }
+}
+
+TEST_F(EngineEpsg, RhodeIslandDiffersBetween1927AndEpsg) {
+  zv_zone* epsg = Open("epsg:32030", Options(ZV_METHOD_EXACT));
+  zv_zone* list = Open("spcs27:3800", Options(ZV_METHOD_EXACT));
+  ASSERT_NE(epsg, nullptr);
+  ASSERT_NE(list, nullptr);
+  double xe, ye, xl, yl;
+  Forward(epsg, 41.9, -71.3, &xe, &ye);
+  Forward(list, 41.9, -71.3, &xl, &yl);
+  // The scale factors differ by 5e-9: about a millimetre 300 km up the meridian.
+  EXPECT_GT(std::fabs(ye - yl), 1e-4);
+  EXPECT_LT(std::fabs(ye - yl), 1e-2);
+  zv_zone_close(epsg);
+  zv_zone_close(list);
+}
+
+TEST_F(EngineEpsg, UnitsOfTheirOwnComeWithTheirFactor) {
+  // Sierra Leone 1924 / New Colony Grid: Gold Coast feet.
+  zv_zone* z = Open("epsg:2159", Options(ZV_METHOD_EXACT, ZV_ZONE_UNIT));
+  ASSERT_NE(z, nullptr);
+  zv_zone_info info;
+  zv_zone_describe(z, &info);
+  EXPECT_EQ(info.grid_unit, ZV_DEFINED_UNIT);
+  EXPECT_DOUBLE_EQ(info.metres_per_unit, 0.3047997101815088);
+  zv_zone* m = Open("epsg:2159", Options(ZV_METHOD_EXACT, ZV_METRE));
+  double xf, yf, xm, ym;
+  Forward(z, 8.5, -13.2, &xf, &yf);
+  Forward(m, 8.5, -13.2, &xm, &ym);
+  EXPECT_NEAR(xf * 0.3047997101815088, xm, 1e-6);
+  EXPECT_NEAR(yf * 0.3047997101815088, ym, 1e-6);
+  zv_zone_close(z);
+  zv_zone_close(m);
+}
+
+TEST_F(EngineEpsg, SameDatumNeedsNoStepOtherDatumsAreRefused) {
+  zv_transformer_options o;
+  zv_transformer_options_init(&o);
+  o.from.method = ZV_METHOD_EXACT;
+  o.to.method = ZV_METHOD_EXACT;
+  struct Case {
+    const char* from;
+    const char* to;
+    int step;  // -1: refused with ZV_ERR_DATUM
+  } cases[] = {
+      {"epsg:6423", "epsg:6424", ZV_DATUM_NONE},         // NAD83(2011) to NAD83(2011)
+      {"epsg:5070", "spcs83:0405", ZV_DATUM_NONE},       // NAD83 Albers to NAD83 State Plane
+      {"spcs27:0405", "epsg:5070", ZV_DATUM_27TO83},     // NAD27 to NAD83: NADCON
+      {"epsg:6423", "spcs83:0405", -1},                  // NAD83(2011) to NAD83: no step known
+      {"epsg:27572", "utm:wgs84:31", -1},                // NTF to WGS 84
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    char error[512];
+    int code = -1;
+    zv_transformer* t = zv_transformer_open_ex(context_, c.from, c.to, &o, &code, error, sizeof error);
+    if (c.step < 0) {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_EQ(code, ZV_ERR_DATUM) << error;
+      EXPECT_NE(std::string(error).find("no datum transformation"), std::string::npos) << error;
+    } else {
+      ASSERT_NE(t, nullptr) << error;
+      EXPECT_EQ(zv_transformer_datum_step(t), c.step);
+      zv_transformer_close(t);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,373 @@
+"""EPSG projected systems for the zone catalogue, read from an SQLite copy
+of the EPSG dataset (the proj.db of Debian's proj-data, read with sqlite3;
+no projection library is needed).
+
+    python3 tools/zonegen/epsg.py [--db PATH]   write tools/zonegen/epsg_crs.csv
+
+epsg_crs.csv holds one line per non-deprecated EPSG projected CRS of the
+methods the kernels cover (METHODS below), already in the catalogue's
+terms: family, definition tokens, datum and ellipsoid names, unit, area of
+use.  It is committed, so that zonegen.py (and its --check) needs no
+database; rerun this script when the dataset changes.  Its first line
+names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
+
+Definition tokens (PROJ-style, read by src/zones/definition_text.cpp):
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea
+  +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
+          degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
+          arc-seconds converted; the longitudes east of the prime meridian)
+  +k_0    scale factor (unity; parts per million converted)
+  +x_0 +y_0  false easting and northing in metres (EPSG's lengths times the
+          unit's factor); for westing/southing axes EPSG's false easting and
+          northing as published: grid = FE - x (see +axis)
+  +a +rf | +a +b  EPSG ellipsoid, metres (+b for a sphere or when EPSG gives
+          the semi-minor axis)
+  +pm=DEG prime meridian, degrees east of Greenwich (absent for Greenwich)
+  +units=m|us-ft|ft, or +to_meter=F for any other EPSG length unit
+          (metres per unit, EPSG's factor at full precision)
+  +axis=XYZ  PROJ's axis letters when the axes are not east, north (enu):
+          wsu (south-orientated westing/southing), neu (northing first) ...
+          The engine returns easting before northing whatever the order; a
+          w or s negates that coordinate.
+  +no_uoff  Hotine variant A (false origin at the natural origin)
+  Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
+  the ellipsoid scaling factor (scaling every radius by K is scaling a, and
+  so the cone, by K).
+"""
+
+import argparse
+import csv
+import math
+import os
+import sqlite3
+import sys
+from decimal import Decimal
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+DEFAULT_DB = "/usr/share/proj/proj.db"
+DEFAULT_OUT = os.path.join(HERE, "epsg_crs.csv")
+
+# EPSG method code -> (family, method label).
+METHODS = {
+    9807: ("tmerc", "Transverse Mercator"),
+    9808: ("tmerc", "Transverse Mercator (South Orientated)"),
+    9801: ("lcc", "Lambert Conic Conformal (1SP)"),
+    9802: ("lcc", "Lambert Conic Conformal (2SP)"),
+    1051: ("lcc", "Lambert Conic Conformal (2SP Michigan)"),
+    9804: ("merc", "Mercator (variant A)"),
+    9805: ("merc", "Mercator (variant B)"),
+    9806: ("cass", "Cassini-Soldner"),
+    9812: ("omerc", "Hotine Oblique Mercator (variant A)"),
+    9815: ("omerc", "Hotine Oblique Mercator (variant B)"),
+    9828: ("bonne", "Bonne (South Orientated)"),
+    9822: ("aea", "Albers Equal Area"),
+}
+
+# EPSG parameter codes.
+LAT_NATURAL_ORIGIN = 8801
+LON_NATURAL_ORIGIN = 8802
+SCALE_NATURAL_ORIGIN = 8805
+FALSE_EASTING = 8806
+FALSE_NORTHING = 8807
+LAT_FALSE_ORIGIN = 8821
+LON_FALSE_ORIGIN = 8822
+LAT_1ST_PARALLEL = 8823
+LAT_2ND_PARALLEL = 8824
+EASTING_FALSE_ORIGIN = 8826
+NORTHING_FALSE_ORIGIN = 8827
+ELLIPSOID_SCALING = 1038
+LAT_CENTRE = 8811
+LON_CENTRE = 8812
+AZIMUTH = 8813
+RECTIFIED_ANGLE = 8814
+SCALE_INITIAL_LINE = 8815
+EASTING_CENTRE = 8816
+NORTHING_CENTRE = 8817
+
+# EPSG angle units: 9102 degree, 9122 degree (supplier), 9110 sexagesimal
+# DMS, 9105 grad, 9101 radian, 9104 arc-second.
+DEGREE_UNITS = (9102, 9122)
+DMS_UNIT = 9110
+GRAD_UNIT = 9105
+RADIAN_UNIT = 9101
+ARC_SECOND_UNIT = 9104
+GRAD_TO_DEG = 0.9
+# Scale units: 9201 unity, 9202 parts per million.
+UNITY = 9201
+PPM = 9202
+# Length units the definition names by +units rather than +to_meter.
+NAMED_LENGTHS = {9001: "m", 9003: "us-ft", 9002: "ft"}
+
+WELL_KNOWN_DATUMS = {6267: "nad27", 6269: "nad83", 6326: "wgs84"}
+
+
+class EpsgError(Exception):
+    """A CRS whose definition cannot be written."""
+
+
+def sexagesimal_to_degrees(value):
+    """EPSG's sexagesimal DMS (DDD.MMSSsss) to decimal degrees."""
+    text = format(Decimal(repr(float(value))), "f")
+    negative = text.startswith("-")
+    text = text.lstrip("-")
+    whole, _, frac = text.partition(".")
+    frac = (frac + "0000")
+    minutes = int(frac[0:2])
+    seconds = Decimal(frac[2:4] + "." + frac[4:]) if len(frac) > 4 else Decimal(frac[2:4])
+    degrees = float(int(whole) + Decimal(minutes) / 60 + seconds / 3600)
+    return -degrees if negative else degrees
+
+
+def angle_degrees(value, uom):
+    if uom in DEGREE_UNITS:
+        return float(value)
+    if uom == DMS_UNIT:
+        return sexagesimal_to_degrees(value)
+    if uom == GRAD_UNIT:
+        return float(value) * GRAD_TO_DEG
+    if uom == RADIAN_UNIT:
+        return math.degrees(float(value))
+    if uom == ARC_SECOND_UNIT:
+        return float(value) / 3600.0
+    raise EpsgError(f"angle unit {uom}")
+
+
+def fmt(value):
+    """Round-trip text of a double, without a needless '.0'."""
+    text = repr(float(value))
+    return text[:-2] if text.endswith(".0") else text
+
+
+class Reader:
+    def __init__(self, db_path):
+        self.db = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
+        self.units = {code: (name, factor) for code, name, factor in self.db.execute(
+            "select code, name, conv_factor from unit_of_measure where auth_name='EPSG'")}
+
+    def metadata(self):
+        meta = dict(self.db.execute("select key, value from metadata"))
+        return meta.get("EPSG.VERSION", "?"), meta.get("EPSG.DATE", "?")
+
+    def length_metres(self, value, uom):
+        name, factor = self.units[uom]
+        if factor is None:
+            raise EpsgError(f"length unit {name}")
+        return float(value) * factor
+
+    def crs_rows(self):
+        codes = ",".join(str(m) for m in METHODS)
+        query = f"""
+          select p.code, p.name, p.coordinate_system_code, g.datum_code, cv.method_code,
+                 cv.param1_code, cv.param1_value, cv.param1_uom_code,
+                 cv.param2_code, cv.param2_value, cv.param2_uom_code,
+                 cv.param3_code, cv.param3_value, cv.param3_uom_code,
+                 cv.param4_code, cv.param4_value, cv.param4_uom_code,
+                 cv.param5_code, cv.param5_value, cv.param5_uom_code,
+                 cv.param6_code, cv.param6_value, cv.param6_uom_code,
+                 cv.param7_code, cv.param7_value, cv.param7_uom_code
+          from projected_crs p
+          join conversion_table cv on cv.auth_name = p.conversion_auth_name
+                                  and cv.code = p.conversion_code
+          join geodetic_crs g on g.auth_name = p.geodetic_crs_auth_name
+                             and g.code = p.geodetic_crs_code
+          where p.auth_name = 'EPSG' and p.deprecated = 0
+            and cv.method_auth_name = 'EPSG' and cv.method_code in ({codes})
+          order by p.code"""
+        for row in self.db.execute(query):
+            code, name, cs_code, datum_code, method = row[:5]
+            params = {}
+            for i in range(7):
+                pcode, value, uom = row[5 + 3 * i: 8 + 3 * i]
+                if pcode is not None:
+                    params[int(pcode)] = (value, int(uom) if uom is not None else None)
+            yield int(code), name, cs_code, int(datum_code), int(method), params
+
+    def datum(self, code):
+        name, ell_code, pm_code = self.db.execute(
+            "select name, ellipsoid_code, prime_meridian_code from geodetic_datum "
+            "where auth_name='EPSG' and code=?", (code,)).fetchone()
+        return name, int(ell_code), int(pm_code)
+
+    def ellipsoid(self, code):
+        name, a, uom, rf, b = self.db.execute(
+            "select name, semi_major_axis, uom_code, inv_flattening, semi_minor_axis "
+            "from ellipsoid where auth_name='EPSG' and code=?", (code,)).fetchone()
+        tokens = [f"+a={fmt(self.length_metres(a, int(uom)))}"]
+        if rf is not None and rf != 0:
+            tokens.append(f"+rf={fmt(rf)}")
+        else:
+            tokens.append(f"+b={fmt(self.length_metres(b if b is not None else a, int(uom)))}")
+        return name, tokens
+
+    def prime_meridian(self, code):
+        lon, uom = self.db.execute(
+            "select longitude, uom_code from prime_meridian where auth_name='EPSG' and code=?",
+            (code,)).fetchone()
+        return angle_degrees(lon, int(uom))
+
+    def axes(self, cs_code):
+        rows = self.db.execute(
+            "select orientation, uom_code from axis where coordinate_system_auth_name='EPSG' "
+            "and coordinate_system_code=? order by coordinate_system_order", (cs_code,)).fetchall()
+        letters = ""
+        for orientation, _ in rows:
+            o = orientation.lower()
+            letters += {"east": "e", "west": "w", "north": "n", "south": "s"}.get(o, "?")
+        if "?" in letters or len(letters) != 2 or set(letters) & {"e", "w"} == set():
+            raise EpsgError(f"axes {[r[0] for r in rows]}")
+        return letters + "u", int(rows[0][1])
+
+    def area(self, code):
+        row = self.db.execute(
+            "select e.south_lat, e.west_lon, e.north_lat, e.east_lon from usage u "
+            "join extent e on e.auth_name = u.extent_auth_name and e.code = u.extent_code "
+            "where u.object_table_name='projected_crs' and u.object_auth_name='EPSG' "
+            "and u.object_code=? order by u.rowid limit 1", (str(code),)).fetchone()
+        return ["" if v is None else fmt(v) for v in row] if row else ["", "", "", ""]
+
+
+def conversion_tokens(reader, method, params):
+    """The projection's definition tokens, angles in degrees and lengths in metres."""
+    def angle(pcode):
+        value, uom = params[pcode]
+        return fmt(angle_degrees(value, uom))
+
+    def length(pcode):
+        value, uom = params[pcode]
+        return fmt(reader.length_metres(value, uom))
+
+    def scale(pcode):
+        value, uom = params[pcode]
+        if uom == UNITY:
+            return fmt(value)
+        if uom == PPM:
+            return fmt(1.0 + float(value) * 1e-6)
+        raise EpsgError(f"scale unit {uom}")
+
+    try:
+        if method in (9807, 9808):
+            return ["+proj=tmerc", f"+lat_0={angle(LAT_NATURAL_ORIGIN)}",
+                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}", f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method == 9801:
+            lat0 = angle(LAT_NATURAL_ORIGIN)
+            return ["+proj=lcc", f"+lat_0={lat0}", f"+lat_1={lat0}",
+                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}", f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method in (9802, 1051):
+            tokens = ["+proj=lcc", f"+lat_0={angle(LAT_FALSE_ORIGIN)}",
+                      f"+lat_1={angle(LAT_1ST_PARALLEL)}", f"+lat_2={angle(LAT_2ND_PARALLEL)}",
+                      f"+lon_0={angle(LON_FALSE_ORIGIN)}"]
+            if method == 1051:
+                tokens.append(f"+k_0={scale(ELLIPSOID_SCALING)}")
+            return tokens + [f"+x_0={length(EASTING_FALSE_ORIGIN)}",
+                             f"+y_0={length(NORTHING_FALSE_ORIGIN)}"]
+        if method == 9804:
+            if float(params[LAT_NATURAL_ORIGIN][0]) != 0.0:
+                raise EpsgError("Mercator (variant A) with a latitude of origin off the equator")
+            return ["+proj=merc", f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
+                    f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method == 9805:
+            return ["+proj=merc", f"+lat_ts={angle(LAT_1ST_PARALLEL)}",
+                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method == 9806:
+            return ["+proj=cass", f"+lat_0={angle(LAT_NATURAL_ORIGIN)}",
+                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method == 9828:
+            return ["+proj=bonne", f"+lat_1={angle(LAT_NATURAL_ORIGIN)}",
+                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
+                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
+        if method in (9812, 9815):
+            tokens = ["+proj=omerc", f"+lat_0={angle(LAT_CENTRE)}", f"+lonc={angle(LON_CENTRE)}",
+                      f"+alpha={angle(AZIMUTH)}", f"+gamma={angle(RECTIFIED_ANGLE)}",
+                      f"+k_0={scale(SCALE_INITIAL_LINE)}"]
+            if method == 9812:
+                return tokens + [f"+x_0={length(FALSE_EASTING)}",
+                                 f"+y_0={length(FALSE_NORTHING)}", "+no_uoff"]
+            return tokens + [f"+x_0={length(EASTING_CENTRE)}", f"+y_0={length(NORTHING_CENTRE)}"]
+        if method == 9822:
+            return ["+proj=aea", f"+lat_0={angle(LAT_FALSE_ORIGIN)}",
+                    f"+lat_1={angle(LAT_1ST_PARALLEL)}", f"+lat_2={angle(LAT_2ND_PARALLEL)}",
+                    f"+lon_0={angle(LON_FALSE_ORIGIN)}",
+                    f"+x_0={length(EASTING_FALSE_ORIGIN)}", f"+y_0={length(NORTHING_FALSE_ORIGIN)}"]
+    except KeyError as missing:
+        raise EpsgError(f"parameter {missing} missing") from None
+    raise EpsgError(f"method {method}")
+
+
+COLUMNS = ["epsg", "family", "name", "method", "datum_code", "datum_name", "datum", "ellipsoid",
+           "unit", "definition", "south", "west", "north", "east"]
+
+
+def extract(db_path):
+    """(version line, rows as dicts of COLUMNS, skipped as (code, reason))."""
+    reader = Reader(db_path)
+    version, date = reader.metadata()
+    rows, skipped = [], []
+    for code, name, cs_code, datum_code, method, params in reader.crs_rows():
+        try:
+            family, label = METHODS[method]
+            datum_name, ell_code, pm_code = reader.datum(datum_code)
+            ell_name, ell_tokens = reader.ellipsoid(ell_code)
+            pm = reader.prime_meridian(pm_code)
+            axis, uom = reader.axes(cs_code)
+            tokens = conversion_tokens(reader, method, params)
+            if method in (9808, 9828) and sorted(axis[:2]) != ["s", "w"]:
+                raise EpsgError(f"south-orientated method with axes {axis}")
+            tokens += ell_tokens
+            if pm != 0.0:
+                tokens.append(f"+pm={fmt(pm)}")
+            if uom in NAMED_LENGTHS:
+                unit = NAMED_LENGTHS[uom]
+                tokens.append(f"+units={unit}")
+            else:
+                unit_name, factor = reader.units[uom]
+                unit = unit_name
+                tokens.append(f"+to_meter={fmt(factor)}")
+            if axis != "enu":
+                tokens.append(f"+axis={axis}")
+        except EpsgError as err:
+            skipped.append((code, str(err)))
+            continue
+        south, west, north, east = reader.area(code)
+        rows.append(dict(epsg=str(code), family=family, name=name, method=label,
+                         datum_code=str(datum_code), datum_name=datum_name,
+                         datum=WELL_KNOWN_DATUMS.get(datum_code, datum_name),
+                         ellipsoid=ell_name, unit=unit, definition=" ".join(tokens),
+                         south=south, west=west, north=north, east=east))
+    return f"# EPSG dataset {version} ({date})", rows, skipped
+
+
+def read_extract(path):
+    """The committed extract: (version line, rows)."""
+    with open(path, encoding="utf-8", newline="") as f:
+        first = f.readline().rstrip("\n")
+        rows = list(csv.DictReader(f))
+    return first, rows
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--db", default=DEFAULT_DB)
+    parser.add_argument("--out", default=DEFAULT_OUT)
+    args = parser.parse_args(argv)
+    if not os.path.exists(args.db):
+        print(f"epsg: {args.db} not found", file=sys.stderr)
+        return 2
+    version, rows, skipped = extract(args.db)
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        f.write(version + "\n")
+        writer = csv.DictWriter(f, fieldnames=COLUMNS, lineterminator="\n")
+        writer.writeheader()
+        writer.writerows(rows)
+    for code, why in skipped:
+        print(f"epsg: EPSG:{code} left out: {why}", file=sys.stderr)
+    print(f"epsg: {len(rows)} systems written to {args.out}, {len(skipped)} left out")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
