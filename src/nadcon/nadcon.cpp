@@ -116,9 +116,35 @@ std::string BadValueText(const NadconBadValue& bad) {
          " is " + number + " arc-seconds, not a datum shift";
 }
 
+// Checks the values of an open grid file record by record (one record's
+// buffer, whatever the file's size: the exports check every header load
+// and keep nothing).  False with *bad at the first value that is no shift,
+// or with bad->row 0 when a record cannot be read.
+bool StreamedValuesAreSane(std::FILE* file, const NadconGridHeader& header, NadconBadValue* bad) {
+  const std::uint64_t recordLength = RecordLength(header.columnCount);
+  std::vector<unsigned char> record(static_cast<std::size_t>(recordLength));
+  *bad = {};
+  if (std::fseek(file, static_cast<long>(recordLength), SEEK_SET) != 0) return false;
+  for (int32_t row = 1; row <= header.rowCount; ++row) {
+    if (std::fread(record.data(), 1, record.size(), file) != record.size()) {
+      *bad = {};
+      return false;
+    }
+    for (int32_t col = 1; col <= header.columnCount; ++col) {
+      const float value = LoadFloat32(record.data() + kValueBytes * static_cast<std::uint64_t>(col));
+      if (!NadconValueIsSane(value)) {
+        *bad = {row, col, value};
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // Opens one grid file (binary), reads its header, checks it against the
 // file's length, then reads the bytes the header implies (no more) into
-// *bytes and checks every value.  *why says what is wrong with a damaged
+// *bytes and checks every value; with `bytes` NULL it checks the values
+// record by record and keeps none.  *why says what is wrong with a damaged
 // file.  No file stays open.
 FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>* bytes,
                             NadconGridHeader* header, std::string* why) {
@@ -147,6 +173,21 @@ FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>*
   if (!NadconHeaderIsSound(*header, static_cast<std::uint64_t>(fileLength))) {
     std::fclose(file);
     *why = "its header is invalid or declares more rows than the file holds";
+    return FileOutcome::kDamaged;
+  }
+  if (bytes == nullptr) {
+    NadconBadValue bad{};
+    bool sane = false;
+    try {
+      sane = StreamedValuesAreSane(file, *header, &bad);
+    } catch (const std::bad_alloc&) {  // a record longer than memory holds
+      std::fclose(file);
+      *why = "too large to hold in memory";
+      return FileOutcome::kDamaged;
+    }
+    std::fclose(file);
+    if (sane) return FileOutcome::kRead;
+    *why = bad.row == 0 ? "cannot be read" : BadValueText(bad);
     return FileOutcome::kDamaged;
   }
   // The header's size is within the file's length, so it fits a long.
@@ -277,12 +318,11 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
   const NadconArea unregistered = NadconUnregisteredTable()[area];
   NadconHeaderOutcome outcome{NadconHeaderResult::kRead, std::string(), unregistered, std::string()};
 
-  // The bytes are read for their values' check only: one file at a time.
-  std::vector<unsigned char> bytes;
+  // The values are checked as they are read; nothing is kept.
   std::string why;
   NadconGridHeader las{};
   std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
-  switch (ReadCheckedGrid(lasPath, &bytes, &las, &why)) {
+  switch (ReadCheckedGrid(lasPath, nullptr, &las, &why)) {
     case FileOutcome::kMissing:
     case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered, std::string()};
@@ -291,11 +331,9 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
     case FileOutcome::kRead:
       break;
   }
-  bytes = std::vector<unsigned char>();
-
   NadconGridHeader los{};
   std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
-  switch (ReadCheckedGrid(losPath, &bytes, &los, &why)) {
+  switch (ReadCheckedGrid(losPath, nullptr, &los, &why)) {
     case FileOutcome::kMissing:
     case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered, std::string()};
