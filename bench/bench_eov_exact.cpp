@@ -45,7 +45,7 @@ struct Setup {
     record = *index.Find(kEovCode);
     eov_exact::Definition d{};
     std::string why;
-    if (!EovExactDefinition(kEovCode, record, ZoneSettings{}, DefinitionText(kEovDefinition), &d, &why)) {
+    if (!DefineExact(kEovCode, record, ZoneSettings{}, DefinitionText(kEovDefinition), &d, &why)) {
       std::abort();
     }
     exact = eov_exact::Prepare(d);

@@ -98,18 +98,27 @@ void Mercator(double* x, double* y, double* lat, double* lon) {
   RunRoutine(state, k, units::kUsSurveyFeet, x, y, lat, lon);
 }
 
+// The legacy namespace of each family names its routine through its
+// Constants; the families without a legacy kernel have none.
+template <typename Constants> constexpr ProjectionRoutine kRoutineOf = nullptr;
+template <> constexpr ProjectionRoutine kRoutineOf<tmerc::Constants> = &TransverseMercator;
+template <> constexpr ProjectionRoutine kRoutineOf<lcc::Constants> = &LambertConformalConic;
+template <> constexpr ProjectionRoutine kRoutineOf<merc::Constants> = &Mercator;
+template <> constexpr ProjectionRoutine kRoutineOf<cass::Constants> = &CassiniSoldner;
+template <> constexpr ProjectionRoutine kRoutineOf<bonne::Constants> = &Bonne;
+template <> constexpr ProjectionRoutine kRoutineOf<ocd::Constants> = &ObliqueConformalDouble;
+
 ProjectionRoutine RoutineOf(Family family) {
+#define ZONVERT_ROUTINE_OF(id, name, legacy, exact) \
+  case Family::id: return kRoutineOf<legacy::Constants>;
+#define ZONVERT_NO_ROUTINE(id, name, exact) case Family::id:
   switch (family) {
-    case Family::kTransverseMercator: return &TransverseMercator;
-    case Family::kLambertConformalConic: return &LambertConformalConic;
-    case Family::kMercator: return &Mercator;
-    case Family::kCassiniSoldner: return &CassiniSoldner;
-    case Family::kBonne: return &Bonne;
-    case Family::kObliqueConformalDouble: return &ObliqueConformalDouble;
-    case Family::kObliqueMercator:   // exact method only: no zone code selects them
-    case Family::kAlbersEqualArea:
+    ZONVERT_LEGACY_FAMILIES(ZONVERT_ROUTINE_OF)
+    ZONVERT_EXACT_FAMILIES(ZONVERT_NO_ROUTINE)
     case Family::kNone: break;
   }
+#undef ZONVERT_ROUTINE_OF
+#undef ZONVERT_NO_ROUTINE
   return nullptr;
 }
 

@@ -11,10 +11,17 @@
 // Each line: X(enumerator, catalogue name, legacy namespace, exact
 // namespace); the exact-only lines have no legacy namespace.
 //
-// Adding a family: a line here, its kernel unit in src/projections/, its
-// definition from an EPSG row in src/zones/epsg_kernel.cpp, its method in
-// tools/zonegen/epsg.py.  The compiler then points at every switch over
-// Family that must name it (-Wswitch).
+// ZONVERT_EPSG_METHODS: the EPSG methods whose projected systems the
+// catalogue takes from the EPSG dataset, each with its family.  Each line:
+// X(EPSG method code, family enumerator, EPSG method name);
+// tools/zonegen/epsg.py reads these lines for its query and rows.
+//
+// Adding a family: a line in these lists; its kernel unit in
+// src/projections/ (Definition, Prepare, Forward, Inverse, Factors,
+// CentralMeridianDeg), included by projections/kernel.h; its definition
+// from an EPSG row, DefineFromEpsg in src/zones/epsg_kernel.cpp; a legacy
+// family also its DefineExact (from a zone record) and its export routine.
+// Dispatch, names and the generator's tables follow from the lists.
 #pragma once
 
 #define ZONVERT_LEGACY_FAMILIES(X)                                       \
@@ -28,3 +35,17 @@
 #define ZONVERT_EXACT_FAMILIES(X)                                        \
   X(kObliqueMercator, "omerc", hom_exact)                                \
   X(kAlbersEqualArea, "aea", aea_exact)
+
+#define ZONVERT_EPSG_METHODS(X)                                                  \
+  X(9807, kTransverseMercator, "Transverse Mercator")                            \
+  X(9808, kTransverseMercator, "Transverse Mercator (South Orientated)")         \
+  X(9801, kLambertConformalConic, "Lambert Conic Conformal (1SP)")               \
+  X(9802, kLambertConformalConic, "Lambert Conic Conformal (2SP)")               \
+  X(1051, kLambertConformalConic, "Lambert Conic Conformal (2SP Michigan)")      \
+  X(9804, kMercator, "Mercator (variant A)")                                     \
+  X(9805, kMercator, "Mercator (variant B)")                                     \
+  X(9806, kCassiniSoldner, "Cassini-Soldner")                                    \
+  X(9812, kObliqueMercator, "Hotine Oblique Mercator (variant A)")               \
+  X(9815, kObliqueMercator, "Hotine Oblique Mercator (variant B)")               \
+  X(9828, kBonne, "Bonne (South Orientated)")                                    \
+  X(9822, kAlbersEqualArea, "Albers Equal Area")

@@ -47,23 +47,33 @@ inline Method MethodOf(const Kernel& kernel) {
   return kernel.index() < kLegacyKernelCount ? Method::kLegacy : Method::kExact;
 }
 
-// The kernel of `family` over `record`.  Mercator takes its scale factor and
-// central meridian from the caller (merc::Prepare); kNone and kMercator give
-// std::monostate here.
+// The kernel of `family` over `record`: the legacy namespace's
+// Prepare(record) where it has one.  Mercator takes its scale factor and
+// central meridian from the caller (merc::Prepare); kNone, Mercator and the
+// families without a legacy kernel give std::monostate here.
+template <typename PrepareFn>
+Kernel PrepareIfFromRecord(PrepareFn prepare, const ZoneParams& record) {
+  if constexpr (std::is_invocable_v<PrepareFn, const ZoneParams&>) {
+    return prepare(record);
+  } else {
+    return std::monostate{};
+  }
+}
+#define ZONVERT_PREPARE_LEGACY(id, name, legacy, exact)                                       \
+  case Family::id:                                                                              \
+    return PrepareIfFromRecord(                                                                 \
+        [](const auto& r) -> decltype(legacy::Prepare(r)) { return legacy::Prepare(r); }, record);
+#define ZONVERT_NO_LEGACY(id, name, exact) case Family::id:
 inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
   switch (family) {
-    case Family::kTransverseMercator: return tmerc::Prepare(record);
-    case Family::kLambertConformalConic: return lcc::Prepare(record);
-    case Family::kCassiniSoldner: return cass::Prepare(record);
-    case Family::kBonne: return bonne::Prepare(record);
-    case Family::kObliqueConformalDouble: return ocd::Prepare(record);
-    case Family::kMercator:
-    case Family::kObliqueMercator:
-    case Family::kAlbersEqualArea:
+    ZONVERT_LEGACY_FAMILIES(ZONVERT_PREPARE_LEGACY)
+    ZONVERT_EXACT_FAMILIES(ZONVERT_NO_LEGACY)
     case Family::kNone: break;
   }
   return std::monostate{};
 }
+#undef ZONVERT_PREPARE_LEGACY
+#undef ZONVERT_NO_LEGACY
 
 // A family's functions as one type, for code that is written once for all
 // families: KernelOps<C>::Forward(k, lat, lon) and so on.  kExact tells the

@@ -46,6 +46,25 @@ inline Family FamilyOfName(std::string_view name) {
   return Family::kNone;
 }
 
+// The EPSG method of a code and its family (projections/families.h); a
+// null name and kNone for a code not listed.
+struct EpsgMethod {
+  int code;
+  Family family;
+  const char* name;
+};
+constexpr EpsgMethod EpsgMethodOf(int code) {
+#define ZONVERT_EPSG_METHOD_CASE(epsg, id, text) \
+  case epsg:                                      \
+    return {epsg, Family::id, text};
+  switch (code) {
+    ZONVERT_EPSG_METHODS(ZONVERT_EPSG_METHOD_CASE)
+    default: break;
+  }
+#undef ZONVERT_EPSG_METHOD_CASE
+  return {code, Family::kNone, nullptr};
+}
+
 // Easting and northing, metres.
 struct GridPoint {
   double x;

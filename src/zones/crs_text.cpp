@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "projections/projection.h"
 #include "zones/definition_text.h"
 
 namespace zonvert {
@@ -221,6 +222,14 @@ void Method(CrsDescription* crs, const char* name, int code) {
   crs->methodName = name;
   crs->methodCode = code;
 }
+// A method of the catalogue's EPSG rows, named as projections/families.h
+// lists it.
+template <int kCode>
+void Method(CrsDescription* crs) {
+  constexpr EpsgMethod kMethod = EpsgMethodOf(kCode);
+  static_assert(kMethod.name != nullptr, "an EPSG method of projections/families.h");
+  Method(crs, kMethod.name, kCode);
+}
 
 CrsAxis AxisOfLetter(char letter) {
   switch (letter) {
@@ -261,7 +270,7 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
     char name[32];
     std::snprintf(name, sizeof name, "UTM zone %d%c", static_cast<int>(zone), south ? 'S' : 'N');
     crs->conversionName = name;
-    Method(crs, "Transverse Mercator", 9807);
+    Method<9807>(crs);
     Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
     Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
     Add(crs, kScaleNaturalOrigin, kUtmScale, K::kScale);
@@ -275,14 +284,14 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       if (southOrientated) {
         // The tokens reverse the axes after the false origin (westing
         // -(x + x_0)); the method's westing is FE - x.
-        Method(crs, "Transverse Mercator (South Orientated)", 9808);
+        Method<9808>(crs);
         x0 = -x0;
         y0 = -y0;
       } else {
-        Method(crs, "Transverse Mercator", 9807);
+        Method<9807>(crs);
       }
     } else if (proj == "cass") {
-      Method(crs, "Cassini-Soldner", 9806);
+      Method<9806>(crs);
     } else {
       // Bonne's latitude of natural origin is its standard parallel.
       if (!v.text().AngleDeg("lat_1", &lat0)) {
@@ -308,7 +317,7 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       return false;
     }
     if (lat2 == lat1 && lat0 == lat1) {
-      Method(crs, "Lambert Conic Conformal (1SP)", 9801);
+      Method<9801>(crs);
       Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
       Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
       Add(crs, kScaleNaturalOrigin, k0, K::kScale);
@@ -325,8 +334,8 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
     }
     scaling *= k0;
     const bool michigan = scaling != 1.0;
-    if (michigan) Method(crs, "Lambert Conic Conformal (2SP Michigan)", 1051);
-    else Method(crs, "Lambert Conic Conformal (2SP)", 9802);
+    if (michigan) Method<1051>(crs);
+    else Method<9802>(crs);
     Add(crs, kLatFalseOrigin, lat0, K::kAngle);
     Add(crs, kLonFalseOrigin, lon0, K::kAngle);
     Add(crs, kLat1stParallel, lat1, K::kAngle);
@@ -345,10 +354,10 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       return false;
     }
     if (variantB) {
-      Method(crs, "Mercator (variant B)", 9805);
+      Method<9805>(crs);
       Add(crs, kLat1stParallel, latTs, K::kAngle);
     } else {
-      Method(crs, "Mercator (variant A)", 9804);
+      Method<9804>(crs);
       Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
     }
     Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
@@ -366,8 +375,8 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       return false;
     }
     const bool variantA = v.Has("no_uoff");
-    if (variantA) Method(crs, "Hotine Oblique Mercator (variant A)", 9812);
-    else Method(crs, "Hotine Oblique Mercator (variant B)", 9815);
+    if (variantA) Method<9812>(crs);
+    else Method<9815>(crs);
     Add(crs, kLatCentre, lat0, K::kAngle);
     Add(crs, kLonCentre, lonc, K::kAngle);
     Add(crs, kAzimuth, alpha, K::kAngle);
@@ -383,7 +392,7 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
       *why = "an Albers definition without lat_1, or a malformed lat_2";
       return false;
     }
-    Method(crs, "Albers Equal Area", 9822);
+    Method<9822>(crs);
     Add(crs, kLatFalseOrigin, lat0, K::kAngle);
     Add(crs, kLonFalseOrigin, lon0, K::kAngle);
     Add(crs, kLat1stParallel, lat1, K::kAngle);

@@ -107,9 +107,9 @@ std::string CodeText(int32_t zoneCode) { return "zone code " + std::to_string(zo
 
 }  // namespace
 
-bool CassExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                         const DefinitionText& catalogue, cass_exact::Definition* out,
-                         std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, cass_exact::Definition* out,
+                 std::string* why) {
   (void)settings;  // no block set-up for this family
   if (FamilyOfZone(zoneCode) != Family::kCassiniSoldner) {
     *why = CodeText(zoneCode) + " is not a Cassini-Soldner zone";
@@ -151,9 +151,9 @@ bool CassExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   return true;
 }
 
-bool BonneExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                          const DefinitionText& catalogue, bonne_exact::Definition* out,
-                          std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, bonne_exact::Definition* out,
+                 std::string* why) {
   (void)settings;  // no block set-up for this family
   if (FamilyOfZone(zoneCode) != Family::kBonne) {
     *why = CodeText(zoneCode) + " is not a Bonne zone";

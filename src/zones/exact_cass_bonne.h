@@ -36,12 +36,12 @@ namespace zonvert {
 
 // False with a one-line reason in *why when the code is not of the family
 // or a value can come neither from the record nor from the catalogue.
-bool CassExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                         const DefinitionText& catalogue, cass_exact::Definition* out,
-                         std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, cass_exact::Definition* out,
+                 std::string* why);
 
-bool BonneExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                          const DefinitionText& catalogue, bonne_exact::Definition* out,
-                          std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, bonne_exact::Definition* out,
+                 std::string* why);
 
 }  // namespace zonvert

@@ -105,9 +105,9 @@ double ExactFalseOrigin(double metres, bool usSurveyFeet) {
   return metres;
 }
 
-bool TmercExactDefinition(int32_t zoneCode, const ZoneParams& record,
-                          const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
-                          tmerc_exact::Definition* out, std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record,
+                 const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
+                 tmerc_exact::Definition* out, std::string* why) {
   const double* P = record.p;
   tmerc_exact::Definition d{};
   if (!Ellipsoid(zoneCode, P[0], P[1], catalogue, &d.a, &d.f, why)) return false;
@@ -141,9 +141,9 @@ bool TmercExactDefinition(int32_t zoneCode, const ZoneParams& record,
   return true;
 }
 
-bool MercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                         const DefinitionText& catalogue, merc_exact::Definition* out,
-                         std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, merc_exact::Definition* out,
+                 std::string* why) {
   merc_exact::Definition d{};
   if (!Ellipsoid(zoneCode, record.p[0], record.p[1], catalogue, &d.a, &d.f, why)) return false;
   d.latTsDeg = settings.mercatorTrueScaleLatDeg;
@@ -161,9 +161,9 @@ bool MercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneS
   return true;
 }
 
-bool LccExactDefinition(int32_t zoneCode, const ZoneParams& record,
-                        const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
-                        lcc_exact::Definition* out, std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record,
+                 const ZoneSettings& /*settings*/, const DefinitionText& catalogue,
+                 lcc_exact::Definition* out, std::string* why) {
   const double* P = record.p;
   lcc_exact::Definition d{};
   if (!Ellipsoid(zoneCode, P[0], P[2] * P[2], catalogue, &d.a, &d.f, why)) return false;

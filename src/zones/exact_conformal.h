@@ -48,15 +48,15 @@ namespace zonvert {
 // Each fills *out and returns true, or returns false with a one-line
 // reason in *why (out is then left alone).  `record` is the zone's record
 // after SetUpZoneBlock; `catalogue` may be empty.
-bool TmercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                          const DefinitionText& catalogue, tmerc_exact::Definition* out,
-                          std::string* why);
-bool MercExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                         const DefinitionText& catalogue, merc_exact::Definition* out,
-                         std::string* why);
-bool LccExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                        const DefinitionText& catalogue, lcc_exact::Definition* out,
-                        std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, tmerc_exact::Definition* out,
+                 std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, merc_exact::Definition* out,
+                 std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, lcc_exact::Definition* out,
+                 std::string* why);
 
 // The exact metre value of a false easting or northing read from a record
 // (see above).  usSurveyFeet: the catalogue defines the zone in US survey

@@ -50,9 +50,9 @@ bool Pick(std::string_view name, double recordValue, bool recordUsable, const De
 
 }  // namespace
 
-bool EovExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                        const DefinitionText& catalogue, eov_exact::Definition* out,
-                        std::string* why) {
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, eov_exact::Definition* out,
+                 std::string* why) {
   (void)settings;  // no setting changes this zone
   std::string reason;
   if (FamilyOfZone(zoneCode) != Family::kObliqueConformalDouble) {

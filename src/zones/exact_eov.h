@@ -25,8 +25,8 @@ namespace zonvert {
 // must agree (1e-9 degree, 1 mm).  No setting of `settings` applies to this
 // zone.  False, with the reason in *why and *out untouched, when the code
 // is of another family or a value is missing, malformed or in conflict.
-bool EovExactDefinition(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
-                        const DefinitionText& catalogue, eov_exact::Definition* out,
-                        std::string* why);
+bool DefineExact(int32_t zoneCode, const ZoneParams& record, const ZoneSettings& settings,
+                 const DefinitionText& catalogue, eov_exact::Definition* out,
+                 std::string* why);
 
 }  // namespace zonvert

@@ -8,13 +8,13 @@
 namespace zonvert {
 namespace {
 
-// Fills the definition through `define`, then the kernel and its ellipsoid.
-template <typename Definition, typename Define, typename PrepareFn>
+// Fills the family's definition from the zone (DefineExact, overloaded on
+// the exact namespace's Definition), then the kernel and its ellipsoid.
+template <typename Definition, typename PrepareFn>
 bool Build(const Zone& zone, const ZoneSettings& settings, const DefinitionText& catalogue,
-           Define define, PrepareFn prepare, Kernel* kernel, ExactEllipsoid* ellipsoid,
-           std::string* why) {
+           PrepareFn prepare, Kernel* kernel, ExactEllipsoid* ellipsoid, std::string* why) {
   Definition definition{};
-  if (!define(zone.code, zone.record, settings, catalogue, &definition, why)) return false;
+  if (!DefineExact(zone.code, zone.record, settings, catalogue, &definition, why)) return false;
   *kernel = prepare(definition);
   ellipsoid->a = definition.a;
   ellipsoid->f = definition.f;
@@ -27,31 +27,19 @@ bool PrepareExactKernel(const Zone& zone, const ZoneSettings& settings,
                         std::string_view catalogueDefinition, Kernel* kernel,
                         ExactEllipsoid* ellipsoid, std::string* why) {
   const DefinitionText catalogue(catalogueDefinition);
+#define ZONVERT_BUILD_EXACT(id, name, legacy, exact) \
+  case Family::id:                                   \
+    return Build<exact::Definition>(zone, settings, catalogue, exact::Prepare, kernel, ellipsoid, why);
+#define ZONVERT_EPSG_ONLY(id, name, exact) case Family::id:
   switch (zone.family) {
-    case Family::kTransverseMercator:
-      return Build<tmerc_exact::Definition>(zone, settings, catalogue, TmercExactDefinition,
-                                            tmerc_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kLambertConformalConic:
-      return Build<lcc_exact::Definition>(zone, settings, catalogue, LccExactDefinition,
-                                          lcc_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kMercator:
-      return Build<merc_exact::Definition>(zone, settings, catalogue, MercExactDefinition,
-                                           merc_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kCassiniSoldner:
-      return Build<cass_exact::Definition>(zone, settings, catalogue, CassExactDefinition,
-                                           cass_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kBonne:
-      return Build<bonne_exact::Definition>(zone, settings, catalogue, BonneExactDefinition,
-                                            bonne_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kObliqueConformalDouble:
-      return Build<eov_exact::Definition>(zone, settings, catalogue, EovExactDefinition,
-                                          eov_exact::Prepare, kernel, ellipsoid, why);
-    case Family::kObliqueMercator:
-    case Family::kAlbersEqualArea:
-      *why = "the family has EPSG rows only (epsg:N)";
-      return false;
+    ZONVERT_LEGACY_FAMILIES(ZONVERT_BUILD_EXACT)
+    ZONVERT_EXACT_FAMILIES(ZONVERT_EPSG_ONLY)
+    *why = "the family has EPSG rows only (epsg:N)";
+    return false;
     case Family::kNone: break;
   }
+#undef ZONVERT_BUILD_EXACT
+#undef ZONVERT_EPSG_ONLY
   *why = "the zone selects no projection";
   return false;
 }

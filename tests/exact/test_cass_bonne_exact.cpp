@@ -352,7 +352,7 @@ TEST(CassExactDefinitionOf, RecordThenCatalogue) {
     cass_exact::Definition d{};
     std::string why;
     const bool ok =
-        CassExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
+        DefineExact(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
     ASSERT_EQ(ok, c.ok) << why;
     if (!ok) {
       EXPECT_NE(why.find(c.whyPart), std::string::npos) << why;
@@ -401,7 +401,7 @@ TEST(BonneExactDefinitionOf, RecordThenCatalogue) {
     bonne_exact::Definition d{};
     std::string why;
     const bool ok =
-        BonneExactDefinition(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
+        DefineExact(c.code, record, ZoneSettings{}, DefinitionText(c.catalogue), &d, &why);
     ASSERT_EQ(ok, c.ok) << why;
     if (!ok) {
       EXPECT_NE(why.find(c.whyPart), std::string::npos) << why;

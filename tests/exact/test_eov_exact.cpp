@@ -125,8 +125,8 @@ TEST(EovExactKernel, FactorsMatchFiniteDifferences) {
 TEST(EovExactDefinitionTest, FromRecordAndCatalogue) {
   eov_exact::Definition d{};
   std::string why;
-  ASSERT_TRUE(EovExactDefinition(kEovCode, kEovRecord, ZoneSettings{}, DefinitionText(kEovCatalogue),
-                                 &d, &why))
+  ASSERT_TRUE(DefineExact(kEovCode, kEovRecord, ZoneSettings{}, DefinitionText(kEovCatalogue),
+                          &d, &why))
       << why;
   EXPECT_EQ(d.lat0Deg, kEovRecord.p[6]);  // the record's value itself
   EXPECT_EQ(d.lon0Deg, kEovRecord.p[8]);
@@ -140,8 +140,8 @@ TEST(EovExactDefinitionTest, FromRecordAndCatalogue) {
   ZoneParams holed = kEovRecord;
   holed.p[6] = kNaN;
   holed.p[12] = kNaN;
-  ASSERT_TRUE(EovExactDefinition(kEovCode, holed, ZoneSettings{}, DefinitionText(kEovCatalogue), &d,
-                                 &why))
+  ASSERT_TRUE(DefineExact(kEovCode, holed, ZoneSettings{}, DefinitionText(kEovCatalogue), &d,
+                          &why))
       << why;
   EXPECT_NEAR(d.lat0Deg, kLat0Deg, 1e-14);
   EXPECT_EQ(d.y0, 200000.0);
@@ -177,8 +177,8 @@ TEST(EovExactDefinitionTest, Refusals) {
     SCOPED_TRACE(c.what);
     eov_exact::Definition d{1, 2, 3, 4, 5, 6, 7};
     std::string why;
-    EXPECT_FALSE(EovExactDefinition(c.code, *c.record, ZoneSettings{}, DefinitionText(c.catalogue),
-                                    &d, &why));
+    EXPECT_FALSE(DefineExact(c.code, *c.record, ZoneSettings{}, DefinitionText(c.catalogue),
+                             &d, &why));
     EXPECT_NE(why.find(c.reason), std::string::npos) << why;
     EXPECT_EQ(d.a, 1.0);  // untouched
   }

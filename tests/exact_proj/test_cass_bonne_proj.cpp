@@ -151,7 +151,7 @@ TEST_F(CassBonneAgainstProj, EveryCassiniZoneWithinOneMillimetre) {
     const DefinitionText text(row.definition);
     cass_exact::Definition def{};
     std::string why;
-    ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why))
+    ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, text, &def, &why))
         << why;
     const cass_exact::Constants k = cass_exact::Prepare(def);
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
@@ -181,7 +181,7 @@ TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
     const DefinitionText text(row.definition);
     bonne_exact::Definition def{};
     std::string why;
-    ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &def, &why))
+    ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, text, &def, &why))
         << why;
     const bonne_exact::Constants k = bonne_exact::Prepare(def);
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
@@ -222,12 +222,12 @@ TEST_F(CassBonneAgainstProj, RecordValuesAgreeWithTheCatalogue) {
     if (row.family == "cass") {
       cass_exact::Definition d{};
       // Without the catalogue: everything from the record.
-      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, none, &d, &why))
+      ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, none, &d, &why))
           << why;
       gotA = d.a, gotF = d.f, gotLat = d.lat0Deg, gotLon = d.lon0Deg, gotX0 = d.x0, gotY0 = d.y0;
     } else {
       bonne_exact::Definition d{};
-      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+      ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, text, &d, &why))
           << why;
       gotA = d.a, gotF = d.f, gotLat = d.lat1Deg, gotLon = d.lon0Deg, gotX0 = d.x0, gotY0 = d.y0;
     }
@@ -257,13 +257,13 @@ TEST_F(CassBonneAgainstProj, FactorsAgreeWithProj) {
     Box box{};
     if (row.family == "cass") {
       cass_exact::Definition d{};
-      ASSERT_TRUE(CassExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+      ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, text, &d, &why))
           << why;
       c = cass_exact::Prepare(d);
       box = AreaOf(row, d.lat0Deg, d.lon0Deg);
     } else {
       bonne_exact::Definition d{};
-      ASSERT_TRUE(BonneExactDefinition(row.code, zone.record, ZoneSettings{}, text, &d, &why))
+      ASSERT_TRUE(DefineExact(row.code, zone.record, ZoneSettings{}, text, &d, &why))
           << why;
       b = bonne_exact::Prepare(d);
       box = AreaOf(row, d.lat1Deg, d.lon0Deg);

@@ -218,10 +218,10 @@ TEST(ExactAgainstPeer, TransverseMercatorZones) {
       const DefinitionText catalogue(definition);
       tmerc_exact::Definition d;
       std::string why;
-      ASSERT_TRUE(TmercExactDefinition(code, zone.record, settings, catalogue, &d, &why)) << why;
+      ASSERT_TRUE(DefineExact(code, zone.record, settings, catalogue, &d, &why)) << why;
       // The record alone defines the zone: the catalogue is not needed.
       tmerc_exact::Definition alone;
-      ASSERT_TRUE(TmercExactDefinition(code, zone.record, settings, DefinitionText(), &alone, &why))
+      ASSERT_TRUE(DefineExact(code, zone.record, settings, DefinitionText(), &alone, &why))
           << why;
       EXPECT_EQ(alone.lat0Deg, d.lat0Deg);
       EXPECT_NEAR(alone.x0, d.x0, 1e-9);
@@ -263,8 +263,8 @@ TEST(ExactAgainstPeer, MercatorZones) {
           WithParameter(WithParameter(row.definition, "lat_ts", ts.str()), "lon_0", cm.str());
       merc_exact::Definition d;
       std::string why;
-      ASSERT_TRUE(MercExactDefinition(ApplyZoneAlias(row.code), zone.record, settings,
-                                      DefinitionText(definition), &d, &why))
+      ASSERT_TRUE(DefineExact(ApplyZoneAlias(row.code), zone.record, settings,
+                              DefinitionText(definition), &d, &why))
           << why;
       const Box box = peer.AreaOf(row.epsg, Box{-180.0, kUtmSouthDeg, 180.0, kUtmNorthDeg});
       CompareWithPeer(peer, row.key, definition, merc_exact::Prepare(d), box, &result.forward,
@@ -289,11 +289,11 @@ TEST(ExactAgainstPeer, LambertConformalConicZones) {
     lcc_exact::Definition d;
     std::string why;
     ASSERT_TRUE(
-        LccExactDefinition(code, zone.record, settings, DefinitionText(row.definition), &d, &why))
+        DefineExact(code, zone.record, settings, DefinitionText(row.definition), &d, &why))
         << why;
     // Without the catalogue the cone's defining latitudes are missing.
     lcc_exact::Definition alone;
-    EXPECT_FALSE(LccExactDefinition(code, zone.record, settings, DefinitionText(), &alone, &why));
+    EXPECT_FALSE(DefineExact(code, zone.record, settings, DefinitionText(), &alone, &why));
     EXPECT_NE(why.find("lat_1"), std::string::npos) << why;
 
     double lat0 = d.lat0Deg;
@@ -336,14 +336,14 @@ TEST(ExactDefinitions, RecordGapsFallBackToTheCatalogue) {
   const ZoneSettings settings;
   tmerc_exact::Definition d;
   std::string why;
-  EXPECT_FALSE(TmercExactDefinition(8001, record, settings, DefinitionText(), &d, &why));
+  EXPECT_FALSE(DefineExact(8001, record, settings, DefinitionText(), &d, &why));
   EXPECT_NE(why.find("ellipsoid"), std::string::npos) << why;
   record.p[3] = NAN;
   record.p[5] = NAN;
   const DefinitionText bng(
       "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000.0 +y_0=-100000.0 "
       "+a=6377563.396 +rf=299.3249646 +units=m");
-  ASSERT_TRUE(TmercExactDefinition(8001, record, settings, bng, &d, &why)) << why;
+  ASSERT_TRUE(DefineExact(8001, record, settings, bng, &d, &why)) << why;
   EXPECT_EQ(d.a, 6377563.396);
   EXPECT_EQ(d.k0, 0.9996012717);
   EXPECT_EQ(d.lon0Deg, -2.0);
@@ -353,7 +353,7 @@ TEST(ExactDefinitions, RecordGapsFallBackToTheCatalogue) {
   polar.mercatorTrueScaleLatDeg = 90.0;
   record.p[0] = 6378137.0;
   record.p[1] = 0.0066943799901413165;
-  EXPECT_FALSE(MercExactDefinition(99, record, polar, DefinitionText(), &m, &why));
+  EXPECT_FALSE(DefineExact(99, record, polar, DefinitionText(), &m, &why));
   EXPECT_NE(why.find("true scale"), std::string::npos) << why;
 }
 

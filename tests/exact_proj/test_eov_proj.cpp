@@ -1,5 +1,5 @@
 // The exact EOV kernel, built from the shipped parameter file and catalogue
-// row through EovExactDefinition, against PROJ (Debian libproj-dev) over
+// row through DefineExact, against PROJ (Debian libproj-dev) over
 // EPSG:23700's area of use: the row's own definition string as a PROJ
 // conversion, and the EPSG:4237 (HD72) to EPSG:23700 operation from PROJ's
 // database.  Forward and inverse, on a grid of points, within 1 mm.
@@ -52,8 +52,8 @@ void BuildEov(EovZone* zone) {
   const ZoneParams* record = index.Find(FileKeyOf(zone->row.code));
   ASSERT_NE(record, nullptr);
   eov_exact::Definition d{};
-  ASSERT_TRUE(EovExactDefinition(zone->row.code, *record, ZoneSettings{},
-                                 DefinitionText(zone->row.definition), &d, &why))
+  ASSERT_TRUE(DefineExact(zone->row.code, *record, ZoneSettings{},
+                          DefinitionText(zone->row.definition), &d, &why))
       << why;
   zone->k = eov_exact::Prepare(d);
 }

@@ -39,6 +39,7 @@ import argparse
 import csv
 import math
 import os
+import re
 import sqlite3
 import sys
 from decimal import Decimal
@@ -47,21 +48,28 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DB = "/usr/share/proj/proj.db"
 DEFAULT_OUT = os.path.join(HERE, "epsg_crs.csv")
 
-# EPSG method code -> (family, method label).
-METHODS = {
-    9807: ("tmerc", "Transverse Mercator"),
-    9808: ("tmerc", "Transverse Mercator (South Orientated)"),
-    9801: ("lcc", "Lambert Conic Conformal (1SP)"),
-    9802: ("lcc", "Lambert Conic Conformal (2SP)"),
-    1051: ("lcc", "Lambert Conic Conformal (2SP Michigan)"),
-    9804: ("merc", "Mercator (variant A)"),
-    9805: ("merc", "Mercator (variant B)"),
-    9806: ("cass", "Cassini-Soldner"),
-    9812: ("omerc", "Hotine Oblique Mercator (variant A)"),
-    9815: ("omerc", "Hotine Oblique Mercator (variant B)"),
-    9828: ("bonne", "Bonne (South Orientated)"),
-    9822: ("aea", "Albers Equal Area"),
-}
+# EPSG method code -> (family, method label), from the library's one list
+# of families and their EPSG methods (src/projections/families.h).
+FAMILIES_HEADER = os.path.join(HERE, "..", "..", "src", "projections", "families.h")
+_FAMILY_RE = re.compile(r'X\((k\w+),\s*"(\w+)"')
+_METHOD_RE = re.compile(r'X\((\d+),\s*(k\w+),\s*"([^"]+)"\)')
+
+
+def read_methods(path=FAMILIES_HEADER):
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    families = dict(_FAMILY_RE.findall(text))
+    methods = {}
+    for code, family, label in _METHOD_RE.findall(text):
+        if family not in families:
+            raise SystemExit(f"epsg: {path}: method {code} names no family ({family})")
+        methods[int(code)] = (families[family], label)
+    if not methods:
+        raise SystemExit(f"epsg: {path}: no EPSG methods")
+    return methods
+
+
+METHODS = read_methods()
 
 # EPSG parameter codes.
 LAT_NATURAL_ORIGIN = 8801
