@@ -103,14 +103,14 @@ TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
 // 3568).
 const GigsCase kGigsCases[] = {
     // 5101, file 1: WGS 84 / British National Grid (no EPSG equivalent)
-    {"GIGS_conv_5101_TM_output_part1_JHS.txt",
+    {"GIGS_conv_5101_TM_output_set1_JHS.txt",
      Tmerc({kWgs84.a, kWgs84.f, 49.0, -2.0, 0.9996012717, 400000.0, -100000.0}), 1.0, 0.0, 1.0,
      1.0},
     // 5101, file 2: WGS 84 / UTM zone 31N
-    {"GIGS_conv_5101_TM_output_part2_JHS.txt",
+    {"GIGS_conv_5101_TM_output_set2_JHS.txt",
      Tmerc({kWgs84.a, kWgs84.f, 0.0, 3.0, 0.9996, 500000.0, 0.0}), 1.0, 0.0, 1.0, 1.0},
     // 5101, file 3: GDA94 / MGA zone 54
-    {"GIGS_conv_5101_TM_output_part3_JHS.txt",
+    {"GIGS_conv_5101_TM_output_set3_JHS.txt",
      Tmerc({kGrs80.a, kGrs80.f, 0.0, 141.0, 0.9996, 500000.0, 10000000.0}), 1.0, 0.0, 1.0, 1.0},
     // 5113: Hartebeesthoek94 / Lo21, south-orientated (westing, southing)
     {"GIGS_conv_5113_TMSO_output.txt", Tmerc({kWgs84.a, kWgs84.f, 0.0, 21.0, 1.0, 0.0, 0.0}), 1.0,
@@ -120,38 +120,38 @@ const GigsCase kGigsCases[] = {
      Cass({kGrs80.a, kGrs80.f, Dms(2, 7, 18.0471), Dms(103, 25, 40.5704), -14810.562, 8758.32}),
      1.0, 0.0, 1.0, 1.0},
     // 5105, file 2: HD72 / EOV (Hotine Oblique Mercator variant B)
-    {"GIGS_conv_5105_HOM-B_output_part2.txt",
+    {"GIGS_conv_5105_HOM-B_output_set2.txt",
      Eov({kGrs67.a, kGrs67.f, Dms(47, 8, 39.8174), Dms(19, 2, 54.8584), 0.99993, 650000.0,
           200000.0}),
      1.0, 0.0, 1.0, 1.0},
     // 5105, file 2 again: EOV as Hotine Oblique Mercator variant B with
     // azimuth and rectified grid angle 90 (the general kernel)
-    {"GIGS_conv_5105_HOM-B_output_part2.txt",
+    {"GIGS_conv_5105_HOM-B_output_set2.txt",
      Hom({kGrs67.a, kGrs67.f, Dms(47, 8, 39.8174), Dms(19, 2, 54.8584), 90.0, 90.0, 0.99993,
           650000.0, 200000.0, zonvert::hom_exact::Variant::kB}),
      1.0, 0.0, 1.0, 1.0},
     // 5102, file 1: ED50 / France EuroLambert (1SP)
-    {"GIGS_conv_5102_LCC1_output_part1.txt",
+    {"GIGS_conv_5102_LCC1_output_set1.txt",
      Lcc({kInternational.a, kInternational.f, 46.8, 46.8, 46.8, kParisDeg, 0.99987742, 600000.0,
           2200000.0}),
      1.0, 0.0, 1.0, 1.0},
     // 5102, file 2: NTF (Paris) / Lambert zone II, angles in grads from Paris
-    {"GIGS_conv_5102_LCC1_output_part2.txt",
+    {"GIGS_conv_5102_LCC1_output_set2.txt",
      Lcc({kClarke1880Ign.a, kClarke1880Ign.f, 52.0 * kGradDeg, 52.0 * kGradDeg, 52.0 * kGradDeg,
           kParisDeg, 0.99987742, 600000.0, 2200000.0}),
      kGradDeg, kParisDeg, 1.0, 1.0},
     // 5103, file 1: Belge 1972 / Belgian Lambert 72 (2SP)
-    {"GIGS_conv_5103_LCC2_output_part1.txt",
+    {"GIGS_conv_5103_LCC2_output_set1.txt",
      Lcc({kInternational.a, kInternational.f, 90.0, Dms(51, 10, 0.00204), Dms(49, 50, 0.00204),
           Dms(4, 22, 2.952), 1.0, 150000.013, 5400088.438}),
      1.0, 0.0, 1.0, 1.0},
     // 5103, file 2: NAD83(HARN) / Utah North (ft)
-    {"GIGS_conv_5103_LCC2_output_part2.txt",
+    {"GIGS_conv_5103_LCC2_output_set2.txt",
      Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
           500000.0001504, 999999.999996}),
      1.0, 0.0, kFootMetres, 1.0},
     // 5103, file 3: NAD83(HARN) / Utah North (ftUS)
-    {"GIGS_conv_5103_LCC2_output_part3.txt",
+    {"GIGS_conv_5103_LCC2_output_set3.txt",
      Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
           500000.00001016, 999999.99998984}),
      1.0, 0.0, kUsFootMetres, 1.0},
