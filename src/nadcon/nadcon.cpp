@@ -37,6 +37,7 @@
 
 #include <bit>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -111,9 +112,9 @@ enum class FileOutcome { kRead, kMissing, kUnreadable, kDamaged };
 // nan arc-seconds, not a datum shift".
 std::string BadValueText(const NadconBadValue& bad) {
   char number[32];
-  std::snprintf(number, sizeof number, "%g", static_cast<double>(bad.value));
+  char* const end = std::to_chars(number, number + sizeof number, bad.value).ptr;
   return "the value at row " + std::to_string(bad.row) + ", column " + std::to_string(bad.col) +
-         " is " + number + " arc-seconds, not a datum shift";
+         " is " + std::string(number, end) + " arc-seconds, not a datum shift";
 }
 
 // Checks the values of an open grid file record by record (one record's

@@ -3,7 +3,7 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 #include "projections/projection.h"
 #include "zones/definition_text.h"
@@ -267,9 +267,8 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
     }
     if (!settings.hasCentralMeridian) lon0 = zone * kUtmZoneWidthDeg + kUtmZoneOneWestDeg;
     const bool south = settings.south || v.Has("south");
-    char name[32];
-    std::snprintf(name, sizeof name, "UTM zone %d%c", static_cast<int>(zone), south ? 'S' : 'N');
-    crs->conversionName = name;
+    crs->conversionName =
+        "UTM zone " + std::to_string(static_cast<int>(zone)) + (south ? "S" : "N");
     Method<9807>(crs);
     Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
     Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
@@ -428,9 +427,10 @@ void AppendEscapedJson(std::string* out, const std::string& text) {
       *out += '\\';
       *out += c;
     } else if (u < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", u);
-      *out += escaped;
+      static constexpr char kHex[] = "0123456789abcdef";
+      *out += "\\u00";
+      *out += kHex[u >> 4];
+      *out += kHex[u & 0xf];
     } else {
       *out += c;
     }
