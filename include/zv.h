@@ -114,6 +114,10 @@ extern "C" {
 #define ZV_ERR_EXACT_ONLY 11              /* an EPSG row (key epsg:N) asked for with
                                              ZV_METHOD_LEGACY: it opens with
                                              ZV_METHOD_EXACT only */
+#define ZV_ERR_GRID_MISSING 12            /* the registry has operations between the two
+                                             datums but none can run: grid files are
+                                             missing (the message names them and where
+                                             to put them) */
 
 /* Status of one point. */
 #define ZV_OK 0              /* converted */
@@ -129,6 +133,9 @@ extern "C" {
  * tool's --strict and Python's errors="raise" give it to the points that
  * zv_check_area flags, so that zv_status_text names them. */
 #define ZV_OUTSIDE_AREA 6
+/* zv_transform: no candidate operation of the datum step applies at this
+ * point (outside every candidate's area of use, or outside its grids). */
+#define ZV_NO_OPERATION 7
 
 typedef struct zv_context zv_context;
 typedef struct zv_zone zv_zone;
@@ -416,14 +423,21 @@ typedef struct zv_transformer zv_transformer;
 #define ZV_DATUM_NONE 1    /* no datum step, whatever the datums say */
 #define ZV_DATUM_27TO83 2  /* NADCON NAD 27 -> NAD 83 */
 #define ZV_DATUM_83TO27 3  /* NADCON NAD 83 -> NAD 27 */
+/* zv_transformer_datum_step: an operation of the EPSG registry (see
+ * zv_transformer_describe); never an option. */
+#define ZV_DATUM_OPERATION 4
 
 typedef struct zv_transformer_options {
   zv_zone_options from;  /* units and settings of the source side */
   zv_zone_options to;    /* units and settings of the target side */
   int datum;             /* ZV_DATUM_AUTO (default), ZV_DATUM_NONE, ZV_DATUM_27TO83, ZV_DATUM_83TO27 */
+  const char *operation; /* NULL or "" (default): with ZV_DATUM_AUTO, chosen per point among
+                            the candidates; "EPSG:NNNN" (also "epsg:NNNN", "EPSG::NNNN") pins
+                            that EPSG operation, run in whichever direction the sides need */
 } zv_transformer_options;
 
-/* Both sides' defaults (zv_zone_options_init) and ZV_DATUM_AUTO. */
+/* Both sides' defaults (zv_zone_options_init), ZV_DATUM_AUTO and no
+ * pinned operation. */
 ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options);
 
 /*
@@ -469,9 +483,56 @@ ZV_API const zv_zone *ZV_CALL zv_transformer_zone(const zv_transformer *transfor
 
 ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
 
-/* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83
- * or ZV_DATUM_83TO27. */
+/* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83,
+ * ZV_DATUM_83TO27 or ZV_DATUM_OPERATION. */
 ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
+
+/* One operation of the datum step (an EPSG operation, or a path of two
+ * through another geographic CRS).  Strings are valid while the object
+ * that gave them (transformer or operation list) is open. */
+typedef struct zv_operation_info {
+  const char *code;       /* "EPSG:1241"; a path through another CRS joins codes by " + ";
+                             "" when no step is needed (same datum) */
+  const char *name;       /* EPSG name(s), joined the same way; "no datum step" for none */
+  double accuracy;        /* metres; NaN when EPSG states none; 0 when no step is needed */
+  double south, west, north, east;  /* area of use, degrees (west > east crosses 180) */
+  const char *area_name;  /* EPSG area name, or "" */
+  const char *grids;      /* grid files it reads (EPSG names), comma-separated, "" for none */
+  const char *grid_paths; /* where each grid was found, comma-separated, "" */
+  const char *missing;    /* grids not found (EPSG name, then the alternative names in
+                             parentheses), comma-separated, "" when none */
+  int available;          /* 1 when it can run (every grid found) */
+  int reversed;           /* 1 when run against the direction EPSG defines it */
+} zv_operation_info;
+
+/* The candidates of an open transformer that can run, most preferred
+ * first: index 0 is what a point takes when it lies in its area of use,
+ * the next ones serve points outside it.  A transformer without a registry
+ * operation (ZV_DATUM_NONE, the NADCON steps) has one candidate when the
+ * datums agree ("no datum step") and none otherwise. */
+ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer *transformer);
+/* Candidate `index` into *info: 1 on success, 0 when index is out of
+ * range (info left alone). */
+ZV_API int ZV_CALL zv_transformer_describe(const zv_transformer *transformer, size_t index,
+                                           zv_operation_info *info);
+
+/* Every registry operation between two sides' geographic CRSs, available
+ * or not, ranked as the transformer ranks them: for listing.  Sides and
+ * options as for zv_transformer_open_ex (the datum option is not used; a
+ * pinned operation lists only that one).  NULL with *error_code and a
+ * message when a side cannot be opened; an empty list when no operation is
+ * known between the datums. */
+typedef struct zv_operation_list zv_operation_list;
+ZV_API zv_operation_list *ZV_CALL zv_operations_open(const zv_context *context, const char *from,
+                                                      const char *to,
+                                                      const zv_transformer_options *options,
+                                                      int *error_code, char *error,
+                                                      size_t error_size);
+ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list *list);
+/* Entry `index` into *info: 1 on success, 0 when out of range. */
+ZV_API int ZV_CALL zv_operations_get(const zv_operation_list *list, size_t index,
+                                     zv_operation_info *info);
+ZV_API void ZV_CALL zv_operations_close(zv_operation_list *list);
 
 /*
  * zv_transform -- n points from the source to the target side.

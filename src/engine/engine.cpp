@@ -919,6 +919,7 @@ ZV_API const char* ZV_CALL zv_status_text(int status) {
     case ZV_NO_CONVERGENCE: return "the inverse datum shift did not converge";
     case ZV_NO_AREA: return "the zone has no area of use in the catalogue";
     case ZV_OUTSIDE_AREA: return "outside the zone's area of use (latitude and longitude, or easting and northing, swapped?)";
+    case ZV_NO_OPERATION: return "no datum operation applies at this point (outside the area of use or the grids of every candidate)";
     default: return "unknown status";
   }
 }

@@ -180,6 +180,7 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options* options)
   zv_zone_options_init(&options->from);
   zv_zone_options_init(&options->to);
   options->datum = ZV_DATUM_AUTO;
+  options->operation = nullptr;
 }
 
 ZV_API zv_transformer* ZV_CALL zv_transformer_open(const zv_context* context, const char* from,
@@ -332,5 +333,40 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
   }
   return done;
 }
+
+ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer*) { return 0; }
+
+ZV_API int ZV_CALL zv_transformer_describe(const zv_transformer*, size_t, zv_operation_info*) {
+  return 0;
+}
+
+}  // extern "C"
+
+struct zv_operation_list {};
+
+extern "C" {
+
+ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, const char* from,
+                                                      const char* to,
+                                                      const zv_transformer_options*,
+                                                      int* error_code, char* error,
+                                                      size_t error_size) {
+  SetError(error, error_size, "");
+  if (error_code != nullptr) *error_code = ZV_ERR_NONE;
+  if (context == nullptr || from == nullptr || to == nullptr) {
+    if (error_code != nullptr) *error_code = ZV_ERR_ARGUMENT;
+    SetError(error, error_size, "no context or no side");
+    return nullptr;
+  }
+  return new (std::nothrow) zv_operation_list;
+}
+
+ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list*) { return 0; }
+
+ZV_API int ZV_CALL zv_operations_get(const zv_operation_list*, size_t, zv_operation_info*) {
+  return 0;
+}
+
+ZV_API void ZV_CALL zv_operations_close(zv_operation_list* list) { delete list; }
 
 }  // extern "C"
