@@ -25,6 +25,7 @@
 #endif
 
 #include "describe.h"
+#include "operations.h"
 #include "output.h"
 #include "pipeline.h"
 #include "records.h"
@@ -57,12 +58,17 @@ const char kUsage[] =
     "  to-geo ZONE           easting northing of ZONE to latitude longitude\n"
     "  grid-to-grid FROM TO  easting northing of FROM to TO (datum step as convert)\n"
     "  shift 27to83|83to27   NADCON datum shift of latitude longitude\n"
+    "  operations FROM TO    the EPSG datum operations between the two sides'\n"
+    "                        datums, the one a point takes first: code, accuracy,\n"
+    "                        name, area of use, grids found or missing\n"
     "  zones [TEXT]          the zone catalogue, or the zones matching TEXT;\n"
     "                        --at LAT LON: the zones whose area of use holds\n"
     "                        the point, the most specific first\n"
     "  describe ZONE [--wkt|--projjson]   the zone's catalogue row, every\n"
     "                        column, and the zone as opened; or the zone as\n"
     "                        WKT2:2019 or PROJJSON (in its unit, or -u's)\n"
+    "  describe FROM TO      the transformer from FROM to TO: its sides and\n"
+    "                        datum step, every candidate operation\n"
     "\n"
     "INPUT: files, '-' for standard input, or points as numbers (two per point).\n"
     "Without INPUT, standard input is read.\n"
@@ -80,6 +86,11 @@ const char kUsage[] =
     "  --merc-lat-ts DEG, --merc-cm DEG   latitude of true scale and central\n"
     "                           meridian of Mercator zones nn99 (required there)\n"
     "  --datum auto|none|27to83|83to27    datum step of convert, grid-to-grid\n"
+    "  --operation EPSG:NNNN    the datum step is that EPSG operation (run in\n"
+    "                           the direction needed), not the best one at\n"
+    "                           each point\n"
+    "  -v, --verbose            the datum operation(s) applied and their\n"
+    "                           accuracy, on standard error\n"
     "  --method exact|legacy    the published projections, exact to the last\n"
     "                           digit (default), or the maths of the DLL's\n"
     "                           exports; they differ by up to 0.4 m in\n"
@@ -148,7 +159,11 @@ const char* CommandUsage(std::string_view command) {
   if (command == "grid-to-grid") return "usage: zonvert grid-to-grid FROM TO [OPTIONS] [INPUT...]\n";
   if (command == "shift") return "usage: zonvert shift 27to83|83to27 [OPTIONS] [INPUT...]\n";
   if (command == "zones") return "usage: zonvert zones [TEXT] [--at LAT LON] [--data DIR]\n";
-  if (command == "describe") return "usage: zonvert describe ZONE [--wkt|--projjson] [OPTIONS]\n";
+  if (command == "describe") {
+    return "usage: zonvert describe ZONE [--wkt|--projjson] [OPTIONS]\n"
+           "       zonvert describe FROM TO [--operation EPSG:NNNN] [OPTIONS]\n";
+  }
+  if (command == "operations") return "usage: zonvert operations FROM TO [OPTIONS]\n";
   return nullptr;
 }
 
@@ -172,6 +187,8 @@ struct Options {
   std::string hemisphere;
   double cm = NAN, merc_lat_ts = NAN, merc_cm = NAN;  // NaN: not given
   std::string datum;
+  std::string operation;  // --operation EPSG:NNNN, or ""
+  bool verbose = false;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;
   int decimals = -1;
@@ -295,6 +312,12 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (o->datum != "auto" && o->datum != "none" && o->datum != "27to83" && o->datum != "83to27") {
         return Usage("--datum must be auto, none, 27to83 or 83to27");
       }
+    } else if (name == "--operation") {
+      if (!take(&o->operation) || o->operation.empty()) {
+        return Usage(name + " needs an EPSG operation code (EPSG:NNNN)");
+      }
+    } else if ((name == "-v" || name == "--verbose") && flag()) {
+      o->verbose = true;
     } else if (name == "--delimiter") {
       if (!take(&v)) return Usage(name + " needs a value");
       if (v == "comma" || v == ",") o->request.delimiter = ',';
@@ -433,6 +456,10 @@ int OpenFailure(int code, const char* message, const Options& o) {
     std::fprintf(stderr, "zonvert: give %s\n", missing.c_str());
   } else if (code == ZV_ERR_DATUM) {
     std::fprintf(stderr, "zonvert: see \"The datum step\" in docs/zonvert.md\n");
+  } else if (code == ZV_ERR_GRID_MISSING) {
+    std::fprintf(stderr,
+                 "zonvert: 'zonvert operations FROM TO' lists the operations and the grids each "
+                 "reads; see \"The datum step\" in docs/zonvert.md\n");
   }
   return kExitUsage;
 }
@@ -461,6 +488,24 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   return true;
 }
 
+// The EPSG code a side's name gives (epsg:N, EPSG::N,
+// urn:ogc:def:crs:EPSG::N, any case), or "".
+std::string EpsgCode(const std::string& name) {
+  std::string lower = name;
+  for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+  for (const char* prefix : {"urn:ogc:def:crs:epsg::", "epsg::", "epsg:"}) {
+    const std::size_t length = std::strlen(prefix);
+    if (lower.compare(0, length, prefix) != 0) continue;
+    const std::string digits = lower.substr(length);
+    if (digits.empty() || digits.size() > 9 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+      return "";
+    }
+    return digits;
+  }
+  return "";
+}
+
 // The coordinate reference system a GeoJSON output names, as an URN.
 // Latitude and longitude on NAD 83 or WGS 84 are what RFC 7946 has (no
 // name needed: ""); latitude and longitude on another datum name its
@@ -473,6 +518,12 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
   const auto urn = [](const std::string& code) { return "urn:ogc:def:crs:EPSG::" + code; };
   if (out.geographic) {
     if (geographic_datum == "nad83" || geographic_datum == "wgs84") return true;
+    // A geographic CRS of the EPSG registry named by its code.
+    const std::string epsg = EpsgCode(out.name);
+    if (geographic_datum.empty() && !epsg.empty()) {
+      *crs = urn(epsg);
+      return true;
+    }
     zv_catalogue_row row{};
     for (std::size_t i = 0; zv_catalogue_row_at(context, i, &row); ++i) {
       if (!row.has_code && geographic_datum == row.datum && *row.epsg) {
@@ -895,6 +946,106 @@ bool CheckInput(const std::string& path, std::string* error) {
   return true;
 }
 
+// --verbose: the datum step of the conversion and its accuracy, on
+// standard error.
+void PrintDatumStep(const std::string& command, const Options& o,
+                    const zv_transformer* transformer) {
+  const int step = command == "shift" ? (o.positional[0] == "27to83" ? ZV_DATUM_27TO83
+                                                                      : ZV_DATUM_83TO27)
+                   : transformer != nullptr ? zv_transformer_datum_step(transformer)
+                                            : ZV_DATUM_NONE;
+  if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
+    std::fprintf(stderr,
+                 "zonvert: datum step NADCON NAD %s over the grids of the data directory "
+                 "(conterminous US, Alaska, Hawaii, Puerto Rico and the Virgin Islands, St. "
+                 "George, St. Lawrence and St. Paul Islands), accuracy not stated (EPSG gives "
+                 "0.15 m for the conterminous US grid)\n",
+                 step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27");
+    return;
+  }
+  const std::vector<zv_operation_info> candidates =
+      transformer != nullptr ? Candidates(transformer) : std::vector<zv_operation_info>();
+  if (candidates.empty()) {
+    std::fprintf(stderr, "zonvert: no datum step (%s)\n",
+                 transformer == nullptr ? "latitude and longitude on the zone's own datum"
+                                        : "--datum none");
+    return;
+  }
+  for (std::size_t i = 0; i < candidates.size(); ++i) PrintVerboseOperation(candidates[i], i == 0);
+}
+
+// The transformer options of the command line: each side's unit and
+// settings, the datum step and the pinned operation (its text lives in `o`).
+zv_transformer_options TransformerOptions(const Options& o) {
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  options.from = SideOptions(o, o.from_units.empty() ? o.units : o.from_units);
+  options.to = SideOptions(o, o.to_units.empty() ? o.units : o.to_units);
+  options.datum = o.datum == "none"     ? ZV_DATUM_NONE
+                  : o.datum == "27to83" ? ZV_DATUM_27TO83
+                  : o.datum == "83to27" ? ZV_DATUM_83TO27
+                                        : ZV_DATUM_AUTO;
+  options.operation = o.operation.empty() ? nullptr : o.operation.c_str();
+  return options;
+}
+
+// zonvert operations FROM TO: every registry operation between the two
+// sides' datums, ranked, available or not.  Exit 0 with the table; 0 with
+// a line on standard error when both sides share a datum (no step); 1
+// when the registry knows no operation between the datums; 2 when a side
+// cannot be opened.
+int ListOperations(const zv_context* context, const Options& o) {
+  const zv_transformer_options options = TransformerOptions(o);
+  const std::string& from = o.positional[0];
+  const std::string& to = o.positional[1];
+  char message[1024];
+  int code = ZV_ERR_NONE;
+  std::unique_ptr<zv_operation_list, void (*)(zv_operation_list*)> list(
+      zv_operations_open(context, from.c_str(), to.c_str(), &options, &code, message,
+                         sizeof message),
+      zv_operations_close);
+  if (list == nullptr) return OpenFailure(code, message, o);
+  std::vector<zv_operation_info> operations;
+  for (std::size_t i = 0; i < zv_operations_count(list.get()); ++i) {
+    zv_operation_info info;
+    if (zv_operations_get(list.get(), i, &info)) operations.push_back(info);
+  }
+  if (!operations.empty()) {
+    PrintOperationTable(operations);
+    return kExitOk;
+  }
+  // None listed: the same datum on both sides, or none known between them;
+  // a transformer tells which.
+  std::unique_ptr<zv_transformer, void (*)(zv_transformer*)> transformer(
+      zv_transformer_open_ex(context, from.c_str(), to.c_str(), &options, &code, message,
+                             sizeof message),
+      zv_transformer_close);
+  if (transformer != nullptr && zv_transformer_datum_step(transformer.get()) == ZV_DATUM_NONE) {
+    std::fprintf(stderr, "zonvert: %s and %s share a datum: no datum step is needed\n",
+                 Printable(from).c_str(), Printable(to).c_str());
+    return kExitOk;
+  }
+  if (transformer == nullptr && code != ZV_ERR_DATUM) return OpenFailure(code, message, o);
+  std::fprintf(stderr, "zonvert: no EPSG operation is known between the datums of %s and %s\n",
+               Printable(from).c_str(), Printable(to).c_str());
+  return kExitBadPoints;
+}
+
+// zonvert describe FROM TO: the transformer as opened with the command
+// line's options.
+int DescribeTransformer(const zv_context* context, const Options& o) {
+  const zv_transformer_options options = TransformerOptions(o);
+  char message[1024];
+  int code = ZV_ERR_NONE;
+  std::unique_ptr<zv_transformer, void (*)(zv_transformer*)> transformer(
+      zv_transformer_open_ex(context, o.positional[0].c_str(), o.positional[1].c_str(), &options,
+                             &code, message, sizeof message),
+      zv_transformer_close);
+  if (transformer == nullptr) return OpenFailure(code, message, o);
+  PrintTransformerDescription(transformer.get(), o.positional[0], o.positional[1]);
+  return kExitOk;
+}
+
 int Main(int argc, char** argv) {
   Options o;
   const int parsed = ParseCommandLine(argc, argv, &o);
@@ -919,14 +1070,28 @@ int Main(int argc, char** argv) {
   std::string from, to;
   std::size_t names = 0;
   const std::string& c = o.command;
-  if (c == "convert" || c == "grid-to-grid") names = 2;
+  if (c == "convert" || c == "grid-to-grid" || c == "operations") names = 2;
   else if (c == "to-grid" || c == "to-geo" || c == "shift" || c == "describe") names = 1;
   if (o.positional.size() < names) return Usage(std::string(command_usage).substr(7));
+  // describe FROM TO: the transformer between two sides.
+  const bool describe_pair = c == "describe" && o.positional.size() >= 2;
+  if (describe_pair && o.describe != DescribeFormat::kRow) {
+    return Usage("--wkt and --projjson describe one zone, not a pair");
+  }
+  const bool transformer_command =
+      c == "convert" || c == "grid-to-grid" || c == "operations" || describe_pair;
+  if (!transformer_command && !o.operation.empty()) {
+    return Usage("--operation belongs to convert, grid-to-grid, operations and describe FROM TO");
+  }
+  if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
+      c != "shift") {
+    return Usage("--verbose belongs to convert, grid-to-grid, to-grid, to-geo and shift");
+  }
   if (c != "describe" && o.describe != DescribeFormat::kRow) {
     return Usage("--wkt and --projjson belong to describe");
   }
-  if (c != "convert" && c != "grid-to-grid" && !o.datum.empty()) {
-    return Usage("--datum belongs to convert and grid-to-grid");
+  if (c != "convert" && c != "grid-to-grid" && !describe_pair && !o.datum.empty()) {
+    return Usage("--datum belongs to convert, grid-to-grid and describe FROM TO");
   }
   if (c == "shift" && o.positional[0] != "27to83" && o.positional[0] != "83to27") {
     return Usage("shift takes 27to83 or 83to27, not " + Quote(o.positional[0]));
@@ -945,7 +1110,7 @@ int Main(int argc, char** argv) {
   }
   if (!std::isnan(o.height) && !o.factors) return Usage("--height goes with --factors");
 
-  char message[512];
+  char message[2048];  // room for a refusal that names missing grids
   zv_context* context = zv_context_open(o.data.empty() ? nullptr : o.data.c_str(), message,
                                         sizeof message);
   if (context == nullptr) {
@@ -964,6 +1129,8 @@ int Main(int argc, char** argv) {
   }
   std::unique_ptr<zv_context, void (*)(zv_context*)> context_owner(context, zv_context_close);
   if (c == "zones") return ListZones(context, o.positional, o);
+  if (c == "operations") return ListOperations(context, o);
+  if (describe_pair) return DescribeTransformer(context, o);
   if (c == "describe" && o.describe == DescribeFormat::kRow) {
     return DescribeZone(context, o.positional[0], o);
   }
@@ -1014,14 +1181,7 @@ int Main(int argc, char** argv) {
   } else {
     // The transformer opens each side once; its zones are described and
     // give the factors.
-    zv_transformer_options options;
-    zv_transformer_options_init(&options);
-    options.from = SideOptions(o, from_unit);
-    options.to = SideOptions(o, to_unit);
-    options.datum = o.datum == "none"     ? ZV_DATUM_NONE
-                    : o.datum == "27to83" ? ZV_DATUM_27TO83
-                    : o.datum == "83to27" ? ZV_DATUM_83TO27
-                                          : ZV_DATUM_AUTO;
+    const zv_transformer_options options = TransformerOptions(o);
     int code = ZV_ERR_NONE;
     converter->transformer_ = zv_transformer_open_ex(context, o.positional[0].c_str(),
                                                      o.positional[1].c_str(), &options, &code,
@@ -1066,6 +1226,7 @@ int Main(int argc, char** argv) {
   if (datum_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
+  if (o.verbose) PrintDatumStep(c, o, converter->transformer_);
 
   // Factors of the grid zone: the output's when it is a grid, else the
   // input's; the zone that converts gives them.

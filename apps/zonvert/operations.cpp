@@ -1,0 +1,170 @@
+// The datum step as the tool shows it (see operations.h).
+#include "operations.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <string_view>
+
+#include "text.h"
+
+namespace zonvert_cli {
+namespace {
+
+// A number in its shortest form that reads back to it: 0.9, 47.27, 5.
+std::string Shortest(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// The items of a comma-separated list as the engine joins them.
+std::vector<std::string> SplitList(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t comma = text.find(',');
+    std::string_view item = text.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    if (!item.empty()) items.emplace_back(item);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+const char* Text(const char* text) { return text != nullptr ? text : ""; }
+
+// "EPSG:15948 DHDN to ETRS89 (8)", with "(reversed)" for an operation run
+// against the direction EPSG defines it in.
+std::string CodeAndName(const zv_operation_info& info) {
+  std::string text = Text(info.code);
+  if (!text.empty()) text += ' ';
+  text += Text(info.name);
+  if (info.reversed) text += " (reversed)";
+  return text;
+}
+
+}  // namespace
+
+std::string FormatAccuracy(double metres) {
+  return std::isnan(metres) ? "unknown" : Shortest(metres) + " m";
+}
+
+std::string FormatBounds(const zv_operation_info& info) {
+  return "south " + Shortest(info.south) + ", west " + Shortest(info.west) + ", north " +
+         Shortest(info.north) + ", east " + Shortest(info.east);
+}
+
+std::string FormatGrids(const zv_operation_info& info) {
+  const std::vector<std::string> grids = SplitList(Text(info.grids));
+  const std::vector<std::string> paths = SplitList(Text(info.grid_paths));
+  std::string text;
+  if (info.available && grids.size() == paths.size()) {
+    for (std::size_t i = 0; i < grids.size(); ++i) {
+      text += (text.empty() ? "" : ", ") + grids[i] + " (" + paths[i] + ")";
+    }
+    return text;
+  }
+  // Some are missing: the found ones by path, the missing ones by every
+  // name they are looked for under.
+  for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
+  if (*Text(info.missing) != '\0') {
+    text += std::string(text.empty() ? "" : ", ") + "missing " + Text(info.missing);
+  }
+  return text;
+}
+
+void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
+  std::size_t code_width = 4;
+  for (const zv_operation_info& info : operations) {
+    code_width = std::max(code_width, std::string_view(Text(info.code)).size());
+  }
+  const int width = static_cast<int>(code_width);
+  std::printf("%4s  %-*s  %-9s  %-9s  %s\n", "rank", width, "code", "accuracy", "grids", "name");
+  for (std::size_t i = 0; i < operations.size(); ++i) {
+    const zv_operation_info& info = operations[i];
+    const bool has_grids = *Text(info.grids) != '\0';
+    const char* grids = !has_grids ? "none" : info.available ? "found" : "missing";
+    std::string name = Text(info.name);
+    if (info.reversed) name += " (reversed)";
+    std::printf("%4zu  %-*s  %-9s  %-9s  %s\n", i + 1, width, Printable(Text(info.code)).c_str(),
+                FormatAccuracy(info.accuracy).c_str(), grids, Printable(name).c_str());
+    const std::string area = *Text(info.area_name) != '\0'
+                                 ? std::string(Text(info.area_name)) + "; " + FormatBounds(info)
+                                 : FormatBounds(info);
+    std::printf("%*s  area: %s\n", 4, "", Printable(area).c_str());
+    if (has_grids) std::printf("%*s  grids: %s\n", 4, "", Printable(FormatGrids(info)).c_str());
+  }
+}
+
+void PrintVerboseOperation(const zv_operation_info& info, bool first) {
+  if (*Text(info.code) == '\0') {
+    std::fprintf(stderr, "zonvert: no datum step (both sides on one datum)\n");
+    return;
+  }
+  std::string text = (first ? "datum step " : "outside the areas above, datum step ") +
+                     CodeAndName(info) + ", accuracy " + FormatAccuracy(info.accuracy) +
+                     ", area of use " +
+                     (*Text(info.area_name) != '\0' ? std::string(Text(info.area_name)) + " "
+                                                    : std::string()) +
+                     "(" + FormatBounds(info) + ")";
+  const std::string grids = FormatGrids(info);
+  if (!grids.empty()) text += ", grids " + grids;
+  std::fprintf(stderr, "zonvert: %s\n", Printable(text).c_str());
+}
+
+std::vector<zv_operation_info> Candidates(const zv_transformer* transformer) {
+  std::vector<zv_operation_info> candidates;
+  const std::size_t count = zv_transformer_operation_count(transformer);
+  for (std::size_t i = 0; i < count; ++i) {
+    zv_operation_info info;
+    if (zv_transformer_describe(transformer, i, &info)) candidates.push_back(info);
+  }
+  return candidates;
+}
+
+void PrintTransformerDescription(const zv_transformer* transformer, const std::string& from,
+                                 const std::string& to) {
+  const auto line = [](const char* label, const std::string& value) {
+    std::printf("%-16s %s\n", label, Printable(value).c_str());
+  };
+  const auto side = [&](const char* label, const std::string& name, int which) {
+    const zv_zone* zone = zv_transformer_zone(transformer, which);
+    if (zone == nullptr) {
+      line(label, name + " (geographic: latitude, longitude)");
+      return;
+    }
+    zv_zone_info info;
+    zv_zone_describe(zone, &info);
+    std::string text = name + " (zone " + Text(info.key);
+    if (*Text(info.datum_name) != '\0') text += std::string(", datum ") + info.datum_name;
+    line(label, text + ")");
+  };
+  std::printf("transformer\n");
+  side("from", from, ZV_SOURCE);
+  side("to", to, ZV_TARGET);
+  const int step = zv_transformer_datum_step(transformer);
+  const std::vector<zv_operation_info> candidates = Candidates(transformer);
+  line("datum step", step == ZV_DATUM_27TO83   ? "NADCON NAD 27 to NAD 83 (the shipped grids)"
+                     : step == ZV_DATUM_83TO27 ? "NADCON NAD 83 to NAD 27 (the shipped grids)"
+                     : step == ZV_DATUM_OPERATION
+                         ? "EPSG operation, " + std::to_string(candidates.size()) +
+                               (candidates.size() == 1 ? " candidate" : " candidates") +
+                               " (the first whose area of use holds a point converts it)"
+                         : std::string("none"));
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    const zv_operation_info& info = candidates[i];
+    if (*Text(info.code) == '\0') continue;  // "no datum step"
+    std::printf("\noperation %zu\n", i + 1);
+    line("code", Text(info.code));
+    line("name", Text(info.name));
+    line("direction", info.reversed ? "reversed (run inverse)" : "as defined");
+    line("accuracy", FormatAccuracy(info.accuracy));
+    line("area", Text(info.area_name));
+    line("bounds", FormatBounds(info) + " (degrees)");
+    if (*Text(info.grids) != '\0') line("grids", FormatGrids(info));
+  }
+}
+
+}  // namespace zonvert_cli

@@ -1,0 +1,44 @@
+// The datum step as the tool shows it: `zonvert operations FROM TO` (the
+// registry's operations between two sides, ranked), `zonvert describe FROM
+// TO` (a transformer and its candidates) and --verbose (the operation a
+// conversion applies and its accuracy, on standard error).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "zv.h"
+
+namespace zonvert_cli {
+
+// An accuracy as written: "0.9 m", "unknown" (NaN: EPSG states none).
+std::string FormatAccuracy(double metres);
+
+// An area of use: "south 47.27, west 5.86, north 55.09, east 15.04".
+std::string FormatBounds(const zv_operation_info& info);
+
+// The grids of an operation: "BETA2007.gsb (/usr/share/proj/BETA2007.gsb)"
+// for each grid found, "missing NAME (ALTERNATIVES)" for each missing one;
+// "" for an operation without grids.
+std::string FormatGrids(const zv_operation_info& info);
+
+// The table of `zonvert operations`: a header, then per operation its rank,
+// code, accuracy, whether it can run and name, with indented lines for its
+// area of use and grids.  Written to standard output.
+void PrintOperationTable(const std::vector<zv_operation_info>& operations);
+
+// One candidate as --verbose writes it on standard error:
+// "zonvert: datum step EPSG:15948 DHDN to ETRS89 (8), accuracy 0.9 m,
+// area ..., grid ...".  `first` says whether it is the first candidate
+// (others serve the points outside the areas of those before them).
+void PrintVerboseOperation(const zv_operation_info& info, bool first);
+
+// The transformer's candidates in order (zv_transformer_describe).
+std::vector<zv_operation_info> Candidates(const zv_transformer* transformer);
+
+// `zonvert describe FROM TO`: the two sides and the datum step with every
+// candidate, one labelled field a line, on standard output.
+void PrintTransformerDescription(const zv_transformer* transformer, const std::string& from,
+                                 const std::string& to);
+
+}  // namespace zonvert_cli
