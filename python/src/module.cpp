@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -499,16 +500,51 @@ class Zone {
   zv_zone* handle_ = nullptr;
 };
 
+// One operation of a datum step (zv_operation_info) as a dict; accuracy
+// None where EPSG states none.
+py::dict OperationDict(const zv_operation_info& info) {
+  const auto list = [](const char* text) {
+    py::list items;
+    std::string item;
+    for (const char* p = text;; ++p) {
+      if (*p == ',' || *p == '\0') {
+        const size_t start = item.find_first_not_of(' ');
+        if (start != std::string::npos) items.append(item.substr(start));
+        item.clear();
+        if (*p == '\0') break;
+      } else {
+        item += *p;
+      }
+    }
+    return items;
+  };
+  py::dict d;
+  d["code"] = info.code;
+  d["name"] = info.name;
+  d["accuracy"] = std::isnan(info.accuracy) ? py::object(py::none())
+                                            : py::object(py::float_(info.accuracy));
+  d["area"] = py::make_tuple(info.south, info.west, info.north, info.east);
+  d["area_name"] = info.area_name;
+  d["grids"] = list(info.grids);
+  d["grid_paths"] = list(info.grid_paths);
+  d["missing"] = info.missing;
+  d["available"] = info.available != 0;
+  d["reversed"] = info.reversed != 0;
+  return d;
+}
+
 class Transformer {
  public:
   Transformer(std::shared_ptr<Context> context, const std::string& from, const std::string& to,
-              const py::dict& fromOptions, const py::dict& toOptions, int datum)
+              const py::dict& fromOptions, const py::dict& toOptions, int datum,
+              const std::string& operation)
       : context_(std::move(context)) {
     zv_transformer_options o;
     zv_transformer_options_init(&o);
     o.from = OptionsFromDict(fromOptions);
     o.to = OptionsFromDict(toOptions);
     o.datum = datum;
+    o.operation = operation.empty() ? nullptr : CText(operation, "the operation");
     char error[kErrorSize] = "";
     handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
                                   CText(to, "the target name"), &o, error, sizeof error);
@@ -549,6 +585,20 @@ class Transformer {
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
 
+  // True when side (ZV_SOURCE, ZV_TARGET) is geographic (no zone).
+  bool geographic(int side) const { return zv_transformer_zone(handle_, side) == nullptr; }
+
+  // The candidate operations of the datum step, most preferred first.
+  py::list candidates() const {
+    py::list out;
+    const size_t count = zv_transformer_operation_count(handle_);
+    for (size_t i = 0; i < count; ++i) {
+      zv_operation_info info;
+      if (zv_transformer_describe(handle_, i, &info)) out.append(OperationDict(info));
+    }
+    return out;
+  }
+
  private:
   std::shared_ptr<Context> context_;
   zv_transformer* handle_ = nullptr;
@@ -563,6 +613,31 @@ py::tuple Shift(const std::shared_ptr<Context>& context, int direction, const Ar
     zv_shift(ctx, direction, n, a, b, outLat, outLon, status);
   });
   return batch.result();
+}
+
+// Every registry operation between two sides' datums, ranked (available
+// or not), as dicts.
+py::list Operations(const std::shared_ptr<Context>& context, const std::string& from,
+                    const std::string& to, const py::dict& fromOptions, const py::dict& toOptions,
+                    const std::string& operation) {
+  zv_transformer_options o;
+  zv_transformer_options_init(&o);
+  o.from = OptionsFromDict(fromOptions);
+  o.to = OptionsFromDict(toOptions);
+  o.operation = operation.empty() ? nullptr : CText(operation, "the operation");
+  char error[kErrorSize] = "";
+  int code = ZV_ERR_NONE;
+  std::unique_ptr<zv_operation_list, void (*)(zv_operation_list*)> list(
+      zv_operations_open(context->get(), CText(from, "the source name"),
+                         CText(to, "the target name"), &o, &code, error, sizeof error),
+      zv_operations_close);
+  if (list == nullptr) throw std::invalid_argument(error);
+  py::list out;
+  for (size_t i = 0; i < zv_operations_count(list.get()); ++i) {
+    zv_operation_info info;
+    if (zv_operations_get(list.get(), i, &info)) out.append(OperationDict(info));
+  }
+  return out;
 }
 
 py::list Catalogue(const std::shared_ptr<Context>& context, const std::string& text) {
@@ -617,6 +692,8 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("DATUM_NONE") = ZV_DATUM_NONE;
   m.attr("DATUM_27TO83") = ZV_DATUM_27TO83;
   m.attr("DATUM_83TO27") = ZV_DATUM_83TO27;
+  m.attr("DATUM_OPERATION") = ZV_DATUM_OPERATION;
+  m.attr("NO_OPERATION") = ZV_NO_OPERATION;
   m.attr("WKT2_2019") = ZV_WKT2_2019;
   m.attr("PROJJSON") = ZV_PROJJSON;
 
@@ -641,17 +718,21 @@ PYBIND11_MODULE(_zonvert, m) {
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,
-                    const py::dict&, const py::dict&, int>(),
+                    const py::dict&, const py::dict&, int, const std::string&>(),
            py::arg("context"), py::arg("source"), py::arg("target"), py::arg("source_options"),
-           py::arg("target_options"), py::arg("datum"))
+           py::arg("target_options"), py::arg("datum"), py::arg("operation"))
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
-      .def_property_readonly("datum_step", &Transformer::datumStep);
+      .def_property_readonly("datum_step", &Transformer::datumStep)
+      .def("geographic", &Transformer::geographic, py::arg("side"))
+      .def("candidates", &Transformer::candidates);
 
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),
         py::arg("want_status"), py::arg("out"), py::arg("threads"));
+  m.def("operations", &Operations, py::arg("context"), py::arg("source"), py::arg("target"),
+        py::arg("source_options"), py::arg("target_options"), py::arg("operation"));
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
   m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },

@@ -64,8 +64,9 @@ __version__ = _zv.__version__
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
     "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
-    "factors", "set_buffer_cache", "shift", "status_text", "zones",
+    "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
+    "NO_OPERATION",
 ]
 
 #: The data shipped inside the package: parameter file, zone catalogue and
@@ -84,6 +85,9 @@ NO_CONVERGENCE = _zv.NO_CONVERGENCE
 #: The status errors="raise" gives a point outside the zone's area of use
 #: (no conversion sets it).
 OUTSIDE_AREA = _zv.OUTSIDE_AREA
+#: No candidate operation of the datum step applies at the point (outside
+#: every candidate's area of use, or outside its grids).
+NO_OPERATION = _zv.NO_OPERATION
 
 #: Degrees allowed around a zone's area of use, on every side, before a
 #: point counts as outside it.
@@ -189,7 +193,8 @@ _METHODS = {"exact": _zv.METHOD_EXACT, "legacy": _zv.METHOD_LEGACY}
 _METHOD_NAMES = {_zv.METHOD_EXACT: "exact", _zv.METHOD_LEGACY: "legacy"}
 _DATUMS = {None: _zv.DATUM_AUTO, "auto": _zv.DATUM_AUTO, "none": _zv.DATUM_NONE,
            "27to83": _zv.DATUM_27TO83, "83to27": _zv.DATUM_83TO27}
-_DATUM_NAMES = {_zv.DATUM_NONE: "none", _zv.DATUM_27TO83: "27to83", _zv.DATUM_83TO27: "83to27"}
+_DATUM_NAMES = {_zv.DATUM_NONE: "none", _zv.DATUM_27TO83: "27to83", _zv.DATUM_83TO27: "83to27",
+                _zv.DATUM_OPERATION: "operation"}
 _DIRECTIONS = {"27to83": _zv.NAD27_TO_NAD83, "83to27": _zv.NAD83_TO_NAD27}
 _ERRORS = ("nan", "raise")
 # The zone options that take degrees from the caller; None: not given.
@@ -226,6 +231,39 @@ def _crs_name(value, what):
         raise ZonvertError(f"{what} {value!r} has no EPSG code (its to_epsg() gave None); "
                            "name the zone by its key or EPSG code")
     return f"epsg:{_operator.index(code)}"
+
+
+def _operation_text(operation):
+    """The pinned operation for the engine: "" for none, "EPSG:N" for the
+    spellings of an EPSG code the engine takes (epsg:N, EPSG::N, an int N),
+    anything else as given (the engine names the fault)."""
+    if operation is None:
+        return ""
+    text = _text(operation, "operation")
+    if not isinstance(operation, str):
+        return f"EPSG:{text}"
+    authority, _, code = text.replace("::", ":").partition(":")
+    if authority.upper() == "EPSG" and code.strip().isdigit():
+        return f"EPSG:{int(code)}"
+    return text
+
+
+def _geographic_key(name):
+    """A geographic CRS of the registry named by the caller, as one key for
+    its spellings (epsg:4258, EPSG::4258, urn:ogc:def:crs:EPSG::4258)."""
+    lower = name.lower()
+    for prefix in ("urn:ogc:def:crs:epsg::", "epsg::", "epsg:"):
+        if lower.startswith(prefix) and lower[len(prefix):].isdigit():
+            return f"epsg:{int(lower[len(prefix):])}"
+    return lower
+
+
+def _operation_info(info):
+    """A candidate operation of the compiled module with its area as an
+    AreaOfUse."""
+    info = dict(info)
+    info["area"] = AreaOfUse(*info["area"])
+    return info
 
 
 def _data_key(data_dir):
@@ -668,11 +706,22 @@ class Transformer:
     Transformer("spcs27:0405", "spcs83:0405").
 
     Each side is a zone (easting and northing) or a geographic system
-    ("nad27", "nad83", "wgs84", "epsg:4267": latitude and longitude, or
-    longitude and latitude with always_xy=True).
+    ("nad27", "nad83", "wgs84", any EPSG geographic 2D CRS as "epsg:4258":
+    latitude and longitude in the CRS's own angle unit, or longitude and
+    latitude with always_xy=True).  Heights are not taken: a datum step is
+    two-dimensional, an ellipsoidal height stays as it is.
     datum: "auto" (default) takes the step the two sides' datums call for
-    (none for the same datum, NADCON between NAD 27 and NAD 83, refused
-    otherwise); "none", "27to83" or "83to27" say it outright.
+    from the EPSG registry: none for the same datum, else the candidate
+    operations between the datums whose grids are found, the most accurate
+    first, each point taking the first whose area of use holds it
+    (operations, accuracy, candidates tell which); refused when none is
+    known, or when every one needs a grid file that is missing (the message
+    names the files and where to put them).  "none" converts without a
+    step; "27to83" or "83to27" is the NADCON shift over the shipped grids.
+    operation: None (default), or an EPSG operation code ("EPSG:15948",
+    "epsg:15948", 15948) that pins the datum step to that operation, run
+    in whichever direction the sides need; refused when it does not join
+    the two datums or its grids are missing.
     source_unit, target_unit: grid units as Zone's unit (None: the zone's
     own).  angle_unit: "deg" or "sec" for geographic sides.
     source_options, target_options: hemisphere, central_meridian,
@@ -680,12 +729,13 @@ class Transformer:
     method: "exact" (default) or "legacy" for both sides, as for Zone.
     always_xy: longitude before latitude on geographic sides, in and out.
 
-    Transformers that convert alike are equal and hash alike.
+    Transformers that convert alike are equal and hash alike (a pinned
+    operation included).
     """
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
-                 always_xy=False, data_dir=None):
+                 always_xy=False, data_dir=None, operation=None):
         source, target = _crs_name(source, "source"), _crs_name(target, "target")
         context = _context(data_dir)
         sides, keys, geographic = [], [], []
@@ -715,12 +765,19 @@ class Transformer:
                 except ValueError:
                     keys.append(None)  # the transformer names the fault
             sides.append(options)
-        self._geographic = tuple(geographic)
+        pinned = _operation_text(operation)
         try:
             self._handle = _zv.Transformer(context, source, target, sides[0], sides[1],
-                                           _choice(_DATUMS, datum, "datum"))
+                                           _choice(_DATUMS, datum, "datum"), pinned)
         except ValueError as e:
             raise ZonvertError(str(e)) from None
+        # A geographic CRS of the registry has no catalogue row: the
+        # transformer tells that the side is geographic.
+        for side, name in enumerate((source, target)):
+            if not geographic[side] and self._handle.geographic(side):
+                geographic[side] = True
+                keys[side] = ("geog", _geographic_key(name), sides[side]["angle_unit"])
+        self._geographic = tuple(geographic)
         self._always_xy = bool(always_xy)
         units = [_UNIT_NAMES[s.get("grid_unit", _zv.METRE)] for s in sides]
         method = _METHOD_NAMES[sides[0]["method"]]
@@ -728,9 +785,9 @@ class Transformer:
             datum=datum, source_unit=units[0], target_unit=units[1],
             angle_unit=_ANGLE_NAMES[sides[0]["angle_unit"]],
             source_options=source_options, target_options=target_options, method=method,
-            always_xy=self._always_xy, data_dir=data_dir))
-        self._key = (_data_key(data_dir), keys[0], keys[1], self._handle.datum_step, method,
-                     self._always_xy)
+            always_xy=self._always_xy, data_dir=data_dir, operation=pinned or None))
+        self._key = (_data_key(data_dir), keys[0], keys[1], self._handle.datum_step, pinned,
+                     method, self._always_xy)
 
     source = property(lambda self: self._args[0], doc="The source's name.")
     target = property(lambda self: self._args[1], doc="The target's name.")
@@ -742,8 +799,46 @@ class Transformer:
 
     @property
     def datum_step(self):
-        """The datum step applied: "none", "27to83" or "83to27"."""
+        """The datum step applied: "none", "27to83" or "83to27" (the NADCON
+        shift over the shipped grids), or "operation" (EPSG operations; see
+        operations and candidates)."""
         return _DATUM_NAMES[self._handle.datum_step]
+
+    operation = property(lambda self: self._args[2]["operation"],
+                         doc='The pinned operation ("EPSG:15948"), or None.')
+
+    @property
+    def candidates(self):
+        """The operations of the datum step that can run, most preferred
+        first: a point takes the first whose area of use holds it.  Each a
+        dict: code ("EPSG:15948"; codes joined by " + " for a path through
+        another CRS; "" for no step), name, accuracy (metres, None where
+        EPSG states none), area (AreaOfUse), area_name, grids (EPSG names),
+        grid_paths (where each was found), missing, available, reversed
+        (run against EPSG's direction).  [] for the NADCON steps and for
+        datum="none" between different datums."""
+        return [_operation_info(info) for info in self._handle.candidates()]
+
+    @property
+    def operations(self):
+        """The EPSG codes of the operations the datum step applies, in
+        order, of the first candidate: ["EPSG:15948"], two for a path
+        through another CRS; [] when no step is needed (or for the NADCON
+        steps, which have no EPSG code)."""
+        candidates = self._handle.candidates()
+        if not candidates or not candidates[0]["code"]:
+            return []
+        return [code.strip() for code in candidates[0]["code"].split("+")]
+
+    @property
+    def accuracy(self):
+        """The accuracy of the datum step in metres, as EPSG states it for
+        the first candidate (a path through another CRS: the sum of its
+        operations'); 0.0 when
+        no step is needed; None where EPSG states none, and for the NADCON
+        steps and datum="none" between different datums."""
+        candidates = self._handle.candidates()
+        return candidates[0]["accuracy"] if candidates else None
 
     @property
     def axes(self):
@@ -811,7 +906,8 @@ class Transformer:
 
     def __repr__(self):
         options = self._args[2]
-        shown = [repr(self.source), repr(self.target), f"datum={self.datum_step!r}"]
+        step = "auto" if self.datum_step == "operation" else self.datum_step
+        shown = [repr(self.source), repr(self.target), f"datum={step!r}"]
         for side, geographic in (("source", self._geographic[0]),
                                  ("target", self._geographic[1])):
             if not geographic:
@@ -826,6 +922,8 @@ class Transformer:
             shown.append("always_xy=True")
         if options["data_dir"] is not None:
             shown.append(f"data_dir={options['data_dir']!r}")
+        if options["operation"] is not None:
+            shown.append(f"operation={options['operation']!r}")
         return f"zonvert.Transformer({', '.join(shown)})"
 
 
@@ -850,6 +948,22 @@ def factors(zone, lat, lon, /, *, errors="nan", return_status=False, out=None, t
         raise TypeError("zone options go with a zone name, not an open Zone")
     return zone.factors(lat, lon, errors=errors, return_status=return_status, out=out,
                         threads=threads)
+
+
+def operations(source, target, *, operation=None, data_dir=None):
+    """Every EPSG operation between the datums of two sides (named as for
+    Transformer), ranked as a transformer ranks them, whether its grids are
+    found or not: a list of dicts as Transformer.candidates gives them
+    (available False and missing naming the grid files for one that cannot
+    run).  [] when both sides share a datum or no operation is known."""
+    source, target = _crs_name(source, "source"), _crs_name(target, "target")
+    options = _zone_options(None)
+    try:
+        found = _zv.operations(_context(data_dir), source, target, options, options,
+                               _operation_text(operation))
+    except ValueError as e:
+        raise ZonvertError(str(e)) from None
+    return [_operation_info(info) for info in found]
 
 
 def zones(text="", *, data_dir=None):

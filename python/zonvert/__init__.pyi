@@ -1,6 +1,6 @@
 # Type stubs of zonvert (the public interface of __init__.py).
 import os
-from typing import Any, NamedTuple, Optional, Sequence, Tuple, Union, overload
+from typing import Any, NamedTuple, Optional, Sequence, Tuple, TypedDict, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -22,6 +22,7 @@ NO_RESULT: int
 OUTSIDE_GRID: int
 NO_CONVERGENCE: int
 OUTSIDE_AREA: int
+NO_OPERATION: int
 AREA_MARGIN: float
 
 class AreaOfUse(NamedTuple):
@@ -88,12 +89,25 @@ class Zone:
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 
+class OperationInfo(TypedDict):
+    code: str
+    name: str
+    accuracy: Optional[float]
+    area: AreaOfUse
+    area_name: str
+    grids: list[str]
+    grid_paths: list[str]
+    missing: str
+    available: bool
+    reversed: bool
+
 class Transformer:
     def __init__(self, source: _Name, target: _Name, *, datum: Optional[str] = ...,
                  source_unit: Optional[str] = ..., target_unit: Optional[str] = ...,
                  angle_unit: str = ..., source_options: Optional[dict[str, Any]] = ...,
                  target_options: Optional[dict[str, Any]] = ..., method: str = ...,
-                 always_xy: bool = ..., data_dir: Optional[_Path] = ...) -> None: ...
+                 always_xy: bool = ..., data_dir: Optional[_Path] = ...,
+                 operation: Optional[_Name] = ...) -> None: ...
     @property
     def source(self) -> str: ...
     @property
@@ -108,6 +122,14 @@ class Transformer:
     def always_xy(self) -> bool: ...
     @property
     def datum_step(self) -> str: ...
+    @property
+    def operation(self) -> Optional[str]: ...
+    @property
+    def operations(self) -> list[str]: ...
+    @property
+    def accuracy(self) -> Optional[float]: ...
+    @property
+    def candidates(self) -> list[OperationInfo]: ...
     @property
     def axes(self) -> Tuple[Tuple[str, str], Tuple[str, str]]: ...
     # A transformer's own transform names the two (easting, northing),
@@ -124,6 +146,8 @@ def shift(lat: _Coordinates, lon: _Coordinates, direction: str = ..., *, errors:
 def factors(zone: Union[Zone, _Name], lat: _Coordinates, lon: _Coordinates, /, *,
             errors: str = ..., return_status: bool = ..., out: _Out = ..., threads: int = ...,
             **zone_options: Any) -> Any: ...
+def operations(source: _Name, target: _Name, *, operation: Optional[_Name] = ...,
+               data_dir: Optional[_Path] = ...) -> list[OperationInfo]: ...
 def zones(text: _Name = ..., *, data_dir: Optional[_Path] = ...) -> Any: ...
 def set_buffer_cache(limit: int) -> int: ...
 def status_text(status: int) -> str: ...
