@@ -1,0 +1,225 @@
+"""EPSG datum operations side by side with PROJ (pyproj), each pinned by its
+code on both sides: the NTv2 grids of Debian's proj-data, NADCON to WGS 84
+over the shipped CONUS grid, and a sample of the registry's Helmert
+transformations, forward and inverse, on points spread over each
+operation's area of use; the accuracy reported against proj.db; a missing
+grid refused by name; the Michigan NAD 27 zones through NADCON.
+
+PROJ runs an operation from its database with pyproj.Transformer.
+from_pipeline("EPSG:N"), which takes and gives latitude and longitude in
+the CRSs' own axis order, as zonvert's geographic sides do."""
+
+import math
+import os
+import sqlite3
+import subprocess
+import sys
+
+import numpy as np
+import pyproj
+import pytest
+
+import zonvert
+
+PROJ_DB = os.path.join(pyproj.datadir.get_data_dir(), "proj.db")
+MAKE_CTABLE2 = os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "make-ctable2.py")
+TOLERANCE_M = 0.001
+METRES_PER_DEGREE = 111_320.0    # a degree of latitude, near enough for a tolerance
+POINTS_PER_AXIS = 7              # 49 points over each area of use
+GEOGRAPHIC_LAT_LON_DEG = 6422    # EPSG ellipsoidal 2D CS: latitude, longitude, degrees
+GREENWICH = 8901
+HELMERT_METHODS = (9603, 9606, 9607, 9636, 1063)
+HELMERT_SAMPLE_PER_METHOD = 8
+
+
+def _db():
+    return sqlite3.connect(f"file:{PROJ_DB}?mode=ro", uri=True)
+
+
+@pytest.fixture(scope="module", autouse=True)
+def conus_ctable2(tmp_path_factory):
+    """PROJ's CTable2 form of the shipped CONUS grid, on PROJ's search path
+    (PROJ ships no NADCON grid of its own under the old name)."""
+    folder = tmp_path_factory.mktemp("grids")
+    subprocess.run([sys.executable, MAKE_CTABLE2, os.path.join(zonvert.DATA_DIR, "conus"),
+                    str(folder / "conus")], check=True)
+    pyproj.datadir.append_data_dir(str(folder))
+    return folder
+
+
+def spread(area):
+    """Latitudes and longitudes spread over an area of use (south, west,
+    north, east), inside its edges; west > east crosses 180 degrees."""
+    south, west, north, east = area
+    if east < west:
+        east += 360.0
+    fractions = (np.arange(POINTS_PER_AXIS) + 0.5) / POINTS_PER_AXIS
+    lat, lon = np.meshgrid(south + fractions * (north - south), west + fractions * (east - west))
+    lon = (lon + 180.0) % 360.0 - 180.0
+    return lat.ravel(), lon.ravel()
+
+
+def distance_m(lat1, lon1, lat2, lon2):
+    dlon = (lon1 - lon2 + 180.0) % 360.0 - 180.0
+    return METRES_PER_DEGREE * np.hypot(lat1 - lat2, dlon * np.cos(np.radians(lat1)))
+
+
+def compare(code, source, target, area, *, minimum_share=0.5):
+    """Forward and inverse of EPSG operation `code` from CRS `source` to
+    `target` in zonvert and PROJ over `area`: the same points convert (PROJ
+    gives inf where its grid ends, zonvert NaN), and they agree within
+    TOLERANCE_M.  Returns the largest difference, metres."""
+    proj = pyproj.Transformer.from_pipeline(f"EPSG:{code}")
+    assert proj.description, f"PROJ has no EPSG:{code}"
+    forward = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=f"EPSG:{code}")
+    inverse = zonvert.Transformer(f"epsg:{target}", f"epsg:{source}", operation=f"EPSG:{code}")
+    lat, lon = spread(area)
+    lat_p, lon_p = proj.transform(lat, lon)
+    lat_z, lon_z = forward.transform(lat, lon)
+    converted = np.isfinite(lat_p) & np.isfinite(lon_p)
+    assert np.array_equal(converted, np.isfinite(lat_z)), (
+        f"EPSG:{code}: PROJ and zonvert convert different points: "
+        f"{np.flatnonzero(converted != np.isfinite(lat_z))}")
+    assert converted.mean() >= minimum_share, f"EPSG:{code}: few points converted"
+    worst = distance_m(lat_z, lon_z, lat_p, lon_p)[converted].max()
+    lat_b, lon_b = proj.transform(lat_p[converted], lon_p[converted], direction="INVERSE")
+    lat_i, lon_i = inverse.transform(lat_p[converted], lon_p[converted])
+    worst = max(worst, distance_m(lat_i, lon_i, lat_b, lon_b).max())
+    assert worst < TOLERANCE_M, f"EPSG:{code} differs from PROJ by {worst:.2e} m"
+    return worst
+
+
+def registry_accuracy(code):
+    with _db() as db:
+        row = db.execute("SELECT accuracy FROM coordinate_operation_view "
+                         "WHERE auth_name = 'EPSG' AND code = ?", (code,)).fetchone()
+    return row[0]
+
+
+def area_of_use(code):
+    with _db() as db:
+        return db.execute(
+            "SELECT e.south_lat, e.west_lon, e.north_lat, e.east_lon FROM usage u "
+            "JOIN extent e ON e.auth_name = u.extent_auth_name AND e.code = u.extent_code "
+            "WHERE u.object_auth_name = 'EPSG' AND u.object_code = ? "
+            "AND u.object_table_name IN ('grid_transformation', 'helmert_transformation')",
+            (code,)).fetchone()
+
+
+# Grid operations: code, source CRS, target CRS (NTv2 of proj-data, and
+# NADCON CONUS to WGS 84; 15940 and 15958 read ntf_r93.gsb the other way
+# round from the EPSG grid rgf93_ntf.gsb).
+GRID_OPERATIONS = [
+    (15948, 4314, 4258),   # DHDN to ETRS89 (8), BETA2007.gsb
+    (1568, 4272, 4167),    # NZGD49 to NZGD2000 (3), nzgd2kgrid0005.gsb
+    (15940, 4275, 4171),   # NTF to RGF93 (2)
+    (15958, 4171, 4275),   # RGF93 v1 to NTF (2)
+    (15851, 4267, 4326),   # NAD27 to WGS 84 (79), conus
+]
+
+
+@pytest.mark.parametrize("code, source, target", GRID_OPERATIONS,
+                         ids=[f"EPSG:{g[0]}" for g in GRID_OPERATIONS])
+def test_grid_operation_agrees_with_proj(code, source, target):
+    worst = compare(code, source, target, area_of_use(code))
+    print(f"EPSG:{code}: largest difference from PROJ {worst:.2e} m")
+    t = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=f"EPSG:{code}")
+    assert t.operations == [f"EPSG:{code}"]
+    assert t.accuracy == registry_accuracy(code)
+    assert t.candidates[0]["available"] and t.candidates[0]["grid_paths"]
+
+
+def helmert_sample():
+    """Helmert transformations of the registry between geographic 2D CRSs
+    in latitude and longitude degrees from Greenwich, not deprecated: an
+    even spread by code of each method."""
+    query = """
+        SELECT h.code, h.source_crs_code, h.target_crs_code
+        FROM helmert_transformation h
+        JOIN geodetic_crs s ON s.auth_name = 'EPSG' AND s.code = h.source_crs_code
+        JOIN geodetic_crs t ON t.auth_name = 'EPSG' AND t.code = h.target_crs_code
+        JOIN geodetic_datum ds ON ds.auth_name = s.datum_auth_name AND ds.code = s.datum_code
+        JOIN geodetic_datum dt ON dt.auth_name = t.datum_auth_name AND dt.code = t.datum_code
+        WHERE h.auth_name = 'EPSG' AND h.deprecated = 0 AND h.method_code = ?
+          AND h.source_crs_auth_name = 'EPSG' AND h.target_crs_auth_name = 'EPSG'
+          AND s.type = 'geographic 2D' AND t.type = 'geographic 2D'
+          AND s.coordinate_system_code = ? AND t.coordinate_system_code = ?
+          AND ds.prime_meridian_code = ? AND dt.prime_meridian_code = ?
+        ORDER BY h.code"""
+    sample = []
+    with _db() as db:
+        for method in HELMERT_METHODS:
+            rows = db.execute(query, (method, GEOGRAPHIC_LAT_LON_DEG, GEOGRAPHIC_LAT_LON_DEG,
+                                      GREENWICH, GREENWICH)).fetchall()
+            step = max(1, len(rows) // HELMERT_SAMPLE_PER_METHOD)
+            sample += rows[::step][:HELMERT_SAMPLE_PER_METHOD]
+    return sample
+
+
+HELMERT = helmert_sample()
+
+
+@pytest.mark.parametrize("code, source, target", HELMERT, ids=[f"EPSG:{h[0]}" for h in HELMERT])
+def test_helmert_agrees_with_proj(code, source, target):
+    compare(code, source, target, area_of_use(code), minimum_share=1.0)
+    t = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code)
+    assert t.operations == [f"EPSG:{code}"]
+    expected = registry_accuracy(code)
+    assert t.accuracy == expected or (expected is None and t.accuracy is None)
+
+
+def test_helmert_sample_covers_every_method():
+    with _db() as db:
+        methods = {db.execute("SELECT method_code FROM helmert_transformation WHERE code = ?",
+                              (code,)).fetchone()[0] for code, _, _ in HELMERT}
+    assert methods == set(HELMERT_METHODS)
+
+
+def test_missing_grid_refused_by_name():
+    # EPSG:1313 reads the Canadian NTv2_0.gsb, which proj-data lacks.
+    listed = [o for o in zonvert.operations("nad27", "nad83") if o["code"] == "EPSG:1313"]
+    assert listed and not listed[0]["available"] and "NTv2_0.gsb" in listed[0]["missing"]
+    with pytest.raises(zonvert.ZonvertError, match=r"NTv2_0\.gsb") as refused:
+        zonvert.Transformer("epsg:4267", "epsg:4269", operation="EPSG:1313")
+    assert "ZONVERT_DATA" in str(refused.value)
+
+
+@pytest.mark.parametrize("zone", ["spcs27:2111", "spcs27:2112", "spcs27:2113"])
+def test_michigan_nad27_through_nadcon(zone):
+    # The Michigan zones on NAD 27 (our definition: Clarke 1866 scaled to
+    # the state's mean elevation) to WGS 84 by NADCON, EPSG:15851: the
+    # geographic result after our zone's inverse, against PROJ's 15851.
+    z = zonvert.Zone(zone)
+    south, west, north, east = z.area_of_use
+    lat, lon = spread((south, west, north, east))
+    x, y = z.to_grid(lat, lon)
+    lat27, lon27 = z.to_geo(x, y)
+    lat_p, lon_p = pyproj.Transformer.from_pipeline("EPSG:15851").transform(lat27, lon27)
+    pinned = zonvert.Transformer(zone, "wgs84", operation="EPSG:15851")
+    lat_z, lon_z = pinned.transform(x, y, errors="raise")
+    assert distance_m(lat_z, lon_z, lat_p, lon_p).max() < TOLERANCE_M
+    assert pinned.accuracy == registry_accuracy(15851)
+    # Unpinned, the zone converts to WGS 84 UTM with a stated accuracy.
+    best = zonvert.Transformer(zone, "utm:wgs84:16N")
+    assert best.datum_step == "operation" and best.operations
+    assert best.accuracy is not None and best.accuracy <= 10.0
+    easting, northing = best.transform(x, y, errors="raise")
+    assert np.all(np.isfinite(easting)) and np.all(np.isfinite(northing))
+
+
+def test_transformer_equality_takes_the_pinned_operation():
+    auto = zonvert.Transformer("epsg:4314", "epsg:4258")
+    pinned = zonvert.Transformer("epsg:4314", "epsg:4258", operation="EPSG:15948")
+    spelled = zonvert.Transformer("EPSG::4314", "urn:ogc:def:crs:EPSG::4258", operation="epsg::15948")
+    assert pinned == spelled and hash(pinned) == hash(spelled)
+    assert pinned != auto
+    assert pinned.source_is_geographic and pinned.target_is_geographic
+    assert pinned.operation == "EPSG:15948" and "operation='EPSG:15948'" in repr(pinned)
+    import pickle
+    assert pickle.loads(pickle.dumps(pinned)) == pinned
+
+
+def test_same_datum_needs_no_step():
+    t = zonvert.Transformer("spcs83:0405", "nad83")
+    assert t.operations == [] and t.accuracy == 0.0
+    assert not math.isnan(t.accuracy)
