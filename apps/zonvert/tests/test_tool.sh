@@ -1240,6 +1240,140 @@ group_epsg() {
   grep -q 'epsg:5070 .*NAD83 / Conus Albers' "$OUT" || fail "zones finds epsg:5070 by its name"
 }
 
+# largest_metres FILE_A FILE_B: the largest distance in metres between the
+# latitude, longitude of the first two fields of each line of two files
+# (blank or tab separated), 111.2 km a degree of latitude.
+largest_metres() {
+  paste -d ' ' <(awk '{ print $1, $2 }' "$1") <(awk '{ print $1, $2 }' "$2") | awk '
+    { dn = ($1 - $3) * 111200; de = ($2 - $4) * 111200 * cos($1 * 3.14159265 / 180)
+      d = sqrt(dn * dn + de * de); if (d != d || $3 == "inf" || $1 == "*") d = 1e9
+      if (d > m) m = d } END { printf "%.2e", m }'
+}
+
+group_operations() {
+  # zonvert operations FROM TO: the registry's operations between the two
+  # datums, the one a point takes first on top, with accuracy and grids.
+  run operations epsg:4314 epsg:4258
+  [ "$RC" -eq 0 ] || fail "operations DHDN ETRS89: status $RC"
+  head -n 1 "$OUT" | grep -Eq '^rank +code +accuracy +grids +name$' || fail "operations header"
+  grep -Eq '^ +1  EPSG:15948 +0\.9 m +found +DHDN to ETRS89 \(8\)$' "$OUT" ||
+    fail "BETA2007 operation first"
+  grep -Eq '^ +area: Germany - onshore.*; south 47\.27, west 5\.86, north 55\.09, east 15\.04$' "$OUT" ||
+    fail "area of use of EPSG:15948"
+  grep -Eq '^ +grids: BETA2007\.gsb \(.*BETA2007\.gsb\)$' "$OUT" || fail "grid found, with its path"
+  grep -Eq '^ +[0-9]+  EPSG:1776 +[0-9.]+ m +none +DHDN to ETRS89 \(2\)$' "$OUT" ||
+    fail "a Helmert operation listed"
+  # A grid that is not there: listed as missing, by every name it is looked for under.
+  run operations nad27 nad83
+  [ "$RC" -eq 0 ] || fail "operations NAD 27 NAD 83: status $RC"
+  grep -Eq '^ +1  EPSG:1241 +0\.15 m +found +NAD27 to NAD83 \(1\)$' "$OUT" || fail "CONUS NADCON first"
+  grep -Eq '^ +[0-9]+  EPSG:1313 +1\.5 m +missing +NAD27 to NAD83 \(4\)$' "$OUT" ||
+    fail "Canadian NTv2 listed as missing"
+  grep -Eq '^ +grids: missing NTv2_0\.gsb' "$OUT" || fail "the missing grid named"
+  # Reversed: run against EPSG's direction.
+  run operations nad83 nad27
+  grep -Eq '^ +1  EPSG:1241 +0\.15 m +found +NAD27 to NAD83 \(1\) \(reversed\)$' "$OUT" ||
+    fail "reversed operation"
+  # A side that is no system: exit 2; one datum on both sides: no step.
+  usage_error "operations of an unknown side" operations nosuch nad83
+  run operations nad27 spcs27:0405
+  [ "$RC" -eq 0 ] && [ ! -s "$OUT" ] || fail "operations on one datum: status $RC"
+  expect_err "one datum" "share a datum: no datum step is needed"
+  usage_error "operations without TO" operations nad27
+
+  # describe FROM TO: the sides and every candidate, labelled.
+  run describe spcs27:2111 utm:wgs84:16N
+  [ "$RC" -eq 0 ] || fail "describe pair: status $RC"
+  for pattern in '^transformer$' '^from +spcs27:2111 \(zone spcs27:2111, datum North American Datum 1927\)$' \
+      '^to +utm:wgs84:16N \(zone ' '^datum step +EPSG operation, [0-9]+ candidates? ' \
+      '^operation 1$' '^code +EPSG:[0-9]+' '^accuracy +[0-9.]+ m$' '^bounds +south '; do
+    grep -Eq -- "$pattern" "$OUT" || fail "describe pair lacks /$pattern/"
+  done
+  run describe epsg:4314 epsg:4258 --operation EPSG:1776
+  grep -Eq '^code +EPSG:1776$' "$OUT" && [ "$(grep -c '^operation ' "$OUT")" -eq 1 ] ||
+    fail "describe with a pinned operation"
+  usage_error "--wkt of a pair" describe epsg:4314 epsg:4258 --wkt
+
+  # --verbose: the operation(s) and accuracy on standard error, the points
+  # on standard output as without it.
+  run convert -v epsg:4314 epsg:4258 -d 10 52 10
+  expect "verbose DHDN to ETRS89" 0 "51.9986289277 9.9987863834"
+  expect_err "verbose operation" '^zonvert: datum step EPSG:15948 DHDN to ETRS89 \(8\), accuracy 0\.9 m, area of use Germany.*grids BETA2007\.gsb \('
+  run convert --verbose spcs83:0405 nad83 1977415.972 561282.178
+  expect_err "verbose, one datum" '^zonvert: no datum step \(both sides on one datum\)$'
+  run to-grid -v utm:wgs84:33N 45 15
+  expect_err "verbose to-grid" "^zonvert: no datum step \\(latitude and longitude on the zone's own datum\\)$"
+  usage_error "verbose of zones" zones -v texas
+
+  # A pinned operation: that one, in the direction needed; one that does
+  # not join the datums, or is unknown, is refused before any input.
+  run convert --operation EPSG:1776 -d 10 epsg:4258 epsg:4314 52 10
+  [ "$RC" -eq 0 ] || fail "pinned Helmert reversed: status $RC"
+  usage_error "operation between other datums" convert --operation EPSG:1241 epsg:4314 epsg:4258 52 10
+  usage_error "unknown operation" convert --operation EPSG:99999999 epsg:4314 epsg:4258 52 10
+  usage_error "--operation of to-grid" to-grid --operation EPSG:1241 utm:wgs84:33N 45 15
+
+  # A missing grid: refused by name with where to put it, nothing written.
+  run convert --operation EPSG:1313 epsg:4267 epsg:4269 -o "$WORK/never.txt" 45 -75
+  [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "missing grid: status $RC, or a file written"
+  expect_err "missing grid named" 'NTv2_0\.gsb'
+  expect_err "where to put it" 'ZONVERT_DATA'
+
+  # NAD 27 State Plane to WGS 84 UTM (the refusal of earlier versions is
+  # gone), the Michigan zones included, with the accuracy stated.
+  local zone
+  for zone in "spcs27:0405 utm:wgs84:11N 1926178.671 201045.679" \
+              "spcs27:2111 utm:wgs84:16N 1640000 500000" \
+              "spcs27:2112 utm:wgs84:16N 2000000 500000" \
+              "spcs27:2113 utm:wgs84:17N 2000000 300000"; do
+    # shellcheck disable=SC2086
+    run convert -v $zone
+    [ "$RC" -eq 0 ] && grep -Eq '^[0-9]+\.[0-9]{3} [0-9]+\.[0-9]{3}$' "$OUT" ||
+      fail "NAD 27 zone to WGS 84 UTM: $zone"
+    expect_err "accuracy stated: $zone" '^zonvert: datum step EPSG:[0-9]+ .*, accuracy [0-9.]+ m, '
+  done
+}
+
+group_operations_proj() {
+  # Geographic CRS to geographic CRS with the tool, against PROJ's cct
+  # running the same EPSG operation: DHDN to ETRS89 by BETA2007 (the
+  # operation chosen), NTF to RGF93 and NZGD49 to NZGD2000 (pinned), both
+  # ways, within 1 mm; an ellipsoidal height passes through unchanged.
+  command -v cct >/dev/null || { echo "cct not found (Debian proj-bin)"; exit 77; }
+  local case code from to south west north east options diff
+  for case in "15948 epsg:4314 epsg:4258 47.5 6.0 54.8 14.8" \
+              "15940 epsg:4275 epsg:4171 42.5 -4.5 51.0 8.0" \
+              "1568 epsg:4272 epsg:4167 -46.5 167.0 -35.0 178.0"; do
+    read -r code from to south west north east <<<"$case"
+    echo "52 10" | cct "EPSG:$code" >/dev/null 2>&1 ||
+      { echo "PROJ cannot run EPSG:$code (Debian proj-data)"; exit 77; }
+    awk -v s="$south" -v w="$west" -v n="$north" -v e="$east" 'BEGIN { srand(25)
+      for (i = 0; i < 200; i++) printf "%.9f %.9f %.3f\n", s + (n - s) * rand(), w + (e - w) * rand(), 100 + i }' \
+      >"$WORK/in.txt"
+    options=""
+    [ "$code" = 15948 ] || options="--operation EPSG:$code"
+    cct -d 10 "EPSG:$code" "$WORK/in.txt" | awk '{ print $1, $2 }' >"$WORK/proj.txt"
+    # shellcheck disable=SC2086
+    run convert $from $to $options -d 10 "$WORK/in.txt"
+    [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 200 ] || fail "convert $from $to: status $RC"
+    diff=$(largest_metres "$OUT" "$WORK/proj.txt")
+    echo "EPSG:$code $from -> $to: largest difference from PROJ $diff m"
+    awk -v d="$diff" 'BEGIN { exit !(d < 0.001) }' || fail "EPSG:$code forward differs by $diff m"
+    [ "$(awk '{ print $3 }' "$OUT")" = "$(awk '{ print $3 }' "$WORK/in.txt")" ] ||
+      fail "EPSG:$code: heights changed"
+    # Back: the inverse of each.
+    cct -I -d 10 "EPSG:$code" "$WORK/proj.txt" | awk '{ print $1, $2 }' >"$WORK/proj_back.txt"
+    # shellcheck disable=SC2086
+    run convert $to $from $options -d 10 "$WORK/proj.txt"
+    diff=$(largest_metres "$OUT" "$WORK/proj_back.txt")
+    echo "EPSG:$code $to -> $from: largest difference from PROJ $diff m"
+    awk -v d="$diff" 'BEGIN { exit !(d < 0.001) }' || fail "EPSG:$code inverse differs by $diff m"
+  done
+  # GeoJSON names a geographic EPSG CRS by its code.
+  run convert epsg:4314 epsg:4258 --format geojson 52 10
+  [ "$RC" -eq 0 ] && grep -q '"urn:ogc:def:crs:EPSG::4258"' "$OUT" || fail "GeoJSON crs of epsg:4258"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"
