@@ -1,0 +1,6 @@
+#pragma once
+
+namespace zonvert::datum {
+enum class StepStatus { kOk = 0, kOutside = 1, kNoConvergence = 2, kNoResult = 3 };
+struct Extent { double south, west, north, east; };   // degrees; west > east crosses 180
+}
