@@ -20,6 +20,8 @@ geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
                     a sphere
   pm                Greenwich longitude of the prime meridian, degrees
   unit              degrees per angle unit of the axes (1 degree, 0.9 grad)
+  axes              ne: latitude first, en: longitude first (both positive
+                    north and east)
   south, west, north, east   area of use of the CRS's first usage, degrees
                     (west > east across 180 degrees)
 
@@ -105,7 +107,11 @@ LON_OFFSET = 8602
 # absorbs the last bit of a sum).
 SAME_ROTATION_DEG = 1e-12
 
-GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit",
+# Axis orders of geographic 2D CRSs: latitude (north) first, or longitude
+# (east) first.
+AXIS_ORDERS = ("ne", "en")
+
+GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                     "south", "west", "north", "east"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
@@ -236,15 +242,17 @@ class Dataset:
                 f = (a_m - self.convert(b, a_uom, METRE)) / a_m
             else:
                 f = 0.0
-            units = {int(u) for (u,) in self.db.execute(
-                "select uom_code from axis where coordinate_system_auth_name = 'EPSG' "
-                "and coordinate_system_code = ?", (cs,))}
-            if len(units) != 1:
-                raise DatasetError(f"EPSG:{code}: axes in more than one unit")
+            axes = self.db.execute(
+                "select orientation, uom_code from axis where coordinate_system_auth_name = 'EPSG' "
+                "and coordinate_system_code = ? order by coordinate_system_order", (cs,)).fetchall()
+            units = {int(u) for _, u in axes}
+            order = "".join(o[:1].lower() for o, _ in axes)
+            if len(units) != 1 or order not in AXIS_ORDERS:
+                raise DatasetError(f"EPSG:{code}: axes {axes}")
             row = dict(code=str(code), name=name, datum_code=str(datum_code),
                        datum_name=datum_name, a=fmt(a_m), f=fmt(f),
                        pm=fmt(self.angle_degrees(pm, pm_uom)),
-                       unit=fmt(self.degrees_per_unit(units.pop())))
+                       unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
             row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
             crss[int(code)] = row
