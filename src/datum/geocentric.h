@@ -23,9 +23,9 @@
 // Pure: a prepared object of constants, const functions of it.
 #pragma once
 
-namespace zonvert::datum {
+#include "datum/helmert_parameters.h"
 
-struct Ellipsoid { double a; double f; };              // metres; flattening (0 for a sphere)
+namespace zonvert::datum {
 
 class Geocentric {
  public:

@@ -29,6 +29,7 @@
 #pragma once
 
 #include "datum/geocentric.h"
+#include "datum/helmert_parameters.h"
 #include "datum/step.h"
 
 namespace zonvert::datum {
@@ -39,16 +40,6 @@ inline constexpr int kMethodPositionVector = 9606;             // geog2D domain
 inline constexpr int kMethodCoordinateFrame = 9607;            // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasCf = 9636;        // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasPv = 1063;        // geog2D domain
-
-struct HelmertParameters {
-  int method;        // EPSG method code: 9603 geocentric translations (geog2D), 9606 position vector
-                     // (geog2D), 9607 coordinate frame (geog2D), 9636 Molodensky-Badekas CF (geog2D),
-                     // 1063 Molodensky-Badekas PV (geog2D)
-  double tx, ty, tz; // metres
-  double rx, ry, rz; // arc-seconds, in the method's own convention (PV or CF)
-  double ds;         // parts per million
-  double px, py, pz; // metres, Molodensky-Badekas evaluation point
-};
 
 // True for the method codes listed above.
 bool IsHelmertMethod(int method);
