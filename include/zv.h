@@ -2,8 +2,9 @@
  * zv.h -- the reentrant conversion engine of zonvert (library libzv / zv.dll)
  *
  * The engine converts arrays of points between geographic coordinates and
- * the grid coordinates of a zone, and shifts points between NAD 27 and
- * NAD 83 with NADCON grids.  It reads its data once, into a context; every
+ * the grid coordinates of a zone, and between datums with the EPSG
+ * operations of its datum registry (grid shifts, Helmert), NADCON's shift
+ * between NAD 27 and NAD 83 included.  It reads its data once, into a context; every
  * function may be called from any number of threads at once, on one shared
  * context and on shared zones.  Nothing is printed and no message box is
  * shown: a failed point comes back as NaN with a status, a failed open as
@@ -123,8 +124,10 @@ extern "C" {
 #define ZV_OK 0              /* converted */
 #define ZV_BAD_INPUT 1       /* a non-finite input, or a latitude beyond +-90 degrees */
 #define ZV_NO_RESULT 2       /* the formulas gave no finite value at this point */
-#define ZV_OUTSIDE_GRID 3    /* zv_shift: no installed grid area contains the point */
-#define ZV_NO_CONVERGENCE 4  /* zv_shift NAD 83 to NAD 27: the iteration did not converge */
+#define ZV_OUTSIDE_GRID 3    /* zv_shift: no installed grid area contains the point;
+                                zv_transform with a pinned grid operation: outside its grid */
+#define ZV_NO_CONVERGENCE 4  /* zv_shift NAD 83 to NAD 27, an inverse grid shift: the
+                                iteration did not converge */
 /* zv_zone_area: the catalogue gives the zone no area of use (a zone code
  * without a row, a zone whose central meridian comes from the call, a
  * grid without an EPSG code). */
@@ -143,8 +146,10 @@ typedef struct zv_zone zv_zone;
 /*
  * zv_context_open -- read the data of one installation.
  *
- * data_dir  the directory holding con_dos.asc, zones.csv and the NADCON
- *           grid files (AREA.las, AREA.los).  NULL: the environment
+ * data_dir  the directory holding con_dos.asc, zones.csv, the NADCON
+ *           grid files (AREA.las, AREA.los) and the datum registry
+ *           (geodetic.csv, operations.csv; read at the first transformer
+ *           that needs it).  NULL: the environment
  *           variable ZONVERT_DATA when set, else the data installed with
  *           the library (LIBDIR/../share/zonvert, else LIBDIR/../template;
  *           LIBDIR the folder of the library file, symbolic links
@@ -443,18 +448,48 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
 /*
  * zv_transformer_open -- a transformer from `from` to `to`.
  *
- * With ZV_DATUM_AUTO: the same datum on both sides, no step; NAD 27 and
- * NAD 83, the NADCON step; any other pair of different datums, or a side
- * whose datum the catalogue does not give (a bare zone code without a
- * catalogue row, a zone defined only by its ellipsoid), is refused
- * (ZV_ERR_DATUM) with a message that names both datums and the size of
- * the error that leaving the step out would make: tens of metres to a few
- * hundred between NAD 27 and NAD 83 / WGS 84, about 1-2 m between NAD 83
- * and WGS 84.  ZV_DATUM_NONE converts without a step whatever the datums
- * are, for callers that know the datums agree.  An explicit NADCON step is
- * refused when a side's known datum does not fit it.  NULL with a message
- * on any refusal or a side that cannot be opened.  Valid while the context
- * is open; any number of threads may share it.
+ * Sides: a zone (as zv_zone_open names it) or a geographic system: "nad27",
+ * "nad83", "wgs84", and every EPSG geographic 2D system of the datum
+ * registry (template/geodetic.csv) as "epsg:N", "EPSG::N" or
+ * "urn:ogc:def:crs:EPSG::N" (latitude, then longitude, in the system's own
+ * angle unit, degrees or grads, from its own prime meridian; ZV_ARC_SECOND
+ * applies to degree systems only).  Heights are not handled: the engine is
+ * two-dimensional.
+ *
+ * With ZV_DATUM_AUTO: the same datum on both sides (EPSG datum codes),
+ * no step; different datums, an operation of the datum registry
+ * (template/operations.csv: EPSG's Helmert, NADCON, NTv2 and concatenated
+ * transformations between geographic 2D systems).  The candidates are the
+ * operations between the sides' systems (or, where there are none, paths
+ * through one other system) whose grid files are found, ranked: stated
+ * accuracy first, the more accurate first, then the larger area of use,
+ * fewer operations, the lower code.  Each point takes the first candidate
+ * whose area of use holds it and that succeeds (a point outside its grid
+ * falls through); a point in no area takes a grid-only candidate whose grid
+ * has data there, else it gets ZV_NO_OPERATION.  Grid files are searched
+ * by EPSG's name and the alternative names in the data directory, the
+ * folders of ZONVERT_DATA, PROJ_DATA and PROJ_LIB (lists, ':' or ';'), then
+ * /usr/share/proj (POSIX); each is opened once per context.
+ *
+ * Refusals: no operation known between the datums, or a side whose datum
+ * is not known (a bare zone code without a catalogue row): ZV_ERR_DATUM,
+ * with a message that names both datums and the size of the error that
+ * leaving the step out would make.  Operations known but every one lacks
+ * a grid file: ZV_ERR_GRID_MISSING, the message naming the files and
+ * where to put them.  Never a step without data.  Without the registry's
+ * files in the data directory, ZV_DATUM_AUTO keeps the NADCON step between
+ * NAD 27 and NAD 83 and refuses other pairs.
+ *
+ * options.operation pins one EPSG operation, run forward or reversed as
+ * the sides need, wherever its grids reach (its area is not checked; a
+ * point outside its grid gets ZV_OUTSIDE_GRID); an unknown code or one not
+ * between the two datums is refused with ZV_ERR_ARGUMENT, and so is a pin
+ * with another datum option.  ZV_DATUM_NONE converts without a step
+ * whatever the datums are, for callers that know the datums agree.
+ * ZV_DATUM_27TO83 / ZV_DATUM_83TO27 are the seven-area NADCON shift of
+ * zv_shift, refused when a side's known datum does not fit them.  NULL with
+ * a message on any refusal or a side that cannot be opened.  Valid while
+ * the context is open; any number of threads may share it.
  */
 ZV_API zv_transformer *ZV_CALL zv_transformer_open(const zv_context *context, const char *from,
                                                    const char *to,
@@ -462,8 +497,9 @@ ZV_API zv_transformer *ZV_CALL zv_transformer_open(const zv_context *context, co
                                                    char *error, size_t error_size);
 
 /* zv_transformer_open that also tells why it failed (*error_code as
- * zv_zone_open_ex: ZV_ERR_DATUM for a datum refusal, a side's code when a
- * side cannot be opened). */
+ * zv_zone_open_ex: ZV_ERR_DATUM or ZV_ERR_GRID_MISSING for a datum
+ * refusal, ZV_ERR_ARGUMENT for a pinned operation that does not fit, a
+ * side's code when a side cannot be opened). */
 ZV_API zv_transformer *ZV_CALL zv_transformer_open_ex(const zv_context *context,
                                                       const char *from, const char *to,
                                                       const zv_transformer_options *options,

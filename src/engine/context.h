@@ -12,6 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "datum/operation.h"
+#include "datum/registry.h"
 #include "projections/angles.h"
 #include "projections/units.h"
 #include "zones/catalogue.h"
@@ -71,6 +73,45 @@ class LazyShiftGrids {
   mutable std::string report_;
 };
 
+// The datum registry and the grids of its operations, of one context.
+// The registry is read at the first transformer that needs it (once,
+// std::call_once); a grid file is opened at the first operation that needs
+// it and then shared by every transformer of the context (a cache under a
+// mutex), so that each file is read once whatever the threads do.
+class DatumData {
+ public:
+  // `dataDir` without its trailing separator; `gridDirs` the folders
+  // searched for grid files, in order (the data directory first).
+  DatumData(std::string dataDir, std::vector<std::string> gridDirs);
+  ~DatumData();
+
+  // The registry, or nullptr when its files cannot be read (*problem says
+  // why; the engine then keeps the NADCON step between NAD 27 and NAD 83).
+  const datum::Registry* Registry(std::string* problem = nullptr) const;
+
+  // The first of `names` found in the first folder that has it, opened
+  // once per context.  A file that exists but cannot be opened is passed
+  // over, its reason kept in FoundGrid::why when no other file serves.
+  datum::FoundGrid FindGrid(const std::vector<datum::GridName>& names) const;
+
+  const std::vector<std::string>& GridDirs() const { return gridDirs_; }
+  const std::string& DataDir() const { return dataDir_; }
+
+ private:
+  std::string dataDir_;
+  std::vector<std::string> gridDirs_;
+  mutable std::once_flag registryOnce_;
+  mutable std::unique_ptr<const datum::Registry> registry_;
+  mutable std::string registryProblem_;
+  mutable std::mutex gridsMutex_;
+  mutable std::unordered_map<std::string, datum::FoundGrid> grids_;  // by path
+};
+
+// The folders searched for grid files: `dataDir`, then those of the
+// environment variables ZONVERT_DATA, PROJ_DATA and PROJ_LIB (each a list),
+// then the system's; without repeats.
+std::vector<std::string> GridSearchDirectories(const std::string& dataDir);
+
 // Shifts n points (see zv_shift).
 size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double* lat,
                    const double* lon, double* outLat, double* outLon, int* status);
@@ -85,6 +126,7 @@ struct zv_context {
   // the catalogue.
   zonvert::CatalogueIndex index;
   std::unique_ptr<zonvert::engine::LazyShiftGrids> grids;  // read at the first shift
+  std::unique_ptr<zonvert::engine::DatumData> datum;       // registry and grids of operations
   std::string report;  // what the open left out (zv_context_report adds the grids')
 };
 

@@ -586,7 +586,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
     std::string dir;
     if (data_dir != nullptr) {
       dir = data_dir;
-    } else if (const char* env = std::getenv(kDataEnvironment); env != nullptr && *env != '\0') {
+    } else if (std::string env = platform::EnvironmentValue(kDataEnvironment); !env.empty()) {
       dir = env;
     } else {
       dir = InstalledDataDirectory();
@@ -607,6 +607,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
       return nullptr;
     }
     context->grids = std::make_unique<LazyShiftGrids>(prefix);  // read at the first shift
+    context->datum = std::make_unique<DatumData>(dir, GridSearchDirectories(dir));
     return context.release();
   } catch (const std::bad_alloc&) {
     SetError(error, error_size, "out of memory");

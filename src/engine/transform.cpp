@@ -1,12 +1,17 @@
 // Transformers: a source and a target side (a zone or a geographic
 // system) and the datum step between them, run block by block through the
-// engine's batch functions.
+// engine's batch functions.  The datum step is an operation of the EPSG
+// registry (chosen per point among the ranked candidates, or pinned), the
+// NADCON shift of zv_shift, or none.
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/context.h"
 #include "projections/units.h"
@@ -15,6 +20,7 @@
 namespace {
 
 using zonvert::engine::IsSoundGeographic;
+using zonvert::engine::kFullTurnDeg;
 using zonvert::engine::kNaN;
 using zonvert::engine::SetError;
 
@@ -26,6 +32,7 @@ constexpr char kWgs84[] = "wgs84";
 constexpr char kWgs72[] = "wgs72";
 constexpr char kNad27Code[] = "6267";  // EPSG datum codes of NAD 27 and NAD 83 (1986)
 constexpr char kNad83Code[] = "6269";
+constexpr char kWgs84Code[] = "6326";
 
 struct Side {
   bool geographic = false;
@@ -34,7 +41,50 @@ struct Side {
   std::string datum;        // "" when not known
   std::string datumCode;    // EPSG datum code, "" when not known
   std::string name;         // as the caller gave it
+  int crs = 0;              // EPSG geographic 2D CRS of a registry side, else 0
+  double primeMeridianDeg = 0.0;  // geographic side: Greenwich longitude of its prime meridian
+  double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
 };
+
+// The EPSG code of "EPSG:N", "epsg:N", "EPSG::N" or
+// "urn:ogc:def:crs:EPSG::N" (blanks around ignored, letters of any case),
+// else 0.
+int EpsgCodeOf(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  const auto startsWith = [&text](std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+      if (c != prefix[i]) return false;
+    }
+    return true;
+  };
+  for (std::string_view prefix : {"urn:ogc:def:crs:epsg::", "epsg::", "epsg:"}) {
+    if (startsWith(prefix)) {
+      text.remove_prefix(prefix.size());
+      break;
+    }
+  }
+  constexpr size_t kMaxDigits = 9;  // EPSG codes are below 2^31
+  if (text.empty() || text.size() > kMaxDigits) return 0;
+  int code = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// EPSG datum codes of the catalogue's datum names, for sides that give a
+// name but no code (a bare zone code of a known datum).
+std::string DatumCodeOfName(const std::string& datum) {
+  if (datum == kNad27) return kNad27Code;
+  if (datum == kNad83) return kNad83Code;
+  if (datum == kWgs84) return kWgs84Code;
+  return std::string();
+}
 
 // Opens one side.  False with a message and an error code.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
@@ -42,8 +92,18 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   side->name = name;
   const long row = zv_catalogue_find(context, name);
   zv_catalogue_row entry{};
-  if (row >= 0 && zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) &&
-      std::strcmp(entry.family, "geog") == 0) {
+  const bool catalogueGeographic = row >= 0 &&
+                                   zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) &&
+                                   std::strcmp(entry.family, "geog") == 0;
+  // EPSG geographic 2D CRSs of the registry, named by code; the catalogue's
+  // own rows (nad27, nad83, wgs84) come first.
+  const zonvert::datum::GeographicCrs* crs = nullptr;
+  if (!catalogueGeographic && row < 0) {
+    if (const zonvert::datum::Registry* registry = context->datum->Registry()) {
+      crs = registry->Crs(registry->CrsOfName(name));
+    }
+  }
+  if (catalogueGeographic || crs != nullptr) {
     if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
       *code = ZV_ERR_ARGUMENT;
       *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
@@ -51,8 +111,22 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
     }
     side->geographic = true;
     side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
-    side->datum = entry.datum;
-    side->datumCode = entry.datum_code;
+    if (crs != nullptr) {
+      if (side->arcSeconds && crs->degreesPerUnit != 1.0) {
+        *code = ZV_ERR_ARGUMENT;
+        *why = side->name + " (" + crs->name +
+               ") is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
+        return false;
+      }
+      side->crs = crs->code;
+      side->datum = crs->datumName;
+      side->datumCode = std::to_string(crs->datumCode);
+      side->primeMeridianDeg = crs->primeMeridianDeg;
+      side->degreesPerUnit = crs->degreesPerUnit;
+    } else {
+      side->datum = entry.datum;
+      side->datumCode = entry.datum_code;
+    }
     return true;
   }
   zv_zone_options inside = options;
@@ -93,64 +167,264 @@ std::string DatumLabel(const Side& side) {
   return side.name + (side.datum.empty() ? " (datum not known)" : " (" + side.datum + ")");
 }
 
-// The datum step of a pair of sides, or a message.
-bool ChooseStep(const Side& from, const Side& to, int asked, int* step, std::string* why) {
-  const std::string& a = from.datum;
-  const std::string& b = to.datum;
-  switch (asked) {
-    case ZV_DATUM_NONE:
-      *step = ZV_DATUM_NONE;
-      return true;
+// The refusal when no operation is known between two datums: both named,
+// with the error that leaving the step out would make.
+std::string NoStepMessage(const Side& from, const Side& to) {
+  return "no datum transformation from " + DatumLabel(from) + " to " + DatumLabel(to) +
+         " is available; converting without one would put points off by " +
+         DatumGap(from.datum, to.datum);
+}
+
+using zonvert::datum::Operation;
+using zonvert::datum::StepStatus;
+
+constexpr char kNoStepName[] = "no datum step";
+constexpr char kNoStepAskedName[] = "no datum step (ZV_DATUM_NONE)";
+constexpr char kNadconForwardName[] = "NADCON NAD 27 to NAD 83 (the areas of zv_shift)";
+constexpr char kNadconInverseName[] = "NADCON NAD 83 to NAD 27 (the areas of zv_shift)";
+
+// An operation with the texts zv_operation_info points into.
+struct Described {
+  Operation op;
+  std::string grids;      // EPSG names, comma-separated
+  std::string gridPaths;  // where found, comma-separated
+  std::string missing;    // "name (alternatives)" of the grids not found
+};
+
+Described Describe(Operation op) {
+  Described d;
+  for (const zonvert::datum::GridUse& g : op.grids) {
+    const auto append = [](std::string* list, const std::string& item) {
+      if (!list->empty()) *list += ", ";
+      *list += item;
+    };
+    append(&d.grids, g.epsgName);
+    if (!g.path.empty()) {
+      append(&d.gridPaths, g.path);
+    } else {
+      append(&d.missing, g.alternatives.empty() ? g.epsgName : g.epsgName + " (" + g.alternatives + ")");
+    }
+  }
+  d.op = std::move(op);
+  return d;
+}
+
+// An entry that is no registry operation (no step, or the NADCON step).
+Described Pseudo(const char* name, double accuracy) {
+  Operation op;
+  op.name = name;
+  op.accuracy = accuracy;
+  return Describe(std::move(op));
+}
+
+void Fill(const Described& d, zv_operation_info* info) {
+  info->code = d.op.code.c_str();
+  info->name = d.op.name.c_str();
+  info->accuracy = d.op.accuracy;
+  info->south = d.op.area.south;
+  info->west = d.op.area.west;
+  info->north = d.op.area.north;
+  info->east = d.op.area.east;
+  info->area_name = d.op.areaName.c_str();
+  info->grids = d.grids.c_str();
+  info->grid_paths = d.gridPaths.c_str();
+  info->missing = d.missing.c_str();
+  info->available = d.op.Available() ? 1 : 0;
+  info->reversed = d.op.reversed ? 1 : 0;
+}
+
+// The refusal when every candidate lacks a grid: the files by name and
+// where to put them.
+std::string MissingGridMessage(const zv_context* context, const Side& from, const Side& to,
+                               const std::vector<Described>& candidates) {
+  std::string files;
+  std::vector<std::string> named;
+  for (const Described& d : candidates) {
+    for (const zonvert::datum::GridUse& g : d.op.grids) {
+      if (!g.path.empty()) continue;
+      bool seen = false;
+      for (const std::string& n : named) seen = seen || n == g.epsgName;
+      if (seen) continue;
+      named.push_back(g.epsgName);
+      if (!files.empty()) files += "; ";
+      files += g.epsgName;
+      if (!g.alternatives.empty()) files += " (or " + g.alternatives + ")";
+      files += " for " + d.op.code;
+      if (!g.why.empty()) files += " [found but not usable: " + g.why + "]";
+    }
+  }
+  return "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) +
+         " can run: the grid files it needs are not installed: " + files +
+         ". Put one of them into the data directory (" + context->datum->DataDir() +
+         ") or into a folder named by ZONVERT_DATA or PROJ_DATA";
+}
+
+// The EPSG datum code of a side (from its name when it gives none), or 0.
+int DatumCodeOf(const Side& side) {
+  const std::string text = side.datumCode.empty() ? DatumCodeOfName(side.datum) : side.datumCode;
+  int code = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9' || code > 99999999) return 0;
+    code = code * 10 + (c - '0');
+  }
+  return code;
+}
+
+// The datum step of a pair of sides.
+struct Plan {
+  int step = ZV_DATUM_NONE;
+  bool pinned = false;
+  std::vector<Described> candidates;  // ranked; the transformer keeps the available ones
+};
+
+// Plans the datum step from `from` to `to`: ZV_ERR_NONE, or an error code
+// and *why.  `listing` keeps every registry operation, available or not,
+// and refuses nothing for want of grids.
+int PlanStep(const zv_context* context, const Side& from, const Side& to,
+             const zv_transformer_options& o, bool listing, Plan* plan, std::string* why) {
+  const zonvert::datum::GridFinder find = [context](const std::vector<zonvert::datum::GridName>& names) {
+    return context->datum->FindGrid(names);
+  };
+  const char* pinnedText = o.operation != nullptr ? o.operation : "";
+  if (*pinnedText != '\0') {
+    if (o.datum != ZV_DATUM_AUTO) {
+      *why = "an operation can be pinned with ZV_DATUM_AUTO only";
+      return ZV_ERR_ARGUMENT;
+    }
+    const int code = EpsgCodeOf(pinnedText);
+    if (code == 0) {
+      *why = std::string("operation \"") + pinnedText + "\" is not an EPSG code (write EPSG:NNNN)";
+      return ZV_ERR_ARGUMENT;
+    }
+    std::string problem;
+    const zonvert::datum::Registry* registry = context->datum->Registry(&problem);
+    if (registry == nullptr) {
+      *why = "cannot pin EPSG:" + std::to_string(code) + ": the datum registry cannot be read (" +
+             problem + ")";
+      return ZV_ERR_ARGUMENT;
+    }
+    const zonvert::datum::OperationRecord* record = registry->Operation(code);
+    if (record == nullptr) {
+      *why = "EPSG:" + std::to_string(code) +
+             " is no operation of the registry (a transformation between two geographic "
+             "systems by a method zonvert runs)";
+      return ZV_ERR_ARGUMENT;
+    }
+    const zonvert::datum::GeographicCrs* source = registry->Crs(record->sourceCrs);
+    const zonvert::datum::GeographicCrs* target = registry->Crs(record->targetCrs);
+    const int a = DatumCodeOf(from);
+    const int b = DatumCodeOf(to);
+    const bool forward = source != nullptr && target != nullptr && a == source->datumCode &&
+                         b == target->datumCode;
+    const bool reversed = source != nullptr && target != nullptr && a == target->datumCode &&
+                          b == source->datumCode;
+    if (!forward && !reversed) {
+      *why = "EPSG:" + std::to_string(code) + " (" + record->name + ") transforms " +
+             (source != nullptr ? source->name : std::string("?")) + " to " +
+             (target != nullptr ? target->name : std::string("?")) + ", not " + DatumLabel(from) +
+             " to " + DatumLabel(to);
+      return ZV_ERR_ARGUMENT;
+    }
+    plan->pinned = true;
+    plan->step = ZV_DATUM_OPERATION;
+    plan->candidates.push_back(Describe(zonvert::datum::BuildPinned(*registry, *record, !forward, find)));
+    if (!listing && !plan->candidates.front().op.Available()) {
+      *why = MissingGridMessage(context, from, to, plan->candidates);
+      return ZV_ERR_GRID_MISSING;
+    }
+    return ZV_ERR_NONE;
+  }
+
+  const std::string& nameA = from.datum;
+  const std::string& nameB = to.datum;
+  switch (o.datum) {
+    case ZV_DATUM_NONE: {
+      const int a = DatumCodeOf(from);
+      const bool same = (a != 0 && a == DatumCodeOf(to)) || (!nameA.empty() && nameA == nameB);
+      plan->step = ZV_DATUM_NONE;
+      plan->candidates.push_back(Pseudo(same ? kNoStepName : kNoStepAskedName, same ? 0.0 : kNaN));
+      return ZV_ERR_NONE;
+    }
     case ZV_DATUM_27TO83:
     case ZV_DATUM_83TO27: {
-      const char* source = asked == ZV_DATUM_27TO83 ? kNad27 : kNad83;
-      const char* target = asked == ZV_DATUM_27TO83 ? kNad83 : kNad27;
-      if ((!a.empty() && a != source) || (!b.empty() && b != target)) {
+      const char* source = o.datum == ZV_DATUM_27TO83 ? kNad27 : kNad83;
+      const char* target = o.datum == ZV_DATUM_27TO83 ? kNad83 : kNad27;
+      if ((!nameA.empty() && nameA != source) || (!nameB.empty() && nameB != target)) {
         *why = std::string("a ") + source + " to " + target + " shift does not fit " +
                DatumLabel(from) + " to " + DatumLabel(to);
-        return false;
+        return ZV_ERR_DATUM;
       }
-      *step = asked;
-      return true;
+      plan->step = o.datum;
+      plan->candidates.push_back(
+          Pseudo(o.datum == ZV_DATUM_27TO83 ? kNadconForwardName : kNadconInverseName, kNaN));
+      return ZV_ERR_NONE;
     }
     case ZV_DATUM_AUTO:
-      // EPSG datum codes decide where both sides have one: the same code
-      // needs no step, NAD 27 and NAD 83 (1986) take NADCON, any other pair
-      // is refused (NAD83(HARN), NAD83(2011) ... are datums of their own).
-      // Sides without a code fall back on the datum names.
-      if (!from.datumCode.empty() && !to.datumCode.empty()) {
-        const std::string& ca = from.datumCode;
-        const std::string& cb = to.datumCode;
-        if (ca == cb) {
-          *step = ZV_DATUM_NONE;
-          return true;
-        }
-        if (ca == kNad27Code && cb == kNad83Code) {
-          *step = ZV_DATUM_27TO83;
-          return true;
-        }
-        if (ca == kNad83Code && cb == kNad27Code) {
-          *step = ZV_DATUM_83TO27;
-          return true;
-        }
-      } else if (!a.empty() && a == b) {
-        *step = ZV_DATUM_NONE;
-        return true;
-      } else if (a == kNad27 && b == kNad83) {
-        *step = ZV_DATUM_27TO83;
-        return true;
-      } else if (a == kNad83 && b == kNad27) {
-        *step = ZV_DATUM_83TO27;
-        return true;
-      }
-      *why = "no datum transformation from " + DatumLabel(from) + " to " + DatumLabel(to) +
-             " is available; converting without one would put points off by " +
-             DatumGap(a, b);
-      return false;
+      break;
     default:
       *why = "datum must be ZV_DATUM_AUTO, ZV_DATUM_NONE, ZV_DATUM_27TO83 or ZV_DATUM_83TO27";
-      return false;
+      return ZV_ERR_ARGUMENT;
   }
+
+  // EPSG datum codes decide (from the datum names where a side has no
+  // code): the same datum needs no step; NAD83(HARN), NAD83(2011) ... are
+  // datums of their own.
+  const int a = DatumCodeOf(from);
+  const int b = DatumCodeOf(to);
+  if ((a != 0 && a == b) || ((a == 0 || b == 0) && !nameA.empty() && nameA == nameB)) {
+    plan->step = ZV_DATUM_NONE;
+    plan->candidates.push_back(Pseudo(kNoStepName, 0.0));
+    return ZV_ERR_NONE;
+  }
+  if (a == 0 || b == 0) {
+    if (listing) return ZV_ERR_NONE;
+    *why = NoStepMessage(from, to);
+    return ZV_ERR_DATUM;
+  }
+  std::string problem;
+  const zonvert::datum::Registry* registry = context->datum->Registry(&problem);
+  if (registry == nullptr) {
+    // Without the registry's files the NADCON step between NAD 27 and
+    // NAD 83 (1986) still serves, as before the registry.
+    const bool toNad83 = a == std::stoi(kNad27Code) && b == std::stoi(kNad83Code);
+    const bool toNad27 = a == std::stoi(kNad83Code) && b == std::stoi(kNad27Code);
+    if (toNad83 || toNad27) {
+      plan->step = toNad83 ? ZV_DATUM_27TO83 : ZV_DATUM_83TO27;
+      plan->candidates.push_back(Pseudo(toNad83 ? kNadconForwardName : kNadconInverseName, kNaN));
+      return ZV_ERR_NONE;
+    }
+    if (listing) return ZV_ERR_NONE;
+    *why = NoStepMessage(from, to) + " (the datum registry cannot be read: " + problem + ")";
+    return ZV_ERR_DATUM;
+  }
+  const int crsA = from.crs != 0 ? from.crs : registry->CrsOfDatum(a);
+  const int crsB = to.crs != 0 ? to.crs : registry->CrsOfDatum(b);
+  std::vector<Operation> operations;
+  if (crsA != 0 && crsB != 0) {
+    for (const zonvert::datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
+      operations.push_back(zonvert::datum::BuildOperation(*registry, path, find));
+    }
+  }
+  zonvert::datum::RankOperations(&operations);
+  std::vector<Described> all;
+  for (Operation& op : operations) all.push_back(Describe(std::move(op)));
+  plan->step = ZV_DATUM_OPERATION;
+  if (listing) {
+    plan->candidates = std::move(all);
+    return ZV_ERR_NONE;
+  }
+  if (all.empty()) {
+    *why = NoStepMessage(from, to);
+    return ZV_ERR_DATUM;
+  }
+  for (Described& d : all) {
+    if (d.op.Available()) plan->candidates.push_back(d);
+  }
+  if (plan->candidates.empty()) {
+    *why = MissingGridMessage(context, from, to, all);
+    return ZV_ERR_GRID_MISSING;
+  }
+  return ZV_ERR_NONE;
 }
 
 // Keeps the first failure of a point.
@@ -160,6 +434,23 @@ void Merge(int* status, const int* stage, size_t n) {
   }
 }
 
+// A longitude brought within [-180, 180] degrees when it lies beyond (a
+// prime meridian added or taken away); others as they are.
+double WithinHalfTurn(double lonDeg) {
+  constexpr double kHalfTurnDeg = 180.0;
+  return std::fabs(lonDeg) <= kHalfTurnDeg ? lonDeg : std::remainder(lonDeg, kFullTurnDeg);
+}
+
+int StatusOfStep(StepStatus status, bool pinned) {
+  switch (status) {
+    case StepStatus::kOk: return ZV_OK;
+    case StepStatus::kOutside: return pinned ? ZV_OUTSIDE_GRID : ZV_NO_OPERATION;
+    case StepStatus::kNoConvergence: return ZV_NO_CONVERGENCE;
+    case StepStatus::kNoResult: return ZV_NO_RESULT;
+  }
+  return ZV_NO_RESULT;
+}
+
 }  // namespace
 
 struct zv_transformer {
@@ -167,11 +458,33 @@ struct zv_transformer {
   Side from;
   Side to;
   int step = ZV_DATUM_NONE;
+  bool pinned = false;
+  std::vector<Described> described;  // what zv_transformer_describe gives
+  std::vector<Operation> run;        // the registry operations run, in order of preference
   ~zv_transformer() {
     zv_zone_close(from.zone);
     zv_zone_close(to.zone);
   }
 };
+
+struct zv_operation_list {
+  std::vector<Described> entries;
+};
+
+namespace {
+
+// Opens both sides and plans the step: ZV_ERR_NONE or the code with *why.
+int OpenSides(const zv_context* context, const char* from, const char* to,
+              const zv_transformer_options& o, bool listing, Side* a, Side* b, Plan* plan,
+              std::string* why) {
+  int code = ZV_ERR_NONE;
+  if (!OpenSide(context, from, o.from, a, &code, why) || !OpenSide(context, to, o.to, b, &code, why)) {
+    return code;
+  }
+  return PlanStep(context, *a, *b, o, listing, plan, why);
+}
+
+}  // namespace
 
 extern "C" {
 
@@ -211,20 +524,18 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     auto t = std::make_unique<zv_transformer>();
     t->context = context;
     std::string why;
-    int code = ZV_ERR_NONE;
-    if (!OpenSide(context, from, o.from, &t->from, &code, &why) ||
-        !OpenSide(context, to, o.to, &t->to, &code, &why)) {
+    Plan plan;
+    const int code = OpenSides(context, from, to, o, false, &t->from, &t->to, &plan, &why);
+    if (code != ZV_ERR_NONE) {
       codeOut = code;
       SetError(error, error_size, why);
       return nullptr;
     }
-    if (!ChooseStep(t->from, t->to, o.datum, &t->step, &why)) {
-      codeOut = o.datum == ZV_DATUM_AUTO || o.datum == ZV_DATUM_NONE || o.datum == ZV_DATUM_27TO83 ||
-                        o.datum == ZV_DATUM_83TO27
-                    ? ZV_ERR_DATUM
-                    : ZV_ERR_ARGUMENT;
-      SetError(error, error_size, why);
-      return nullptr;
+    t->step = plan.step;
+    t->pinned = plan.pinned;
+    t->described = std::move(plan.candidates);
+    if (t->step == ZV_DATUM_OPERATION) {
+      for (const Described& d : t->described) t->run.push_back(d.op);
     }
     return t.release();
   } catch (const std::bad_alloc&) {
@@ -247,6 +558,17 @@ ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer* transformer) 
   return transformer != nullptr ? transformer->step : ZV_DATUM_NONE;
 }
 
+ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer* transformer) {
+  return transformer != nullptr ? transformer->described.size() : 0;
+}
+
+ZV_API int ZV_CALL zv_transformer_describe(const zv_transformer* transformer, size_t index,
+                                           zv_operation_info* info) {
+  if (transformer == nullptr || info == nullptr || index >= transformer->described.size()) return 0;
+  Fill(transformer->described[index], info);
+  return 1;
+}
+
 ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const double* a,
                                    const double* b, double* out_a, double* out_b, int* status) {
   return zv_transform_checked(t, n, a, b, out_a, out_b, status, 0.0, nullptr);
@@ -267,8 +589,10 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
     const size_t m = n - start < kBlock ? n - start : kBlock;
     const double* pa = a + start;
     const double* pb = b + start;
-    // Source side to geographic degrees.
+    // Source side to geographic degrees east of Greenwich.
     if (t->from.geographic) {
+      const double perUnit = t->from.degreesPerUnit;
+      const double pm = t->from.primeMeridianDeg;
       for (size_t i = 0; i < m; ++i) {
         double phi = pa[i];
         double lam = pb[i];
@@ -276,6 +600,11 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
           phi = phi * zonvert::units::kArcSecondsToDegrees;
           lam = lam * zonvert::units::kArcSecondsToDegrees;
         }
+        if (perUnit != 1.0) {
+          phi = phi * perUnit;
+          lam = lam * perUnit;
+        }
+        if (pm != 0.0) lam = WithinHalfTurn(lam + pm);
         const bool sound = IsSoundGeographic(phi, lam);
         lat[i] = sound ? phi : kNaN;
         lon[i] = sound ? lam : kNaN;
@@ -297,18 +626,41 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
       }
     }
     // The datum step.
-    if (t->step != ZV_DATUM_NONE) {
+    if (t->step == ZV_DATUM_27TO83 || t->step == ZV_DATUM_83TO27) {
       const int direction = t->step == ZV_DATUM_27TO83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
       zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
       Merge(st, stage, m);
+    } else if (t->step == ZV_DATUM_OPERATION) {
+      for (size_t i = 0; i < m; ++i) {
+        if (st[i] != ZV_OK) continue;
+        double x = kNaN;
+        double y = kNaN;
+        StepStatus result = StepStatus::kOutside;
+        if (t->pinned) {
+          result = t->run.front().Forward(lon[i], lat[i], &x, &y);
+        } else {
+          int used = -1;
+          result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &used);
+        }
+        st[i] = StatusOfStep(result, t->pinned);
+        lon[i] = st[i] == ZV_OK ? x : kNaN;
+        lat[i] = st[i] == ZV_OK ? y : kNaN;
+      }
     }
     // Geographic degrees to the target side.
     double* qa = out_a + start;
     double* qb = out_b + start;
     if (t->to.geographic) {
+      const double perUnit = t->to.degreesPerUnit;
+      const double pm = t->to.primeMeridianDeg;
       for (size_t i = 0; i < m; ++i) {
         double phi = st[i] == ZV_OK ? lat[i] : kNaN;
         double lam = st[i] == ZV_OK ? lon[i] : kNaN;
+        if (pm != 0.0) lam = WithinHalfTurn(lam - pm);
+        if (perUnit != 1.0) {
+          phi = phi / perUnit;
+          lam = lam / perUnit;
+        }
         if (t->to.arcSeconds) {
           phi = phi * zonvert::units::kDegreesToArcSeconds;
           lam = lam * zonvert::units::kDegreesToArcSeconds;
@@ -334,37 +686,62 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
   return done;
 }
 
-ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer*) { return 0; }
-
-ZV_API int ZV_CALL zv_transformer_describe(const zv_transformer*, size_t, zv_operation_info*) {
-  return 0;
-}
-
-}  // extern "C"
-
-struct zv_operation_list {};
-
-extern "C" {
-
 ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, const char* from,
                                                       const char* to,
-                                                      const zv_transformer_options*,
+                                                      const zv_transformer_options* options,
                                                       int* error_code, char* error,
                                                       size_t error_size) {
   SetError(error, error_size, "");
-  if (error_code != nullptr) *error_code = ZV_ERR_NONE;
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
   if (context == nullptr || from == nullptr || to == nullptr) {
-    if (error_code != nullptr) *error_code = ZV_ERR_ARGUMENT;
+    codeOut = ZV_ERR_ARGUMENT;
     SetError(error, error_size, "no context or no side");
     return nullptr;
   }
-  return new (std::nothrow) zv_operation_list;
+  // The sides are opened only to learn their systems.
+  struct Sides {
+    Side a;
+    Side b;
+    ~Sides() {
+      zv_zone_close(a.zone);
+      zv_zone_close(b.zone);
+    }
+  };
+  try {
+    zv_transformer_options o;
+    zv_transformer_options_init(&o);
+    if (options != nullptr) o = *options;
+    if (o.operation == nullptr || *o.operation == '\0') o.datum = ZV_DATUM_AUTO;  // every operation
+    Sides sides;
+    Plan plan;
+    std::string why;
+    const int code = OpenSides(context, from, to, o, true, &sides.a, &sides.b, &plan, &why);
+    if (code != ZV_ERR_NONE) {
+      codeOut = code;
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    auto list = std::make_unique<zv_operation_list>();
+    list->entries = std::move(plan.candidates);
+    return list.release();
+  } catch (const std::bad_alloc&) {
+    codeOut = ZV_ERR_MEMORY;
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
 }
 
-ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list*) { return 0; }
+ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list* list) {
+  return list != nullptr ? list->entries.size() : 0;
+}
 
-ZV_API int ZV_CALL zv_operations_get(const zv_operation_list*, size_t, zv_operation_info*) {
-  return 0;
+ZV_API int ZV_CALL zv_operations_get(const zv_operation_list* list, size_t index,
+                                     zv_operation_info* info) {
+  if (list == nullptr || info == nullptr || index >= list->entries.size()) return 0;
+  Fill(list->entries[index], info);
+  return 1;
 }
 
 ZV_API void ZV_CALL zv_operations_close(zv_operation_list* list) { delete list; }

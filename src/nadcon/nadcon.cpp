@@ -444,6 +444,17 @@ bool NadconInverseStep(int pass, double lon, double lat, const NadconStep& image
   return !lonOpen && !latOpen;
 }
 
+NadconFileResult NadconReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
+                                    NadconGridHeader* header, std::string* why) {
+  switch (ReadCheckedGrid(path, bytes, header, why)) {
+    case FileOutcome::kRead: return NadconFileResult::kRead;
+    case FileOutcome::kMissing: return NadconFileResult::kMissing;
+    case FileOutcome::kUnreadable: return NadconFileResult::kUnreadable;
+    case FileOutcome::kDamaged: break;
+  }
+  return NadconFileResult::kDamaged;
+}
+
 NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report) {
   NadconGrids grids;
   for (int area = 0; area < kNadconAreaCount; ++area) {

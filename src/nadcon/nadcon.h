@@ -151,6 +151,21 @@ struct NadconHeaderOutcome {
 // file's place is damaged and never opened.
 NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area);
 
+// How reading one grid file ended (NadconReadGridFile).
+enum class NadconFileResult {
+  kRead,        // read and checked
+  kMissing,     // not there
+  kUnreadable,  // there but cannot be opened
+  kDamaged,     // short, unreadable, its header invalid or a value no shift
+};
+
+// Reads one grid file at `path` as LoadNadconGrids reads each of an
+// area's files: its header checked against the file's length, then the
+// bytes the header implies (no more) into *bytes, every value checked.
+// *why says what is wrong when the result is kUnreadable or kDamaged.
+NadconFileResult NadconReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
+                                    NadconGridHeader* header, std::string* why);
+
 // The outcomes of all seven areas in search order; each area stands on its
 // own outcome.
 using NadconHeaderOutcomes = std::array<NadconHeaderOutcome, kNadconAreaCount>;

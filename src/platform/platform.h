@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace zonvert::platform {
 
@@ -16,6 +17,18 @@ extern const char kTemplateSubdirectory[];
 
 // The separator of the system's paths: "/" on POSIX, "\\" on Windows.
 extern const char kPathSeparator[];
+
+// The separator of a list of folders in one environment variable: ":" on
+// POSIX, ";" on Windows.
+extern const char kPathListSeparator[];
+
+// The value of the environment variable `name`, "" when it is not set.
+// Callers read it once (when a context opens), never per point.
+std::string EnvironmentValue(const char* name);
+
+// Folders where the system keeps shared grid files of other geodetic
+// software ("/usr/share/proj" on POSIX; none on Windows), searched last.
+std::vector<std::string> SystemGridDirectories();
 
 // Path of the file that holds the library code: the shared library when the
 // code runs from one (as the loader found it), otherwise the program it is

@@ -20,6 +20,15 @@ namespace zonvert::platform {
 const char kTemplateSubdirectory[] = "/template/";
 const char kPathSeparator[] = "/";
 
+const char kPathListSeparator[] = ":";
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
+
 namespace {
 
 void WriteToStandardError(const char* caption, const char* text, MessageIcon /*icon*/) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -11,6 +12,15 @@ namespace zonvert::platform {
 
 const char kTemplateSubdirectory[] = "\\template\\";
 const char kPathSeparator[] = "\\";
+
+const char kPathListSeparator[] = ";";
+
+std::string EnvironmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
+std::vector<std::string> SystemGridDirectories() { return {}; }
 
 namespace {
 

@@ -512,7 +512,8 @@ TEST_F(EngineTest, TransformerRunsItsStages) {
   zv_transformer* t = zv_transformer_open(context_, "spcs27:0405", "spcs83:0405", &options, error,
                                           sizeof error);
   ASSERT_NE(t, nullptr) << error;
-  EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_27TO83);
+  // EPSG:1241 over conus.las: the same bits as zv_shift's NADCON.
+  EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_OPERATION);
 
   zv_zone* from = Open("spcs27:0405", &options.from);
   zv_zone* to = Open("spcs83:0405", &options.to);
@@ -564,10 +565,13 @@ TEST_F(EngineTest, TransformerRefusesStepsThatDoNotFit) {
     int step;
   };
   const Case cases[] = {
-      {"spcs27:0405", "spcs83:0405", ZV_DATUM_AUTO, nullptr, ZV_DATUM_27TO83},
-      {"spcs83:0405", "nad27", ZV_DATUM_AUTO, nullptr, ZV_DATUM_83TO27},
+      {"spcs27:0405", "spcs83:0405", ZV_DATUM_AUTO, nullptr, ZV_DATUM_OPERATION},
+      {"spcs83:0405", "nad27", ZV_DATUM_AUTO, nullptr, ZV_DATUM_OPERATION},
+      {"spcs27:0405", "spcs83:0405", ZV_DATUM_27TO83, nullptr, ZV_DATUM_27TO83},
+      {"spcs83:0405", "nad27", ZV_DATUM_83TO27, nullptr, ZV_DATUM_83TO27},
       {"spcs27:0405", "utm:clarke1866:11N", ZV_DATUM_AUTO, nullptr, ZV_DATUM_NONE},
-      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_AUTO, "from spcs27:0405 (nad27) to utm:wgs84:11N (wgs84)", 0},
+      {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_AUTO, nullptr, ZV_DATUM_OPERATION},
+      {"spcs27:0405", "epsg:4149", ZV_DATUM_AUTO, "from spcs27:0405 (nad27) to epsg:4149 (CH1903)", 0},
       {"spcs27:0405", "utm:wgs84:11N", ZV_DATUM_NONE, nullptr, ZV_DATUM_NONE},
       {"utm:wgs84:33N", "utm:wgs84:34N", ZV_DATUM_27TO83, "does not fit", 0},
       {"5003", "nad83", ZV_DATUM_AUTO, "datum not known", 0},

@@ -176,7 +176,7 @@ TEST_F(EngineEpsg, UnitsOfTheirOwnComeWithTheirFactor) {
   zv_zone_close(m);
 }
 
-TEST_F(EngineEpsg, SameDatumNeedsNoStepOtherDatumsAreRefused) {
+TEST_F(EngineEpsg, SameDatumNeedsNoStepOthersTakeTheRegistrysOperation) {
   zv_transformer_options o;
   zv_transformer_options_init(&o);
   o.from.method = ZV_METHOD_EXACT;
@@ -188,9 +188,10 @@ TEST_F(EngineEpsg, SameDatumNeedsNoStepOtherDatumsAreRefused) {
   } cases[] = {
       {"epsg:6423", "epsg:6424", ZV_DATUM_NONE},         // NAD83(2011) to NAD83(2011)
       {"epsg:5070", "spcs83:0405", ZV_DATUM_NONE},       // NAD83 Albers to NAD83 State Plane
-      {"spcs27:0405", "epsg:5070", ZV_DATUM_27TO83},     // NAD27 to NAD83: NADCON
-      {"epsg:6423", "spcs83:0405", -1},                  // NAD83(2011) to NAD83: no step known
-      {"epsg:27572", "utm:wgs84:31", -1},                // NTF to WGS 84
+      {"spcs27:0405", "epsg:5070", ZV_DATUM_OPERATION},  // NAD27 to NAD83: EPSG:1241 (NADCON)
+      {"epsg:6423", "spcs83:0405", ZV_DATUM_OPERATION},  // NAD83(2011) to NAD83: EPSG:8971
+      {"epsg:27572", "utm:wgs84:31", ZV_DATUM_OPERATION},  // NTF to WGS 84: EPSG:8094
+      {"epsg:27572", "spcs27:0405", -1},                 // NTF to NAD27: areas apart
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " -> " + c.to);

@@ -256,10 +256,9 @@ TEST_F(OpenTest, DatumRefusalsNameTheErrorOfSkippingTheStep) {
     const char* size;  // part of the message
   };
   const Case cases[] = {
-      {"spcs27:0405", "wgs84", ZV_DATUM_AUTO, ZV_ERR_DATUM, "up to about 100 m"},
-      {"nad27", "utm:wgs84:11N", ZV_DATUM_AUTO, ZV_ERR_DATUM, "tens of metres"},
-      {"nad83", "wgs84", ZV_DATUM_AUTO, ZV_ERR_DATUM, "about 1-2 m"},
-      {"utm:wgs72:17", "wgs84", ZV_DATUM_AUTO, ZV_ERR_DATUM, "20 m"},
+      // Datums the registry connects by no operation (areas apart).
+      {"spcs27:0405", "epsg:4149", ZV_DATUM_AUTO, ZV_ERR_DATUM, "metres to hundreds of metres"},
+      {"nad83", "epsg:4301", ZV_DATUM_AUTO, ZV_ERR_DATUM, "metres to hundreds of metres"},
       {"5003", "nad83", ZV_DATUM_AUTO, ZV_ERR_DATUM, "an unknown amount"},
       {"utm:wgs84:33N", "utm:wgs84:34N", ZV_DATUM_27TO83, ZV_ERR_DATUM, "does not fit"},
       {"spcs27:0405", "spcs83:0405", 9, ZV_ERR_ARGUMENT, "datum must be"},

@@ -1,0 +1,294 @@
+// HorizontalGrid: opening by content, the forward step and its inverse
+// over any format, and the node grids of the NTv2 and GeoTIFF readers.
+//
+// Method: bilinear interpolation of the latitude and longitude shifts in
+// the cell that holds the point (the formula of the NADCON grids,
+// NadconBilinear), in the densest subgrid that holds it: the first
+// top-level subgrid whose extent holds the point, then, repeatedly, the
+// first of its children that holds it (NTv2's parent/child rule).  Extents
+// are closed; a point on the last column or row uses the last cell.
+#include "datum/grid.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "datum/node_grid.h"
+#include "nadcon/nadcon.h"
+#include "platform/platform.h"
+#include "projections/units.h"
+
+namespace zonvert::datum {
+
+namespace {
+
+constexpr double kFullTurnDeg = 360.0;
+constexpr double kHalfTurnDeg = 180.0;
+
+// Leading bytes that name a format.
+constexpr char kNtv2Magic[] = "NUM_OREC";
+constexpr unsigned char kTiffLittle[] = {'I', 'I', 42, 0};
+constexpr unsigned char kTiffBig[] = {'M', 'M', 0, 42};
+constexpr unsigned char kBigTiffLittle[] = {'I', 'I', 43, 0};
+constexpr unsigned char kBigTiffBig[] = {'M', 'M', 0, 43};
+
+// A float as its shortest decimal text ("nan", "inf", "1e+06").
+std::string FloatText(float value) {
+  char text[32];
+  char* const end = std::to_chars(text, text + sizeof text, value).ptr;
+  return std::string(text, end);
+}
+
+bool EndsWith(const std::string& text, const char* suffix) {
+  const std::size_t n = std::strlen(suffix);
+  return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
+}
+
+bool FileExists(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  std::fclose(file);
+  return true;
+}
+
+using detail::Subgrid;
+
+class NodeGrid final : public HorizontalGrid {
+ public:
+  NodeGrid(const char* format, std::vector<Subgrid> subgrids)
+      : format_(format), subgrids_(std::move(subgrids)) {
+    children_.resize(subgrids_.size());
+    for (std::size_t i = 0; i < subgrids_.size(); ++i) {
+      const int parent = subgrids_[i].parent;
+      if (parent < 0) {
+        roots_.push_back(static_cast<int>(i));
+      } else {
+        children_[static_cast<std::size_t>(parent)].push_back(static_cast<int>(i));
+      }
+    }
+    double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
+    bool first = true;
+    for (const int root : roots_) {
+      const Subgrid& g = subgrids_[static_cast<std::size_t>(root)];
+      const double gEast = g.west + (g.cols - 1) * g.dLon;
+      const double gNorth = g.south + (g.rows - 1) * g.dLat;
+      south = first ? g.south : std::fmin(south, g.south);
+      west = first ? g.west : std::fmin(west, g.west);
+      north = first ? gNorth : std::fmax(north, gNorth);
+      east = first ? gEast : std::fmax(east, gEast);
+      first = false;
+    }
+    bounds_ = detail::NormalisedExtent(south, west, north, east);
+  }
+
+  const char* Format() const override { return format_; }
+
+ private:
+  bool Holds(const Subgrid& g, double lon, double lat) const {
+    // Closed on all sides; a NaN fails every test.
+    const double x = (lon - g.west) / g.dLon;
+    const double y = (lat - g.south) / g.dLat;
+    return x >= 0.0 && x <= g.cols - 1 && y >= 0.0 && y <= g.rows - 1;
+  }
+
+  StepStatus ShiftAt(double lon, double lat, double* dLon, double* dLat) const override {
+    const Subgrid* grid = nullptr;
+    for (const int root : roots_) {
+      if (Holds(subgrids_[static_cast<std::size_t>(root)], lon, lat)) {
+        grid = &subgrids_[static_cast<std::size_t>(root)];
+        std::size_t index = static_cast<std::size_t>(root);
+        // Down to the densest subgrid; each step goes one level deeper in
+        // a tree of finitely many subgrids.
+        for (bool deeper = true; deeper;) {
+          deeper = false;
+          for (const int child : children_[index]) {
+            if (Holds(subgrids_[static_cast<std::size_t>(child)], lon, lat)) {
+              index = static_cast<std::size_t>(child);
+              grid = &subgrids_[index];
+              deeper = true;
+              break;
+            }
+          }
+        }
+        break;
+      }
+    }
+    if (grid == nullptr) return StepStatus::kOutside;
+
+    const double x = (lon - grid->west) / grid->dLon;
+    const double y = (lat - grid->south) / grid->dLat;
+    // On the last column or row the last cell serves (X or Y is 1).
+    const int col = x < grid->cols - 1 ? static_cast<int>(x) : grid->cols - 2;
+    const int row = y < grid->rows - 1 ? static_cast<int>(y) : grid->rows - 2;
+    const std::size_t lower =
+        2 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->cols) +
+             static_cast<std::size_t>(col));
+    const std::size_t upper = lower + 2 * static_cast<std::size_t>(grid->cols);
+    const float* z = grid->shifts.data();
+    const double X = x - col;
+    const double Y = y - row;
+    const double latShift = NadconBilinear(z[lower], z[lower + 2], z[upper], z[upper + 2], X, Y);
+    const double lonShift =
+        NadconBilinear(z[lower + 1], z[lower + 3], z[upper + 1], z[upper + 3], X, Y);
+    *dLat = latShift * units::kArcSecondsToDegrees;
+    *dLon = lonShift * units::kArcSecondsToDegrees;
+    return StepStatus::kOk;
+  }
+
+  const char* format_;
+  std::vector<Subgrid> subgrids_;
+  std::vector<int> roots_;
+  std::vector<std::vector<int>> children_;
+};
+
+}  // namespace
+
+HorizontalGrid::~HorizontalGrid() = default;
+
+std::shared_ptr<const HorizontalGrid> HorizontalGrid::Open(const std::string& path,
+                                                           std::string* why) {
+  try {
+    if (platform::IsPipeOrDevice(path)) {
+      detail::SetWhy(why, path + " is not a regular file");
+      return nullptr;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+      // A NADCON grid may be named by its base name.
+      if (FileExists(path + kNadconLatitudeExtension)) {
+        return detail::OpenNadcon(path + kNadconLatitudeExtension, why);
+      }
+      detail::SetWhy(why, path + " not found");
+      return nullptr;
+    }
+    unsigned char head[8] = {};
+    const std::size_t got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+    if (got == sizeof head && std::memcmp(head, kNtv2Magic, 8) == 0) {
+      return detail::OpenNtv2(path, why);
+    }
+    if (got >= 4 && (std::memcmp(head, kTiffLittle, 4) == 0 || std::memcmp(head, kTiffBig, 4) == 0 ||
+                     std::memcmp(head, kBigTiffLittle, 4) == 0 ||
+                     std::memcmp(head, kBigTiffBig, 4) == 0)) {
+      return detail::OpenGeoTiff(path, why);
+    }
+    if (EndsWith(path, kNadconLatitudeExtension)) return detail::OpenNadcon(path, why);
+    detail::SetWhy(why, path + " is not a grid of a known format (NADCON .las, NTv2, GeoTIFF)");
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    detail::SetWhy(why, path + " is too large to hold in memory");
+    return nullptr;
+  }
+}
+
+StepStatus HorizontalGrid::Forward(double lonDeg, double latDeg, double* outLon,
+                                   double* outLat) const {
+  if (!std::isfinite(lonDeg) || !std::isfinite(latDeg)) return StepStatus::kNoResult;
+  // As the engine's NADCON shift: the longitude as given, then a whole
+  // turn east, then west.
+  for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
+    const double lon = lonDeg + turn;
+    double dLon = 0.0;
+    double dLat = 0.0;
+    const StepStatus status = ShiftAt(lon, latDeg, &dLon, &dLat);
+    if (status == StepStatus::kOutside) continue;
+    if (status != StepStatus::kOk) return status;
+    const double lonOut = (lon + dLon) - turn;
+    const double latOut = latDeg + dLat;
+    if (!std::isfinite(lonOut) || !std::isfinite(latOut)) return StepStatus::kNoResult;
+    *outLon = lonOut;
+    *outLat = latOut;
+    return StepStatus::kOk;
+  }
+  return StepStatus::kOutside;
+}
+
+StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
+                                   double* outLat) const {
+  if (!std::isfinite(lonDeg) || !std::isfinite(latDeg)) return StepStatus::kNoResult;
+  auto shiftAt = [this](double lon, double lat, double* dLon, double* dLat) {
+    return ShiftAt(lon, lat, dLon, dLat);
+  };
+  for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
+    double lon = 0.0;
+    double lat = 0.0;
+    const StepStatus status = InvertShift(shiftAt, firstEstimate_, lonDeg + turn, latDeg, &lon, &lat);
+    if (status == StepStatus::kOutside) continue;
+    if (status != StepStatus::kOk) return status;
+    lon -= turn;
+    if (!std::isfinite(lon) || !std::isfinite(lat)) return StepStatus::kNoResult;
+    *outLon = lon;
+    *outLat = lat;
+    return StepStatus::kOk;
+  }
+  return StepStatus::kOutside;
+}
+
+namespace detail {
+
+void SetWhy(std::string* why, std::string text) {
+  if (why != nullptr) *why = std::move(text);
+}
+
+Extent NormalisedExtent(double south, double west, double north, double east) {
+  if (!(east - west < kFullTurnDeg)) return {south, -kHalfTurnDeg, north, kHalfTurnDeg};
+  // Both ends into [-180, 180]; an extent that crossed 180 then has
+  // west > east.
+  while (west < -kHalfTurnDeg) west += kFullTurnDeg;
+  while (west > kHalfTurnDeg) west -= kFullTurnDeg;
+  while (east < -kHalfTurnDeg) east += kFullTurnDeg;
+  while (east > kHalfTurnDeg) east -= kFullTurnDeg;
+  return {south, west, north, east};
+}
+
+std::shared_ptr<const HorizontalGrid> MakeNodeGrid(const char* format,
+                                                   std::vector<Subgrid> subgrids,
+                                                   std::string* why) {
+  if (subgrids.empty()) {
+    SetWhy(why, "it holds no grid");
+    return nullptr;
+  }
+  for (std::size_t i = 0; i < subgrids.size(); ++i) {
+    const Subgrid& g = subgrids[i];
+    const std::string which = "subgrid " + std::to_string(i + 1) +
+                              (g.name.empty() ? std::string() : " (" + g.name + ")");
+    if (g.cols < 2 || g.rows < 2 ||
+        static_cast<std::uint64_t>(g.cols) * static_cast<std::uint64_t>(g.rows) > kMaxGridNodes) {
+      SetWhy(why, which + " has " + std::to_string(g.cols) + " x " + std::to_string(g.rows) +
+                      " nodes, not a grid");
+      return nullptr;
+    }
+    const double east = g.west + (g.cols - 1) * g.dLon;
+    const double north = g.south + (g.rows - 1) * g.dLat;
+    if (!(g.dLon > 0.0) || !(g.dLat > 0.0) || !std::isfinite(east) || !std::isfinite(north) ||
+        !std::isfinite(g.west) || !std::isfinite(g.south) || g.south < -90.0 - g.dLat ||
+        north > 90.0 + g.dLat || !(east - g.west <= 2 * kFullTurnDeg)) {
+      SetWhy(why, which + " has an extent or spacing that is no grid of longitude and latitude");
+      return nullptr;
+    }
+    if (g.parent >= static_cast<int>(i) || g.parent < -1) {
+      SetWhy(why, which + " has a parent that does not precede it");
+      return nullptr;
+    }
+    if (g.shifts.size() != 2 * static_cast<std::size_t>(g.cols) * static_cast<std::size_t>(g.rows)) {
+      SetWhy(why, which + " holds the wrong number of values");
+      return nullptr;
+    }
+    for (std::size_t k = 0; k < g.shifts.size(); ++k) {
+      if (!NadconValueIsSane(g.shifts[k])) {
+        const std::size_t node = k / 2;
+        SetWhy(why, which + ": the " + (k % 2 == 0 ? "latitude" : "longitude") +
+                        " shift at row " + std::to_string(node / g.cols + 1) + " (from the south), column " +
+                        std::to_string(node % g.cols + 1) + " (from the west) is " +
+                        FloatText(g.shifts[k]) + " arc-seconds, not a datum shift");
+        return nullptr;
+      }
+    }
+  }
+  return std::make_shared<NodeGrid>(format, std::move(subgrids));
+}
+
+}  // namespace detail
+}  // namespace zonvert::datum

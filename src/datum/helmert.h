@@ -1,0 +1,84 @@
+// Helmert transformations between geodetic datums in the geographic 2D
+// domain: geographic coordinates on the source ellipsoid (height 0) ->
+// geocentric -> a seven-parameter similarity (or its translation-only or
+// Molodensky-Badekas forms) -> geocentric -> geographic on the target
+// ellipsoid; the height found there is dropped.
+//
+// Formulas of IOGP Guidance Note 7-2 (EPSG methods 9603, 9606, 9607, 9636,
+// 1063), with the linearised rotation matrix EPSG defines:
+//   position vector (PV):   R = |  1  -rz  ry |     coordinate frame (CF): R^T
+//                               |  rz  1  -rx |
+//                               | -ry  rx  1  |
+//   forward:  Xt = T + P + M R (Xs - P),  M = 1 + ds 10^-6,  P = 0 but for
+//             Molodensky-Badekas, R = I and M = 1 for geocentric translations.
+//   inverse:  Xs = P + R^T (Xt - T - P) / M.
+// The inverse departs from EPSG's reversal (the forward with every parameter
+// negated, which differs from it by up to millimetres for large rotations):
+// it is the transpose of the same linearised matrix and a division by the
+// same scale, the reversal the widely used open-source peer applies, so that
+// a transformation and its reverse agree with that peer to well below a
+// millimetre.  R^T is not the exact inverse of R (R^T R = I + O(rot^2)), so
+// Inverse(Forward(x)) returns x only to about rot^2 * 6.4e6 m (0.15 mm for
+// a rotation of 1", 4 mm for 5", rotations in radians in the product).
+//
+// A transformation whose parameters are all zero between two ellipsoids
+// whose axes agree to a millimetre (GRS 1980 and WGS 84: 0.1 mm in the
+// semi-minor axis) is the identity, as the peer runs it: EPSG states such
+// transformations as "no change"; the ellipsoid change would move points by
+// a tenth of a millimetre.
+#pragma once
+
+#include "datum/geocentric.h"
+#include "datum/helmert_parameters.h"
+#include "datum/step.h"
+
+namespace zonvert::datum {
+
+// EPSG method codes handled by HelmertStep.
+inline constexpr int kMethodGeocentricTranslations = 9603;     // geog2D domain
+inline constexpr int kMethodPositionVector = 9606;             // geog2D domain
+inline constexpr int kMethodCoordinateFrame = 9607;            // geog2D domain
+inline constexpr int kMethodMolodenskyBadekasCf = 9636;        // geog2D domain
+inline constexpr int kMethodMolodenskyBadekasPv = 1063;        // geog2D domain
+
+// True for the method codes listed above.
+bool IsHelmertMethod(int method);
+
+class HelmertStep {               // prepared once, immutable
+ public:
+  // Parameters that the method does not use are ignored (rotations and
+  // scale for 9603, the evaluation point for 9603/9606/9607).
+  HelmertStep(const HelmertParameters& parameters, const Ellipsoid& source, const Ellipsoid& target);
+
+  // A supported method, finite parameters used by it, a scale 1 + ds 10^-6
+  // above zero and two valid ellipsoids.  An invalid step gives kNoResult.
+  bool Valid() const { return valid_; }
+
+  // Normalised geographic degrees (longitude east, latitude) on the source
+  // datum -> the same on the target datum; the output longitude is in
+  // [-180, 180] (an identity step returns the point as given).  kNoResult
+  // (outputs NaN) for a latitude outside [-90, 90], a longitude that is not
+  // finite, or an invalid step.
+  StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  // Target datum -> source datum, the reversal described above.
+  StepStatus Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+
+  // The similarity alone, geocentric metres in and out (no check of the
+  // input; NaN for an invalid step).
+  void ForwardGeocentric(const double source[3], double target[3]) const;
+  void InverseGeocentric(const double target[3], double source[3]) const;
+
+ private:
+  StepStatus Apply(bool forward, double lonDeg, double latDeg, double* outLon, double* outLat) const;
+
+  bool valid_;
+  bool identity_;   // all parameters zero, ellipsoids alike (see above)
+  Geocentric source_;
+  Geocentric target_;
+  double T_[3];     // translation, metres
+  double P_[3];     // evaluation point, metres (0 but for Molodensky-Badekas)
+  double R_[3][3];  // rotation in the position-vector form, rotations in radians
+  double M_;        // scale, 1 + ds 10^-6
+};
+
+}  // namespace zonvert::datum

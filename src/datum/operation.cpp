@@ -1,0 +1,290 @@
+// Runnable datum operations, their ranking and the choice per point
+// (operation.h).
+#include "datum/operation.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace zonvert::datum {
+namespace {
+
+constexpr double kFullTurnDeg = 360.0;      // degrees
+constexpr double kHalfTurnDeg = 180.0;      // degrees
+constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+constexpr char kCodePrefix[] = "EPSG:";
+constexpr char kJoin[] = " + ";
+// Nesting allowed for concatenated operations inside concatenated ones:
+// EPSG nests none, so this only guards against a cycle in damaged data.
+constexpr int kMaxNesting = 4;
+
+StepStatus RunOne(const RunStep& step, double lon, double lat, double* outLon, double* outLat) {
+  switch (step.kind) {
+    case RunStep::Kind::kNull:
+      *outLon = lon;
+      *outLat = lat;
+      return StepStatus::kOk;
+    case RunStep::Kind::kGrid:
+      // The grid tries a longitude a whole turn east and west itself.
+      return step.inverse ? step.grid->Inverse(lon, lat, outLon, outLat)
+                          : step.grid->Forward(lon, lat, outLon, outLat);
+    case RunStep::Kind::kHelmert:
+      return step.inverse ? step.helmert->Inverse(lon, lat, outLon, outLat)
+                          : step.helmert->Forward(lon, lat, outLon, outLat);
+    case RunStep::Kind::kOffsets:
+      return step.inverse ? step.offsets->Inverse(lon, lat, outLon, outLat)
+                          : step.offsets->Forward(lon, lat, outLon, outLat);
+  }
+  return StepStatus::kNoResult;
+}
+
+std::string Joined(const std::vector<std::string>& parts, const char* separator) {
+  std::string out;
+  for (const std::string& part : parts) {
+    if (part.empty()) continue;
+    if (!out.empty()) out += separator;
+    out += part;
+  }
+  return out;
+}
+
+// Names that are not a grid file of their own: the longitude file of a
+// NADCON pair is opened beside its latitude file.
+bool IsCompanionFile(const std::string& name) {
+  return name.size() > 4 && name.compare(name.size() - 4, 4, ".los") == 0;
+}
+
+// Appends the steps of `record` run forward or reversed.
+class Builder {
+ public:
+  Builder(const Registry& registry, const GridFinder& find, Operation* op)
+      : registry_(registry), find_(find), op_(op) {}
+
+  void Add(const OperationRecord& record, bool reversed, int depth) {
+    if (record.kind == OperationKind::kConcatenated) {
+      if (depth >= kMaxNesting) {
+        failed_ = true;
+        return;
+      }
+      // Reversed: the steps in the opposite order, each reversed.
+      const size_t n = record.steps.size();
+      for (size_t i = 0; i < n; ++i) {
+        const auto& [code, stepReversed] = record.steps[reversed ? n - 1 - i : i];
+        const OperationRecord* inner = registry_.Operation(code);
+        if (inner == nullptr) {
+          failed_ = true;
+          continue;
+        }
+        Add(*inner, stepReversed != reversed, depth + 1);
+      }
+      return;
+    }
+    RunStep step;
+    step.inverse = reversed;
+    switch (record.kind) {
+      case OperationKind::kNull:
+      case OperationKind::kConcatenated:
+        step.kind = RunStep::Kind::kNull;
+        break;
+      case OperationKind::kOffsets:
+        step.kind = RunStep::Kind::kOffsets;
+        step.offsets = std::make_shared<const OffsetStep>(record.dLatSec, record.dLonSec);
+        if (!step.offsets->Valid()) failed_ = true;
+        break;
+      case OperationKind::kHelmert: {
+        const GeographicCrs* source = registry_.Crs(record.sourceCrs);
+        const GeographicCrs* target = registry_.Crs(record.targetCrs);
+        if (source == nullptr || target == nullptr) {
+          failed_ = true;
+          return;
+        }
+        step.kind = RunStep::Kind::kHelmert;
+        step.helmert =
+            std::make_shared<const HelmertStep>(record.helmert, source->ellipsoid, target->ellipsoid);
+        break;
+      }
+      case OperationKind::kGrid: {
+        step.kind = RunStep::Kind::kGrid;
+        std::vector<GridName> names;
+        for (const GridName& g : record.grids) {
+          if (!IsCompanionFile(g.name)) names.push_back(g);
+        }
+        GridUse use;
+        std::vector<std::string> others;
+        for (size_t i = 0; i < names.size(); ++i) {
+          if (i == 0) {
+            use.epsgName = names[i].name;
+          } else if (names[i].name != use.epsgName) {
+            others.push_back(names[i].name);
+          }
+        }
+        use.alternatives = Joined(others, ", ");
+        FoundGrid found = names.empty() ? FoundGrid{} : find_(names);
+        use.path = found.grid != nullptr ? found.path : std::string();
+        use.why = found.why;
+        op_->grids.push_back(std::move(use));
+        if (found.grid == nullptr) return;  // unavailable: described, never run
+        step.grid = std::move(found.grid);
+        step.inverse = reversed != found.inverse;
+        break;
+      }
+    }
+    op_->steps.push_back(std::move(step));
+  }
+
+  bool Failed() const { return failed_; }
+
+ private:
+  const Registry& registry_;
+  const GridFinder& find_;
+  Operation* op_;
+  bool failed_ = false;
+};
+
+// Longitude within [-180, 180].
+double WrappedLon(double lon) {
+  if (lon >= -kHalfTurnDeg && lon <= kHalfTurnDeg) return lon;
+  return std::remainder(lon, kFullTurnDeg);
+}
+
+void Describe(const OperationRecord& record, bool reversed, std::vector<std::string>* codes,
+              std::vector<std::string>* names, std::vector<std::string>* areas, Operation* op) {
+  codes->push_back(kCodePrefix + std::to_string(record.code));
+  names->push_back(record.name);
+  if (std::find(areas->begin(), areas->end(), record.areaName) == areas->end()) {
+    areas->push_back(record.areaName);
+  }
+  op->reversed = op->reversed || reversed;
+  if (op->firstCode == 0) op->firstCode = record.code;
+}
+
+}  // namespace
+
+bool Operation::Available() const {
+  if (steps.empty() && stepCount > 0) return false;
+  for (const GridUse& g : grids) {
+    if (g.path.empty()) return false;
+  }
+  return true;
+}
+
+bool Operation::GridsOnly() const {
+  if (grids.empty()) return false;
+  for (const RunStep& step : steps) {
+    if (step.kind != RunStep::Kind::kGrid && step.kind != RunStep::Kind::kNull) return false;
+  }
+  return true;
+}
+
+bool Operation::Contains(double lonDeg, double latDeg) const {
+  if (!(latDeg >= area.south && latDeg <= area.north)) return false;
+  const double lon = WrappedLon(lonDeg);
+  if (area.west <= area.east) return lon >= area.west && lon <= area.east;
+  return lon >= area.west || lon <= area.east;  // across 180 degrees
+}
+
+StepStatus Operation::Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const {
+  double lon = lonDeg;
+  double lat = latDeg;
+  for (const RunStep& step : steps) {
+    double x = 0.0;
+    double y = 0.0;
+    const StepStatus status = RunOne(step, lon, lat, &x, &y);
+    if (status != StepStatus::kOk) return status;
+    if (!(std::isfinite(x) && std::isfinite(y))) return StepStatus::kNoResult;
+    lon = x;
+    lat = y;
+  }
+  *outLon = lon;
+  *outLat = lat;
+  return StepStatus::kOk;
+}
+
+Operation BuildOperation(const Registry& registry, const Registry::Path& path,
+                         const GridFinder& find) {
+  Operation op;
+  op.accuracy = path.accuracy;
+  op.area = path.area;
+  std::vector<std::string> codes;
+  std::vector<std::string> names;
+  std::vector<std::string> areas;
+  // Described by the operations as EPSG names them (a concatenated one as
+  // itself), run by the steps.
+  for (const auto& [record, reversed] : path.operations.empty() ? path.steps : path.operations) {
+    Describe(*record, reversed, &codes, &names, &areas, &op);
+  }
+  op.stepCount = static_cast<int>(codes.size());
+  Builder builder(registry, find, &op);
+  for (const auto& [record, reversed] : path.steps) builder.Add(*record, reversed, 0);
+  op.code = Joined(codes, kJoin);
+  op.name = Joined(names, kJoin);
+  op.areaName = Joined(areas, kJoin);
+  if (builder.Failed()) op.steps.clear();  // a step the registry cannot resolve: never run
+  return op;
+}
+
+Operation BuildPinned(const Registry& registry, const OperationRecord& record, bool reversed,
+                      const GridFinder& find) {
+  Registry::Path path;
+  path.steps.emplace_back(&record, reversed);
+  path.operations = path.steps;
+  path.accuracy = record.accuracy;
+  path.area = record.area;
+  return BuildOperation(registry, path, find);
+}
+
+double SphericalArea(const Extent& e) {
+  const double width = e.west <= e.east ? e.east - e.west : e.east - e.west + kFullTurnDeg;
+  const double band = std::sin(e.north * kDegToRad) - std::sin(e.south * kDegToRad);
+  return std::fabs(band) * width * kDegToRad;
+}
+
+bool Preferred(const Operation& a, const Operation& b) {
+  const bool knownA = !std::isnan(a.accuracy);
+  const bool knownB = !std::isnan(b.accuracy);
+  if (knownA != knownB) return knownA;
+  if (knownA && a.accuracy != b.accuracy) return a.accuracy < b.accuracy;
+  const double areaA = SphericalArea(a.area);
+  const double areaB = SphericalArea(b.area);
+  if (areaA != areaB) return areaA > areaB;
+  if (a.stepCount != b.stepCount) return a.stepCount < b.stepCount;
+  if (a.firstCode != b.firstCode) return a.firstCode < b.firstCode;
+  return a.code < b.code;
+}
+
+void RankOperations(std::vector<Operation>* operations) {
+  std::stable_sort(operations->begin(), operations->end(), Preferred);
+}
+
+StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
+                      double* outLon, double* outLat, int* used) {
+  *used = -1;
+  StepStatus failure = StepStatus::kOutside;
+  const auto attempt = [&](size_t i) {
+    double x = 0.0;
+    double y = 0.0;
+    const StepStatus status = candidates[i].Forward(lonDeg, latDeg, &x, &y);
+    if (status == StepStatus::kOk) {
+      *outLon = x;
+      *outLat = y;
+      *used = static_cast<int>(i);
+      return true;
+    }
+    if (status != StepStatus::kOutside && failure == StepStatus::kOutside) failure = status;
+    return false;
+  };
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (candidates[i].Contains(lonDeg, latDeg) && attempt(i)) return StepStatus::kOk;
+  }
+  if (failure != StepStatus::kOutside) return failure;
+  // Outside every area of use: a grid that has data at the point still
+  // serves (its own coverage decides), never a step without data.
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (!candidates[i].GridsOnly() || candidates[i].Contains(lonDeg, latDeg)) continue;
+    if (attempt(i)) return StepStatus::kOk;
+  }
+  return failure;
+}
+
+}  // namespace zonvert::datum

@@ -1,0 +1,111 @@
+// Runnable datum operations: a registry path (one EPSG operation, or two
+// through another geographic CRS) turned into a list of prepared steps,
+// the ranking of candidate operations, and the choice among them per point.
+//
+// Coordinates are normalised geographic: longitude east of Greenwich and
+// latitude, degrees, on the datum of the CRS.  The sides of a transformer
+// apply prime meridians and angle units; heights are not carried (2D).
+//
+// Pure: grids are given (through a GridFinder the engine supplies), never
+// searched for here; nothing is printed and no environment is read.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datum/grid.h"
+#include "datum/helmert.h"
+#include "datum/offsets.h"
+#include "datum/registry.h"
+#include "datum/step.h"
+
+namespace zonvert::datum {
+
+// One grid of an operation as the engine found it.  `grid` is nullptr when
+// no file of any of the names could be opened.
+struct FoundGrid {
+  std::shared_ptr<const HorizontalGrid> grid;
+  std::string path;     // the file opened, "" when not found
+  bool inverse = false; // the file found runs the other way round from the operation
+  std::string why;      // why a file that exists could not be used, or ""
+};
+
+// Looks a grid up by its names (EPSG name first, then the alternatives).
+using GridFinder = std::function<FoundGrid(const std::vector<GridName>& names)>;
+
+// A prepared step, run forward or inverse.
+struct RunStep {
+  enum class Kind { kNull, kGrid, kHelmert, kOffsets };
+  Kind kind = Kind::kNull;
+  bool inverse = false;  // run the step's inverse
+  std::shared_ptr<const HorizontalGrid> grid;    // kGrid
+  std::shared_ptr<const HelmertStep> helmert;    // kHelmert
+  std::shared_ptr<const OffsetStep> offsets;    // kOffsets
+};
+
+// What a grid of an operation is and where it was found.
+struct GridUse {
+  std::string epsgName;      // the registry's (EPSG) name
+  std::string alternatives;  // the other names, comma-separated
+  std::string path;          // where it was found, "" when missing
+  std::string why;           // why a file found could not be read, or ""
+};
+
+// An operation ready to run (when Available()), with what describes it.
+class Operation {
+ public:
+  std::string code;      // "EPSG:1241", or "EPSG:1 + EPSG:2" for a path of two
+  std::string name;      // EPSG names joined the same way
+  std::string areaName;  // EPSG area name(s)
+  double accuracy = 0.0; // metres; NaN when EPSG gives none
+  Extent area{-90.0, -180.0, 90.0, 180.0};
+  bool reversed = false; // some step runs against EPSG's direction
+  int stepCount = 0;     // operations in the path (1 for a direct one)
+  int firstCode = 0;     // EPSG code of the first operation, for the last tie-break
+  std::vector<GridUse> grids;
+  std::vector<RunStep> steps;
+
+  // Every grid found.
+  bool Available() const;
+  // Grid shifts only (and null steps): its grids' coverage decides where it
+  // has data.
+  bool GridsOnly() const;
+  // The area of use holds the point (edges included; west > east crosses 180).
+  bool Contains(double lonDeg, double latDeg) const;
+  // Runs the steps in order; the first failing step's status.
+  StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+};
+
+// Builds an operation from a registry path; grids looked up through `find`
+// (a missing one leaves the operation unavailable, described).
+Operation BuildOperation(const Registry& registry, const Registry::Path& path,
+                         const GridFinder& find);
+
+// The operation of one record, run forward or reversed (a pinned operation).
+Operation BuildPinned(const Registry& registry, const OperationRecord& record, bool reversed,
+                      const GridFinder& find);
+
+// True when `a` is preferred to `b`: known accuracy before unknown, then
+// the more accurate, then the larger area of use, then fewer operations,
+// then the lower EPSG code.
+bool Preferred(const Operation& a, const Operation& b);
+
+// Sorts most preferred first (a stable sort by Preferred).
+void RankOperations(std::vector<Operation>* operations);
+
+// The area of an extent on the unit sphere, steradians: the ranking's
+// measure of an area of use.
+double SphericalArea(const Extent& e);
+
+// Runs the first candidate whose area of use holds the point and that
+// succeeds; when no area holds it, a candidate of grid shifts only whose
+// grids hold the point (a grid has data there, so this is no guess: points
+// just off a coast, outside the box of the area of use).  *used: the index of the candidate applied, or
+// -1.  kOutside when no candidate applies; kNoConvergence or kNoResult
+// when the candidates that hold the point all failed and one so.
+StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
+                      double* outLon, double* outLat, int* used);
+
+}  // namespace zonvert::datum

@@ -1,0 +1,634 @@
+// The datum registry: reading geodetic.csv and operations.csv, and the
+// paths between two CRSs.
+#include "datum/registry.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <sstream>
+#include <system_error>
+
+namespace zonvert::datum {
+namespace {
+
+constexpr char kGeodeticFile[] = "geodetic.csv";
+constexpr char kOperationsFile[] = "operations.csv";
+constexpr std::string_view kVersionStart = "# EPSG dataset ";
+constexpr std::string_view kInverseMark = ":inverse";
+constexpr double kMaxLatDeg = 90.0;
+constexpr double kMaxLonDeg = 180.0;
+constexpr double kFullTurnDeg = 360.0;
+
+// CRC-32 with the polynomial of zlib (reflected 0xEDB88320), the checksum
+// the generator writes with Python's zlib.crc32.
+constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
+
+struct Crc32Table {
+  std::array<std::uint32_t, 256> entry{};
+  constexpr Crc32Table() {
+    for (std::uint32_t byte = 0; byte < 256; ++byte) {
+      std::uint32_t crc = byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
+      entry[byte] = crc;
+    }
+  }
+};
+constexpr Crc32Table kCrc32Table;
+
+std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
+  crc = ~crc;
+  for (const char c : bytes) {
+    crc = (crc >> 8) ^ kCrc32Table.entry[(crc ^ static_cast<unsigned char>(c)) & 0xFFu];
+  }
+  return ~crc;
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (Lower(text[i]) != Lower(prefix[i])) return false;
+  }
+  return true;
+}
+
+bool IsDigits(std::string_view text) {
+  return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// One CSV record's fields; a quoted field may hold commas and doubled quotes.
+std::vector<std::string> SplitCsv(std::string_view line) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+std::vector<std::string_view> SplitBlanks(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && text[i] == ' ') ++i;
+    const std::size_t start = i;
+    while (i < text.size() && text[i] != ' ') ++i;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// A file of the registry: a header naming the columns, rows, '#' lines (the
+// dataset version) and the closing line "# NAME: N rows, CRC-32 XXXXXXXX"
+// (the count of rows and the CRC-32 of every line before it, each ended by
+// LF; a CR before the LF is not counted).
+class Table {
+ public:
+  Table(std::string_view file, std::string_view text) : file_(file), text_(text) {}
+
+  // Reads the whole text; false with *why when it is damaged.
+  bool Read(const std::vector<std::string_view>& columns, std::string* why) {
+    std::string_view line;
+    if (!NextLine(&line)) return Fail("the file is empty", why);
+    AddToChecksum(line);
+    const std::vector<std::string> header = SplitCsv(line);
+    for (const std::string_view name : columns) {
+      const auto found = std::find(header.begin(), header.end(), name);
+      if (found == header.end()) return Fail("the header has no column '" + std::string(name) + "'", why);
+      column_.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    const std::string closingStart = "# " + std::string(file_) + ": ";
+    bool closed = false;
+    while (NextLine(&line)) {
+      if (closed) {
+        if (!line.empty()) return Fail("text after the closing line", why);
+        continue;
+      }
+      if (line.substr(0, closingStart.size()) == closingStart) {
+        if (!CheckClosing(line.substr(closingStart.size()), why)) return false;
+        closed = true;
+        continue;
+      }
+      AddToChecksum(line);
+      if (line.empty()) continue;
+      if (line[0] == '#') {
+        if (line.substr(0, kVersionStart.size()) == kVersionStart) version_ = std::string(line.substr(2));
+        continue;
+      }
+      std::vector<std::string> fields = SplitCsv(line);
+      if (fields.size() != header.size()) {
+        return Fail("the row has " + std::to_string(fields.size()) + " fields, the header " +
+                        std::to_string(header.size()),
+                    why);
+      }
+      std::vector<std::string> row;
+      row.reserve(column_.size());
+      for (const std::size_t c : column_) row.push_back(std::move(fields[c]));
+      rows_.push_back(std::move(row));
+      rowLines_.push_back(lineNumber_);
+    }
+    if (!closed) return Fail("the closing line with the row count and CRC-32 is missing (cut short?)", why);
+    return true;
+  }
+
+  const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
+  const std::string& Version() const { return version_; }
+  // "FILE: line N: why" for row `row`.
+  std::string RowProblem(std::size_t row, const std::string& problem) const {
+    return std::string(file_) + ": line " + std::to_string(rowLines_[row]) + ": " + problem;
+  }
+
+ private:
+  bool NextLine(std::string_view* line) {
+    if (pos_ >= text_.size()) return false;
+    const std::size_t end = text_.find('\n', pos_);
+    *line = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
+    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
+    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
+    ++lineNumber_;
+    return true;
+  }
+  void AddToChecksum(std::string_view line) {
+    crc_ = Crc32(crc_, line);
+    crc_ = Crc32(crc_, "\n");
+  }
+  bool Fail(const std::string& problem, std::string* why) const {
+    *why = std::string(file_) + ": line " + std::to_string(lineNumber_) + ": " + problem;
+    return false;
+  }
+  // "N rows, CRC-32 XXXXXXXX" against what was read.
+  bool CheckClosing(std::string_view rest, std::string* why) const {
+    constexpr std::string_view kMiddle = " rows, CRC-32 ";
+    constexpr std::size_t kHexDigits = 8;
+    const std::size_t middle = rest.find(kMiddle);
+    const std::string_view count = rest.substr(0, middle);
+    const std::string_view hex = middle == std::string_view::npos ? "" : rest.substr(middle + kMiddle.size());
+    long rows = 0;
+    std::uint32_t crc = 0;
+    const bool hexOk = hex.size() == kHexDigits &&
+                       std::all_of(hex.begin(), hex.end(), [](char c) {
+                         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                       });
+    if (!IsDigits(count) || !hexOk ||
+        std::from_chars(count.data(), count.data() + count.size(), rows).ec != std::errc() ||
+        std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16).ec != std::errc()) {
+      return Fail("the closing line is malformed", why);
+    }
+    if (rows != static_cast<long>(rows_.size())) {
+      return Fail("the closing line counts " + std::to_string(rows) + " rows, the file has " +
+                      std::to_string(rows_.size()),
+                  why);
+    }
+    if (crc != crc_) return Fail("the rows do not match the checksum of the closing line", why);
+    return true;
+  }
+
+  std::string_view file_;
+  std::string_view text_;
+  std::size_t pos_ = 0;
+  long lineNumber_ = 0;
+  std::uint32_t crc_ = 0;
+  std::vector<std::size_t> column_;
+  std::vector<std::vector<std::string>> rows_;
+  std::vector<long> rowLines_;
+  std::string version_;
+};
+
+// Field parsers: "" on success, else what is wrong.
+std::string ParseInt(const std::string& text, int* value) {
+  if (!IsDigits(text)) return "'" + text + "' is not a code";
+  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && next == text.data() + text.size() ? "" : "'" + text + "' is not a code";
+}
+
+std::string ParseDouble(const std::string& text, double* value) {
+  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  if (text.empty() || ec != std::errc() || next != text.data() + text.size() || !std::isfinite(*value)) {
+    return "'" + text + "' is not a number";
+  }
+  return "";
+}
+
+// A number, or 0 for an empty field.
+std::string ParseOptional(const std::string& text, double* value) {
+  *value = 0.0;
+  return text.empty() ? "" : ParseDouble(text, value);
+}
+
+std::string ParseArea(const std::string* fields[4], Extent* area) {
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (std::string problem = ParseDouble(*fields[i], &v[i]); !problem.empty()) {
+      return "the area of use: " + problem;
+    }
+  }
+  if (std::fabs(v[0]) > kMaxLatDeg || std::fabs(v[2]) > kMaxLatDeg || v[0] > v[2]) {
+    return "the area's latitudes are not south <= north within +-90";
+  }
+  if (std::fabs(v[1]) > kMaxLonDeg || std::fabs(v[3]) > kMaxLonDeg) {
+    return "the area's longitudes are not within +-180";
+  }
+  *area = Extent{v[0], v[1], v[2], v[3]};
+  return "";
+}
+
+bool IsHelmertMethod(int method) {
+  constexpr int kMethods[] = {9603, 9606, 9607, 9636, 1063, 9604, 9605};
+  return std::find(std::begin(kMethods), std::end(kMethods), method) != std::end(kMethods);
+}
+
+// A word with an optional ":inverse" mark.
+std::string_view WithoutInverse(std::string_view word, bool* inverse) {
+  *inverse = word.size() > kInverseMark.size() &&
+             word.substr(word.size() - kInverseMark.size()) == kInverseMark;
+  return *inverse ? word.substr(0, word.size() - kInverseMark.size()) : word;
+}
+
+// Longitude interval [west, west + width] with width in [0, 360].
+double Width(const Extent& e) {
+  double width = e.east - e.west;
+  if (width < 0.0) width += kFullTurnDeg;
+  return width;
+}
+
+double NormalLongitude(double lon) {
+  while (lon > kMaxLonDeg) lon -= kFullTurnDeg;
+  while (lon < -kMaxLonDeg) lon += kFullTurnDeg;
+  return lon;
+}
+
+bool ReadFile(const std::filesystem::path& path, std::string* text, std::string* why) {
+  std::error_code ec;
+  const auto type = std::filesystem::status(path, ec).type();
+  if (type == std::filesystem::file_type::not_found) {
+    *why = path.string() + ": not found";
+    return false;
+  }
+  std::ifstream in;
+  if (type == std::filesystem::file_type::regular) in.open(path, std::ios::binary);
+  if (!in) {
+    *why = path.string() + ": cannot be read";
+    return false;
+  }
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  if (in.bad()) {
+    *why = path.string() + ": cannot be read";
+    return false;
+  }
+  *text = std::move(contents).str();
+  return true;
+}
+
+}  // namespace
+
+bool IntersectExtents(const Extent& a, const Extent& b, Extent* out) {
+  const double south = std::max(a.south, b.south);
+  const double north = std::min(a.north, b.north);
+  if (south > north) return false;
+  const double widthA = Width(a);
+  const double widthB = Width(b);
+  double west = 0.0;
+  double east = 0.0;
+  if (widthA >= kFullTurnDeg || widthB >= kFullTurnDeg) {
+    const Extent& narrow = widthA >= kFullTurnDeg ? b : a;
+    west = narrow.west;
+    east = narrow.east;
+  } else {
+    // b's interval shifted by whole turns against a's; the widest overlap.
+    double bestWidth = -1.0;
+    for (const double shift : {-kFullTurnDeg, 0.0, kFullTurnDeg}) {
+      const double lo = std::max(a.west, b.west + shift);
+      const double hi = std::min(a.west + widthA, b.west + widthB + shift);
+      if (hi >= lo && hi - lo > bestWidth) {
+        bestWidth = hi - lo;
+        west = lo;
+        east = hi;
+      }
+    }
+    if (bestWidth < 0.0) return false;
+    west = NormalLongitude(west);
+    east = NormalLongitude(east);
+  }
+  *out = Extent{south, west, north, east};
+  return true;
+}
+
+std::unique_ptr<const Registry> Registry::Load(const std::string& dataDir, std::string* why) {
+  const std::filesystem::path dir(dataDir);
+  std::string geodetic;
+  std::string operations;
+  if (!ReadFile(dir / kGeodeticFile, &geodetic, why) || !ReadFile(dir / kOperationsFile, &operations, why)) {
+    return nullptr;
+  }
+  return Parse(geodetic, operations, why);
+}
+
+std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
+                                                std::string_view operationsText, std::string* why) {
+  std::unique_ptr<Registry> registry(new Registry());
+
+  Table crsTable(kGeodeticFile, geodeticText);
+  if (!crsTable.Read({"code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
+                      "south", "west", "north", "east"},
+                     why)) {
+    return nullptr;
+  }
+  registry->version_ = crsTable.Version();
+  for (std::size_t r = 0; r < crsTable.Rows().size(); ++r) {
+    const std::vector<std::string>& f = crsTable.Rows()[r];
+    GeographicCrs crs{};
+    crs.name = f[1];
+    crs.datumName = f[3];
+    std::string problem = ParseInt(f[0], &crs.code);
+    if (problem.empty()) problem = ParseInt(f[2], &crs.datumCode);
+    if (problem.empty()) problem = ParseDouble(f[4], &crs.ellipsoid.a);
+    if (problem.empty()) problem = ParseDouble(f[5], &crs.ellipsoid.f);
+    if (problem.empty()) problem = ParseDouble(f[6], &crs.primeMeridianDeg);
+    if (problem.empty()) problem = ParseDouble(f[7], &crs.degreesPerUnit);
+    if (problem.empty() && f[8] != "ne" && f[8] != "en") problem = "the axes '" + f[8] + "' are not ne or en";
+    crs.lonFirst = f[8] == "en";
+    const std::string* area[4] = {&f[9], &f[10], &f[11], &f[12]};
+    if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
+    if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
+      problem = "the ellipsoid is not a > 0 with 0 <= f < 1";
+    }
+    if (problem.empty() && !(crs.degreesPerUnit > 0.0)) problem = "the angle unit is not positive";
+    if (!problem.empty()) {
+      *why = crsTable.RowProblem(r, problem);
+      return nullptr;
+    }
+    registry->crss_.push_back(std::move(crs));
+  }
+
+  Table opTable(kOperationsFile, operationsText);
+  if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
+                     "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
+                     "dlat", "dlon", "grids", "steps"},
+                    why)) {
+    return nullptr;
+  }
+  for (std::size_t r = 0; r < opTable.Rows().size(); ++r) {
+    const std::vector<std::string>& f = opTable.Rows()[r];
+    OperationRecord op{};
+    op.name = f[1];
+    op.areaName = f[11];
+    std::string problem = ParseInt(f[0], &op.code);
+    const std::string& kind = f[2];
+    if (kind == "null") {
+      op.kind = OperationKind::kNull;
+    } else if (kind == "helmert") {
+      op.kind = OperationKind::kHelmert;
+    } else if (kind == "grid") {
+      op.kind = OperationKind::kGrid;
+    } else if (kind == "offsets") {
+      op.kind = OperationKind::kOffsets;
+    } else if (kind == "concatenated") {
+      op.kind = OperationKind::kConcatenated;
+    } else if (problem.empty()) {
+      problem = "unknown kind '" + kind + "'";
+    }
+    if (problem.empty() && op.kind != OperationKind::kConcatenated) problem = ParseInt(f[3], &op.method);
+    if (problem.empty() && op.kind == OperationKind::kConcatenated && !f[3].empty()) {
+      problem = "a concatenated operation has no method";
+    }
+    if (problem.empty()) problem = ParseInt(f[4], &op.sourceCrs);
+    if (problem.empty()) problem = ParseInt(f[5], &op.targetCrs);
+    op.accuracy = std::numeric_limits<double>::quiet_NaN();
+    if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
+    const std::string* area[4] = {&f[7], &f[8], &f[9], &f[10]};
+    if (problem.empty()) problem = ParseArea(area, &op.area);
+    double* const numbers[] = {&op.helmert.tx, &op.helmert.ty, &op.helmert.tz, &op.helmert.rx,
+                               &op.helmert.ry, &op.helmert.rz, &op.helmert.ds, &op.helmert.px,
+                               &op.helmert.py, &op.helmert.pz, &op.dLatSec, &op.dLonSec};
+    for (std::size_t k = 0; k < std::size(numbers) && problem.empty(); ++k) {
+      problem = ParseOptional(f[12 + k], numbers[k]);
+    }
+    op.helmert.method = op.method;
+    if (problem.empty() && op.name.empty()) problem = "the name is empty";
+    if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
+      problem = "method " + f[3] + " is not a Helmert method";
+    }
+    if (problem.empty() && op.kind == OperationKind::kGrid) {
+      for (const std::string_view word : SplitBlanks(f[24])) {
+        bool inverse = false;
+        const std::string_view name = WithoutInverse(word, &inverse);
+        op.grids.push_back(GridName{std::string(name), inverse});
+      }
+      if (op.grids.empty()) problem = "a grid operation names no grid";
+    }
+    if (problem.empty() && op.kind == OperationKind::kConcatenated) {
+      for (const std::string_view word : SplitBlanks(f[25])) {
+        bool inverse = false;
+        const std::string code(WithoutInverse(word, &inverse));
+        int step = 0;
+        if (problem.empty()) problem = ParseInt(code, &step);
+        op.steps.emplace_back(step, inverse);
+      }
+      if (problem.empty() && op.steps.empty()) problem = "a concatenated operation has no steps";
+    }
+    if (!problem.empty()) {
+      *why = opTable.RowProblem(r, problem);
+      return nullptr;
+    }
+    registry->operations_.push_back(std::move(op));
+  }
+  if (!registry->Index(why)) return nullptr;
+  return registry;
+}
+
+// Indexes the CRSs and records and checks what refers across rows: the CRSs
+// of each record, the steps of each concatenated one (present, not
+// concatenated themselves, chained from its source to its target).
+bool Registry::Index(std::string* why) {
+  for (std::size_t i = 0; i < crss_.size(); ++i) {
+    if (!crsIndex_.emplace(crss_[i].code, i).second) {
+      *why = std::string(kGeodeticFile) + ": EPSG:" + std::to_string(crss_[i].code) + " is given twice";
+      return false;
+    }
+  }
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    if (!operationIndex_.emplace(operations_[i].code, i).second) {
+      *why = std::string(kOperationsFile) + ": EPSG:" + std::to_string(operations_[i].code) +
+             " is given twice";
+      return false;
+    }
+  }
+  for (const GeographicCrs& crs : crss_) {
+    auto [at, added] = datumCrs_.emplace(crs.datumCode, crs.code);
+    if (added) continue;
+    const GeographicCrs& held = *Crs(at->second);
+    const auto plain = [](const GeographicCrs& c) { return c.primeMeridianDeg == 0.0 && c.degreesPerUnit == 1.0; };
+    if ((plain(crs) && !plain(held)) || (plain(crs) == plain(held) && crs.code < held.code)) {
+      at->second = crs.code;
+    }
+  }
+  for (std::size_t i = 0; i < operations_.size(); ++i) {
+    const OperationRecord& op = operations_[i];
+    const std::string where = std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": ";
+    if (Crs(op.sourceCrs) == nullptr || Crs(op.targetCrs) == nullptr) {
+      *why = where + "its source or target is no CRS of " + kGeodeticFile;
+      return false;
+    }
+    if (op.kind == OperationKind::kConcatenated) {
+      int at = op.sourceCrs;
+      for (const auto& [code, reversed] : op.steps) {
+        const OperationRecord* step = Operation(code);
+        if (step == nullptr || step->kind == OperationKind::kConcatenated) {
+          *why = where + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
+          return false;
+        }
+        if ((reversed ? step->targetCrs : step->sourceCrs) != at) {
+          *why = where + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
+          return false;
+        }
+        at = reversed ? step->sourceCrs : step->targetCrs;
+      }
+      if (at != op.targetCrs) {
+        *why = where + "its steps do not end at its target";
+        return false;
+      }
+    }
+    links_[op.sourceCrs].emplace_back(i, false);
+    if (op.targetCrs != op.sourceCrs) links_[op.targetCrs].emplace_back(i, true);
+  }
+  return true;
+}
+
+const GeographicCrs* Registry::Crs(int code) const {
+  const auto found = crsIndex_.find(code);
+  return found == crsIndex_.end() ? nullptr : &crss_[found->second];
+}
+
+int Registry::CrsOfDatum(int datumCode) const {
+  const auto found = datumCrs_.find(datumCode);
+  return found == datumCrs_.end() ? 0 : found->second;
+}
+
+const OperationRecord* Registry::Operation(int code) const {
+  const auto found = operationIndex_.find(code);
+  return found == operationIndex_.end() ? nullptr : &operations_[found->second];
+}
+
+int Registry::CrsOfName(std::string_view name) const {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
+  constexpr std::string_view kUrn = "urn:ogc:def:crs:epsg:";
+  constexpr std::string_view kEpsg = "epsg:";
+  std::string_view digits;
+  if (StartsWithNoCase(name, kUrn)) {
+    // urn:ogc:def:crs:EPSG:[version]:code
+    const std::string_view rest = name.substr(kUrn.size());
+    const std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return 0;
+    digits = rest.substr(colon + 1);
+  } else if (StartsWithNoCase(name, kEpsg)) {
+    digits = name.substr(kEpsg.size());
+    if (!digits.empty() && digits.front() == ':') digits.remove_prefix(1);
+  } else {
+    return 0;
+  }
+  int code = 0;
+  if (!IsDigits(digits) ||
+      std::from_chars(digits.data(), digits.data() + digits.size(), code).ec != std::errc()) {
+    return 0;
+  }
+  return Crs(code) != nullptr ? code : 0;
+}
+
+void Registry::Expand(const OperationRecord& record, bool reversed,
+                      std::vector<std::pair<const OperationRecord*, bool>>* steps) const {
+  if (record.kind != OperationKind::kConcatenated) {
+    steps->emplace_back(&record, reversed);
+    return;
+  }
+  // Run backwards, each step is reversed and their order too.
+  const std::size_t first = steps->size();
+  for (const auto& [code, stepReversed] : record.steps) {
+    steps->emplace_back(Operation(code), stepReversed != reversed);
+  }
+  if (reversed) std::reverse(steps->begin() + static_cast<std::ptrdiff_t>(first), steps->end());
+}
+
+Registry::Path Registry::Direct(const OperationRecord& record, bool reversed) const {
+  Path path{};
+  Expand(record, reversed, &path.steps);
+  path.accuracy = record.accuracy;
+  path.area = record.area;
+  path.operations.emplace_back(&record, reversed);
+  return path;
+}
+
+std::vector<Registry::Path> Registry::Paths(int fromCrs, int toCrs) const {
+  std::vector<Path> paths;
+  const GeographicCrs* from = Crs(fromCrs);
+  const GeographicCrs* to = Crs(toCrs);
+  if (from == nullptr || to == nullptr) return paths;
+  if (from->datumCode == to->datumCode) {
+    Path path{};
+    path.accuracy = 0.0;
+    if (IntersectExtents(from->area, to->area, &path.area)) paths.push_back(std::move(path));
+    return paths;
+  }
+  const auto links = links_.find(fromCrs);
+  if (links != links_.end()) {
+    for (const auto& [index, reversed] : links->second) {
+      const OperationRecord& record = operations_[index];
+      if ((reversed ? record.sourceCrs : record.targetCrs) == toCrs) paths.push_back(Direct(record, reversed));
+    }
+  }
+  if (paths.empty()) paths = IndirectPaths(fromCrs, toCrs);
+  return paths;
+}
+
+std::vector<Registry::Path> Registry::IndirectPaths(int fromCrs, int toCrs) const {
+  std::vector<Path> paths;
+  const auto first = links_.find(fromCrs);
+  if (first == links_.end()) return paths;
+  for (const auto& [index1, reversed1] : first->second) {
+    const OperationRecord& record1 = operations_[index1];
+    const int middle = reversed1 ? record1.sourceCrs : record1.targetCrs;
+    if (middle == fromCrs || middle == toCrs) continue;
+    const auto second = links_.find(middle);
+    if (second == links_.end()) continue;
+    for (const auto& [index2, reversed2] : second->second) {
+      const OperationRecord& record2 = operations_[index2];
+      if ((reversed2 ? record2.sourceCrs : record2.targetCrs) != toCrs) continue;
+      Path path{};
+      if (!IntersectExtents(record1.area, record2.area, &path.area)) continue;
+      Expand(record1, reversed1, &path.steps);
+      Expand(record2, reversed2, &path.steps);
+      path.accuracy = record1.accuracy + record2.accuracy;  // NaN when either is unknown
+      path.operations = {{&record1, reversed1}, {&record2, reversed2}};
+      paths.push_back(std::move(path));
+    }
+  }
+  return paths;
+}
+
+}  // namespace zonvert::datum

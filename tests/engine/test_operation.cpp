@@ -1,0 +1,196 @@
+// Runnable datum operations (datum/operation.h): the ranking of candidates
+// and the choice per point, on hand-made candidates over the shipped
+// conus.las grid and offset steps whose size tells which candidate ran.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datum/grid.h"
+#include "datum/offsets.h"
+#include "datum/operation.h"
+
+namespace {
+
+using zonvert::datum::Extent;
+using zonvert::datum::GridUse;
+using zonvert::datum::HorizontalGrid;
+using zonvert::datum::OffsetStep;
+using zonvert::datum::Operation;
+using zonvert::datum::RunStep;
+using zonvert::datum::StepStatus;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kConus = std::string(ZONVERT_BINARY_DIR) + "/template/conus.las";
+constexpr Extent kWorld{-90.0, -180.0, 90.0, 180.0};
+
+Operation Ranked(const char* code, double accuracy, Extent area, int steps, int first) {
+  Operation op;
+  op.code = code;
+  op.accuracy = accuracy;
+  op.area = area;
+  op.stepCount = steps;
+  op.firstCode = first;
+  return op;
+}
+
+// The order a user relies on: the most accurate first, unknown accuracy
+// last, then the larger area, fewer steps, the lower code.
+TEST(OperationRanking, AsDocumented) {
+  const Extent conus{24.0, -125.0, 49.0, -66.0};
+  const Extent kansas{37.0, -102.0, 40.0, -94.6};
+  std::vector<Operation> ops = {
+      Ranked("unknown-large", kNaN, kWorld, 1, 9),
+      Ranked("5m-small", 5.0, kansas, 1, 8),
+      Ranked("5m-large-two-steps", 5.0, conus, 2, 7),
+      Ranked("5m-large-one-step-high-code", 5.0, conus, 1, 6),
+      Ranked("5m-large-one-step-low-code", 5.0, conus, 1, 2),
+      Ranked("unknown-small", kNaN, kansas, 1, 1),
+      Ranked("0.15m", 0.15, kansas, 1, 5),
+  };
+  zonvert::datum::RankOperations(&ops);
+  const char* expected[] = {"0.15m",          "5m-large-one-step-low-code",
+                            "5m-large-one-step-high-code", "5m-large-two-steps",
+                            "5m-small",       "unknown-large",
+                            "unknown-small"};
+  ASSERT_EQ(ops.size(), std::size(expected));
+  for (size_t i = 0; i < ops.size(); ++i) EXPECT_EQ(ops[i].code, expected[i]) << i;
+}
+
+// An area across 180 degrees is measured the short way round, and holds
+// points on both sides of the meridian.
+TEST(OperationRanking, AreaAcrossTheAntimeridian) {
+  const Extent aleutians{51.0, 172.0, 55.0, -164.0};  // 24 degrees wide
+  const Extent same{51.0, -12.0, 55.0, 12.0};
+  EXPECT_NEAR(zonvert::datum::SphericalArea(aleutians), zonvert::datum::SphericalArea(same), 1e-15);
+  Operation op = Ranked("x", 1.0, aleutians, 1, 1);
+  struct Case { double lon, lat; bool holds; };
+  const Case cases[] = {{175.0, 52.0, true}, {-170.0, 52.0, true}, {180.0, 51.0, true},
+                        {-164.0, 55.0, true}, {0.0, 52.0, false}, {175.0, 56.0, false},
+                        {-190.0, 52.0, false}};  // -190 is 170 E
+  for (const Case& c : cases) EXPECT_EQ(op.Contains(c.lon, c.lat), c.holds) << c.lon << " " << c.lat;
+}
+
+// A candidate that shifts by `seconds` of latitude, so that the result
+// tells which candidate ran.
+Operation Offsets(const char* code, double accuracy, Extent area, double seconds) {
+  Operation op = Ranked(code, accuracy, area, 1, 0);
+  RunStep step;
+  step.kind = RunStep::Kind::kOffsets;
+  step.offsets = std::make_shared<const OffsetStep>(seconds, 0.0);
+  op.steps.push_back(step);
+  return op;
+}
+
+Operation GridOperation(const std::shared_ptr<const HorizontalGrid>& grid, Extent area, bool inverse) {
+  Operation op = Ranked("grid", 0.15, area, 1, 0);
+  RunStep step;
+  step.kind = RunStep::Kind::kGrid;
+  step.grid = grid;
+  step.inverse = inverse;
+  op.steps.push_back(step);
+  op.grids.push_back(GridUse{"conus.las", "", kConus, ""});
+  return op;
+}
+
+// Per point: the first candidate whose area holds the point and that
+// succeeds; a point in an area but outside its grid falls through; a point
+// in no area takes a grid that has data there; else nothing (never a step
+// without data outside its area).
+TEST(OperationChoice, FirstCandidateThatHoldsAndSucceeds) {
+  std::string why;
+  const auto grid = HorizontalGrid::Open(kConus, &why);
+  ASSERT_NE(grid, nullptr) << why;
+  // The grid's area reaches west of conus.las (which ends at 131 W).
+  const Extent gridArea{37.0, -140.0, 40.0, -94.6};
+  const Extent broad{20.0, -140.0, 50.0, -60.0};
+  const Extent europe{35.0, -10.0, 60.0, 30.0};
+  const std::vector<Operation> candidates = {GridOperation(grid, gridArea, false),
+                                             Offsets("broad", 5.0, broad, 1.0),
+                                             Offsets("europe", 8.0, europe, 2.0)};
+  enum Expect { kGrid, kBroad, kEurope, kGridFallback, kNone };
+  struct Case {
+    double lon, lat;
+    Expect expect;
+    const char* why;
+  };
+  const Case cases[] = {
+      {-98.0, 38.5, kGrid, "in the grid's area and grid"},
+      {-135.0, 38.5, kBroad, "in the grid's area, outside the grid: falls through"},
+      {-80.0, 45.0, kBroad, "outside the grid's area, in the broad one"},
+      {10.0, 50.0, kEurope, "the only area that holds it"},
+      {-100.0, 10.0, kNone, "in no area and no grid"},
+  };
+  for (const Case& c : cases) {
+    double lon = kNaN;
+    double lat = kNaN;
+    int used = -2;
+    const StepStatus status =
+        zonvert::datum::ApplyFirst(candidates, c.lon, c.lat, &lon, &lat, &used);
+    double gridLon = kNaN;
+    double gridLat = kNaN;
+    switch (c.expect) {
+      case kGrid:
+        ASSERT_EQ(status, StepStatus::kOk) << c.why;
+        ASSERT_EQ(grid->Forward(c.lon, c.lat, &gridLon, &gridLat), StepStatus::kOk);
+        EXPECT_EQ(used, 0) << c.why;
+        EXPECT_EQ(lon, gridLon) << c.why;
+        EXPECT_EQ(lat, gridLat) << c.why;
+        break;
+      case kBroad:
+      case kEurope:
+        ASSERT_EQ(status, StepStatus::kOk) << c.why;
+        EXPECT_EQ(used, c.expect == kBroad ? 1 : 2) << c.why;
+        EXPECT_EQ(lon, c.lon) << c.why;
+        EXPECT_NEAR(lat, c.lat + (c.expect == kBroad ? 1.0 : 2.0) / 3600.0, 1e-12) << c.why;
+        break;
+      default:
+        EXPECT_EQ(status, StepStatus::kOutside) << c.why;
+        EXPECT_EQ(used, -1) << c.why;
+        break;
+    }
+  }
+
+  // Outside every area: a grid-only candidate serves where its grid has
+  // data (a point off the coast), a candidate without data never.
+  const std::vector<Operation> gridOnly = {GridOperation(grid, gridArea, false),
+                                           Offsets("kansas", 1.0, gridArea, 1.0)};
+  double lon = kNaN;
+  double lat = kNaN;
+  int used = -2;
+  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -75.0, 35.0, &lon, &lat, &used), StepStatus::kOk);
+  EXPECT_EQ(used, 0);
+  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -50.0, 35.0, &lon, &lat, &used),
+            StepStatus::kOutside);
+  EXPECT_EQ(used, -1);
+}
+
+// A reversed grid step runs the grid's inverse; the steps of an operation
+// run in order, each on the previous one's result.
+TEST(OperationChoice, StepsInOrderAndReversedGrids) {
+  std::string why;
+  const auto grid = HorizontalGrid::Open(kConus, &why);
+  ASSERT_NE(grid, nullptr) << why;
+  Operation op = GridOperation(grid, kWorld, true);
+  RunStep offset;
+  offset.kind = RunStep::Kind::kOffsets;
+  offset.offsets = std::make_shared<const OffsetStep>(3.0, -2.0);
+  offset.inverse = true;
+  op.steps.push_back(offset);
+  double lon = kNaN;
+  double lat = kNaN;
+  ASSERT_EQ(op.Forward(-98.0, 38.5, &lon, &lat), StepStatus::kOk);
+  double gridLon = kNaN;
+  double gridLat = kNaN;
+  ASSERT_EQ(grid->Inverse(-98.0, 38.5, &gridLon, &gridLat), StepStatus::kOk);
+  EXPECT_NEAR(lon, gridLon + 2.0 / 3600.0, 1e-12);
+  EXPECT_NEAR(lat, gridLat - 3.0 / 3600.0, 1e-12);
+  // An operation with a grid that was not found cannot run.
+  op.grids.front().path.clear();
+  EXPECT_FALSE(op.Available());
+}
+
+}  // namespace

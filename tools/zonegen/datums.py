@@ -1,0 +1,463 @@
+#!/usr/bin/env python3
+"""Writes the datum registry from an SQLite copy of the EPSG dataset (the
+proj.db of Debian's proj-data, read with sqlite3).
+
+    python3 tools/zonegen/datums.py             write template/geodetic.csv
+                                                and template/operations.csv
+    python3 tools/zonegen/datums.py --check     exit 1 when either file
+                                                differs from what the dataset
+                                                gives (nothing is written)
+
+Options: --db PATH another proj.db (default $PROJ_DATA's or $PROJ_LIB's,
+else /usr/share/proj/proj.db), --out DIR another output folder.  --check
+exits with 77 when no dataset is found.  The files are committed: building
+and running zonvert need neither the dataset nor this script.
+
+geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
+  code, name, datum_code, datum_name   EPSG's
+  a                 semi-major axis, metres (EPSG's length unit converted)
+  f                 flattening: 1/rf, or (a - b)/a where EPSG gives b; 0 for
+                    a sphere
+  pm                Greenwich longitude of the prime meridian, degrees
+  unit              degrees per angle unit of the axes (1 degree, 0.9 grad)
+  axes              ne: latitude first, en: longitude first (both positive
+                    north and east)
+  south, west, north, east   area of use of the CRS's first usage, degrees
+                    (west > east across 180 degrees)
+
+operations.csv, one row per non-deprecated EPSG transformation between two
+of those CRSs whose method zonvert runs, and per concatenated operation
+whose steps are all such rows:
+  code, name, method                   EPSG's
+  kind              null, helmert, grid, offsets, concatenated
+  source, target    EPSG codes of the geographic 2D CRSs
+  accuracy          metres; empty where EPSG gives none
+  south, west, north, east, area       area of use (first usage) and its name
+  tx ty tz          helmert: translations, metres
+  rx ry rz          rotations, arc-seconds, in the method's own convention
+  ds                scale difference, parts per million
+  px py pz          Molodensky-Badekas evaluation point, metres
+  dlat dlon         offsets: latitude and longitude offsets, arc-seconds,
+                    on longitudes east of Greenwich
+  grids             grid: the EPSG file name (the latitude file of a NADCON
+                    pair), then PROJ's alternative names (proj_grid_name,
+                    old_proj_grid_name), blank-separated; ':inverse' after a
+                    name that runs the other way round from the operation
+  steps             concatenated: the step codes in order, blank-separated;
+                    ':inverse' after a step run from its target to its source
+
+Methods: 9603 geocentric translations, 9606 position vector, 9607
+coordinate frame, 9636 and 1063 Molodensky-Badekas (all geog2D domain), 9604
+Molodensky and 9605 abridged Molodensky (helmert rows: the parameters they
+have); 9613 NADCON and 9615 NTv2 (grid rows); 9619 geographic 2D offsets
+and 9601 longitude rotation (offsets rows).  Units are converted with the
+factors of the dataset's unit_of_measure table; a value already in the
+written unit is kept as EPSG gives it.
+
+Rows become null where the step is none in longitudes east of Greenwich and
+degrees: a Helmert transformation whose parameters are all zero (what PROJ
+runs as no operation), offsets of zero, and a longitude rotation between two
+CRSs whose prime meridians differ by exactly that rotation.  A longitude
+rotation that differs from the difference of the prime meridians (EPSG:1764,
+NTF (Paris) to NTF (2)) is an offsets row of the remainder: lon_target =
+lon_source + rotation on the CRSs' own meridians.
+
+Each file's second line names the dataset version; the last line,
+"# NAME: N rows, CRC-32 XXXXXXXX", counts the rows and gives the CRC-32 of
+every byte before it, as template/zones.csv does.
+"""
+
+import argparse
+import csv
+import io
+import math
+import os
+import sqlite3
+import sys
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+DEFAULT_OUT = os.path.join(ROOT, "template")
+DEFAULT_DB = "/usr/share/proj/proj.db"
+SKIPPED = 77  # --check without a dataset (CTest's skip code)
+
+# EPSG method codes by the kind of row they make.
+HELMERT_METHODS = (9603, 9606, 9607, 9636, 1063, 9604, 9605)
+GRID_METHODS = (9613, 9615)
+OFFSET_METHOD = 9619
+ROTATION_METHOD = 9601
+
+# EPSG units.
+METRE = 9001
+ARC_SECOND = 9104
+PPM = 9202
+DEGREE_UNITS = (9102, 9122)
+DMS_UNIT = 9110
+GRAD_UNIT = 9105
+GRAD_TO_DEG = 0.9
+SECONDS_PER_DEGREE = 3600.0
+
+# EPSG parameter codes of the offsets and rotation methods.
+LAT_OFFSET = 8601
+LON_OFFSET = 8602
+
+# Where a longitude rotation and the difference of the prime meridians are
+# the same, degrees (both come from the same unit conversions; this only
+# absorbs the last bit of a sum).
+SAME_ROTATION_DEG = 1e-12
+
+# Axis orders of geographic 2D CRSs: latitude (north) first, or longitude
+# (east) first.
+AXIS_ORDERS = ("ne", "en")
+
+GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
+                    "south", "west", "north", "east"]
+OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
+                     "south", "west", "north", "east", "area",
+                     "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
+                     "dlat", "dlon", "grids", "steps"]
+CLOSING_FORMAT = "# {name}: {rows} rows, CRC-32 {crc:08x}\n"
+
+
+class DatasetError(Exception):
+    """A value the registry cannot be written with."""
+
+
+def fmt(value):
+    """Round-trip text of a double, without a needless '.0'."""
+    text = repr(float(value))
+    return text[:-2] if text.endswith(".0") else text
+
+
+def sexagesimal_to_degrees(value):
+    """EPSG's sexagesimal DMS (DDD.MMSSsss) to decimal degrees, digit by
+    digit of its decimal text."""
+    from decimal import Decimal
+    text = format(Decimal(repr(float(value))), "f")
+    negative = text.startswith("-")
+    whole, _, frac = text.lstrip("-").partition(".")
+    frac = frac + "0000"
+    minutes = int(frac[0:2])
+    seconds = Decimal(frac[2:4] + "." + frac[4:]) if len(frac) > 4 else Decimal(frac[2:4])
+    degrees = float(int(whole) + Decimal(minutes) / 60 + seconds / 3600)
+    return -degrees if negative else degrees
+
+
+def find_db(path):
+    if path:
+        return path if os.path.isfile(path) else None
+    for variable in ("PROJ_DATA", "PROJ_LIB"):
+        folder = os.environ.get(variable, "").split(os.pathsep)[0]
+        if folder and os.path.isfile(os.path.join(folder, "proj.db")):
+            return os.path.join(folder, "proj.db")
+    return DEFAULT_DB if os.path.isfile(DEFAULT_DB) else None
+
+
+class Dataset:
+    def __init__(self, path):
+        self.db = sqlite3.connect(f"file:{path}?mode=ro", uri=True)
+        self.units = {int(code): (name, kind, factor) for code, name, kind, factor in self.db.execute(
+            "select code, name, type, conv_factor from unit_of_measure where auth_name='EPSG'")}
+
+    def version_line(self):
+        meta = dict(self.db.execute("select key, value from metadata"))
+        return f"# EPSG dataset {meta.get('EPSG.VERSION', '?')} ({meta.get('EPSG.DATE', '?')})"
+
+    # ------------------------------------------------------------ units
+    def convert(self, value, uom, target):
+        """`value` in unit `uom` as a value in unit `target` (EPSG codes of
+        one kind), by the factors of unit_of_measure."""
+        if value is None:
+            return 0.0
+        if uom is None or int(uom) == target:
+            return float(value)
+        name, kind, factor = self.units[int(uom)]
+        _, target_kind, target_factor = self.units[target]
+        if factor is None or kind != target_kind:
+            raise DatasetError(f"unit {name} for a {target_kind} value")
+        return float(value) * factor / target_factor
+
+    def angle_degrees(self, value, uom):
+        uom = int(uom)
+        if uom in DEGREE_UNITS:
+            return float(value)
+        if uom == DMS_UNIT:
+            return sexagesimal_to_degrees(value)
+        if uom == GRAD_UNIT:
+            return float(value) * GRAD_TO_DEG
+        name, kind, factor = self.units[uom]
+        if kind != "angle" or factor is None:
+            raise DatasetError(f"angle unit {name}")
+        return math.degrees(float(value) * factor)
+
+    def seconds(self, value, uom):
+        """An angle in arc-seconds; one given in arc-seconds as it is."""
+        if int(uom) == ARC_SECOND:
+            return float(value)
+        return self.angle_degrees(value, uom) * SECONDS_PER_DEGREE
+
+    def degrees_per_unit(self, uom):
+        if uom in DEGREE_UNITS:
+            return 1.0
+        if uom == GRAD_UNIT:
+            return GRAD_TO_DEG
+        name, kind, factor = self.units[uom]
+        if kind != "angle" or factor is None:
+            raise DatasetError(f"axis unit {name}")
+        return math.degrees(factor)
+
+    def area(self, table, code):
+        row = self.db.execute(
+            "select e.south_lat, e.west_lon, e.north_lat, e.east_lon, e.name from usage u "
+            "join extent e on e.auth_name = u.extent_auth_name and e.code = u.extent_code "
+            "where u.object_table_name = ? and u.object_auth_name = 'EPSG' "
+            "and u.object_code = ? order by u.rowid limit 1", (table, str(code))).fetchone()
+        if row is None:
+            return dict(south="", west="", north="", east="", area="")
+        return dict(south=fmt(row[0]), west=fmt(row[1]), north=fmt(row[2]), east=fmt(row[3]),
+                    area=row[4])
+
+    # ------------------------------------------------------------ CRSs
+    def geographic_crss(self):
+        """code -> row dict (with the pm in degrees kept as a float)."""
+        query = """
+          select g.code, g.name, g.coordinate_system_code, d.code, d.name,
+                 el.semi_major_axis, el.uom_code, el.inv_flattening, el.semi_minor_axis,
+                 pm.longitude, pm.uom_code
+          from geodetic_crs g
+          join geodetic_datum d on d.auth_name = g.datum_auth_name and d.code = g.datum_code
+          join ellipsoid el on el.auth_name = d.ellipsoid_auth_name and el.code = d.ellipsoid_code
+          join prime_meridian pm on pm.auth_name = d.prime_meridian_auth_name
+                                and pm.code = d.prime_meridian_code
+          where g.auth_name = 'EPSG' and g.deprecated = 0 and g.type = 'geographic 2D'
+          order by g.code"""
+        crss = {}
+        for (code, name, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom) in \
+                self.db.execute(query):
+            a_m = self.convert(a, a_uom, METRE)
+            if rf is not None and rf != 0:
+                f = 1.0 / float(rf)
+            elif b is not None:
+                f = (a_m - self.convert(b, a_uom, METRE)) / a_m
+            else:
+                f = 0.0
+            axes = self.db.execute(
+                "select orientation, uom_code from axis where coordinate_system_auth_name = 'EPSG' "
+                "and coordinate_system_code = ? order by coordinate_system_order", (cs,)).fetchall()
+            units = {int(u) for _, u in axes}
+            order = "".join(o[:1].lower() for o, _ in axes)
+            if len(units) != 1 or order not in AXIS_ORDERS:
+                raise DatasetError(f"EPSG:{code}: axes {axes}")
+            row = dict(code=str(code), name=name, datum_code=str(datum_code),
+                       datum_name=datum_name, a=fmt(a_m), f=fmt(f),
+                       pm=fmt(self.angle_degrees(pm, pm_uom)),
+                       unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
+            row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
+            row["pm_deg"] = self.angle_degrees(pm, pm_uom)
+            crss[int(code)] = row
+        return crss
+
+    # ------------------------------------------------------------ operations
+    def helmert_rows(self, crss):
+        methods = ",".join(str(m) for m in HELMERT_METHODS)
+        query = f"""
+          select code, name, method_code, source_crs_code, target_crs_code, accuracy,
+                 tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code,
+                 scale_difference, scale_difference_uom_code, px, py, pz, pivot_uom_code,
+                 rate_tx, rate_rx, rate_scale_difference, epoch
+          from helmert_transformation_table
+          where auth_name = 'EPSG' and deprecated = 0 and method_code in ({methods})
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
+        for (code, name, method, source, target, accuracy, tx, ty, tz, t_uom, rx, ry, rz, r_uom,
+             ds, ds_uom, px, py, pz, p_uom, rate_t, rate_r, rate_s, epoch) in self.db.execute(query):
+            if int(source) not in crss or int(target) not in crss:
+                continue
+            if any(v is not None for v in (rate_t, rate_r, rate_s, epoch)):
+                continue  # time-dependent: not a geog2D method
+            values = dict(tx=self.convert(tx, t_uom, METRE), ty=self.convert(ty, t_uom, METRE),
+                          tz=self.convert(tz, t_uom, METRE),
+                          rx=self.convert(rx, r_uom, ARC_SECOND),
+                          ry=self.convert(ry, r_uom, ARC_SECOND),
+                          rz=self.convert(rz, r_uom, ARC_SECOND),
+                          ds=self.convert(ds, ds_uom, PPM),
+                          px=self.convert(px, p_uom, METRE), py=self.convert(py, p_uom, METRE),
+                          pz=self.convert(pz, p_uom, METRE))
+            zero = all(values[k] == 0.0 for k in ("tx", "ty", "tz", "rx", "ry", "rz", "ds"))
+            row = self.operation_row("helmert_transformation", code, name,
+                                     "null" if zero else "helmert", method, source, target,
+                                     accuracy)
+            row.update({k: fmt(v) for k, v in values.items()})
+            yield row
+
+    def grid_rows(self, crss):
+        methods = ",".join(str(m) for m in GRID_METHODS)
+        query = f"""
+          select code, name, method_code, source_crs_code, target_crs_code, accuracy, grid_name
+          from grid_transformation
+          where auth_name = 'EPSG' and deprecated = 0 and method_code in ({methods})
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
+        for code, name, method, source, target, accuracy, grid in self.db.execute(query):
+            if int(source) not in crss or int(target) not in crss:
+                continue
+            names = [grid]
+            for proj_name, old_name, inverse in self.db.execute(
+                    "select proj_grid_name, old_proj_grid_name, inverse_direction "
+                    "from grid_alternatives where original_grid_name = ?", (grid,)):
+                for alt in (proj_name, old_name):
+                    if alt and all(n.split(":")[0] != alt for n in names):
+                        names.append(alt + (":inverse" if inverse else ""))
+            row = self.operation_row("grid_transformation", code, name, "grid", method, source,
+                                     target, accuracy)
+            row["grids"] = " ".join(names)
+            yield row
+
+    def other_rows(self, crss):
+        query = f"""
+          select code, name, method_code, source_crs_code, target_crs_code, accuracy,
+                 param1_code, param1_value, param1_uom_code,
+                 param2_code, param2_value, param2_uom_code
+          from other_transformation
+          where auth_name = 'EPSG' and deprecated = 0
+            and method_code in ({OFFSET_METHOD}, {ROTATION_METHOD})
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
+        for (code, name, method, source, target, accuracy,
+             p1, v1, u1, p2, v2, u2) in self.db.execute(query):
+            if int(source) not in crss or int(target) not in crss:
+                continue
+            params = {int(p): (v, u) for p, v, u in ((p1, v1, u1), (p2, v2, u2)) if p is not None}
+            if method == ROTATION_METHOD:
+                rotation = self.angle_degrees(*params[LON_OFFSET])
+                # Longitudes east of Greenwich: lon_t + pm_t = lon_s + rotation + pm_t
+                # = (lon_s + pm_s) + rotation - (pm_s - pm_t).
+                rest = rotation - (crss[int(source)]["pm_deg"] - crss[int(target)]["pm_deg"])
+                dlat = 0.0
+                dlon = 0.0 if abs(rest) <= SAME_ROTATION_DEG else rest * SECONDS_PER_DEGREE
+            else:
+                dlat = self.seconds(*params[LAT_OFFSET])
+                dlon = self.seconds(*params[LON_OFFSET])
+            kind = "null" if dlat == 0.0 and dlon == 0.0 else "offsets"
+            row = self.operation_row("other_transformation", code, name, kind, method, source,
+                                     target, accuracy)
+            row.update(dlat=fmt(dlat), dlon=fmt(dlon))
+            yield row
+
+    def concatenated_rows(self, crss, known):
+        """Concatenated operations whose steps are all in `known` (code ->
+        row), each step's direction found by chaining the CRSs."""
+        query = """
+          select code, name, source_crs_code, target_crs_code, accuracy
+          from concatenated_operation
+          where auth_name = 'EPSG' and deprecated = 0
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
+        for code, name, source, target, accuracy in self.db.execute(query).fetchall():
+            if int(source) not in crss or int(target) not in crss:
+                continue
+            steps = self.db.execute(
+                "select step_auth_name, step_code from concatenated_operation_step "
+                "where operation_auth_name = 'EPSG' and operation_code = ? order by step_number",
+                (code,)).fetchall()
+            if not steps or any(a != "EPSG" or int(c) not in known for a, c in steps):
+                continue
+            at, chain = str(source), []
+            for _, step in steps:
+                op = known[int(step)]
+                if op["source"] == at:
+                    chain.append(op["code"])
+                    at = op["target"]
+                elif op["target"] == at:
+                    chain.append(op["code"] + ":inverse")
+                    at = op["source"]
+                else:
+                    break
+            if at != str(target) or len(chain) != len(steps):
+                print(f"datums: EPSG:{code} left out: its steps do not chain", file=sys.stderr)
+                continue
+            row = self.operation_row("concatenated_operation", code, name, "concatenated", "",
+                                     source, target, accuracy)
+            row["steps"] = " ".join(chain)
+            yield row
+
+    def operation_row(self, table, code, name, kind, method, source, target, accuracy):
+        row = {c: "" for c in OPERATION_COLUMNS}
+        row.update(code=str(code), name=name, kind=kind, method=str(method), source=str(source),
+                   target=str(target), accuracy="" if accuracy is None else fmt(accuracy))
+        row.update(self.area(table, code))
+        return row
+
+
+def csv_text(version, columns, rows, name):
+    out = io.StringIO()
+    writer = csv.DictWriter(out, fieldnames=columns, lineterminator="\n", extrasaction="ignore")
+    writer.writeheader()
+    out.write(version + "\n")
+    writer.writerows(rows)
+    text = out.getvalue()
+    return text + CLOSING_FORMAT.format(name=name, rows=len(rows),
+                                        crc=zlib.crc32(text.encode("utf-8")))
+
+
+def generate(db_path):
+    """{file name: text} of the registry files."""
+    data = Dataset(db_path)
+    crss = data.geographic_crss()
+    operations = {}
+    for rows in (data.helmert_rows(crss), data.grid_rows(crss), data.other_rows(crss)):
+        for row in rows:
+            operations[int(row["code"])] = row
+    for row in data.concatenated_rows(crss, dict(operations)):
+        operations[int(row["code"])] = row
+    version = data.version_line()
+    return {
+        "geodetic.csv": csv_text(version, GEODETIC_COLUMNS, [crss[c] for c in sorted(crss)],
+                                 "geodetic.csv"),
+        "operations.csv": csv_text(version, OPERATION_COLUMNS,
+                                   [operations[c] for c in sorted(operations)], "operations.csv"),
+    }
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--db", default=None, help="the EPSG dataset, PROJ's proj.db")
+    parser.add_argument("--out", default=DEFAULT_OUT)
+    parser.add_argument("--check", action="store_true",
+                        help="compare with the files in --out instead of writing")
+    args = parser.parse_args(argv)
+    db = find_db(args.db)
+    if db is None:
+        print("datums: the EPSG dataset (PROJ's proj.db, Debian package proj-data) is not "
+              "found; give --db", file=sys.stderr)
+        return SKIPPED if args.check else 2
+    try:
+        contents = generate(db)
+    except (DatasetError, sqlite3.Error) as err:
+        print(f"datums: {db}: {err}; nothing written", file=sys.stderr)
+        return 2
+    if args.check:
+        stale = []
+        for name, text in contents.items():
+            try:
+                with open(os.path.join(args.out, name), encoding="utf-8", newline="") as f:
+                    current = f.read()
+            except OSError:
+                current = None
+            if current != text:
+                stale.append(name)
+        if stale:
+            print(f"datums: {', '.join(stale)} in {args.out} differ from {db}; run "
+                  f"tools/zonegen/datums.py", file=sys.stderr)
+            return 1
+        print("datums: geodetic.csv and operations.csv up to date")
+        return 0
+    for name, text in contents.items():
+        path = os.path.join(args.out, name)
+        temp = path + ".tmp"
+        with open(temp, "w", encoding="utf-8", newline="\n") as f:
+            f.write(text)
+        os.replace(temp, path)
+        print(f"datums: wrote {path} ({text.count(chr(10)) - 3} rows)")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
