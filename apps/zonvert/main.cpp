@@ -2,6 +2,7 @@
 // of standard input between zones and geographic systems through the
 // engine (zv.h), keeping every line in its place.
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -578,6 +579,60 @@ std::string FormatDegrees(double value) {
   return text;
 }
 
+// An area of use as zv_catalogue_row gives it: degrees, west greater than
+// east across 180 degrees.
+struct Box {
+  double south, west, north, east;
+};
+
+constexpr double kFullTurnDeg = 360.0;
+
+double BoxWidth(const Box& box) {
+  const double width = box.east - box.west;
+  return width < 0.0 ? width + kFullTurnDeg : width;
+}
+
+// True when the box holds the point (its edges included).
+bool BoxHolds(const Box& box, double lat, double lon) {
+  if (!(lat >= box.south && lat <= box.north)) return false;
+  double east_of_west = std::fmod(lon - box.west, kFullTurnDeg);
+  if (east_of_west < 0.0) east_of_west += kFullTurnDeg;
+  return east_of_west <= BoxWidth(box) || BoxWidth(box) >= kFullTurnDeg;
+}
+
+// --verbose: which candidate operation of the datum step each converted
+// point took, told by area of use as the engine chooses (the first
+// candidate whose area holds the point's source position; a grid that
+// does not cover a point inside its area passes it on, which the count
+// does not see).
+struct OperationTally {
+  OperationTally() = default;
+  OperationTally(const OperationTally&) = delete;
+  OperationTally& operator=(const OperationTally&) = delete;
+  ~OperationTally() { zv_transformer_close(position); }
+
+  // The source side to WGS 84 degrees without a datum step: the source
+  // position in Greenwich degrees, whatever the side's unit.
+  zv_transformer* position = nullptr;
+  std::vector<zv_operation_info> candidates;
+  std::vector<Box> areas;
+  std::unique_ptr<std::atomic<std::size_t>[]> counts;  // one per candidate
+
+  // Counts the points of a batch whose status is ZV_OK; lat, lon their
+  // source positions (NaN: unknown, not counted).
+  void Count(std::size_t n, const double* lat, const double* lon, const int* status) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (status[i] != ZV_OK || std::isnan(lat[i])) continue;
+      for (std::size_t k = 0; k < areas.size(); ++k) {
+        if (BoxHolds(areas[k], lat[i], lon[i])) {
+          counts[k].fetch_add(1, std::memory_order_relaxed);
+          break;
+        }
+      }
+    }
+  }
+};
+
 // The engine behind the lines.
 class EngineConverter : public Converter {
  public:
@@ -607,6 +662,7 @@ class EngineConverter : public Converter {
   const zv_zone* area_to_ = nullptr;    // to-grid's zone
   bool strict_ = false;
   std::string area_names_;
+  OperationTally* tally_ = nullptr;  // --verbose of a transform, else null
 
   // Flags the points outside the area of use in batch->outside: a
   // transform from the source's geographic position, to-grid before the
@@ -649,6 +705,13 @@ class EngineConverter : public Converter {
         std::copy(batch->b, batch->b + n, lon.begin());
       }
     }
+    thread_local std::vector<double> tally_lat, tally_lon;
+    if (tally_ != nullptr && mode == Mode::kTransform) {
+      tally_lat.resize(n);
+      tally_lon.resize(n);
+      zv_transform(tally_->position, n, batch->a, batch->b, tally_lat.data(), tally_lon.data(),
+                   nullptr);
+    }
     switch (mode) {
       case Mode::kTransform:
         zv_transform_checked(transformer_, n, batch->a, batch->b, batch->a, batch->b, batch->status,
@@ -665,6 +728,9 @@ class EngineConverter : public Converter {
         break;
     }
     if (batch->outside != nullptr) CheckAfter(batch);
+    if (tally_ != nullptr && mode == Mode::kTransform) {
+      tally_->Count(n, tally_lat.data(), tally_lon.data(), batch->status);
+    }
     if (factor_zone_ == nullptr) return;
     if (factor_on_output_ && mode != Mode::kToGrid) {
       zv_to_geo(factor_zone_, n, batch->a, batch->b, lat.data(), lon.data(), nullptr);
@@ -728,27 +794,6 @@ void PrintZoneRow(const zv_catalogue_row& row, char hemisphere) {
   const std::string code = row.has_code ? std::to_string(row.code) : "";
   std::printf("%6s  %-22s %-6s %-6s %-6s %-17s %s\n", code.c_str(), key.c_str(), row.family,
               row.datum, row.unit, epsg.c_str(), row.name);
-}
-
-// An area of use as zv_catalogue_row gives it: degrees, west greater than
-// east across 180 degrees.
-struct Box {
-  double south, west, north, east;
-};
-
-constexpr double kFullTurnDeg = 360.0;
-
-double BoxWidth(const Box& box) {
-  const double width = box.east - box.west;
-  return width < 0.0 ? width + kFullTurnDeg : width;
-}
-
-// True when the box holds the point (its edges included).
-bool BoxHolds(const Box& box, double lat, double lon) {
-  if (!(lat >= box.south && lat <= box.north)) return false;
-  double east_of_west = std::fmod(lon - box.west, kFullTurnDeg);
-  if (east_of_west < 0.0) east_of_west += kFullTurnDeg;
-  return east_of_west <= BoxWidth(box) || BoxWidth(box) >= kFullTurnDeg;
 }
 
 // Areas whose sizes differ by less than this ratio count as alike when the
@@ -947,32 +992,11 @@ bool CheckInput(const std::string& path, std::string* error) {
 }
 
 // --verbose: the datum step of the conversion and its accuracy, on
-// standard error.
-void PrintDatumStep(const std::string& command, const Options& o,
-                    const zv_transformer* transformer) {
-  const int step = command == "shift" ? (o.positional[0] == "27to83" ? ZV_DATUM_27TO83
-                                                                      : ZV_DATUM_83TO27)
-                   : transformer != nullptr ? zv_transformer_datum_step(transformer)
-                                            : ZV_DATUM_NONE;
-  if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
-    std::fprintf(stderr,
-                 "zonvert: datum step NADCON NAD %s over the grids of the data directory "
-                 "(conterminous US, Alaska, Hawaii, Puerto Rico and the Virgin Islands, St. "
-                 "George, St. Lawrence and St. Paul Islands), accuracy not stated (EPSG gives "
-                 "0.15 m for the conterminous US grid)\n",
-                 step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27");
-    return;
-  }
-  const std::vector<zv_operation_info> candidates =
-      transformer != nullptr ? Candidates(transformer) : std::vector<zv_operation_info>();
-  if (candidates.empty()) {
-    std::fprintf(stderr, "zonvert: no datum step (%s)\n",
-                 transformer == nullptr ? "latitude and longitude on the zone's own datum"
-                                        : "--datum none");
-    return;
-  }
-  for (std::size_t i = 0; i < candidates.size(); ++i) PrintVerboseOperation(candidates[i], i == 0);
-}
+// standard error.  With several candidate operations, returns the tally
+// that counts which each point takes (reported by ReportTally at the end).
+std::unique_ptr<OperationTally> PrintDatumStep(const zv_context* context,
+                                               const std::string& command, const Options& o,
+                                               const zv_transformer* transformer);
 
 // The transformer options of the command line: each side's unit and
 // settings, the datum step and the pinned operation (its text lives in `o`).
@@ -987,6 +1011,72 @@ zv_transformer_options TransformerOptions(const Options& o) {
                                         : ZV_DATUM_AUTO;
   options.operation = o.operation.empty() ? nullptr : o.operation.c_str();
   return options;
+}
+
+std::unique_ptr<OperationTally> PrintDatumStep(const zv_context* context,
+                                               const std::string& command, const Options& o,
+                                               const zv_transformer* transformer) {
+  const int step = command == "shift" ? (o.positional[0] == "27to83" ? ZV_DATUM_27TO83
+                                                                      : ZV_DATUM_83TO27)
+                   : transformer != nullptr ? zv_transformer_datum_step(transformer)
+                                            : ZV_DATUM_NONE;
+  if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
+    std::fprintf(stderr,
+                 "zonvert: datum step NADCON NAD %s over the grids of the data directory "
+                 "(conterminous US, Alaska, Hawaii, Puerto Rico and the Virgin Islands, St. "
+                 "George, St. Lawrence and St. Paul Islands), accuracy not stated (EPSG gives "
+                 "0.15 m for the conterminous US grid)\n",
+                 step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27");
+    return nullptr;
+  }
+  std::vector<zv_operation_info> candidates =
+      transformer != nullptr ? Candidates(transformer) : std::vector<zv_operation_info>();
+  if (candidates.empty() || *candidates[0].code == '\0') {
+    std::fprintf(stderr, "zonvert: no datum step (%s)\n",
+                 transformer == nullptr  ? "latitude and longitude on the zone's own datum"
+                 : candidates.empty()    ? "--datum none"
+                                         : "both sides on one datum");
+    return nullptr;
+  }
+  if (candidates.size() == 1) {
+    std::fprintf(stderr, "zonvert: datum step %s\n",
+                 Printable(DescribeOperation(candidates[0])).c_str());
+    return nullptr;
+  }
+  std::fprintf(stderr,
+               "zonvert: datum step: %zu candidate operations, the most accurate first; each "
+               "point takes the first whose area of use holds it ('zonvert describe %s %s' "
+               "lists them); the ones taken are counted after the conversion\n",
+               candidates.size(), Printable(o.positional[0]).c_str(),
+               Printable(o.positional[1]).c_str());
+  // The source position in degrees: the source side to WGS 84 without a
+  // datum step.
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  options.from = TransformerOptions(o).from;
+  options.datum = ZV_DATUM_NONE;
+  char message[512];
+  auto tally = std::make_unique<OperationTally>();
+  tally->position = zv_transformer_open(context, o.positional[0].c_str(), "wgs84", &options,
+                                        message, sizeof message);
+  if (tally->position == nullptr) return nullptr;
+  for (const zv_operation_info& info : candidates) {
+    tally->areas.push_back({info.south, info.west, info.north, info.east});
+  }
+  tally->candidates = std::move(candidates);
+  tally->counts = std::make_unique<std::atomic<std::size_t>[]>(tally->candidates.size());
+  return tally;
+}
+
+// After a run with --verbose: each candidate operation that points took,
+// with their number.
+void ReportTally(const OperationTally& tally) {
+  for (std::size_t k = 0; k < tally.candidates.size(); ++k) {
+    const std::size_t count = tally.counts[k].load();
+    if (count == 0) continue;
+    std::fprintf(stderr, "zonvert: %zu point%s by datum step %s\n", count, count == 1 ? "" : "s",
+                 Printable(DescribeOperation(tally.candidates[k])).c_str());
+  }
 }
 
 // zonvert operations FROM TO: every registry operation between the two
@@ -1008,7 +1098,8 @@ int ListOperations(const zv_context* context, const Options& o) {
   std::vector<zv_operation_info> operations;
   for (std::size_t i = 0; i < zv_operations_count(list.get()); ++i) {
     zv_operation_info info;
-    if (zv_operations_get(list.get(), i, &info)) operations.push_back(info);
+    // "no datum step" (one datum on both sides) is said below, not listed.
+    if (zv_operations_get(list.get(), i, &info) && *info.code != '\0') operations.push_back(info);
   }
   if (!operations.empty()) {
     PrintOperationTable(operations);
@@ -1226,7 +1317,9 @@ int Main(int argc, char** argv) {
   if (datum_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
-  if (o.verbose) PrintDatumStep(c, o, converter->transformer_);
+  std::unique_ptr<OperationTally> tally;
+  if (o.verbose) tally = PrintDatumStep(context, c, o, converter->transformer_);
+  converter->tally_ = tally.get();
 
   // Factors of the grid zone: the output's when it is a grid, else the
   // input's; the zone that converts gives them.
@@ -1396,6 +1489,7 @@ int Main(int argc, char** argv) {
     }
   }
   if (layout.format == OutputFormat::kGeoJson && totals.prologue.empty()) out.Write("\n]}\n");
+  if (tally != nullptr) ReportTally(*tally);
   if (totals.outside > 0) {
     // Converted all the same (exit status 0); --strict makes them bad points.
     std::string lines;

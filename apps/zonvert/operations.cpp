@@ -98,20 +98,15 @@ void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
   }
 }
 
-void PrintVerboseOperation(const zv_operation_info& info, bool first) {
-  if (*Text(info.code) == '\0') {
-    std::fprintf(stderr, "zonvert: no datum step (both sides on one datum)\n");
-    return;
-  }
-  std::string text = (first ? "datum step " : "outside the areas above, datum step ") +
-                     CodeAndName(info) + ", accuracy " + FormatAccuracy(info.accuracy) +
+std::string DescribeOperation(const zv_operation_info& info) {
+  std::string text = CodeAndName(info) + ", accuracy " + FormatAccuracy(info.accuracy) +
                      ", area of use " +
                      (*Text(info.area_name) != '\0' ? std::string(Text(info.area_name)) + " "
                                                     : std::string()) +
                      "(" + FormatBounds(info) + ")";
   const std::string grids = FormatGrids(info);
   if (!grids.empty()) text += ", grids " + grids;
-  std::fprintf(stderr, "zonvert: %s\n", Printable(text).c_str());
+  return text;
 }
 
 std::vector<zv_operation_info> Candidates(const zv_transformer* transformer) {

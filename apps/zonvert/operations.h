@@ -27,11 +27,10 @@ std::string FormatGrids(const zv_operation_info& info);
 // area of use and grids.  Written to standard output.
 void PrintOperationTable(const std::vector<zv_operation_info>& operations);
 
-// One candidate as --verbose writes it on standard error:
-// "zonvert: datum step EPSG:15948 DHDN to ETRS89 (8), accuracy 0.9 m,
-// area ..., grid ...".  `first` says whether it is the first candidate
-// (others serve the points outside the areas of those before them).
-void PrintVerboseOperation(const zv_operation_info& info, bool first);
+// One operation as --verbose writes it: "EPSG:15948 DHDN to ETRS89 (8),
+// accuracy 0.9 m, area of use Germany - onshore (south 47.27, ...), grids
+// BETA2007.gsb (/usr/share/proj/BETA2007.gsb)".
+std::string DescribeOperation(const zv_operation_info& info);
 
 // The transformer's candidates in order (zv_transformer_describe).
 std::vector<zv_operation_info> Candidates(const zv_transformer* transformer);

@@ -107,12 +107,12 @@ def area_of_use(code):
 
 
 # Grid operations: code, source CRS, target CRS (NTv2 of proj-data, and
-# NADCON CONUS to WGS 84; 15940 and 15958 read ntf_r93.gsb the other way
-# round from the EPSG grid rgf93_ntf.gsb).
+# NADCON CONUS to WGS 84; 15958 reads ntf_r93.gsb the other way round from
+# the EPSG grid rgf93_ntf.gsb; its inverse, NTF to RGF93, is the one of
+# the deprecated 15940).
 GRID_OPERATIONS = [
     (15948, 4314, 4258),   # DHDN to ETRS89 (8), BETA2007.gsb
     (1568, 4272, 4167),    # NZGD49 to NZGD2000 (3), nzgd2kgrid0005.gsb
-    (15940, 4275, 4171),   # NTF to RGF93 (2)
     (15958, 4171, 4275),   # RGF93 v1 to NTF (2)
     (15851, 4267, 4326),   # NAD27 to WGS 84 (79), conus
 ]

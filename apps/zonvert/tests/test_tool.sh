@@ -281,8 +281,10 @@ group_datum() {
   # before any input; --datum none says no step is wanted.
   usage_error "27to83 between WGS 84 zones" grid-to-grid utm:wgs84:33N utm:wgs84:34N --datum 27to83 1 2
   usage_error "83to27 from NAD 27" convert spcs27:0405 spcs83:0405 --datum 83to27 1 2
-  usage_error "WGS 84 to NAD 27 without a step" convert wgs84 spcs27:0405 34 -118
-  expect_err "datums named" "wgs84.*nad27|nad27.*wgs84"
+  # Two datums without an operation between them: refused, both named.
+  # (WGS 84 to NAD 27 has EPSG's operations: group operations.)
+  usage_error "NAD 27 to DHDN without an operation" convert epsg:4267 epsg:4314 40 -100
+  expect_err "datums named" "nad27.*Deutsches Hauptdreiecksnetz"
   run convert wgs84 spcs27:0405 --datum none 34.0522 -118.2437
   expect "--datum none" 0 "1926178.671 201045.680"
 }
@@ -1256,8 +1258,12 @@ group_operations() {
   run operations epsg:4314 epsg:4258
   [ "$RC" -eq 0 ] || fail "operations DHDN ETRS89: status $RC"
   head -n 1 "$OUT" | grep -Eq '^rank +code +accuracy +grids +name$' || fail "operations header"
-  grep -Eq '^ +1  EPSG:15948 +0\.9 m +found +DHDN to ETRS89 \(8\)$' "$OUT" ||
-    fail "BETA2007 operation first"
+  # Ranked by accuracy, the ones whose grids are missing too (Saarland's
+  # 1 cm grid first); the first found is the one points take.
+  grep -Eq '^ +1  EPSG:9310 +0\.01 m +missing +DHDN to ETRS89 \(10\)$' "$OUT" ||
+    fail "the most accurate first, missing or not"
+  [ "$(grep -E '^ +[0-9]+  EPSG' "$OUT" | grep -m 1 ' found ' | awk '{ print $2, $3, $4 }')" = "EPSG:15948 0.9 m" ] ||
+    fail "BETA2007 the first operation found"
   grep -Eq '^ +area: Germany - onshore.*; south 47\.27, west 5\.86, north 55\.09, east 15\.04$' "$OUT" ||
     fail "area of use of EPSG:15948"
   grep -Eq '^ +grids: BETA2007\.gsb \(.*BETA2007\.gsb\)$' "$OUT" || fail "grid found, with its path"
@@ -1296,9 +1302,18 @@ group_operations() {
 
   # --verbose: the operation(s) and accuracy on standard error, the points
   # on standard output as without it.
-  run convert -v epsg:4314 epsg:4258 -d 10 52 10
-  expect "verbose DHDN to ETRS89" 0 "51.9986289277 9.9987863834"
-  expect_err "verbose operation" '^zonvert: datum step EPSG:15948 DHDN to ETRS89 \(8\), accuracy 0\.9 m, area of use Germany.*grids BETA2007\.gsb \('
+  run convert -v epsg:4314 epsg:4258 -d 8 52 10
+  expect "verbose DHDN to ETRS89" 0 "51.99862893 9.99878638"
+  expect_err "verbose candidates" '^zonvert: datum step: [0-9]+ candidate operations, the most accurate first'
+  expect_err "verbose operation taken" '^zonvert: 1 point by datum step EPSG:15948 DHDN to ETRS89 \(8\), accuracy 0\.9 m, area of use Germany.*grids BETA2007\.gsb \('
+  # Points in several areas: each operation taken, with its count.
+  printf '34 -118\n40 -100\n21.5 -79\n' >"$WORK/nad27.txt"
+  run convert --verbose nad27 wgs84 "$WORK/nad27.txt"
+  [ "$RC" -eq 0 ] || fail "verbose NAD 27 to WGS 84: status $RC"
+  expect_err "two points by NADCON" '^zonvert: 2 points by datum step EPSG:15851 NAD27 to WGS 84 \(79\), accuracy 5 m, .*grids conus\.las \('
+  expect_err "one point in Cuba" '^zonvert: 1 point by datum step EPSG:15978 NAD27 to WGS 84 \(88\), accuracy 1 m, area of use Cuba '
+  run convert -v --operation EPSG:1776 epsg:4314 epsg:4258 52 10
+  expect_err "verbose pinned" '^zonvert: datum step EPSG:1776 DHDN to ETRS89 \(2\), accuracy 3 m, area of use Germany'
   run convert --verbose spcs83:0405 nad83 1977415.972 561282.178
   expect_err "verbose, one datum" '^zonvert: no datum step \(both sides on one datum\)$'
   run to-grid -v utm:wgs84:33N 45 15
@@ -1330,19 +1345,20 @@ group_operations() {
     run convert -v $zone
     [ "$RC" -eq 0 ] && grep -Eq '^[0-9]+\.[0-9]{3} [0-9]+\.[0-9]{3}$' "$OUT" ||
       fail "NAD 27 zone to WGS 84 UTM: $zone"
-    expect_err "accuracy stated: $zone" '^zonvert: datum step EPSG:[0-9]+ .*, accuracy [0-9.]+ m, '
+    expect_err "accuracy stated: $zone" '^zonvert: 1 point by datum step EPSG:[0-9]+ .*, accuracy [0-9.]+ m, '
   done
 }
 
 group_operations_proj() {
   # Geographic CRS to geographic CRS with the tool, against PROJ's cct
   # running the same EPSG operation: DHDN to ETRS89 by BETA2007 (the
-  # operation chosen), NTF to RGF93 and NZGD49 to NZGD2000 (pinned), both
-  # ways, within 1 mm; an ellipsoidal height passes through unchanged.
+  # operation chosen), RGF93 to NTF (ntf_r93.gsb read the other way round)
+  # and NZGD49 to NZGD2000 (pinned), both ways, within 1 mm; an
+  # ellipsoidal height passes through unchanged.
   command -v cct >/dev/null || { echo "cct not found (Debian proj-bin)"; exit 77; }
   local case code from to south west north east options diff
   for case in "15948 epsg:4314 epsg:4258 47.5 6.0 54.8 14.8" \
-              "15940 epsg:4275 epsg:4171 42.5 -4.5 51.0 8.0" \
+              "15958 epsg:4171 epsg:4275 42.5 -4.5 51.0 8.0" \
               "1568 epsg:4272 epsg:4167 -46.5 167.0 -35.0 178.0"; do
     read -r code from to south west north east <<<"$case"
     echo "52 10" | cct "EPSG:$code" >/dev/null 2>&1 ||
@@ -1352,9 +1368,9 @@ group_operations_proj() {
       >"$WORK/in.txt"
     options=""
     [ "$code" = 15948 ] || options="--operation EPSG:$code"
-    cct -d 10 "EPSG:$code" "$WORK/in.txt" | awk '{ print $1, $2 }' >"$WORK/proj.txt"
+    cct -d 10 "EPSG:$code" "$WORK/in.txt" | awk '{ print $1, $2, $3 }' >"$WORK/proj.txt"
     # shellcheck disable=SC2086
-    run convert $from $to $options -d 10 "$WORK/in.txt"
+    run convert $from $to $options --columns 1,2 -d 10 "$WORK/in.txt"
     [ "$RC" -eq 0 ] && [ "$(wc -l <"$OUT")" -eq 200 ] || fail "convert $from $to: status $RC"
     diff=$(largest_metres "$OUT" "$WORK/proj.txt")
     echo "EPSG:$code $from -> $to: largest difference from PROJ $diff m"
@@ -1364,7 +1380,7 @@ group_operations_proj() {
     # Back: the inverse of each.
     cct -I -d 10 "EPSG:$code" "$WORK/proj.txt" | awk '{ print $1, $2 }' >"$WORK/proj_back.txt"
     # shellcheck disable=SC2086
-    run convert $to $from $options -d 10 "$WORK/proj.txt"
+    run convert $to $from $options --columns 1,2 -d 10 "$WORK/proj.txt"
     diff=$(largest_metres "$OUT" "$WORK/proj_back.txt")
     echo "EPSG:$code $to -> $from: largest difference from PROJ $diff m"
     awk -v d="$diff" 'BEGIN { exit !(d < 0.001) }' || fail "EPSG:$code inverse differs by $diff m"
