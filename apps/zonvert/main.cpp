@@ -1088,7 +1088,7 @@ int ListOperations(const zv_context* context, const Options& o) {
   const zv_transformer_options options = TransformerOptions(o);
   const std::string& from = o.positional[0];
   const std::string& to = o.positional[1];
-  char message[1024];
+  char message[16384];
   int code = ZV_ERR_NONE;
   std::unique_ptr<zv_operation_list, void (*)(zv_operation_list*)> list(
       zv_operations_open(context, from.c_str(), to.c_str(), &options, &code, message,
@@ -1126,7 +1126,7 @@ int ListOperations(const zv_context* context, const Options& o) {
 // line's options.
 int DescribeTransformer(const zv_context* context, const Options& o) {
   const zv_transformer_options options = TransformerOptions(o);
-  char message[1024];
+  char message[16384];
   int code = ZV_ERR_NONE;
   std::unique_ptr<zv_transformer, void (*)(zv_transformer*)> transformer(
       zv_transformer_open_ex(context, o.positional[0].c_str(), o.positional[1].c_str(), &options,
@@ -1201,7 +1201,7 @@ int Main(int argc, char** argv) {
   }
   if (!std::isnan(o.height) && !o.factors) return Usage("--height goes with --factors");
 
-  char message[2048];  // room for a refusal that names missing grids
+  char message[16384];  // room for a refusal that names missing grids
   zv_context* context = zv_context_open(o.data.empty() ? nullptr : o.data.c_str(), message,
                                         sizeof message);
   if (context == nullptr) {

@@ -35,7 +35,7 @@ namespace py = pybind11;
 
 namespace {
 
-constexpr size_t kErrorSize = 4096;  // room for a refusal naming missing grids
+constexpr size_t kErrorSize = 16384;  // room for a refusal naming missing grids
 
 // A text handed to the engine as a C string: one with a NUL byte in it
 // would be cut short there and name something else, so it is refused.

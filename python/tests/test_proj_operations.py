@@ -182,6 +182,11 @@ def test_missing_grid_refused_by_name():
     with pytest.raises(zonvert.ZonvertError, match=r"NTv2_0\.gsb") as refused:
         zonvert.Transformer("epsg:4267", "epsg:4269", operation="EPSG:1313")
     assert "ZONVERT_DATA" in str(refused.value)
+    # Unpinned, NAD 83 to NAD83(HARN) has only operations by the HARN grids
+    # (not shipped): refused with the files named, where PROJ would take a
+    # ballpark step.
+    with pytest.raises(zonvert.ZonvertError, match=r"hpgn\.las .*ZONVERT_DATA"):
+        zonvert.Transformer("nad83", "epsg:4152")
 
 
 @pytest.mark.parametrize("zone", ["spcs27:2111", "spcs27:2112", "spcs27:2113"])
@@ -223,3 +228,30 @@ def test_same_datum_needs_no_step():
     t = zonvert.Transformer("spcs83:0405", "nad83")
     assert t.operations == [] and t.accuracy == 0.0
     assert not math.isnan(t.accuracy)
+
+
+# NTF (Paris), EPSG:4807: grads from the Paris meridian on the source side.
+# EPSG gives the meridian as 2.5969213 grads (2.33722917 degrees), PROJ as
+# 2d20'14.025": 0.25 mm apart at these latitudes, within the tolerance.
+PARIS_GRADS = [
+    (1763, 4275),   # NTF (Paris) to NTF (1), the longitude rotation
+    (7811, 4171),   # NTF (Paris) to RGF93 v1 (2), through NTF by ntf_r93.gsb
+    (8094, 4326),   # NTF (Paris) to WGS 84 (1), geocentric translations
+]
+GRADS_PER_DEGREE = 10.0 / 9.0
+PARIS_DEG = 2.5969213 * 0.9
+
+
+@pytest.mark.parametrize("code, target", PARIS_GRADS, ids=[f"EPSG:{p[0]}" for p in PARIS_GRADS])
+def test_grads_and_paris_meridian_agree_with_proj(code, target):
+    lat, lon = spread((42.5, -4.5, 51.0, 8.0))
+    lat_g, lon_g = lat * GRADS_PER_DEGREE, (lon - PARIS_DEG) * GRADS_PER_DEGREE
+    proj = pyproj.Transformer.from_pipeline(f"EPSG:{code}")
+    t = zonvert.Transformer("epsg:4807", f"epsg:{target}", operation=code)
+    lat_p, lon_p = proj.transform(lat_g, lon_g)
+    lat_z, lon_z = t.transform(lat_g, lon_g, errors="raise")
+    assert distance_m(lat_z, lon_z, lat_p, lon_p).max() < TOLERANCE_M
+    back = zonvert.Transformer(f"epsg:{target}", "epsg:4807", operation=code)
+    lat_b, lon_b = back.transform(lat_p, lon_p, errors="raise")
+    assert (METRES_PER_DEGREE / GRADS_PER_DEGREE *
+            np.hypot(lat_b - lat_g, (lon_b - lon_g) * np.cos(np.radians(lat)))).max() < TOLERANCE_M

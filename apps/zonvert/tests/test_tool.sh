@@ -1333,6 +1333,11 @@ group_operations() {
   [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "missing grid: status $RC, or a file written"
   expect_err "missing grid named" 'NTv2_0\.gsb'
   expect_err "where to put it" 'ZONVERT_DATA'
+  # Unpinned: NAD 83 to NAD83(HARN) has only grid operations (the HARN
+  # grids, not shipped): refused, never converted without a step.
+  run convert nad83 epsg:4152 -o "$WORK/never.txt" 40 -100
+  [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "HARN without grids: status $RC"
+  expect_err "HARN grids named" 'can run: .*hpgn\.las .*for EPSG:[0-9]+.* Put one of them into the data directory .*ZONVERT_DATA or PROJ_DATA'
 
   # NAD 27 State Plane to WGS 84 UTM (the refusal of earlier versions is
   # gone), the Michigan zones included, with the accuracy stated.
@@ -1352,14 +1357,25 @@ group_operations() {
 group_operations_proj() {
   # Geographic CRS to geographic CRS with the tool, against PROJ's cct
   # running the same EPSG operation: DHDN to ETRS89 by BETA2007 (the
-  # operation chosen), RGF93 to NTF (ntf_r93.gsb read the other way round)
-  # and NZGD49 to NZGD2000 (pinned), both ways, within 1 mm; an
-  # ellipsoidal height passes through unchanged.
+  # operation chosen), RGF93 to NTF (ntf_r93.gsb read the other way round),
+  # NZGD49 to NZGD2000 and CH1903 to ETRS89 (pinned), both ways, within
+  # 1 mm; an ellipsoidal height passes through unchanged.
   command -v cct >/dev/null || { echo "cct not found (Debian proj-bin)"; exit 77; }
+  # proj-data's Swiss grid is CHENYX06_etrs.gsb, EPSG's name
+  # CHENyx06_ETRS.gsb: both programs find it under that name through
+  # PROJ_DATA (a folder of links), which zonvert searches too.
+  local proj_data=${PROJ_DATA:-/usr/share/proj} swiss=""
+  if [ -f "$proj_data/CHENYX06_etrs.gsb" ]; then
+    mkdir -p "$WORK/ch"
+    ln -s "$proj_data/CHENYX06_etrs.gsb" "$WORK/ch/CHENyx06_ETRS.gsb"
+    swiss="7674 epsg:4149 epsg:4258 45.9 6.0 47.7 10.4"
+  fi
+  local PROJ_DATA=$WORK/ch:$proj_data
+  export PROJ_DATA
   local case code from to south west north east options diff
   for case in "15948 epsg:4314 epsg:4258 47.5 6.0 54.8 14.8" \
               "15958 epsg:4171 epsg:4275 42.5 -4.5 51.0 8.0" \
-              "1568 epsg:4272 epsg:4167 -46.5 167.0 -35.0 178.0"; do
+              "1568 epsg:4272 epsg:4167 -46.5 167.0 -35.0 178.0" ${swiss:+"$swiss"}; do
     read -r code from to south west north east <<<"$case"
     echo "52 10" | cct "EPSG:$code" >/dev/null 2>&1 ||
       { echo "PROJ cannot run EPSG:$code (Debian proj-data)"; exit 77; }
