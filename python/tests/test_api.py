@@ -105,7 +105,7 @@ def test_errors_raise_names_the_first_bad_point(ca5, lat, index):
     (lambda: zonvert.Zone("nad83"), None),                      # geographic, no grid
     (lambda: zonvert.Zone("spcs27:0405", unit="yard"), "unit"),
     (lambda: zonvert.Zone("utm:wgs84:33N", hemisphere="south"), None),
-    (lambda: zonvert.Transformer("utm:wgs84:33", "nad27"), "wgs84"),  # no step known
+    (lambda: zonvert.Transformer("spcs27:0405", "epsg:4314"), "nad27"),  # no step known
     (lambda: zonvert.Transformer("spcs27:0405", "spcs83:0405", datum="83to27"), None),
     (lambda: zonvert.Transformer("spcs27:0405", "nad83", datum="sideways"), "datum"),
     (lambda: zonvert.Zone("utm:wgs84:33N", method="best"), "method"),
@@ -119,8 +119,8 @@ def test_what_cannot_be_opened_raises_zonvert_error(make, message):
 
 
 @pytest.mark.parametrize("source, target, step", [
-    ("spcs27:0405", "spcs83:0405", "27to83"),
-    ("nad83", "spcs27:0405", "83to27"),
+    ("spcs27:0405", "spcs83:0405", "operation"),     # EPSG:1241, NADCON CONUS
+    ("nad83", "spcs27:0405", "operation"),
     ("spcs83:0405", "nad83", "none"),
     ("utm:wgs84:33", "wgs84", "none"),
 ])
@@ -414,7 +414,7 @@ def test_objects_that_convert_differently_are_not_equal(a, b):
      "zonvert.Zone('utm:wgs84:61', unit='ft', method='exact', central_meridian=15.0, "
      "always_xy=True)"),
     (lambda: zonvert.Transformer("spcs27:0405", "nad83", method="legacy"),
-     "zonvert.Transformer('spcs27:0405', 'nad83', datum='27to83', source_unit='us-ft', "
+     "zonvert.Transformer('spcs27:0405', 'nad83', datum='auto', source_unit='us-ft', "
      "method='legacy')"),
 ])
 def test_repr_shows_unit_method_and_options(make, text):

@@ -97,7 +97,7 @@ def test_errors_raise_names_the_failing_rows_by_label(index):
         zpd.transform(df, T, errors="raise")
     assert e.value.index == index[1]
     assert list(e.value.indices) == [index[1], index[2]]
-    assert e.value.statuses.tolist() == [zonvert.OUTSIDE_GRID, zonvert.BAD_INPUT]
+    assert e.value.statuses.tolist() == [zonvert.NO_OPERATION, zonvert.BAD_INPUT]
     assert (e.value.failed, e.value.total, e.value.partition) == (2, 4, None)
     assert e.value.positions.tolist() == [1, 2]
     assert df.iloc[e.value.positions].index.equals(index[[1, 2]])

@@ -549,13 +549,13 @@ group_names2() {
   expect "values ignored where unused" 0 "$("$TOOL" to-grid spcs27:0405 34 -118)"
 
   # Datum refusals name the size of the error of skipping the step and do
-  # not offer --datum none as the way out.
-  usage_error "NAD 27 to WGS 84" convert spcs27:0405 wgs84 1926178.671 201045.680
-  expect_err "NAD 27 to WGS 84 size" "tens of metres"
-  grep -q -- "none" "$ERR" && fail "NAD 27 to WGS 84 offers --datum none"
-  usage_error "NAD 83 to WGS 84" convert nad83 utm:wgs84:11N 34 -118
-  expect_err "NAD 83 to WGS 84 size" "about 1-2 m"
-  grep -q -- "none" "$ERR" && fail "NAD 83 to WGS 84 offers --datum none"
+  # not offer --datum none as the way out.  (NAD 27 and NAD 83 to WGS 84
+  # convert by EPSG's operations: group operations.)
+  usage_error "NAD 27 to DHDN" convert spcs27:0405 epsg:4314 1926178.671 201045.680
+  expect_err "NAD 27 to DHDN size" "metres to hundreds of metres"
+  grep -q -- "none" "$ERR" && fail "NAD 27 to DHDN offers --datum none"
+  usage_error "NAD 83 to NAD83(HARN) without grids" convert nad83 epsg:4152 34 -118
+  grep -q -- "--datum" "$ERR" && fail "a missing grid offers --datum none"
 
   # Factors where the projection has no value: the point is not converted.
   run to-grid utm:wgs84:33N --factors 1 104
