@@ -2,8 +2,9 @@
 
 Zones (State Plane 1927 and 1983, UTM on many ellipsoids, national grids)
 convert between latitude/longitude and grid coordinates; transformers go
-from one coordinate system to another with the NAD 27 / NAD 83 datum step
-the two sides call for.  Every conversion takes numpy arrays (or lists, or
+from one coordinate system to another with the datum step the two sides
+call for (an EPSG operation: grid shift or Helmert transformation, its
+accuracy stated).  Every conversion takes numpy arrays (or lists, or
 scalars), releases the GIL while it runs and marks a point it cannot
 convert with NaN and a status code.  Zones and transformers are picklable,
 compare equal when they convert alike, and may be shared between threads.
