@@ -2,7 +2,6 @@
 #include "operations.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string_view>
@@ -12,11 +11,13 @@
 namespace zonvert_cli {
 namespace {
 
-// A number in its shortest form that reads back to it: 0.9, 47.27, 5.
+// A degree or metre value of the registry as written: ten significant
+// digits, trailing zeros dropped (0.9, 47.27, 5; an area's edge worked out
+// as 9.629999999999999 reads 9.63).
 std::string Shortest(double value) {
   char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
 }
 
 // The items of a comma-separated list as the engine joins them.

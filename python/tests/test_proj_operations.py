@@ -255,3 +255,16 @@ def test_grads_and_paris_meridian_agree_with_proj(code, target):
     lat_b, lon_b = back.transform(lat_p, lon_p, errors="raise")
     assert (METRES_PER_DEGREE / GRADS_PER_DEGREE *
             np.hypot(lat_b - lat_g, (lon_b - lon_g) * np.cos(np.radians(lat)))).max() < TOLERANCE_M
+
+
+def test_path_through_another_crs_agrees_with_proj_step_by_step():
+    # DHDN to NTF has no operation of its own: through ETRS89, BETA2007.gsb
+    # then ntf_r93.gsb read the other way round; accuracy the sum of the two.
+    t = zonvert.Transformer("epsg:4314", "epsg:4275")
+    assert t.operations == ["EPSG:15948", "EPSG:15959"]
+    assert t.accuracy == pytest.approx(registry_accuracy(15948) + registry_accuracy(15959))
+    lat, lon = spread(t.candidates[0]["area"])
+    first, second = (pyproj.Transformer.from_pipeline(f"EPSG:{c}") for c in (15948, 15959))
+    lat_p, lon_p = second.transform(*first.transform(lat, lon))
+    lat_z, lon_z = t.transform(lat, lon, errors="raise")
+    assert distance_m(lat_z, lon_z, lat_p, lon_p).max() < TOLERANCE_M
