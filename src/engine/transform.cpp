@@ -233,12 +233,15 @@ void Fill(const Described& d, zv_operation_info* info) {
   info->reversed = d.op.reversed ? 1 : 0;
 }
 
-// The refusal when every candidate lacks a grid: the files by name and
-// where to put them.
+// The refusal when every candidate lacks a grid: the files by name, the
+// most preferred operation's first (at most kMissingNamed of them, and how
+// many more), then where to put them.
+constexpr size_t kMissingNamed = 12;
 std::string MissingGridMessage(const zv_context* context, const Side& from, const Side& to,
                                const std::vector<Described>& candidates) {
   std::string files;
   std::vector<std::string> named;
+  size_t more = 0;
   for (const Described& d : candidates) {
     for (const zonvert::datum::GridUse& g : d.op.grids) {
       if (!g.path.empty()) continue;
@@ -246,6 +249,10 @@ std::string MissingGridMessage(const zv_context* context, const Side& from, cons
       for (const std::string& n : named) seen = seen || n == g.epsgName;
       if (seen) continue;
       named.push_back(g.epsgName);
+      if (named.size() > kMissingNamed) {
+        ++more;
+        continue;
+      }
       if (!files.empty()) files += "; ";
       files += g.epsgName;
       if (!g.alternatives.empty()) files += " (or " + g.alternatives + ")";
@@ -253,6 +260,7 @@ std::string MissingGridMessage(const zv_context* context, const Side& from, cons
       if (!g.why.empty()) files += " [found but not usable: " + g.why + "]";
     }
   }
+  if (more > 0) files += "; and " + std::to_string(more) + " more";
   return "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) +
          " can run: the grid files it needs are not installed: " + files +
          ". Put one of them into the data directory (" + context->datum->DataDir() +

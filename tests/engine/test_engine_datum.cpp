@@ -1,0 +1,428 @@
+// Datum steps from the EPSG registry through the engine (zv.h): NAD 27 to
+// NAD 83 bit for bit as zv_shift inside the CONUS, NAD 27 and NAD 83 to
+// WGS 84 with their accuracy, pinned operations, grids that are missing,
+// geographic sides in grads from Paris, the operation list, and the grid
+// cache under many threads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "zv.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const std::string kDataDir = std::string(ZONVERT_BINARY_DIR) + "/template";
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+class DatumTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char error[256];
+    context_ = zv_context_open(kDataDir.c_str(), error, sizeof error);
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    zv_context_close(context_);
+    context_ = nullptr;
+  }
+  // Opens from -> to with `operation` pinned (nullptr: chosen); the error
+  // code and message in *code and *message.
+  static zv_transformer* Open(const char* from, const char* to, const char* operation = nullptr,
+                              int* code = nullptr, std::string* message = nullptr,
+                              const zv_context* context = nullptr) {
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.operation = operation;
+    char error[2048] = "";
+    int ignored = 0;
+    zv_transformer* t = zv_transformer_open_ex(context != nullptr ? context : context_, from, to,
+                                               &options, code != nullptr ? code : &ignored, error,
+                                               sizeof error);
+    if (message != nullptr) *message = error;
+    return t;
+  }
+  static zv_context* context_;
+};
+zv_context* DatumTest::context_ = nullptr;
+
+// Inside the CONUS, NAD 27 <-> NAD 83 with ZV_DATUM_AUTO is EPSG:1241 over
+// conus.las, run forward and reversed: the same bits as zv_shift's NADCON
+// (forward and its inverse iteration) at every point of a lattice.
+TEST_F(DatumTest, Nad27Nad83InTheConusIsZvShiftBitForBit) {
+  std::vector<double> lat, lon;
+  for (double phi = 24.5; phi <= 49.0; phi += 1.5) {
+    for (double lam = -124.5; lam <= -67.0; lam += 2.25) {
+      lat.push_back(phi);
+      lon.push_back(lam);
+    }
+  }
+  const size_t n = lat.size();
+  struct Case {
+    const char* from;
+    const char* to;
+    int direction;
+    bool reversed;
+  };
+  const Case cases[] = {{"nad27", "nad83", ZV_NAD27_TO_NAD83, false},
+                        {"nad83", "nad27", ZV_NAD83_TO_NAD27, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer* t = Open(c.from, c.to);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_OPERATION);
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, 0, &info), 1);
+    EXPECT_STREQ(info.code, "EPSG:1241");
+    EXPECT_EQ(info.accuracy, 0.15);
+    EXPECT_EQ(info.reversed, c.reversed ? 1 : 0);
+    EXPECT_STREQ(info.grids, "conus.las");
+    std::vector<double> sa(n), so(n), ta(n), to(n);
+    std::vector<int> ss(n), ts(n);
+    zv_shift(context_, c.direction, n, lat.data(), lon.data(), sa.data(), so.data(), ss.data());
+    zv_transform(t, n, lat.data(), lon.data(), ta.data(), to.data(), ts.data());
+    for (size_t i = 0; i < n; ++i) {
+      ASSERT_EQ(ss[i], ZV_OK) << lat[i] << " " << lon[i];
+      ASSERT_EQ(ts[i], ZV_OK) << lat[i] << " " << lon[i];
+      ASSERT_TRUE(SameBits(ta[i], sa[i]) && SameBits(to[i], so[i])) << lat[i] << " " << lon[i];
+    }
+    zv_transformer_close(t);
+  }
+}
+
+// NAD 27 and NAD 83 to WGS 84 convert with EPSG's operations, the one a
+// point takes stated with its accuracy; NAD 27 State Plane to WGS 84 UTM
+// works in the CONUS (EPSG:15851 over conus.las) and the Michigan zones
+// with it.
+TEST_F(DatumTest, ToWgs84WithTheAccuracyStated) {
+  struct Case {
+    const char* from;
+    const char* to;
+    double a, b;          // a point of the source (lat/lon or easting/northing)
+    const char* code;     // the operation the point takes: the first candidate holding it
+    double accuracy;      // metres
+    double lat, lon;      // the expected WGS 84 position (geographic targets), or NaN
+    double tolerance;     // degrees
+  };
+  // WGS 84 positions: NADCON's conus.las shift (the same as NAD 83 there);
+  // the null transformation of EPSG:1188 leaves NAD 83 as it is.
+  const Case cases[] = {
+      {"nad27", "wgs84", 39.0, -98.0, "EPSG:15851", 5.0, kNaN, kNaN, 0.0},
+      {"nad83", "wgs84", 39.0, -98.0, "EPSG:1188", 4.0, 39.0, -98.0, 0.0},
+      {"spcs27:0405", "utm:wgs84:11", 1926178.671 * 1200 / 3937, 201045.680 * 1200 / 3937,
+       "EPSG:15851", 5.0, kNaN, kNaN, 0.0},
+      {"spcs27:2111", "utm:wgs84:16", 609600.0, 152400.0, "EPSG:15851", 5.0, kNaN, kNaN, 0.0},
+      {"spcs27:2112", "utm:wgs84:16", 609600.0, 152400.0, "EPSG:15851", 5.0, kNaN, kNaN, 0.0},
+      {"spcs27:2113", "utm:wgs84:16", 609600.0, 152400.0, "EPSG:15851", 5.0, kNaN, kNaN, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    std::string message;
+    zv_transformer* t = Open(c.from, c.to, nullptr, nullptr, &message);
+    ASSERT_NE(t, nullptr) << message;
+    EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_OPERATION);
+    // The first candidate that holds the point (in its area) is the one it takes.
+    double lat = c.a, lon = c.b;
+    const zv_zone* source = zv_transformer_zone(t, ZV_SOURCE);
+    if (source != nullptr) {
+      ASSERT_EQ(zv_to_geo(source, 1, &c.a, &c.b, &lat, &lon, nullptr), 1u);
+    }
+    bool found = false;
+    for (size_t i = 0; i < zv_transformer_operation_count(t) && !found; ++i) {
+      zv_operation_info info;
+      ASSERT_EQ(zv_transformer_describe(t, i, &info), 1);
+      EXPECT_EQ(info.available, 1);
+      const bool holds = lat >= info.south && lat <= info.north && lon >= info.west && lon <= info.east;
+      if (!holds) continue;
+      found = true;
+      EXPECT_STREQ(info.code, c.code);
+      EXPECT_EQ(info.accuracy, c.accuracy);
+    }
+    EXPECT_TRUE(found);
+    double x = kNaN, y = kNaN;
+    int status = -1;
+    EXPECT_EQ(zv_transform(t, 1, &c.a, &c.b, &x, &y, &status), 1u);
+    EXPECT_EQ(status, ZV_OK);
+    if (!std::isnan(c.lat)) {
+      EXPECT_NEAR(x, c.lat, c.tolerance);
+      EXPECT_NEAR(y, c.lon, c.tolerance);
+    }
+    zv_transformer_close(t);
+  }
+  // EPSG:15851 is conus.las run to WGS 84: NAD 27 -> WGS 84 equals the
+  // NADCON shift to NAD 83 bit for bit.
+  zv_transformer* t = Open("nad27", "wgs84");
+  ASSERT_NE(t, nullptr);
+  const double la = 39.0, lo = -98.0;
+  double sa, so, ta, to;
+  zv_shift(context_, ZV_NAD27_TO_NAD83, 1, &la, &lo, &sa, &so, nullptr);
+  ASSERT_EQ(zv_transform(t, 1, &la, &lo, &ta, &to, nullptr), 1u);
+  EXPECT_TRUE(SameBits(ta, sa) && SameBits(to, so));
+  // A point in no candidate's area nor grid gets ZV_NO_OPERATION.
+  const double farLat = -45.0, farLon = 100.0;
+  int status = -1;
+  EXPECT_EQ(zv_transform(t, 1, &farLat, &farLon, &ta, &to, &status), 0u);
+  EXPECT_EQ(status, ZV_NO_OPERATION);
+  EXPECT_TRUE(std::isnan(ta) && std::isnan(to));
+  zv_transformer_close(t);
+}
+
+// A pinned operation runs in the direction the sides need, wherever its
+// data reach; codes that name nothing or another pair of datums are
+// refused with ZV_ERR_ARGUMENT.
+TEST_F(DatumTest, PinnedOperations) {
+  // EPSG:1173, NAD27 to WGS 84 (4): geocentric translations -8, 160, 176 m.
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* operation;
+    int code;            // ZV_ERR_NONE: opens
+    const char* reason;  // part of the message of a refusal
+    int reversed;
+  };
+  const Case cases[] = {
+      {"nad27", "wgs84", "EPSG:1173", ZV_ERR_NONE, nullptr, 0},
+      {"wgs84", "nad27", "epsg:1173", ZV_ERR_NONE, nullptr, 1},
+      {"spcs27:0405", "utm:wgs84:11", "EPSG::1173", ZV_ERR_NONE, nullptr, 0},
+      {"nad27", "wgs84", "EPSG:1241", ZV_ERR_ARGUMENT, "transforms NAD27 to NAD83, not", 0},
+      {"nad27", "wgs84", "EPSG:99999", ZV_ERR_ARGUMENT, "no operation of the registry", 0},
+      {"nad27", "wgs84", "1173x", ZV_ERR_ARGUMENT, "not an EPSG code", 0},
+      {"nad27", "nad83", "EPSG:1313", ZV_ERR_GRID_MISSING, "NTv2_0.gsb (or ca_nrc_ntv2_0.tif", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " " + c.operation);
+    int code = -1;
+    std::string message;
+    zv_transformer* t = Open(c.from, c.to, c.operation, &code, &message);
+    EXPECT_EQ(code, c.code) << message;
+    if (c.code != ZV_ERR_NONE) {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+      continue;
+    }
+    ASSERT_NE(t, nullptr) << message;
+    ASSERT_EQ(zv_transformer_operation_count(t), 1u);
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, 0, &info), 1);
+    EXPECT_STREQ(info.code, "EPSG:1173");
+    EXPECT_EQ(info.accuracy, 10.0);
+    EXPECT_EQ(info.reversed, c.reversed);
+    EXPECT_EQ(zv_transformer_describe(t, 1, &info), 0);
+    zv_transformer_close(t);
+  }
+  // Forward then reversed returns the point (to a millimetre: the 2D
+  // domain drops the height the forward step leaves),
+  // and the shift is the translations' tens of metres, also outside the
+  // operation's area (a pin is not held to it).
+  zv_transformer* there = Open("nad27", "wgs84", "EPSG:1173");
+  zv_transformer* back = Open("wgs84", "nad27", "EPSG:1173");
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(back, nullptr);
+  const double lats[] = {39.0, 60.0};
+  const double lons[] = {-98.0, -150.0};
+  double wLat[2], wLon[2], nLat[2], nLon[2];
+  int st[2];
+  ASSERT_EQ(zv_transform(there, 2, lats, lons, wLat, wLon, st), 2u);
+  ASSERT_EQ(zv_transform(back, 2, wLat, wLon, nLat, nLon, st), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NEAR(nLat[i], lats[i], 1e-8);
+    EXPECT_NEAR(nLon[i], lons[i], 1e-8);
+    const double moved = std::hypot(wLat[i] - lats[i], wLon[i] - lons[i]);
+    EXPECT_GT(moved, 1e-5);
+    EXPECT_LT(moved, 1e-2);
+  }
+  zv_transformer_close(there);
+  zv_transformer_close(back);
+}
+
+// Every candidate lacks a grid: refused with ZV_ERR_GRID_MISSING naming the
+// files and where to put them; the list shows them missing.
+TEST_F(DatumTest, MissingGridsAreNamedWithWhereToPutThem) {
+  int code = -1;
+  std::string message;
+  EXPECT_EQ(Open("nad83", "epsg:4152", nullptr, &code, &message), nullptr);  // NAD83(HARN)
+  EXPECT_EQ(code, ZV_ERR_GRID_MISSING) << message;
+  for (const char* part : {"hpgn.las (or us_noaa_", "data directory", "ZONVERT_DATA", "PROJ_DATA",
+                           "more"}) {
+    EXPECT_NE(message.find(part), std::string::npos) << part << ": " << message;
+  }
+  char error[256];
+  zv_operation_list* list =
+      zv_operations_open(context_, "nad83", "epsg:4152", nullptr, &code, error, sizeof error);
+  ASSERT_NE(list, nullptr) << error;
+  ASSERT_GT(zv_operations_count(list), 0u);
+  for (size_t i = 0; i < zv_operations_count(list); ++i) {
+    zv_operation_info info;
+    ASSERT_EQ(zv_operations_get(list, i, &info), 1);
+    EXPECT_EQ(info.available, 0) << info.code;
+    EXPECT_STRNE(info.missing, "") << info.code;
+    EXPECT_STREQ(info.grid_paths, "") << info.code;
+  }
+  zv_operations_close(list);
+}
+
+// The list holds every registry operation between the two datums,
+// available or not, ranked: stated accuracies ascending, unknown last.
+TEST_F(DatumTest, OperationListIsRankedAndMarksWhatCanRun) {
+  int code = -1;
+  char error[256];
+  zv_operation_list* list =
+      zv_operations_open(context_, "spcs27:0405", "wgs84", nullptr, &code, error, sizeof error);
+  ASSERT_NE(list, nullptr) << error;
+  const size_t n = zv_operations_count(list);
+  ASSERT_GT(n, 10u);
+  double last = 0.0;
+  bool unknown = false;
+  bool some[2] = {false, false};  // unavailable, available seen
+  bool conus = false;
+  for (size_t i = 0; i < n; ++i) {
+    zv_operation_info info;
+    ASSERT_EQ(zv_operations_get(list, i, &info), 1);
+    some[info.available] = true;
+    if (std::isnan(info.accuracy)) {
+      unknown = true;
+    } else {
+      EXPECT_FALSE(unknown) << info.code << ": a stated accuracy after an unknown one";
+      EXPECT_GE(info.accuracy, last) << info.code;
+      last = info.accuracy;
+    }
+    if (std::strcmp(info.code, "EPSG:15851") == 0) {
+      conus = true;
+      EXPECT_EQ(info.available, 1);
+      EXPECT_NE(std::string(info.grid_paths).find("conus.las"), std::string::npos);
+      EXPECT_STREQ(info.missing, "");
+    }
+  }
+  EXPECT_TRUE(conus && some[0] && some[1]);
+  zv_operation_info info;
+  EXPECT_EQ(zv_operations_get(list, n, &info), 0);
+  zv_operations_close(list);
+  // One datum: one entry, no step.
+  list = zv_operations_open(context_, "nad83", "spcs83:0405", nullptr, &code, error, sizeof error);
+  ASSERT_NE(list, nullptr) << error;
+  ASSERT_EQ(zv_operations_count(list), 1u);
+  ASSERT_EQ(zv_operations_get(list, 0, &info), 1);
+  EXPECT_STREQ(info.code, "");
+  EXPECT_STREQ(info.name, "no datum step");
+  EXPECT_EQ(info.accuracy, 0.0);
+  zv_operations_close(list);
+  // A side that does not open: NULL with the side's code.
+  EXPECT_EQ(zv_operations_open(context_, "nad83", "nowhere", nullptr, &code, error, sizeof error),
+            nullptr);
+  EXPECT_EQ(code, ZV_ERR_UNKNOWN_NAME);
+}
+
+// Geographic sides in their own unit and from their own prime meridian:
+// NTF (Paris) in grads to NTF (Greenwich, degrees) is the unit and the
+// meridian alone (EPSG:1763, a longitude rotation by Paris's longitude);
+// ZV_ARC_SECOND is refused for a system in grads.
+TEST_F(DatumTest, GeographicSidesInGradsFromParis) {
+  constexpr double kParisDeg = 2.5969213 * 0.9;  // 2.5969213 grads east of Greenwich
+  std::string message;
+  for (const char* name : {"epsg:4807", "EPSG::4807", "urn:ogc:def:crs:EPSG::4807"}) {
+    zv_transformer* t = Open(name, "epsg:4275", nullptr, nullptr, &message);
+    ASSERT_NE(t, nullptr) << message;
+    const double g[2] = {54.0, 1.0};  // grads: 48.6 N, 0.9 degrees east of Paris
+    double lat = kNaN, lon = kNaN;
+    int status = -1;
+    ASSERT_EQ(zv_transform(t, 1, &g[0], &g[1], &lat, &lon, &status), 1u);
+    EXPECT_NEAR(lat, 48.6, 1e-12);
+    EXPECT_NEAR(lon, 0.9 + kParisDeg, 1e-12);
+    // And back.
+    zv_transformer* r = Open("epsg:4275", name);
+    ASSERT_NE(r, nullptr);
+    double ga = kNaN, gb = kNaN;
+    ASSERT_EQ(zv_transform(r, 1, &lat, &lon, &ga, &gb, &status), 1u);
+    EXPECT_NEAR(ga, g[0], 1e-12);
+    EXPECT_NEAR(gb, g[1], 1e-12);
+    zv_transformer_close(r);
+    zv_transformer_close(t);
+  }
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  options.from.angle_unit = ZV_ARC_SECOND;
+  int code = -1;
+  char error[512];
+  EXPECT_EQ(zv_transformer_open_ex(context_, "epsg:4807", "epsg:4275", &options, &code, error,
+                                   sizeof error),
+            nullptr);
+  EXPECT_EQ(code, ZV_ERR_ARGUMENT);
+  EXPECT_NE(std::strstr(error, "degree systems only"), nullptr) << error;
+}
+
+// Without the registry's files, ZV_DATUM_AUTO keeps NADCON between NAD 27
+// and NAD 83 (a data folder of an older installation).
+TEST_F(DatumTest, WithoutTheRegistryNadconStays) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() /
+      ("zv_noregistry_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::filesystem::create_directories(dir);
+  for (const char* file : {"con_dos.asc", "zones.csv", "conus.las", "conus.los"}) {
+    std::filesystem::copy_file(kDataDir + "/" + file, dir / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  char error[256];
+  zv_context* context = zv_context_open(dir.string().c_str(), error, sizeof error);
+  ASSERT_NE(context, nullptr) << error;
+  zv_transformer* t = Open("nad27", "nad83", nullptr, nullptr, nullptr, context);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(zv_transformer_datum_step(t), ZV_DATUM_27TO83);
+  zv_transformer_close(t);
+  int code = -1;
+  std::string message;
+  EXPECT_EQ(Open("nad27", "wgs84", nullptr, &code, &message, context), nullptr);
+  EXPECT_EQ(code, ZV_ERR_DATUM);
+  EXPECT_NE(message.find("registry"), std::string::npos) << message;
+  zv_context_close(context);
+  std::filesystem::remove_all(dir);
+}
+
+// Many threads open transformers on one fresh context at once: the
+// registry is read once, each grid opened once and shared, and every
+// thread's results are those of a serial run.
+TEST_F(DatumTest, ThreadsShareTheGridCache) {
+  char error[256];
+  zv_context* context = zv_context_open(kDataDir.c_str(), error, sizeof error);
+  ASSERT_NE(context, nullptr) << error;
+  const char* pairs[][2] = {{"nad27", "wgs84"}, {"spcs27:0405", "utm:wgs84:11"}, {"nad83", "nad27"},
+                            {"nad27", "nad83"}};
+  const double a[] = {34.0, 1926178.671 * 1200 / 3937, 39.0, 61.0};
+  const double b[] = {-117.0, 201045.680 * 1200 / 3937, -98.0, -150.0};
+  constexpr int kThreads = 8;
+  std::vector<std::vector<double>> got(kThreads, std::vector<double>(8, kNaN));
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) {
+    threads.emplace_back([&, k] {
+      for (int j = 0; j < 4; ++j) {
+        const int p = (j + k) % 4;
+        zv_transformer* t = Open(pairs[p][0], pairs[p][1], nullptr, nullptr, nullptr, context);
+        if (t == nullptr) continue;
+        zv_transform(t, 1, &a[p], &b[p], &got[k][2 * p], &got[k][2 * p + 1], nullptr);
+        zv_transformer_close(t);
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int p = 0; p < 4; ++p) {
+    zv_transformer* t = Open(pairs[p][0], pairs[p][1], nullptr, nullptr, nullptr, context);
+    ASSERT_NE(t, nullptr);
+    double x = kNaN, y = kNaN;
+    ASSERT_EQ(zv_transform(t, 1, &a[p], &b[p], &x, &y, nullptr), 1u) << p;
+    for (int k = 0; k < kThreads; ++k) {
+      EXPECT_TRUE(SameBits(got[k][2 * p], x) && SameBits(got[k][2 * p + 1], y)) << k << " " << p;
+    }
+    zv_transformer_close(t);
+  }
+  zv_context_close(context);
+}
+
+}  // namespace
