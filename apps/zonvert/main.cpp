@@ -416,6 +416,7 @@ struct Side {
   std::string key;           // a zone side's catalogue key, or ""
   bool south = false;        // a zone side's false northing is 10000000 m
   std::string datum;         // nad27, nad83, wgs84, another datum, or ""
+  std::string datum_code;    // a zone side's EPSG datum code ("6314"), or ""
 };
 
 // The datum of a geographic system named by the user (its catalogue row).
@@ -478,6 +479,7 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->key = info.key;
   side->south = info.south != 0;
   side->datum = info.datum;
+  side->datum_code = info.datum_code;
   std::string lower = name;
   for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
   const bool epsg_name = lower.find("epsg") != std::string::npos;  // epsg:N, EPSG::N, epsg N
@@ -507,6 +509,9 @@ std::string EpsgCode(const std::string& name) {
   return "";
 }
 
+// EPSG datum 6NNN and its geographic 2D CRS 4NNN.
+constexpr long kDatumToGeographicCrs = 2000;
+
 // The coordinate reference system a GeoJSON output names, as an URN.
 // Latitude and longitude on NAD 83 or WGS 84 are what RFC 7946 has (no
 // name needed: ""); latitude and longitude on another datum name its
@@ -514,7 +519,8 @@ std::string EpsgCode(const std::string& name) {
 // written (the catalogue's code per unit, the southern code for a southern
 // UTM zone).  False with a message when there is no such code.
 bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& geographic_datum,
-                std::string* crs, std::string* error) {
+                const Side* zone, const zv_transformer_options& options, std::string* crs,
+                std::string* error) {
   crs->clear();
   const auto urn = [](const std::string& code) { return "urn:ogc:def:crs:EPSG::" + code; };
   if (out.geographic) {
@@ -527,8 +533,25 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
     }
     zv_catalogue_row row{};
     for (std::size_t i = 0; zv_catalogue_row_at(context, i, &row); ++i) {
-      if (!row.has_code && geographic_datum == row.datum && *row.epsg) {
+      // A geographic row (an EPSG projected row has no zone code either).
+      if (std::strcmp(row.family, "geog") == 0 && geographic_datum == row.datum && *row.epsg) {
         *crs = urn(row.epsg);
+        return true;
+      }
+    }
+    // The geographic CRS of a zone's datum in the registry: EPSG numbers
+    // most geographic 2D CRSs of datum 6NNN as 4NNN; the engine confirms
+    // it (no datum step between the zone and that CRS).
+    long datum_code = 0;
+    if (zone != nullptr && ParseInteger(zone->datum_code, 6001, 6999, &datum_code)) {
+      const std::string code = std::to_string(datum_code - kDatumToGeographicCrs);
+      zv_transformer* t = zv_transformer_open(context, zone->name.c_str(), ("epsg:" + code).c_str(),
+                                              &options, nullptr, 0);
+      const bool same = t != nullptr && zv_transformer_datum_step(t) == ZV_DATUM_NONE &&
+                        zv_transformer_zone(t, ZV_TARGET) == nullptr;
+      zv_transformer_close(t);
+      if (same) {
+        *crs = urn(code);
         return true;
       }
     }
@@ -932,7 +955,23 @@ int DescribeZone(const zv_context* context, const std::string& name, const Optio
   int code = ZV_ERR_NONE;
   zv_zone* zone = zv_zone_open_ex(context, name.c_str(), &options, &code, message, sizeof message);
   if (zone == nullptr) {
-    if (!found) return OpenFailure(code, message, o);
+    if (!found) {
+      // A geographic CRS of the EPSG registry has no catalogue row: a
+      // transformer from it opens with a geographic source.
+      zv_transformer_options geographic;
+      zv_transformer_options_init(&geographic);
+      geographic.datum = ZV_DATUM_NONE;
+      zv_transformer* t =
+          zv_transformer_open(context, name.c_str(), "wgs84", &geographic, nullptr, 0);
+      const bool is_geographic = t != nullptr && zv_transformer_zone(t, ZV_SOURCE) == nullptr;
+      zv_transformer_close(t);
+      if (!is_geographic) return OpenFailure(code, message, o);
+      std::printf("%s: a geographic CRS of the EPSG registry (latitude and longitude in its own "
+                  "angle unit, from its prime meridian); 'zonvert operations %s TO' lists its "
+                  "datum operations\n",
+                  Printable(name).c_str(), Printable(name).c_str());
+      return kExitOk;
+    }
     std::printf("\nzone not opened: %s\n", Printable(message).c_str());
     return kExitOk;
   }
@@ -1373,7 +1412,8 @@ int Main(int argc, char** argv) {
         c == "shift" ? (o.positional[0] == "27to83" ? "nad83" : "nad27")
         : c == "to-geo" ? in_side.datum
                         : out_side.datum;
-    if (!GeoJsonCrs(context, out_side, geographic_datum, &crs, &error)) {
+    if (!GeoJsonCrs(context, out_side, geographic_datum, c == "to-geo" ? &in_side : nullptr,
+                    TransformerOptions(o), &crs, &error)) {
       Complain(error);
       return kExitUsage;
     }

@@ -1299,6 +1299,18 @@ group_operations() {
   grep -Eq '^code +EPSG:1776$' "$OUT" && [ "$(grep -c '^operation ' "$OUT")" -eq 1 ] ||
     fail "describe with a pinned operation"
   usage_error "--wkt of a pair" describe epsg:4314 epsg:4258 --wkt
+  run describe epsg:4314
+  [ "$RC" -eq 0 ] && grep -q '^epsg:4314: a geographic CRS of the EPSG registry' "$OUT" ||
+    fail "describe a registry geographic CRS"
+
+  # GeoJSON of latitude and longitude names the geographic CRS of the
+  # datum they are on (not the zone's projected code).
+  local geo
+  for geo in "epsg:2000 400000 2000000|4600" "epsg:31467 3500000 5500000|4314"; do
+    # shellcheck disable=SC2086
+    run to-geo ${geo%%|*} --format geojson
+    grep -q "\"urn:ogc:def:crs:EPSG::${geo#*|}\"" "$OUT" || fail "GeoJSON crs of to-geo ${geo%%|*}"
+  done
 
   # --verbose: the operation(s) and accuracy on standard error, the points
   # on standard output as without it.
