@@ -9,6 +9,7 @@
 // are closed; a point on the last column or row uses the last cell.
 #include "datum/grid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,9 @@ namespace {
 
 constexpr double kFullTurnDeg = 360.0;
 constexpr double kHalfTurnDeg = 180.0;
+// Slack of a subgrid's extent, in sums of its two spacings (1e-5 of a
+// cell: 0.5 mm at a spacing of 30", 2 cm at 20').
+constexpr double kEdgeSlack = 1e-5;
 
 // Leading bytes that name a format.
 constexpr char kNtv2Magic[] = "NUM_OREC";
@@ -60,6 +64,10 @@ class NodeGrid final : public HorizontalGrid {
   NodeGrid(const char* format, std::vector<Subgrid> subgrids)
       : format_(format), subgrids_(std::move(subgrids)) {
     children_.resize(subgrids_.size());
+    for (Subgrid& g : subgrids_) {
+      g.east = g.west + (g.cols - 1) * g.dLon;
+      g.north = g.south + (g.rows - 1) * g.dLat;
+    }
     for (std::size_t i = 0; i < subgrids_.size(); ++i) {
       const int parent = subgrids_[i].parent;
       if (parent < 0) {
@@ -72,8 +80,8 @@ class NodeGrid final : public HorizontalGrid {
     bool first = true;
     for (const int root : roots_) {
       const Subgrid& g = subgrids_[static_cast<std::size_t>(root)];
-      const double gEast = g.west + (g.cols - 1) * g.dLon;
-      const double gNorth = g.south + (g.rows - 1) * g.dLat;
+      const double gEast = g.east;
+      const double gNorth = g.north;
       south = first ? g.south : std::fmin(south, g.south);
       west = first ? g.west : std::fmin(west, g.west);
       north = first ? gNorth : std::fmax(north, gNorth);
@@ -86,11 +94,14 @@ class NodeGrid final : public HorizontalGrid {
   const char* Format() const override { return format_; }
 
  private:
-  bool Holds(const Subgrid& g, double lon, double lat) const {
-    // Closed on all sides; a NaN fails every test.
-    const double x = (lon - g.west) / g.dLon;
-    const double y = (lat - g.south) / g.dLat;
-    return x >= 0.0 && x <= g.cols - 1 && y >= 0.0 && y <= g.rows - 1;
+  // Whether a subgrid holds a point: its closed extent widened by
+  // kEdgeSlack of the sum of its spacings on every side (as PROJ tests
+  // extents), so that a point a rounding off an edge, or a child's edge
+  // that is its parent's node line, is held.  A NaN fails every test.
+  static bool Holds(const Subgrid& g, double lon, double lat) {
+    const double slack = kEdgeSlack * (g.dLon + g.dLat);
+    return lon >= g.west - slack && lon <= g.east + slack && lat >= g.south - slack &&
+           lat <= g.north + slack;
   }
 
   StepStatus ShiftAt(double lon, double lat, double* dLon, double* dLat) const override {
@@ -117,8 +128,9 @@ class NodeGrid final : public HorizontalGrid {
     }
     if (grid == nullptr) return StepStatus::kOutside;
 
-    const double x = (lon - grid->west) / grid->dLon;
-    const double y = (lat - grid->south) / grid->dLat;
+    // Grid coordinates, a point in the slack beyond an edge taken onto it.
+    const double x = std::clamp((lon - grid->west) / grid->dLon, 0.0, grid->cols - 1.0);
+    const double y = std::clamp((lat - grid->south) / grid->dLat, 0.0, grid->rows - 1.0);
     // On the last column or row the last cell serves (X or Y is 1).
     const int col = x < grid->cols - 1 ? static_cast<int>(x) : grid->cols - 2;
     const int row = y < grid->rows - 1 ? static_cast<int>(y) : grid->rows - 2;
@@ -214,7 +226,7 @@ StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
   for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
     double lon = 0.0;
     double lat = 0.0;
-    const StepStatus status = InvertShift(shiftAt, firstEstimate_, lonDeg + turn, latDeg, &lon, &lat);
+    const StepStatus status = InvertShift(shiftAt, firstEstimate_, offGrid_, lonDeg + turn, latDeg, &lon, &lat);
     if (status == StepStatus::kOutside) continue;
     if (status != StepStatus::kOk) return status;
     lon -= turn;

@@ -72,6 +72,7 @@ class HorizontalGrid {
   // How the inverse takes its first estimate: NADCON grids start as the
   // engine's NADCON inverse does (datum/inverse.h).
   FirstEstimate firstEstimate_ = FirstEstimate::kBackward;
+  OffGrid offGrid_ = OffGrid::kKeepEstimate;
 };
 
 }  // namespace zonvert::datum

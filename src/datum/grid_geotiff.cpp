@@ -426,9 +426,12 @@ std::shared_ptr<const HorizontalGrid> OpenGeoTiff(const std::string& path, std::
     problem = "too large to hold in memory";
   }
   TIFFClose(tiff);
+  // An error while looking for the next image (a directory cut off or
+  // garbled) ends the images as the last one does, but is damage.
+  if (problem.empty() && !messages.first.empty()) problem = messages.first;
   if (problem.empty() && subgrids.empty()) problem = "it holds no full-resolution image";
   if (!problem.empty()) {
-    if (!messages.first.empty()) problem += " (" + messages.first + ")";
+    if (!messages.first.empty() && problem != messages.first) problem += " (" + messages.first + ")";
     SetWhy(why, path + " is damaged: " + problem);
     return nullptr;
   }
