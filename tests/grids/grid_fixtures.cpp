@@ -189,7 +189,8 @@ bool WriteGeoTiff(const std::string& path, const std::vector<FixtureSubgrid>& su
         float lat = 0.0f;
         float lonWest = 0.0f;
         g.shift(NodeLon(g, c), NodeLat(g, rows - 1 - r), &lat, &lonWest);
-        const float lon = layout.lonPositiveWest ? lonWest : -lonWest;
+        // Bands by position are read positive east whatever the file says.
+        const float lon = layout.lonPositiveWest && layout.describeBands ? lonWest : -lonWest;
         float* v = &values[(static_cast<std::size_t>(r) * cols + c) * bands];
         v[latBand] = layout.degrees ? static_cast<float>(lat / kSecondsPerDegree) : lat;
         v[lonBand] = layout.degrees ? static_cast<float>(lon / kSecondsPerDegree) : lon;

@@ -38,6 +38,7 @@ struct TiffLayout {
   bool lonPositiveWest = true;
   bool degrees = false;      // offsets in degrees, else arc-seconds
   bool describeBands = true; // DESCRIPTION items; else bands 1 and 2 by position
+                             // (then written positive east, as such bands are read)
   bool swapBands = false;    // longitude_offset as band 1
   int extraBands = 0;        // accuracy bands after the two offsets
   bool bigEndian = false;

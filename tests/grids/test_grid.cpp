@@ -6,6 +6,7 @@
 #include <proj.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -195,6 +196,10 @@ TEST(Ntv2Grid, RefusesDamagedFilesWithAReason) {
   EXPECT_NE(why.find("not found"), std::string::npos) << why;
 }
 
+int CompareWithProj(const HorizontalGrid& grid, const std::string& path,
+                    const std::vector<std::pair<double, double>>& points);
+std::vector<std::pair<double, double>> PointsOver(const Extent& b);
+
 // ------------------------------------------------------------------ GeoTIFF
 struct TiffCase {
   const char* what;
@@ -219,17 +224,22 @@ TEST(GeoTiffGrid, EqualsTheSameGridReadAsNtv2InEveryLayout) {
       {"longitude offsets positive east", with([](TiffLayout& l) { l.lonPositiveWest = false; }), 1e-9},
       {"offsets in degrees", with([](TiffLayout& l) { l.degrees = true; }), 1e-6},
       {"bands by position", with([](TiffLayout& l) { l.describeBands = false; l.type.clear(); }), 1e-9},
+      {"bands by position, typed", with([](TiffLayout& l) { l.describeBands = false; }), 1e-9},
       {"longitude band first", with([](TiffLayout& l) { l.swapBands = true; l.extraBands = 1; }), 1e-9},
       {"big-endian", with([](TiffLayout& l) { l.bigEndian = true; l.tiled = true; }), 1e-9},
   };
   const ShiftCase* const end = kFixtureCases + std::size(kFixtureCases);
   for (const TiffCase& t : kCases) {
     SCOPED_TRACE(t.what);
-    const std::string path = Scratch("grid.tif");
+    const std::string path = Scratch(std::string("grid-") + std::to_string(&t - kCases) + ".tif");
     ASSERT_TRUE(testing::WriteGeoTiff(path, TwoSubgrids(), t.layout));
     const auto tiff = OpenOrFail(path);
     ASSERT_NE(tiff, nullptr);
     EXPECT_STREQ(tiff->Format(), "GeoTIFF");
+    // PROJ reads the same file the same way.  (PROJ registers its own
+    // definitions of the GeoTIFF tags as it reads the first file; the
+    // files after it must read alike: they once lost their metadata.)
+    EXPECT_GT(CompareWithProj(*tiff, path, PointsOver({51.0, 12.0, 52.0, 13.0})), 50);
     for (const ShiftCase* c = kFixtureCases; c != end; ++c) {
       SCOPED_TRACE(c->what);
       double lon1 = 0, lat1 = 0, lon2 = 0, lat2 = 0;
@@ -356,6 +366,53 @@ TEST(NadconGrid, MatchesTheEngineShiftBitForBit) {
     }
   }
   zv_context_close(context);
+}
+
+// prvi.las/.los written as a GeoTIFF shifts as the NADCON pair does.
+TEST(NadconGrid, EqualsTheSameGridWrittenAsGeoTiff) {
+  const std::string dir = std::string(ZONVERT_BINARY_DIR) + "/template";
+  std::vector<unsigned char> las, los;
+  NadconGridHeader header{}, losHeader{};
+  std::string why;
+  ASSERT_EQ(NadconReadGridFile(dir + "/prvi.las", &las, &header, &why), NadconFileResult::kRead);
+  ASSERT_EQ(NadconReadGridFile(dir + "/prvi.los", &los, &losHeader, &why), NadconFileResult::kRead);
+  const int cols = header.columnCount;
+  const int rows = header.rowCount;
+  const double x0 = header.xMin, y0 = header.yMin, dx = header.xSpacing, dy = header.ySpacing;
+  auto value = [cols](const std::vector<unsigned char>& bytes, int row, int col) {
+    float v = 0.0f;
+    std::memcpy(&v, bytes.data() + 4 * (static_cast<std::size_t>(row + 1) * (cols + 1) + col + 1), 4);
+    return v;
+  };
+  FixtureSubgrid g{"PRVI", "NONE", y0 * 3600, (y0 + (rows - 1) * dy) * 3600,
+                   -(x0 + (cols - 1) * dx) * 3600, -x0 * 3600, dy * 3600, dx * 3600,
+                   [&](double lon, double lat, float* la, float* lo) {
+                     const int col = static_cast<int>(std::lround((lon - x0) / dx));
+                     const int row = static_cast<int>(std::lround((lat - y0) / dy));
+                     *la = value(las, row, col);
+                     *lo = value(los, row, col);
+                   }};
+  const std::string path = Scratch("prvi.tif");
+  TiffLayout layout;
+  layout.tiled = true;
+  ASSERT_TRUE(testing::WriteGeoTiff(path, {g}, layout));
+  const auto nadcon = OpenOrFail(dir + "/prvi.las");
+  const auto tiff = OpenOrFail(path);
+  ASSERT_TRUE(nadcon != nullptr && tiff != nullptr);
+  for (int i = 1; i < 40; ++i) {
+    for (int j = 1; j < 20; ++j) {
+      const double lon = x0 + (cols - 1) * dx * i / 40.0, lat = y0 + (rows - 1) * dy * j / 20.0;
+      double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      ASSERT_EQ(nadcon->Forward(lon, lat, &x1, &y1), StepStatus::kOk);
+      ASSERT_EQ(tiff->Forward(lon, lat, &x2, &y2), StepStatus::kOk);
+      EXPECT_NEAR(x2, x1, 1e-12);
+      EXPECT_NEAR(y2, y1, 1e-12);
+      ASSERT_EQ(nadcon->Inverse(x1, y1, &x1, &y1), StepStatus::kOk);
+      ASSERT_EQ(tiff->Inverse(x2, y2, &x2, &y2), StepStatus::kOk);
+      EXPECT_NEAR(x2, x1, 1e-9);
+      EXPECT_NEAR(y2, y1, 1e-9);
+    }
+  }
 }
 
 TEST(NadconGrid, OpensByBaseNameAndRefusesAMissingPartner) {
