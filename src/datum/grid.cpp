@@ -27,6 +27,9 @@ namespace {
 
 constexpr double kFullTurnDeg = 360.0;
 constexpr double kHalfTurnDeg = 180.0;
+// Largest magnitude of a subgrid's western longitude, degrees: a grid may
+// start up to a whole turn beyond 180 (NADCON's Alaska starts at -194).
+constexpr double kMaxWestDeg = 540.0;
 // Slack of a subgrid's extent, in sums of its two spacings (1e-5 of a
 // cell: 0.5 mm at a spacing of 30", 2 cm at 20').
 constexpr double kEdgeSlack = 1e-5;
@@ -291,10 +294,9 @@ Extent NormalisedExtent(double south, double west, double north, double east) {
   if (!(east - west < kFullTurnDeg)) return {south, -kHalfTurnDeg, north, kHalfTurnDeg};
   // Both ends into [-180, 180]; an extent that crossed 180 then has
   // west > east.
-  while (west < -kHalfTurnDeg) west += kFullTurnDeg;
-  while (west > kHalfTurnDeg) west -= kFullTurnDeg;
-  while (east < -kHalfTurnDeg) east += kFullTurnDeg;
-  while (east > kHalfTurnDeg) east -= kFullTurnDeg;
+  // remainder() puts each in [-180, 180], exactly, in one step.
+  west = std::remainder(west, kFullTurnDeg);
+  east = std::remainder(east, kFullTurnDeg);
   return {south, west, north, east};
 }
 
@@ -318,7 +320,8 @@ std::shared_ptr<const HorizontalGrid> MakeNodeGrid(const char* format,
     const double east = g.west + (g.cols - 1) * g.dLon;
     const double north = g.south + (g.rows - 1) * g.dLat;
     if (!(g.dLon > 0.0) || !(g.dLat > 0.0) || !std::isfinite(east) || !std::isfinite(north) ||
-        !std::isfinite(g.west) || !std::isfinite(g.south) || g.south < -90.0 - g.dLat ||
+        !std::isfinite(g.west) || !std::isfinite(g.south) || !(std::fabs(g.west) <= kMaxWestDeg) ||
+        g.south < -90.0 - g.dLat ||
         north > 90.0 + g.dLat || !(east - g.west <= 2 * kFullTurnDeg)) {
       SetWhy(why, which + " has an extent or spacing that is no grid of longitude and latitude");
       return nullptr;

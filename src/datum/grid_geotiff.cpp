@@ -158,10 +158,17 @@ Metadata ParseMetadata(const std::string& xml, std::uint16_t samples) {
 // when it read the directory, or as another library in this process
 // registered it (GDAL and PROJ register the GeoTIFF tags with their own
 // counts), so the way the count is passed is asked of the field.
+// The data type each element type is read as: a tag stored with another
+// type (a file may say anything) is not read.
+template <class T>
+constexpr TIFFDataType kTypeOf = std::is_same_v<T, double>          ? TIFF_DOUBLE
+                                 : std::is_same_v<T, std::uint16_t> ? TIFF_SHORT
+                                                                    : TIFF_ASCII;
+
 template <class T>
 bool GetArray(TIFF* tiff, ttag_t tag, std::uint32_t* count, const T** values) {
-  const TIFFField* field = TIFFFindField(tiff, tag, TIFF_ANY);
-  if (field == nullptr) return false;
+  const TIFFField* field = TIFFFindField(tiff, tag, kTypeOf<T>);
+  if (field == nullptr || TIFFFieldDataType(field) != kTypeOf<T>) return false;
   T* data = nullptr;
   if (TIFFFieldPassCount(field) != 0) {
     if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
