@@ -126,8 +126,7 @@ StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double
   }
   double phi = 0;
   double lam = 0;
-  double h = 0;
-  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, &h)) return StepStatus::kNoResult;
+  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, nullptr)) return StepStatus::kNoResult;
   *outLon = lam * kRadToDeg;
   *outLat = phi * kRadToDeg;
   return StepStatus::kOk;
