@@ -26,6 +26,13 @@
 // semi-minor axis) is the identity, as the peer runs it: EPSG states such
 // transformations as "no change"; the ellipsoid change would move points by
 // a tenth of a millimetre.
+//
+// Molodensky (9604) and abridged Molodensky (9605), also in IOGP Guidance
+// Note 7-2, shift the geographic coordinates directly by the translations
+// and the differences of the ellipsoids (da = a_t - a_s, df = f_t - f_s),
+// height 0.  Their reversal subtracts the shift computed at the given
+// point with the same parameters, as the peer does (EPSG's reversal, the
+// parameters negated and the ellipsoids swapped, differs by 0.0003").
 #pragma once
 
 #include "datum/geocentric.h"
@@ -39,11 +46,13 @@ inline constexpr int kMethodPositionVector = 9606;             // geog2D domain
 inline constexpr int kMethodCoordinateFrame = 9607;            // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasCf = 9636;        // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasPv = 1063;        // geog2D domain
+inline constexpr int kMethodMolodensky = 9604;
+inline constexpr int kMethodAbridgedMolodensky = 9605;
 
 struct HelmertParameters {
   int method;        // EPSG method code: 9603 geocentric translations (geog2D), 9606 position vector
                      // (geog2D), 9607 coordinate frame (geog2D), 9636 Molodensky-Badekas CF (geog2D),
-                     // 1063 Molodensky-Badekas PV (geog2D)
+                     // 1063 Molodensky-Badekas PV (geog2D); 9604 Molodensky / 9605 abridged
   double tx, ty, tz; // metres
   double rx, ry, rz; // arc-seconds, in the method's own convention (PV or CF)
   double ds;         // parts per million
@@ -67,7 +76,8 @@ class HelmertStep {               // prepared once, immutable
   // datum -> the same on the target datum; the output longitude is in
   // [-180, 180] (an identity step returns the point as given).  kNoResult
   // (outputs NaN) for a latitude outside [-90, 90], a longitude that is not
-  // finite, or an invalid step.
+  // finite, or an invalid step.  The Molodensky methods add their shift to
+  // the longitude without wrapping it and give kNoResult at a pole.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
   // Target datum -> source datum, the reversal described above.
   StepStatus Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const;
@@ -79,6 +89,8 @@ class HelmertStep {               // prepared once, immutable
 
  private:
   StepStatus Apply(bool forward, double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  StepStatus ApplyMolodensky(bool forward, double lonDeg, double latDeg, double* outLon,
+                             double* outLat) const;
 
   bool valid_;
   bool identity_;   // all parameters zero, ellipsoids alike (see above)
@@ -88,6 +100,10 @@ class HelmertStep {               // prepared once, immutable
   double P_[3];     // evaluation point, metres (0 but for Molodensky-Badekas)
   double R_[3][3];  // rotation in the position-vector form, rotations in radians
   double M_;        // scale, 1 + ds 10^-6
+  int method_;
+  // Molodensky: the source ellipsoid and the differences to the target.
+  double a_, f_, e2_, b_;  // metres, flattening, e^2, semi-minor axis (metres)
+  double da_, df_;         // a_t - a_s (metres), f_t - f_s
 };
 
 }  // namespace zonvert::datum
