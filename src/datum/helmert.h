@@ -13,25 +13,24 @@
 //             Molodensky-Badekas, R = I and M = 1 for geocentric translations.
 //   inverse:  Xs = P + R^T (Xt - T - P) / M.
 // The inverse departs from EPSG's reversal (the forward with every parameter
-// negated, which differs from it by up to millimetres for large rotations):
-// it is the transpose of the same linearised matrix and a division by the
-// same scale, the reversal the widely used open-source peer applies, so that
-// a transformation and its reverse agree with that peer to well below a
-// millimetre.  R^T is not the exact inverse of R (R^T R = I + O(rot^2)), so
+// negated, which differs from it by millimetres, and by 0.1 m for the
+// largest rotations of the registry, EPSG:1957): it is the transpose of the
+// same linearised matrix and a division by the same scale, the reversal
+// PROJ applies, so that a transformation and its reverse agree with PROJ to
+// well below a millimetre.  R^T is not the exact inverse of R (R^T R = I + O(rot^2)), so
 // Inverse(Forward(x)) returns x only to about rot^2 * 6.4e6 m (0.15 mm for
 // a rotation of 1", 4 mm for 5", rotations in radians in the product).
 //
 // A transformation whose parameters are all zero between two ellipsoids
 // whose axes agree to a millimetre (GRS 1980 and WGS 84: 0.1 mm in the
-// semi-minor axis) is the identity, as the peer runs it: EPSG states such
-// transformations as "no change"; the ellipsoid change would move points by
-// a tenth of a millimetre.
+// semi-minor axis) is the identity, as PROJ runs it (the change of
+// ellipsoid would move points by a tenth of a millimetre).
 //
 // Molodensky (9604) and abridged Molodensky (9605), also in IOGP Guidance
 // Note 7-2, shift the geographic coordinates directly by the translations
 // and the differences of the ellipsoids (da = a_t - a_s, df = f_t - f_s),
 // height 0.  Their reversal subtracts the shift computed at the given
-// point with the same parameters, as the peer does (EPSG's reversal, the
+// point with the same parameters, as PROJ does (EPSG's reversal, the
 // parameters negated and the ellipsoids swapped, differs by 0.0003").
 #pragma once
 

@@ -219,7 +219,7 @@ TEST(Helmert, ForwardInverseRoundTrips) {
     for (const auto& pt : points) {
       // Molodensky: no result at a pole (below); its reversal, the shift
       // subtracted at the shifted point, is metres off next to a pole,
-      // where the longitude shift changes fast (the peer's is the same).
+      // where the longitude shift changes fast (PROJ's is the same).
       if (molodensky && std::fabs(pt[1]) > 89) continue;
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(pt[0]) + ", " + std::to_string(pt[1]));
       double lon = 0, lat = 0, lon0 = 0, lat0 = 0;
@@ -262,7 +262,7 @@ TEST(Helmert, ConventionsAgree) {
 }
 
 // A zero transformation between GRS 1980 and WGS 84 returns the point as
-// given (no 0.1 mm ellipsoid change, as the peer runs it); between
+// given (no 0.1 mm ellipsoid change, as PROJ runs it); between
 // ellipsoids that differ it still changes the ellipsoid (metres).
 TEST(Helmert, ZeroTransformation) {
   constexpr Ellipsoid kGrs80{6378137.0, 1 / 298.257222101};
