@@ -21,6 +21,7 @@ constexpr char kGeodeticFile[] = "geodetic.csv";
 constexpr char kOperationsFile[] = "operations.csv";
 constexpr std::string_view kVersionStart = "# EPSG dataset ";
 constexpr std::string_view kInverseMark = ":inverse";
+constexpr char kGridSeparator = '|';  // between grid names, which may hold blanks
 constexpr double kMaxLatDeg = 90.0;
 constexpr double kMaxLonDeg = 180.0;
 constexpr double kFullTurnDeg = 360.0;
@@ -89,13 +90,14 @@ std::vector<std::string> SplitCsv(std::string_view line) {
   return fields;
 }
 
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
+// The non-empty words of `text` between `separator`s.
+std::vector<std::string_view> SplitWords(std::string_view text, char separator) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == separator) ++i;
     const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
+    while (i < text.size() && text[i] != separator) ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
@@ -434,7 +436,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       problem = "method " + f[3] + " is not a Helmert method";
     }
     if (problem.empty() && op.kind == OperationKind::kGrid) {
-      for (const std::string_view word : SplitBlanks(f[24])) {
+      for (const std::string_view word : SplitWords(f[24], kGridSeparator)) {
         bool inverse = false;
         const std::string_view name = WithoutInverse(word, &inverse);
         op.grids.push_back(GridName{std::string(name), inverse});
@@ -442,7 +444,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       if (op.grids.empty()) problem = "a grid operation names no grid";
     }
     if (problem.empty() && op.kind == OperationKind::kConcatenated) {
-      for (const std::string_view word : SplitBlanks(f[25])) {
+      for (const std::string_view word : SplitWords(f[25], ' ')) {
         bool inverse = false;
         const std::string code(WithoutInverse(word, &inverse));
         int step = 0;

@@ -76,7 +76,7 @@ const std::string kOperationsBody =
     "tx,ty,tz,rx,ry,rz,ds,px,py,pz,dlat,dlon,grids,steps\n"
     "# EPSG dataset test\n"
     "101,A to B,helmert,9603,1,2,1,0,-10,10,10,\"Area, A\",-8,160,176,0,0,0,0,0,0,0,,,,\n"
-    "102,B to C,grid,9615,2,3,,5,5,20,20,C part,,,,,,,,,,,,,x.gsb y.tif:inverse,\n"
+    "102,B to C,grid,9615,2,3,,5,5,20,20,C part,,,,,,,,,,,,,x 1.gsb|y.tif:inverse,\n"
     "103,A to C,concatenated,,1,3,3,5,5,10,10,AC,,,,,,,,,,,,,,101 102\n"
     "104,D to B,offsets,9619,5,2,2,0,170,10,-170,D,,,,,,,,,,,-18,4.4,,\n"
     "108,B to C (2),helmert,9606,2,3,0.5,0,0,20,20,C,1,2,3,0.1,0.2,0.3,1.5,0,0,0,,,,\n"
@@ -317,6 +317,15 @@ TEST(RegistryPaths, DirectConcatenatedAndSameDatum) {
   std::string why;
   const auto registry = Fixture(&why);
   ASSERT_NE(registry, nullptr) << why;
+  // Fields as written: a quoted comma, grid names with blanks, no accuracy.
+  EXPECT_EQ(registry->Operation(101)->areaName, "Area, A");
+  const OperationRecord& grid = *registry->Operation(102);
+  ASSERT_EQ(grid.grids.size(), 2u);
+  EXPECT_EQ(grid.grids[0].name, "x 1.gsb");
+  EXPECT_FALSE(grid.grids[0].inverse);
+  EXPECT_EQ(grid.grids[1].name, "y.tif");
+  EXPECT_TRUE(grid.grids[1].inverse);
+  EXPECT_TRUE(std::isnan(grid.accuracy));
   // A to C: the concatenated record only (a direct one exists).
   const auto ac = registry->Paths(1, 3);
   ASSERT_EQ(ac.size(), 1u);
@@ -422,7 +431,7 @@ TEST(RegistryDamaged, RefusedWithAReason) {
       {false, ",101 102\n", ",102 101\n", true, "EPSG:103: its step EPSG:102 does not start"},
       {false, ",101 102\n", ",101 999\n", true, "its step EPSG:999 is no single operation"},
       {false, ",101 102\n", ",101\n", true, "EPSG:103: its steps do not end at its target"},
-      {false, "x.gsb y.tif:inverse", "", true, "a grid operation names no grid"},
+      {false, "x 1.gsb|y.tif:inverse", "|", true, "a grid operation names no grid"},
       {false, "109,B to C (3),null", "109,B to C (3),nothing", true, "unknown kind 'nothing'"},
       {false, "109,B to C (3)", "108,B to C (3)", true, "EPSG:108 is given twice"},
       {false, "-8,160,176", "-8,160", true, "the row has 25 fields, the header 26"},
