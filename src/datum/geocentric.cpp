@@ -35,7 +35,7 @@ bool Geocentric::Inverse(double X, double Y, double Z, double* phi, double* lam,
   //   s = e4 p q / (4 r^3),  t = cbrt(1 + s + sqrt(s (2 + s))),  u = r (1 + t + 1/t)
   //   v = sqrt(u^2 + e4 q),  w = e2 (u + v - q) / (2 v),  k = sqrt(u + v + w^2) - w
   //   D = k rho / (k + e2),  phi = atan2(Z, D),  h = (k + e2 - 1) / k * sqrt(D^2 + Z^2)
-  const double rho = std::hypot(X, Y);
+  const double rho = std::sqrt(X * X + Y * Y);  // no overflow for coordinates of the earth
   const double p = rho * rho * invA2_;
   const double q = oneMinusE2_ * Z * Z * invA2_;
   const double r = (p + q - e4_) / 6;
@@ -46,16 +46,16 @@ bool Geocentric::Inverse(double X, double Y, double Z, double* phi, double* lam,
   const double w = e2_ * (u + v - q) / (2 * v);
   const double k = std::sqrt(u + v + w * w) - w;
   const double D = k * rho / (k + e2_);
-  const double height = (k + e2_ - 1) / k * std::hypot(D, Z);
   // About the centre r <= 0 (the closed form does not hold there) and at
   // the centre k = 0; NaN input gives NaN: no result in either case.
-  if (!(r > 0) || !(k > 0) || !std::isfinite(height) || !std::isfinite(D)) {
-    *phi = *lam = *h = kNaN;
+  if (!(r > 0) || !(k > 0) || !std::isfinite(D) || !std::isfinite(Z)) {
+    *phi = *lam = kNaN;
+    if (h != nullptr) *h = kNaN;
     return false;
   }
   *phi = std::atan2(Z, D);
   *lam = std::atan2(Y, X);
-  *h = height;
+  if (h != nullptr) *h = (k + e2_ - 1) / k * std::sqrt(D * D + Z * Z);
   return true;
 }
 

@@ -38,8 +38,9 @@ class Geocentric {
   void Forward(double phi, double lam, double h, double* X, double* Y, double* Z) const;
 
   // X, Y, Z in metres -> phi in [-pi/2, pi/2], lam in [-pi, pi] (radians),
-  // h in metres.  False (outputs NaN) for a point of the region about the
-  // centre named above, or one that is not finite.
+  // h in metres (h may be null when the height is not wanted).  False
+  // (outputs NaN) for a point of the region about the centre named above,
+  // or one that is not finite.
   bool Inverse(double X, double Y, double Z, double* phi, double* lam, double* h) const;
 
  private:

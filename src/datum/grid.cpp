@@ -9,6 +9,7 @@
 // are closed; a point on the last column or row uses the last cell.
 #include "datum/grid.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +27,12 @@ namespace {
 
 constexpr double kFullTurnDeg = 360.0;
 constexpr double kHalfTurnDeg = 180.0;
+// Largest magnitude of a subgrid's western longitude, degrees: a grid may
+// start up to a whole turn beyond 180 (NADCON's Alaska starts at -194).
+constexpr double kMaxWestDeg = 540.0;
+// Slack of a subgrid's extent, in sums of its two spacings (1e-5 of a
+// cell: 0.5 mm at a spacing of 30", 2 cm at 20').
+constexpr double kEdgeSlack = 1e-5;
 
 // Leading bytes that name a format.
 constexpr char kNtv2Magic[] = "NUM_OREC";
@@ -60,85 +67,131 @@ class NodeGrid final : public HorizontalGrid {
   NodeGrid(const char* format, std::vector<Subgrid> subgrids)
       : format_(format), subgrids_(std::move(subgrids)) {
     children_.resize(subgrids_.size());
+    prepared_.resize(subgrids_.size());
     for (std::size_t i = 0; i < subgrids_.size(); ++i) {
-      const int parent = subgrids_[i].parent;
-      if (parent < 0) {
+      Subgrid& g = subgrids_[i];
+      g.east = g.west + (g.cols - 1) * g.dLon;
+      g.north = g.south + (g.rows - 1) * g.dLat;
+      const double slack = kEdgeSlack * (g.dLon + g.dLat);
+      Prepared& p = prepared_[i];
+      p.west = g.west;
+      p.south = g.south;
+      p.perLon = 1.0 / g.dLon;
+      p.perLat = 1.0 / g.dLat;
+      p.xLow = -slack * p.perLon;
+      p.yLow = -slack * p.perLat;
+      p.xMax = g.cols - 1.0;
+      p.yMax = g.rows - 1.0;
+      p.xHigh = p.xMax + slack * p.perLon;
+      p.yHigh = p.yMax + slack * p.perLat;
+      p.cols = g.cols;
+      p.rows = g.rows;
+      p.z = g.shifts.data();
+      if (g.parent < 0) {
         roots_.push_back(static_cast<int>(i));
       } else {
-        children_[static_cast<std::size_t>(parent)].push_back(static_cast<int>(i));
+        children_[static_cast<std::size_t>(g.parent)].push_back(static_cast<int>(i));
       }
+    }
+    for (std::size_t i = 0; i < subgrids_.size(); ++i) {
+      prepared_[i].firstChild = children_[i].empty() ? nullptr : children_[i].data();
+      prepared_[i].childCount = children_[i].size();
     }
     double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
     bool first = true;
     for (const int root : roots_) {
       const Subgrid& g = subgrids_[static_cast<std::size_t>(root)];
-      const double gEast = g.west + (g.cols - 1) * g.dLon;
-      const double gNorth = g.south + (g.rows - 1) * g.dLat;
       south = first ? g.south : std::fmin(south, g.south);
       west = first ? g.west : std::fmin(west, g.west);
-      north = first ? gNorth : std::fmax(north, gNorth);
-      east = first ? gEast : std::fmax(east, gEast);
+      north = first ? g.north : std::fmax(north, g.north);
+      east = first ? g.east : std::fmax(east, g.east);
       first = false;
     }
     bounds_ = detail::NormalisedExtent(south, west, north, east);
   }
+  NodeGrid(const NodeGrid&) = delete;
+  NodeGrid& operator=(const NodeGrid&) = delete;
 
   const char* Format() const override { return format_; }
 
  private:
-  bool Holds(const Subgrid& g, double lon, double lat) const {
-    // Closed on all sides; a NaN fails every test.
-    const double x = (lon - g.west) / g.dLon;
-    const double y = (lat - g.south) / g.dLat;
-    return x >= 0.0 && x <= g.cols - 1 && y >= 0.0 && y <= g.rows - 1;
+  // What a shift needs of a subgrid, worked out once.  Grid coordinates
+  // x = (lon - west) / dLon, y = (lat - south) / dLat (multiplied by the
+  // reciprocals); a subgrid holds a point when xLow <= x <= xHigh and
+  // yLow <= y <= yHigh: its closed extent widened by kEdgeSlack of the sum
+  // of its spacings on every side (as PROJ tests extents), so that a point
+  // a rounding off an edge, or on a child's edge that is a node line of
+  // its parent, is held.  A NaN fails every test.
+  struct Prepared {
+    double west, south, perLon, perLat;
+    double xLow, yLow, xHigh, yHigh, xMax, yMax;
+    std::int32_t cols, rows;
+    const float* z;
+    const int* firstChild;
+    std::size_t childCount;
+  };
+
+  bool Holds(const Prepared& p, double lon, double lat, double* x, double* y) const {
+    *x = (lon - p.west) * p.perLon;
+    *y = (lat - p.south) * p.perLat;
+    return *x >= p.xLow && *x <= p.xHigh && *y >= p.yLow && *y <= p.yHigh;
   }
 
-  StepStatus ShiftAt(double lon, double lat, double* dLon, double* dLat) const override {
-    const Subgrid* grid = nullptr;
+  StepStatus Shift(double lon, double lat, double* dLon, double* dLat) const {
+    const Prepared* grid = nullptr;
+    double x = 0.0, y = 0.0;
     for (const int root : roots_) {
-      if (Holds(subgrids_[static_cast<std::size_t>(root)], lon, lat)) {
-        grid = &subgrids_[static_cast<std::size_t>(root)];
-        std::size_t index = static_cast<std::size_t>(root);
-        // Down to the densest subgrid; each step goes one level deeper in
-        // a tree of finitely many subgrids.
-        for (bool deeper = true; deeper;) {
-          deeper = false;
-          for (const int child : children_[index]) {
-            if (Holds(subgrids_[static_cast<std::size_t>(child)], lon, lat)) {
-              index = static_cast<std::size_t>(child);
-              grid = &subgrids_[index];
-              deeper = true;
-              break;
-            }
-          }
-        }
+      if (Holds(prepared_[static_cast<std::size_t>(root)], lon, lat, &x, &y)) {
+        grid = &prepared_[static_cast<std::size_t>(root)];
         break;
       }
     }
     if (grid == nullptr) return StepStatus::kOutside;
-
-    const double x = (lon - grid->west) / grid->dLon;
-    const double y = (lat - grid->south) / grid->dLat;
-    // On the last column or row the last cell serves (X or Y is 1).
-    const int col = x < grid->cols - 1 ? static_cast<int>(x) : grid->cols - 2;
-    const int row = y < grid->rows - 1 ? static_cast<int>(y) : grid->rows - 2;
-    const std::size_t lower =
-        2 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->cols) +
-             static_cast<std::size_t>(col));
-    const std::size_t upper = lower + 2 * static_cast<std::size_t>(grid->cols);
-    const float* z = grid->shifts.data();
+    // Down to the densest subgrid; each step goes one level deeper in a
+    // tree of finitely many subgrids.
+    for (std::size_t k = 0; k < grid->childCount;) {
+      const Prepared& child = prepared_[static_cast<std::size_t>(grid->firstChild[k])];
+      double cx = 0.0, cy = 0.0;
+      if (Holds(child, lon, lat, &cx, &cy)) {
+        grid = &child;
+        x = cx;
+        y = cy;
+        k = 0;
+      } else {
+        ++k;
+      }
+    }
+    // A point in the slack beyond an edge is taken onto it; on the last
+    // column or row the last cell serves (X or Y is 1).
+    x = std::clamp(x, 0.0, grid->xMax);
+    y = std::clamp(y, 0.0, grid->yMax);
+    const int col = x < grid->xMax ? static_cast<int>(x) : grid->cols - 2;
+    const int row = y < grid->yMax ? static_cast<int>(y) : grid->rows - 2;
+    const float* lower =
+        grid->z + 2 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->cols) +
+                       static_cast<std::size_t>(col));
+    const float* upper = lower + 2 * static_cast<std::size_t>(grid->cols);
     const double X = x - col;
     const double Y = y - row;
-    const double latShift = NadconBilinear(z[lower], z[lower + 2], z[upper], z[upper + 2], X, Y);
-    const double lonShift =
-        NadconBilinear(z[lower + 1], z[lower + 3], z[upper + 1], z[upper + 3], X, Y);
-    *dLat = latShift * units::kArcSecondsToDegrees;
-    *dLon = lonShift * units::kArcSecondsToDegrees;
+    *dLat = NadconBilinear(lower[0], lower[2], upper[0], upper[2], X, Y) *
+            units::kArcSecondsToDegrees;
+    *dLon = NadconBilinear(lower[1], lower[3], upper[1], upper[3], X, Y) *
+            units::kArcSecondsToDegrees;
     return StepStatus::kOk;
+  }
+
+  StepStatus ShiftAt(double lon, double lat, double* dLon, double* dLat) const override {
+    return Shift(lon, lat, dLon, dLat);
+  }
+
+  StepStatus InverseAt(double lon, double lat, double* outLon, double* outLat) const override {
+    auto shift = [this](double x, double y, double* dx, double* dy) { return Shift(x, y, dx, dy); };
+    return InvertShift(shift, firstEstimate_, offGrid_, lon, lat, outLon, outLat);
   }
 
   const char* format_;
   std::vector<Subgrid> subgrids_;
+  std::vector<Prepared> prepared_;
   std::vector<int> roots_;
   std::vector<std::vector<int>> children_;
 };
@@ -208,13 +261,10 @@ StepStatus HorizontalGrid::Forward(double lonDeg, double latDeg, double* outLon,
 StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
                                    double* outLat) const {
   if (!std::isfinite(lonDeg) || !std::isfinite(latDeg)) return StepStatus::kNoResult;
-  auto shiftAt = [this](double lon, double lat, double* dLon, double* dLat) {
-    return ShiftAt(lon, lat, dLon, dLat);
-  };
   for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
     double lon = 0.0;
     double lat = 0.0;
-    const StepStatus status = InvertShift(shiftAt, firstEstimate_, lonDeg + turn, latDeg, &lon, &lat);
+    const StepStatus status = InverseAt(lonDeg + turn, latDeg, &lon, &lat);
     if (status == StepStatus::kOutside) continue;
     if (status != StepStatus::kOk) return status;
     lon -= turn;
@@ -224,6 +274,14 @@ StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
     return StepStatus::kOk;
   }
   return StepStatus::kOutside;
+}
+
+StepStatus HorizontalGrid::InverseAt(double lonDeg, double latDeg, double* outLon,
+                                     double* outLat) const {
+  auto shiftAt = [this](double lon, double lat, double* dLon, double* dLat) {
+    return ShiftAt(lon, lat, dLon, dLat);
+  };
+  return InvertShift(shiftAt, firstEstimate_, offGrid_, lonDeg, latDeg, outLon, outLat);
 }
 
 namespace detail {
@@ -236,10 +294,9 @@ Extent NormalisedExtent(double south, double west, double north, double east) {
   if (!(east - west < kFullTurnDeg)) return {south, -kHalfTurnDeg, north, kHalfTurnDeg};
   // Both ends into [-180, 180]; an extent that crossed 180 then has
   // west > east.
-  while (west < -kHalfTurnDeg) west += kFullTurnDeg;
-  while (west > kHalfTurnDeg) west -= kFullTurnDeg;
-  while (east < -kHalfTurnDeg) east += kFullTurnDeg;
-  while (east > kHalfTurnDeg) east -= kFullTurnDeg;
+  // remainder() puts each in [-180, 180], exactly, in one step.
+  west = std::remainder(west, kFullTurnDeg);
+  east = std::remainder(east, kFullTurnDeg);
   return {south, west, north, east};
 }
 
@@ -263,7 +320,8 @@ std::shared_ptr<const HorizontalGrid> MakeNodeGrid(const char* format,
     const double east = g.west + (g.cols - 1) * g.dLon;
     const double north = g.south + (g.rows - 1) * g.dLat;
     if (!(g.dLon > 0.0) || !(g.dLat > 0.0) || !std::isfinite(east) || !std::isfinite(north) ||
-        !std::isfinite(g.west) || !std::isfinite(g.south) || g.south < -90.0 - g.dLat ||
+        !std::isfinite(g.west) || !std::isfinite(g.south) || !(std::fabs(g.west) <= kMaxWestDeg) ||
+        g.south < -90.0 - g.dLat ||
         north > 90.0 + g.dLat || !(east - g.west <= 2 * kFullTurnDeg)) {
       SetWhy(why, which + " has an extent or spacing that is no grid of longitude and latitude");
       return nullptr;

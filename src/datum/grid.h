@@ -68,10 +68,18 @@ class HorizontalGrid {
   virtual StepStatus ShiftAt(double lonDeg, double latDeg, double* dLonDeg,
                              double* dLatDeg) const = 0;
 
+  // The inverse iteration (InvertShift over ShiftAt, with firstEstimate_
+  // and offGrid_) at one longitude, without turning it.  A format may
+  // override it with the same iteration over its own ShiftAt called
+  // directly, which the compiler can inline.
+  virtual StepStatus InverseAt(double lonDeg, double latDeg, double* outLon,
+                               double* outLat) const;
+
   Extent bounds_{0.0, 0.0, 0.0, 0.0};
   // How the inverse takes its first estimate: NADCON grids start as the
   // engine's NADCON inverse does (datum/inverse.h).
   FirstEstimate firstEstimate_ = FirstEstimate::kBackward;
+  OffGrid offGrid_ = OffGrid::kKeepEstimate;
 };
 
 }  // namespace zonvert::datum

@@ -6,8 +6,10 @@
 // The GDAL metadata (tag 42112, XML) names the bands by their DESCRIPTION
 // (latitude_offset, longitude_offset; bands 1 and 2 when none is named),
 // their UNITTYPE (arc-second, the default, or degree) and the direction in
-// which longitude offsets are positive (positive_value east, the default,
-// or west).  TYPE, when given, is HORIZONTAL_OFFSET.
+// which longitude offsets are positive (positive_value of the band named
+// longitude_offset: east, the default, or west; bands taken by position
+// are positive east whatever they say, as PROJ reads them).  TYPE, when
+// given, is HORIZONTAL_OFFSET.
 //
 // Georeferencing: ModelTiepointTag (33922) and ModelPixelScaleTag (33550)
 // in degrees of longitude and latitude, rows from north to south; with
@@ -22,7 +24,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -150,6 +154,46 @@ Metadata ParseMetadata(const std::string& xml, std::uint16_t samples) {
   return metadata;
 }
 
+// The values of a tag whose field is not libtiff's own: as libtiff made it
+// when it read the directory, or as another library in this process
+// registered it (GDAL and PROJ register the GeoTIFF tags with their own
+// counts), so the way the count is passed is asked of the field.
+// The data type each element type is read as: a tag stored with another
+// type (a file may say anything) is not read.
+template <class T>
+constexpr TIFFDataType kTypeOf = std::is_same_v<T, double>          ? TIFF_DOUBLE
+                                 : std::is_same_v<T, std::uint16_t> ? TIFF_SHORT
+                                                                    : TIFF_ASCII;
+
+template <class T>
+bool GetArray(TIFF* tiff, ttag_t tag, std::uint32_t* count, const T** values) {
+  const TIFFField* field = TIFFFindField(tiff, tag, kTypeOf<T>);
+  if (field == nullptr || TIFFFieldDataType(field) != kTypeOf<T>) return false;
+  T* data = nullptr;
+  if (TIFFFieldPassCount(field) != 0) {
+    if (TIFFFieldReadCount(field) == TIFF_VARIABLE2) {
+      std::uint32_t n = 0;
+      if (TIFFGetField(tiff, tag, &n, &data) != 1) return false;
+      *count = n;
+    } else {
+      std::uint16_t n = 0;
+      if (TIFFGetField(tiff, tag, &n, &data) != 1) return false;
+      *count = n;
+    }
+  } else {
+    if (TIFFGetField(tiff, tag, &data) != 1 || data == nullptr) return false;
+    const int fixed = TIFFFieldReadCount(field);
+    if constexpr (std::is_same_v<T, char>) {
+      *count = static_cast<std::uint32_t>(std::strlen(data));
+    } else {
+      if (fixed <= 0) return false;  // a count libtiff does not say
+      *count = static_cast<std::uint32_t>(fixed);
+    }
+  }
+  *values = data;
+  return data != nullptr;
+}
+
 // Arc-seconds per unit of a band, 0 for a unit not known.
 double ArcSecondsPerUnit(const std::string& unit) {
   if (unit.empty() || unit == "arc-second") return 1.0;
@@ -265,10 +309,12 @@ bool ReadImage(TIFF* tiff, Subgrid* g, std::string* problem) {
     return false;
   }
 
-  char* xml = nullptr;
+  const char* xml = nullptr;
   std::uint32_t xmlLength = 0;
   Metadata metadata;
-  if (TIFFGetField(tiff, kGdalMetadataTag, &xmlLength, &xml) == 1 && xml != nullptr) {
+  if (GetArray(tiff, kGdalMetadataTag, &xmlLength, &xml)) {
+    // An ASCII count includes the closing NUL.
+    while (xmlLength > 0 && xml[xmlLength - 1] == '\0') --xmlLength;
     metadata = ParseMetadata(std::string(xml, xmlLength), samples);
   } else {
     metadata.bands.resize(samples);
@@ -283,7 +329,8 @@ bool ReadImage(TIFF* tiff, Subgrid* g, std::string* problem) {
     if (metadata.bands[s].description == "latitude_offset") latBand = s;
     if (metadata.bands[s].description == "longitude_offset") lonBand = s;
   }
-  if (latBand < 0 && lonBand < 0) {
+  const bool named = latBand >= 0 || lonBand >= 0;
+  if (!named) {
     latBand = 0;
     lonBand = 1;
   }
@@ -297,7 +344,9 @@ bool ReadImage(TIFF* tiff, Subgrid* g, std::string* problem) {
     *problem = "an offset's UNITTYPE is not arc-second or degree";
     return false;
   }
-  const std::string& positive = metadata.bands[lonBand].positive;
+  // Bands taken by position carry no direction: positive east (as PROJ
+  // reads such a file).
+  const std::string positive = named ? metadata.bands[lonBand].positive : std::string();
   if (!positive.empty() && positive != "east" && positive != "west") {
     *problem = "the longitude offsets' positive_value is " + positive + ", not east or west";
     return false;
@@ -305,23 +354,21 @@ bool ReadImage(TIFF* tiff, Subgrid* g, std::string* problem) {
   const double lonSign = positive == "west" ? -1.0 : 1.0;
 
   std::uint32_t count = 0;
-  double* scale = nullptr;
-  double* tiepoint = nullptr;
-  std::uint16_t* keys = nullptr;
+  const double* scale = nullptr;
+  const double* tiepoint = nullptr;
+  const std::uint16_t* keys = nullptr;
   std::uint32_t keyCount = 0;
-  const bool hasScale = TIFFGetField(tiff, kModelPixelScaleTag, &count, &scale) == 1 &&
-                        scale != nullptr && count >= 2;
-  const bool hasTie = TIFFGetField(tiff, kModelTiepointTag, &count, &tiepoint) == 1 &&
-                      tiepoint != nullptr && count >= 6;
+  const bool hasScale = GetArray(tiff, kModelPixelScaleTag, &count, &scale) && count >= 2;
+  const bool hasTie = GetArray(tiff, kModelTiepointTag, &count, &tiepoint) && count >= 6;
   if (!hasScale || !hasTie) {
-    double* matrix = nullptr;
-    *problem = TIFFGetField(tiff, kModelTransformationTag, &count, &matrix) == 1
+    const double* matrix = nullptr;
+    *problem = GetArray(tiff, kModelTransformationTag, &count, &matrix)
                    ? "its georeferencing is a transformation matrix, not a tie point and a pixel scale"
                    : "it has no tie point and pixel scale";
     return false;
   }
   std::uint16_t rasterType = 1;
-  if (TIFFGetField(tiff, kGeoKeyDirectoryTag, &keyCount, &keys) == 1 && keys != nullptr) {
+  if (GetArray(tiff, kGeoKeyDirectoryTag, &keyCount, &keys)) {
     rasterType = GeoKey(keys, keyCount, kGtRasterTypeGeoKey, 1);
     const std::uint16_t modelType = GeoKey(keys, keyCount, kGtModelTypeGeoKey, kModelTypeGeographic);
     const std::uint16_t angularUnit = GeoKey(keys, keyCount, kGeogAngularUnitsGeoKey, kAngularUnitDegree);
@@ -426,9 +473,12 @@ std::shared_ptr<const HorizontalGrid> OpenGeoTiff(const std::string& path, std::
     problem = "too large to hold in memory";
   }
   TIFFClose(tiff);
+  // An error while looking for the next image (a directory cut off or
+  // garbled) ends the images as the last one does, but is damage.
+  if (problem.empty() && !messages.first.empty()) problem = messages.first;
   if (problem.empty() && subgrids.empty()) problem = "it holds no full-resolution image";
   if (!problem.empty()) {
-    if (!messages.first.empty()) problem += " (" + messages.first + ")";
+    if (!messages.first.empty() && problem != messages.first) problem += " (" + messages.first + ")";
     SetWhy(why, path + " is damaged: " + problem);
     return nullptr;
   }

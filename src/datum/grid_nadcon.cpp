@@ -26,6 +26,7 @@ class NadconGrid final : public HorizontalGrid {
     const NadconArea& area = table_[0];
     bounds_ = NormalisedExtent(area.yMin, area.xMin, area.yMax, area.xMax);
     firstEstimate_ = FirstEstimate::kNadcon;
+    offGrid_ = OffGrid::kFail;
   }
   NadconGrid(const NadconGrid&) = delete;
   NadconGrid& operator=(const NadconGrid&) = delete;

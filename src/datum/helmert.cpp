@@ -18,7 +18,12 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // a transformation with zero parameters, metres.
 constexpr double kSameAxisM = 1e-3;
 
-bool UsesRotation(int method) { return method != kMethodGeocentricTranslations; }
+bool IsMolodensky(int method) {
+  return method == kMethodMolodensky || method == kMethodAbridgedMolodensky;
+}
+bool UsesRotation(int method) {
+  return method != kMethodGeocentricTranslations && !IsMolodensky(method);
+}
 bool UsesPoint(int method) {
   return method == kMethodMolodenskyBadekasCf || method == kMethodMolodenskyBadekasPv;
 }
@@ -31,13 +36,15 @@ bool CoordinateFrame(int method) {
 bool IsHelmertMethod(int method) {
   return method == kMethodGeocentricTranslations || method == kMethodPositionVector ||
          method == kMethodCoordinateFrame || method == kMethodMolodenskyBadekasCf ||
-         method == kMethodMolodenskyBadekasPv;
+         method == kMethodMolodenskyBadekasPv || IsMolodensky(method);
 }
 
 HelmertStep::HelmertStep(const HelmertParameters& parameters, const Ellipsoid& source,
                          const Ellipsoid& target)
     : valid_(false), identity_(false), source_(source), target_(target), T_{0, 0, 0}, P_{0, 0, 0},
-      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1) {
+      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1), method_(parameters.method), a_(source.a),
+      f_(source.f), e2_(source.f * (2 - source.f)), b_(source.a * (1 - source.f)),
+      da_(target.a - source.a), df_(target.f - source.f) {
   const int method = parameters.method;
   if (!IsHelmertMethod(method) || !source_.Valid() || !target_.Valid()) return;
   T_[0] = parameters.tx;
@@ -114,6 +121,7 @@ StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double
     *outLat = latDeg;
     return StepStatus::kOk;
   }
+  if (IsMolodensky(method_)) return ApplyMolodensky(forward, lonDeg, latDeg, outLon, outLat);
   const Geocentric& from = forward ? source_ : target_;
   const Geocentric& to = forward ? target_ : source_;
   double X[3];
@@ -126,10 +134,46 @@ StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double
   }
   double phi = 0;
   double lam = 0;
-  double h = 0;
-  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, &h)) return StepStatus::kNoResult;
+  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, nullptr)) return StepStatus::kNoResult;
   *outLon = lam * kRadToDeg;
   *outLat = phi * kRadToDeg;
+  return StepStatus::kOk;
+}
+
+StepStatus HelmertStep::ApplyMolodensky(bool forward, double lonDeg, double latDeg, double* outLon,
+                                        double* outLat) const {
+  // Legend: phi, lam the point (radians), nu and rho the radii of curvature
+  // in the prime vertical and the meridian on the source ellipsoid, h = 0.
+  const double phi = latDeg * kDegToRad;
+  const double lam = lonDeg * kDegToRad;
+  const double sinPhi = std::sin(phi);
+  const double cosPhi = std::cos(phi);
+  const double sinLam = std::sin(lam);
+  const double cosLam = std::cos(lam);
+  const double W2 = 1 - e2_ * sinPhi * sinPhi;
+  const double nu = a_ / std::sqrt(W2);
+  const double rho = a_ * (1 - e2_) / (W2 * std::sqrt(W2));
+  const double north = -T_[0] * sinPhi * cosLam - T_[1] * sinPhi * sinLam + T_[2] * cosPhi;
+  double dPhi = 0;  // radians
+  if (method_ == kMethodMolodensky) {
+    // GN 7-2, Molodensky: dphi = (north + da nu e2 sin cos / a
+    //                            + df (rho a/b + nu b/a) sin cos) / (rho + h)
+    dPhi = (north + da_ * (nu * e2_ * sinPhi * cosPhi) / a_ +
+            df_ * (rho * (a_ / b_) + nu * (b_ / a_)) * sinPhi * cosPhi) / rho;
+  } else {
+    // GN 7-2, abridged Molodensky: dphi = (north + (a df + f da) sin 2phi) / rho
+    dPhi = (north + (a_ * df_ + f_ * da_) * 2 * sinPhi * cosPhi) / rho;
+  }
+  // dlam = (-tX sin lam + tY cos lam) / ((nu + h) cos phi), both forms
+  const double dLam = (-T_[0] * sinLam + T_[1] * cosLam) / (nu * cosPhi);
+  const double sign = forward ? 1 : -1;
+  const double lat = latDeg + sign * dPhi * kRadToDeg;
+  const double lon = lonDeg + sign * dLam * kRadToDeg;
+  if (!std::isfinite(lon) || !(std::fabs(lat) <= 90) || !(std::fabs(latDeg) < 90)) {
+    return StepStatus::kNoResult;
+  }
+  *outLon = lon;
+  *outLat = lat;
   return StepStatus::kOk;
 }
 

@@ -13,19 +13,25 @@
 //             Molodensky-Badekas, R = I and M = 1 for geocentric translations.
 //   inverse:  Xs = P + R^T (Xt - T - P) / M.
 // The inverse departs from EPSG's reversal (the forward with every parameter
-// negated, which differs from it by up to millimetres for large rotations):
-// it is the transpose of the same linearised matrix and a division by the
-// same scale, the reversal the widely used open-source peer applies, so that
-// a transformation and its reverse agree with that peer to well below a
-// millimetre.  R^T is not the exact inverse of R (R^T R = I + O(rot^2)), so
+// negated, which differs from it by millimetres, and by 0.1 m for the
+// largest rotations of the registry, EPSG:1957): it is the transpose of the
+// same linearised matrix and a division by the same scale, the reversal
+// PROJ applies, so that a transformation and its reverse agree with PROJ to
+// well below a millimetre.  R^T is not the exact inverse of R (R^T R = I + O(rot^2)), so
 // Inverse(Forward(x)) returns x only to about rot^2 * 6.4e6 m (0.15 mm for
 // a rotation of 1", 4 mm for 5", rotations in radians in the product).
 //
 // A transformation whose parameters are all zero between two ellipsoids
 // whose axes agree to a millimetre (GRS 1980 and WGS 84: 0.1 mm in the
-// semi-minor axis) is the identity, as the peer runs it: EPSG states such
-// transformations as "no change"; the ellipsoid change would move points by
-// a tenth of a millimetre.
+// semi-minor axis) is the identity, as PROJ runs it (the change of
+// ellipsoid would move points by a tenth of a millimetre).
+//
+// Molodensky (9604) and abridged Molodensky (9605), also in IOGP Guidance
+// Note 7-2, shift the geographic coordinates directly by the translations
+// and the differences of the ellipsoids (da = a_t - a_s, df = f_t - f_s),
+// height 0.  Their reversal subtracts the shift computed at the given
+// point with the same parameters, as PROJ does (EPSG's reversal, the
+// parameters negated and the ellipsoids swapped, differs by 0.0003").
 #pragma once
 
 #include "datum/geocentric.h"
@@ -40,6 +46,8 @@ inline constexpr int kMethodPositionVector = 9606;             // geog2D domain
 inline constexpr int kMethodCoordinateFrame = 9607;            // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasCf = 9636;        // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasPv = 1063;        // geog2D domain
+inline constexpr int kMethodMolodensky = 9604;
+inline constexpr int kMethodAbridgedMolodensky = 9605;
 
 // True for the method codes listed above.
 bool IsHelmertMethod(int method);
@@ -58,7 +66,8 @@ class HelmertStep {               // prepared once, immutable
   // datum -> the same on the target datum; the output longitude is in
   // [-180, 180] (an identity step returns the point as given).  kNoResult
   // (outputs NaN) for a latitude outside [-90, 90], a longitude that is not
-  // finite, or an invalid step.
+  // finite, or an invalid step.  The Molodensky methods add their shift to
+  // the longitude without wrapping it and give kNoResult at a pole.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
   // Target datum -> source datum, the reversal described above.
   StepStatus Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const;
@@ -70,6 +79,8 @@ class HelmertStep {               // prepared once, immutable
 
  private:
   StepStatus Apply(bool forward, double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  StepStatus ApplyMolodensky(bool forward, double lonDeg, double latDeg, double* outLon,
+                             double* outLat) const;
 
   bool valid_;
   bool identity_;   // all parameters zero, ellipsoids alike (see above)
@@ -79,6 +90,10 @@ class HelmertStep {               // prepared once, immutable
   double P_[3];     // evaluation point, metres (0 but for Molodensky-Badekas)
   double R_[3][3];  // rotation in the position-vector form, rotations in radians
   double M_;        // scale, 1 + ds 10^-6
+  int method_;
+  // Molodensky: the source ellipsoid and the differences to the target.
+  double a_, f_, e2_, b_;  // metres, flattening, e^2, semi-minor axis (metres)
+  double da_, df_;         // a_t - a_s (metres), f_t - f_s
 };
 
 }  // namespace zonvert::datum

@@ -37,23 +37,40 @@ enum class FirstEstimate {
   kNadcon,
 };
 
+// What an estimate that leaves the grid after the first pass ends in.
+enum class OffGrid {
+  // The status of that forward step (kOutside): NADCON's rule.
+  kFail,
+  // kOk with that estimate.  The target's own shift was found (the first
+  // pass), so the target lies in the grid and its preimage within a shift
+  // of it, just beyond an edge; the estimate then is x' - d(x') or a
+  // later one, in error by the change of the shift over the length of
+  // the shift: far below a millimetre for these grids.  PROJ's rule too.
+  kKeepEstimate,
+};
+
 // The inverse of `shiftAt` at (lon, lat), degrees.  `shiftAt(lon, lat,
 // &dLon, &dLat)` returns the step status at a point and, on kOk, the shift
 // in degrees that the forward step adds (east and north positive).  On
 // kOk (*outLon, *outLat) is the converged estimate; otherwise the status
 // of the first forward step that failed (later passes would repeat it on
-// the same estimate) or kNoConvergence after the last pass, and the
+// the same estimate; but see OffGrid) or kNoConvergence after the last pass, and the
 // outputs are left alone.  A residual that is not a number never counts as
 // converged.
 template <class ShiftAt>
-StepStatus InvertShift(const ShiftAt& shiftAt, FirstEstimate first, double lon, double lat,
-                       double* outLon, double* outLat) {
+StepStatus InvertShift(const ShiftAt& shiftAt, FirstEstimate first, OffGrid offGrid, double lon,
+                       double lat, double* outLon, double* outLat) {
   double eLon = lon;  // estimate of the point whose forward image is (lon, lat)
   double eLat = lat;
   for (int pass = 0; pass < kInverseMaxPasses; ++pass) {
     double dLon = 0.0;
     double dLat = 0.0;
     const StepStatus status = shiftAt(eLon, eLat, &dLon, &dLat);
+    if (status == StepStatus::kOutside && pass > 0 && offGrid == OffGrid::kKeepEstimate) {
+      *outLon = eLon;
+      *outLat = eLat;
+      return StepStatus::kOk;
+    }
     if (status != StepStatus::kOk) return status;
     const double imageLon = eLon + dLon;
     const double imageLat = eLat + dLat;

@@ -27,6 +27,8 @@ struct Subgrid {
   double dLat;        // row spacing, degrees, > 0
   std::int32_t cols;  // at least 2
   std::int32_t rows;  // at least 2
+  double east = 0.0;  // longitude of the last column (set when the grid is made)
+  double north = 0.0; // latitude of the last row
   // Per node, rows from south to north, columns from west to east: the
   // latitude shift (north positive) then the longitude shift (EAST
   // positive), arc-seconds.

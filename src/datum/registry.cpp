@@ -21,6 +21,7 @@ constexpr char kGeodeticFile[] = "geodetic.csv";
 constexpr char kOperationsFile[] = "operations.csv";
 constexpr std::string_view kVersionStart = "# EPSG dataset ";
 constexpr std::string_view kInverseMark = ":inverse";
+constexpr char kGridSeparator = '|';  // between grid names, which may hold blanks
 constexpr double kMaxLatDeg = 90.0;
 constexpr double kMaxLonDeg = 180.0;
 constexpr double kFullTurnDeg = 360.0;
@@ -65,7 +66,18 @@ bool IsDigits(std::string_view text) {
 
 // One CSV record's fields; a quoted field may hold commas and doubled quotes.
 std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields(1);
+  std::vector<std::string> fields;
+  if (line.find('"') == std::string_view::npos) {  // most rows: the text between commas
+    fields.reserve(32);
+    std::size_t start = 0;
+    for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
+      fields.emplace_back(line.substr(start, comma - start));
+      start = comma + 1;
+    }
+    fields.emplace_back(line.substr(start));
+    return fields;
+  }
+  fields.emplace_back();
   bool quoted = false;
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
@@ -89,13 +101,14 @@ std::vector<std::string> SplitCsv(std::string_view line) {
   return fields;
 }
 
-std::vector<std::string_view> SplitBlanks(std::string_view text) {
+// The non-empty words of `text` between `separator`s.
+std::vector<std::string_view> SplitWords(std::string_view text, char separator) {
   std::vector<std::string_view> words;
   std::size_t i = 0;
   while (i < text.size()) {
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == separator) ++i;
     const std::size_t start = i;
-    while (i < text.size() && text[i] != ' ') ++i;
+    while (i < text.size() && text[i] != separator) ++i;
     if (i > start) words.push_back(text.substr(start, i - start));
   }
   return words;
@@ -420,6 +433,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     if (problem.empty()) problem = ParseInt(f[5], &op.targetCrs);
     op.accuracy = std::numeric_limits<double>::quiet_NaN();
     if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
+    if (problem.empty() && op.accuracy < 0.0) problem = "the accuracy is negative";
     const std::string* area[4] = {&f[7], &f[8], &f[9], &f[10]};
     if (problem.empty()) problem = ParseArea(area, &op.area);
     double* const numbers[] = {&op.helmert.tx, &op.helmert.ty, &op.helmert.tz, &op.helmert.rx,
@@ -434,7 +448,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       problem = "method " + f[3] + " is not a Helmert method";
     }
     if (problem.empty() && op.kind == OperationKind::kGrid) {
-      for (const std::string_view word : SplitBlanks(f[24])) {
+      for (const std::string_view word : SplitWords(f[24], kGridSeparator)) {
         bool inverse = false;
         const std::string_view name = WithoutInverse(word, &inverse);
         op.grids.push_back(GridName{std::string(name), inverse});
@@ -442,7 +456,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       if (op.grids.empty()) problem = "a grid operation names no grid";
     }
     if (problem.empty() && op.kind == OperationKind::kConcatenated) {
-      for (const std::string_view word : SplitBlanks(f[25])) {
+      for (const std::string_view word : SplitWords(f[25], ' ')) {
         bool inverse = false;
         const std::string code(WithoutInverse(word, &inverse));
         int step = 0;
@@ -513,8 +527,10 @@ bool Registry::Index(std::string* why) {
         return false;
       }
     }
-    links_[op.sourceCrs].emplace_back(i, false);
-    if (op.targetCrs != op.sourceCrs) links_[op.targetCrs].emplace_back(i, true);
+    const int sourceDatum = Crs(op.sourceCrs)->datumCode;
+    const int targetDatum = Crs(op.targetCrs)->datumCode;
+    links_[sourceDatum].emplace_back(i, false);
+    if (targetDatum != sourceDatum) links_[targetDatum].emplace_back(i, true);
   }
   return true;
 }
@@ -595,30 +611,40 @@ std::vector<Registry::Path> Registry::Paths(int fromCrs, int toCrs) const {
     if (IntersectExtents(from->area, to->area, &path.area)) paths.push_back(std::move(path));
     return paths;
   }
-  const auto links = links_.find(fromCrs);
-  if (links != links_.end()) {
+  // The records between the two CRSs themselves; else those between other
+  // CRSs of the two datums, which work on the same normalised coordinates.
+  const auto links = links_.find(from->datumCode);
+  if (links == links_.end()) return paths;
+  for (const bool sameCrss : {true, false}) {
     for (const auto& [index, reversed] : links->second) {
       const OperationRecord& record = operations_[index];
-      if ((reversed ? record.sourceCrs : record.targetCrs) == toCrs) paths.push_back(Direct(record, reversed));
+      const int start = reversed ? record.targetCrs : record.sourceCrs;
+      const int end = reversed ? record.sourceCrs : record.targetCrs;
+      const bool match = sameCrss ? start == fromCrs && end == toCrs
+                                  : Crs(end)->datumCode == to->datumCode;
+      if (match) paths.push_back(Direct(record, reversed));
     }
+    if (!paths.empty()) return paths;
   }
-  if (paths.empty()) paths = IndirectPaths(fromCrs, toCrs);
-  return paths;
+  return IndirectPaths(fromCrs, toCrs);
 }
 
 std::vector<Registry::Path> Registry::IndirectPaths(int fromCrs, int toCrs) const {
   std::vector<Path> paths;
-  const auto first = links_.find(fromCrs);
+  const GeographicCrs* from = Crs(fromCrs);
+  const GeographicCrs* to = Crs(toCrs);
+  if (from == nullptr || to == nullptr) return paths;
+  const auto first = links_.find(from->datumCode);
   if (first == links_.end()) return paths;
   for (const auto& [index1, reversed1] : first->second) {
     const OperationRecord& record1 = operations_[index1];
-    const int middle = reversed1 ? record1.sourceCrs : record1.targetCrs;
-    if (middle == fromCrs || middle == toCrs) continue;
+    const int middle = Crs(reversed1 ? record1.sourceCrs : record1.targetCrs)->datumCode;
+    if (middle == from->datumCode || middle == to->datumCode) continue;
     const auto second = links_.find(middle);
     if (second == links_.end()) continue;
     for (const auto& [index2, reversed2] : second->second) {
       const OperationRecord& record2 = operations_[index2];
-      if ((reversed2 ? record2.sourceCrs : record2.targetCrs) != toCrs) continue;
+      if (Crs(reversed2 ? record2.sourceCrs : record2.targetCrs)->datumCode != to->datumCode) continue;
       Path path{};
       if (!IntersectExtents(record1.area, record2.area, &path.area)) continue;
       Expand(record1, reversed1, &path.steps);

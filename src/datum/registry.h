@@ -95,17 +95,21 @@ class Registry {                  // loaded once per context; immutable
     std::vector<std::pair<const OperationRecord*, bool>> operations;
   };
   // The operations from `from` to `to`, unranked: every record between the
-  // two, in either direction; where there is none, the paths through one
-  // intermediate geographic CRS (IndirectPaths).  Two CRSs of one datum
+  // two, in either direction; where there is none, every record between
+  // other CRSs of the two datums (a CRS's datum fixes its prime meridian,
+  // so records of a sibling CRS, such as the longitude-first twin, work on
+  // the same normalised coordinates); where there is none either, the paths
+  // through one intermediate datum (IndirectPaths).  Two CRSs of one datum
   // (and a CRS with itself) have a single path without steps, accuracy 0,
-  // over the intersection of their areas.  Empty when either is no CRS of the
-  // registry or nothing connects them.
+  // over the intersection of their areas.  Empty when either is no CRS of
+  // the registry or nothing connects them.
   std::vector<Path> Paths(int fromCrs, int toCrs) const;
-  // The paths from `from` to `to` through one intermediate CRS, as PROJ
-  // builds them: a record from `from` to C followed by one from C to `to`
-  // (either direction each), accuracy the sum (NaN when either is unknown),
-  // area the intersection of the two areas; pairs whose areas do not meet
-  // are left out.
+  // The paths from `from` to `to` through one intermediate datum, as PROJ
+  // builds them through an intermediate CRS: a record from `from`'s datum
+  // to another datum followed by one from there to `to`'s datum (either
+  // direction each), accuracy the sum (NaN when either is unknown), area the
+  // intersection of the two areas; pairs whose areas do not meet are left
+  // out.
   std::vector<Path> IndirectPaths(int fromCrs, int toCrs) const;
 
   const std::vector<GeographicCrs>& Crss() const { return crss_; }            // by code
@@ -126,8 +130,8 @@ class Registry {                  // loaded once per context; immutable
   std::unordered_map<int, std::size_t> crsIndex_;
   std::unordered_map<int, std::size_t> operationIndex_;
   std::unordered_map<int, int> datumCrs_;
-  // CRS code -> the records with that CRS at one end: (record index,
-  // reversed), reversed when the CRS is the record's target.
+  // Datum code -> the records with a CRS of that datum at one end: (record
+  // index, reversed), reversed when it is the record's target.
   std::unordered_map<int, std::vector<std::pair<std::size_t, bool>>> links_;
 };
 

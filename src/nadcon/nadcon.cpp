@@ -384,16 +384,6 @@ bool NadconLocate(const NadconAreaTable& table, double lon, double lat, NadconCe
   return false;
 }
 
-double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y) {
-  // shift = a + b X + c Y + d X Y over the unit cell, evaluated in this
-  // order so that every platform gets the same bits.
-  const double a = z1;
-  const double b = static_cast<double>(z2) - z1;                // along the row, eastward
-  const double c = static_cast<double>(z3) - z1;                // across rows, northward
-  const double d = ((static_cast<double>(z4) - z2) - z3) + z1;  // twist
-  return ((d * X * Y + b * X) + c * Y) + a;
-}
-
 bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
                        int col, double rowF, double colF, double* shift) {
   std::uint64_t offset = 0;

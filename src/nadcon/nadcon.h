@@ -190,7 +190,16 @@ bool NadconLocate(const NadconAreaTable& table, double lon, double lat, NadconCe
 // Bilinear interpolation of the four node values of a cell: z1 at (row,
 // col), z2 at (row, col+1), z3 at (row+1, col), z4 at (row+1, col+1);
 // X and Y are the fractional offsets inside the cell.  Arc-seconds.
-double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y);
+// Inline: the datum grids call it twice per shift in their inner loop.
+inline double NadconBilinear(float z1, float z2, float z3, float z4, double X, double Y) {
+  // shift = a + b X + c Y + d X Y over the unit cell, evaluated in this
+  // order so that every platform gets the same bits.
+  const double a = z1;
+  const double b = static_cast<double>(z2) - z1;                // along the row, eastward
+  const double c = static_cast<double>(z3) - z1;                // across rows, northward
+  const double d = ((static_cast<double>(z4) - z2) - z3) + z1;  // twist
+  return ((d * X * Y + b * X) + c * Y) + a;
+}
 
 // The interpolated shift at a cell of one grid file held in memory (`size`
 // bytes from `data`), arc-seconds.  False when a node value lies beyond

@@ -76,11 +76,12 @@ const std::string kOperationsBody =
     "tx,ty,tz,rx,ry,rz,ds,px,py,pz,dlat,dlon,grids,steps\n"
     "# EPSG dataset test\n"
     "101,A to B,helmert,9603,1,2,1,0,-10,10,10,\"Area, A\",-8,160,176,0,0,0,0,0,0,0,,,,\n"
-    "102,B to C,grid,9615,2,3,,5,5,20,20,C part,,,,,,,,,,,,,x.gsb y.tif:inverse,\n"
+    "102,B to C,grid,9615,2,3,,5,5,20,20,C part,,,,,,,,,,,,,x 1.gsb|y.tif:inverse,\n"
     "103,A to C,concatenated,,1,3,3,5,5,10,10,AC,,,,,,,,,,,,,,101 102\n"
     "104,D to B,offsets,9619,5,2,2,0,170,10,-170,D,,,,,,,,,,,-18,4.4,,\n"
     "108,B to C (2),helmert,9606,2,3,0.5,0,0,20,20,C,1,2,3,0.1,0.2,0.3,1.5,0,0,0,,,,\n"
-    "109,B to C (3),null,9603,2,3,0,50,50,60,60,far,0,0,0,0,0,0,0,0,0,0,,,,\n";
+    "109,B to C (3),null,9603,2,3,0,50,50,60,60,far,0,0,0,0,0,0,0,0,0,0,,,,\n"
+    "110,A (lon-lat) to B,helmert,9603,4,2,5,-50,-50,-40,-40,south,1,1,1,0,0,0,0,0,0,0,,,,\n";
 
 std::unique_ptr<const Registry> Fixture(std::string* why) {
   return Registry::Parse(Seal("geodetic.csv", kGeodeticBody), Seal("operations.csv", kOperationsBody), why);
@@ -223,18 +224,51 @@ TEST(RegistryShipped, KnownOperations) {
   EXPECT_EQ(Shipped().Operation(4326), nullptr);
 }
 
-TEST(RegistryShipped, PathsBetweenNad27AndWgs84) {
-  std::set<std::pair<int, bool>> forward;
-  for (const Registry::Path& path : Shipped().Paths(4267, 4326)) {
-    ASSERT_EQ(path.operations.size(), 1u);  // direct records exist: no paths through a third CRS
-    forward.insert(Codes(path.operations)[0]);
+// Direct records, in either direction: a path each, named by the record.
+TEST(RegistryShipped, DirectPaths) {
+  struct Case {
+    int from, to, code;
+    bool reversed;
+  };
+  const Case cases[] = {
+      {4267, 4326, 15851, false},  // NADCON conus, 5 m
+      {4267, 4326, 1173, false},   // Helmert, 10 m
+      {4326, 4267, 1173, true},
+      {4326, 4267, 15851, true},
+      {4267, 4269, 1241, false},
+      // The lon-lat twin of RGF93 v1 takes the records of RGF93 v1.
+      {7084, 4275, 15958, false},
+  };
+  for (const Case& c : cases) {
+    bool found = false;
+    for (const Registry::Path& path : Shipped().Paths(c.from, c.to)) {
+      ASSERT_EQ(path.operations.size(), 1u);  // direct records exist: no paths through a third datum
+      found = found || Codes(path.operations)[0] == std::pair{c.code, c.reversed};
+    }
+    EXPECT_TRUE(found) << c.from << " to " << c.to << ": EPSG:" << c.code;
   }
-  EXPECT_TRUE(forward.count({15851, false}));  // NADCON conus
-  EXPECT_TRUE(forward.count({1173, false}));   // Helmert, 10 m
-  std::set<std::pair<int, bool>> backward;
-  for (const Registry::Path& path : Shipped().Paths(4326, 4267)) backward.insert(Codes(path.operations)[0]);
-  EXPECT_TRUE(backward.count({1173, true}));
-  EXPECT_TRUE(backward.count({15851, true}));
+}
+
+// DHDN to NTF: no record between them; through a third datum each path
+// chains, sums the accuracies and keeps to both areas.
+TEST(RegistryShipped, PathsThroughAThirdDatum) {
+  const auto paths = Shipped().Paths(4314, 4275);
+  ASSERT_FALSE(paths.empty());
+  const auto datumOf = [](int crs) { return Shipped().Crs(crs)->datumCode; };
+  for (const Registry::Path& path : paths) {
+    ASSERT_EQ(path.operations.size(), 2u);
+    const auto& [first, firstReversed] = path.operations[0];
+    const auto& [second, secondReversed] = path.operations[1];
+    SCOPED_TRACE(std::to_string(first->code) + " " + std::to_string(second->code));
+    EXPECT_EQ(datumOf(firstReversed ? first->targetCrs : first->sourceCrs), 6314);
+    EXPECT_EQ(datumOf(firstReversed ? first->sourceCrs : first->targetCrs),
+              datumOf(secondReversed ? second->targetCrs : second->sourceCrs));
+    EXPECT_EQ(datumOf(secondReversed ? second->sourceCrs : second->targetCrs), 6275);
+    const double sum = first->accuracy + second->accuracy;
+    EXPECT_TRUE(std::isnan(sum) ? std::isnan(path.accuracy) : path.accuracy == sum);
+    EXPECT_GE(path.area.south, std::max(first->area.south, second->area.south));
+    EXPECT_LE(path.area.north, std::min(first->area.north, second->area.north));
+  }
 }
 
 TEST(RegistryShipped, ConcatenatedRecordsArePathsOfTheirSteps) {
@@ -317,6 +351,15 @@ TEST(RegistryPaths, DirectConcatenatedAndSameDatum) {
   std::string why;
   const auto registry = Fixture(&why);
   ASSERT_NE(registry, nullptr) << why;
+  // Fields as written: a quoted comma, grid names with blanks, no accuracy.
+  EXPECT_EQ(registry->Operation(101)->areaName, "Area, A");
+  const OperationRecord& grid = *registry->Operation(102);
+  ASSERT_EQ(grid.grids.size(), 2u);
+  EXPECT_EQ(grid.grids[0].name, "x 1.gsb");
+  EXPECT_FALSE(grid.grids[0].inverse);
+  EXPECT_EQ(grid.grids[1].name, "y.tif");
+  EXPECT_TRUE(grid.grids[1].inverse);
+  EXPECT_TRUE(std::isnan(grid.accuracy));
   // A to C: the concatenated record only (a direct one exists).
   const auto ac = registry->Paths(1, 3);
   ASSERT_EQ(ac.size(), 1u);
@@ -332,6 +375,15 @@ TEST(RegistryPaths, DirectConcatenatedAndSameDatum) {
     EXPECT_TRUE(same[0].steps.empty());
     EXPECT_EQ(same[0].accuracy, 0.0);
   }
+  // The records of the CRSs themselves first, else those of other CRSs of
+  // their datums (A and its lon-lat twin share datum 11).
+  EXPECT_EQ(Codes(registry->Paths(1, 2).at(0).operations), (Steps{{101, false}}));
+  EXPECT_EQ(registry->Paths(1, 2).size(), 1u);
+  EXPECT_EQ(Codes(registry->Paths(2, 4).at(0).operations), (Steps{{110, true}}));
+  EXPECT_EQ(registry->Paths(2, 4).size(), 1u);
+  const auto twin = registry->Paths(4, 3);
+  ASSERT_EQ(twin.size(), 1u);
+  EXPECT_EQ(Codes(twin[0].steps), (Steps{{101, false}, {102, false}}));
   EXPECT_TRUE(registry->Paths(1, 99).empty());
   EXPECT_TRUE(registry->Paths(99, 1).empty());
   EXPECT_EQ(registry->CrsOfDatum(15), 7);  // Greenwich and degrees before the Paris CRS
@@ -342,7 +394,8 @@ TEST(RegistryPaths, ThroughOneIntermediateCrs) {
   const auto registry = Fixture(&why);
   ASSERT_NE(registry, nullptr) << why;
   // A to C through B: 101 with 102 (accuracy unknown), 101 with 108; 101
-  // with 109 is left out, their areas do not meet.
+  // with 109, and 110 (from A's twin) with any, are left out: their areas
+  // do not meet.
   const auto paths = registry->IndirectPaths(1, 3);
   ASSERT_EQ(paths.size(), 2u);
   for (const Registry::Path& path : paths) {
@@ -419,10 +472,11 @@ TEST(RegistryDamaged, RefusedWithAReason) {
       {true, "7,E,15", "6,E,15", true, "EPSG:6 is given twice"},
       {false, "101,A to B,helmert,9603,1,2", "101,A to B,helmert,9603,1,99", true, "EPSG:101: its source or target"},
       {false, "101,A to B,helmert,9603", "101,A to B,helmert,9613", true, "9613 is not a Helmert method"},
+      {false, "helmert,9603,1,2,1,", "helmert,9603,1,2,-1,", true, "the accuracy is negative"},
       {false, ",101 102\n", ",102 101\n", true, "EPSG:103: its step EPSG:102 does not start"},
       {false, ",101 102\n", ",101 999\n", true, "its step EPSG:999 is no single operation"},
       {false, ",101 102\n", ",101\n", true, "EPSG:103: its steps do not end at its target"},
-      {false, "x.gsb y.tif:inverse", "", true, "a grid operation names no grid"},
+      {false, "x 1.gsb|y.tif:inverse", "|", true, "a grid operation names no grid"},
       {false, "109,B to C (3),null", "109,B to C (3),nothing", true, "unknown kind 'nothing'"},
       {false, "109,B to C (3)", "108,B to C (3)", true, "EPSG:108 is given twice"},
       {false, "-8,160,176", "-8,160", true, "the row has 25 fields, the header 26"},

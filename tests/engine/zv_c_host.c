@@ -1,6 +1,6 @@
-/* A C program against zv.h and libzv: the header compiles as C, and one
- * zone converts a point both ways through the shared library and gives
- * its WKT.
+/* A C program against zv.h and libzv: the header compiles as C, one zone
+ * converts a point both ways through the shared library and gives its
+ * WKT, and a transformer between datums names its operation.
  * Usage: zv_c_host DATA_DIR */
 #include <math.h>
 #include <stdio.h>
@@ -44,6 +44,18 @@ int main(int argc, char **argv) {
       strncmp(wkt, "PROJCRS[", 8) != 0 || strlen(wkt) != length) {
     failed = 1;
   }
+  /* NAD 27 to WGS 84: a registry operation, described. */
+  zv_transformer_options topt;
+  zv_transformer_options_init(&topt);
+  topt.operation = "EPSG:1173";
+  zv_transformer *t = zv_transformer_open(context, "nad27", "wgs84", &topt, error, sizeof error);
+  zv_operation_info info;
+  if (t == NULL || zv_transformer_datum_step(t) != ZV_DATUM_OPERATION ||
+      zv_transformer_operation_count(t) != 1 || zv_transformer_describe(t, 0, &info) != 1 ||
+      strcmp(info.code, "EPSG:1173") != 0 || info.accuracy != 10.0 || info.available != 1) {
+    failed = 1;
+  }
+  zv_transformer_close(t);
   printf("%.3f %.3f %s\n", x[0], y[0], zv_status_text(status[1]));
   zv_zone_close(zone);
   zv_context_close(context);

@@ -5,7 +5,8 @@ Usage: make_seeds.py SOURCE_DIR GRID_DIR OUT_DIR
 
 Reads parameter records from SOURCE_DIR/template/con_dos.asc and grid files
 from GRID_DIR (*.las, *.los) at run time and writes OUT_DIR/parameter_file,
-OUT_DIR/lldrv_str, OUT_DIR/nadcon_grids, OUT_DIR/calls and OUT_DIR/line_reader.  The control values of each
+OUT_DIR/lldrv_str, OUT_DIR/nadcon_grids, OUT_DIR/datum_grids, OUT_DIR/calls and
+OUT_DIR/line_reader.  The control values of each
 target are taken from the end of its input, the first consumed from the
 last byte, so each seed ends with them in reverse order.
 """
@@ -151,11 +152,98 @@ def line_reader_seeds(out_dir):
                   text + bytes(rng.randrange(256) for _ in range(24)))
 
 
+def ntv2_bytes(big):
+    """An NTv2 file of a parent (3 x 3 nodes) and a child (3 x 3 nodes)."""
+    e = ">" if big else "<"
+    out = b""
+
+    def key(k):
+        return k.encode().ljust(8)
+
+    def rec_int(k, v):
+        return key(k) + struct.pack(e + "i", v) + b"\0" * 4
+
+    def rec_text(k, v):
+        return key(k) + v.encode().ljust(8)
+
+    def rec_double(k, v):
+        return key(k) + struct.pack(e + "d", v)
+
+    out += rec_int("NUM_OREC", 11) + rec_int("NUM_SREC", 11) + rec_int("NUM_FILE", 2)
+    out += rec_text("GS_TYPE", "SECONDS") + rec_text("VERSION", "NTv2.0")
+    out += rec_text("SYSTEM_F", "A") + rec_text("SYSTEM_T", "B")
+    for k in ("MAJOR_F", "MINOR_F", "MAJOR_T", "MINOR_T"):
+        out += rec_double(k, 6378137.0)
+    # name, parent, S, N, E, W (positive west), increments, arc-seconds
+    for name, parent, s, n, east, west, inc in (("P", "NONE", 180000, 187200, -43200, -36000, 3600),
+                                               ("C", "P", 181800, 183600, -41400, -39600, 900)):
+        out += rec_text("SUB_NAME", name) + rec_text("PARENT", parent)
+        out += rec_text("CREATED", "") + rec_text("UPDATED", "")
+        for k, v in (("S_LAT", s), ("N_LAT", n), ("E_LONG", east), ("W_LONG", west),
+                     ("LAT_INC", inc), ("LONG_INC", inc)):
+            out += rec_double(k, float(v))
+        count = ((n - s) // inc + 1) * ((west - east) // inc + 1)
+        out += rec_int("GS_COUNT", count)
+        for i in range(count):
+            out += struct.pack(e + "ffff", 1.0 + 0.01 * i, 2.0 - 0.01 * i, 0.0, 0.0)
+    return out + rec_text("END", "")
+
+
+def tiff_bytes():
+    """A little-endian GeoTIFF of 4 x 3 pixels, two float32 bands in one strip."""
+    width, height = 4, 3
+    pixels = b"".join(struct.pack("<ff", 1.0 + 0.1 * i, 2.0 - 0.1 * i) for i in range(width * height))
+    metadata = (b'<GDALMetadata><Item name="TYPE">HORIZONTAL_OFFSET</Item>'
+                b'<Item name="DESCRIPTION" sample="0" role="description">latitude_offset</Item>'
+                b'<Item name="DESCRIPTION" sample="1" role="description">longitude_offset</Item>'
+                b'<Item name="positive_value" sample="1">west</Item></GDALMetadata>\0')
+    extra = [  # (tag, type, count, bytes) of values stored after the directory
+        (258, 3, 2, struct.pack("<HH", 32, 32)),
+        (339, 3, 2, struct.pack("<HH", 3, 3)),
+        (33550, 12, 3, struct.pack("<3d", 0.5, 0.5, 0.0)),
+        (33922, 12, 6, struct.pack("<6d", 0, 0, 0, 9.75, 52.25, 0)),
+        (34735, 3, 8, struct.pack("<8H", 1, 1, 0, 1, 1025, 0, 1, 1)),
+        (42112, 2, len(metadata), metadata),
+    ]
+    inline = {256: (3, width), 257: (3, height), 259: (3, 1), 262: (3, 1), 277: (3, 2),
+              278: (3, height), 284: (3, 1)}
+    count = len(inline) + len(extra) + 2  # and StripOffsets, StripByteCounts
+    ifd_size = 2 + 12 * count + 4
+    data_at = 8 + ifd_size
+    blobs = b""
+    entries = []
+    for tag, typ, n, payload in extra:
+        if len(payload) <= 4:  # a value of 4 bytes or fewer is held in the entry
+            entries.append((tag, typ, n, payload.ljust(4, b"\0")))
+            continue
+        entries.append((tag, typ, n, struct.pack("<I", data_at + len(blobs))))
+        blobs += payload + (b"\0" if len(payload) % 2 else b"")
+    strip_at = data_at + len(blobs)
+    entries.append((273, 4, 1, struct.pack("<I", strip_at)))
+    entries.append((279, 4, 1, struct.pack("<I", len(pixels))))
+    for tag, (typ, value) in inline.items():
+        entries.append((tag, typ, 1, struct.pack("<HH", value, 0)))
+    entries.sort()
+    ifd = struct.pack("<H", len(entries))
+    for tag, typ, n, value in entries:
+        ifd += struct.pack("<HHI", tag, typ, n) + value
+    ifd += struct.pack("<I", 0)
+    return b"II*\0" + struct.pack("<I", 8) + ifd + blobs + pixels
+
+
+def datum_grid_seeds(out_dir):
+    directory = os.path.join(out_dir, "datum_grids")
+    write(directory, "ntv2-le", ntv2_bytes(False))
+    write(directory, "ntv2-be", ntv2_bytes(True))
+    write(directory, "geotiff", tiff_bytes())
+
+
 def main():
     source_dir, grid_dir, out_dir = sys.argv[1:4]
     parameter_seeds(source_dir, out_dir)
     lldrv_str_seeds(out_dir)
     nadcon_seeds(grid_dir, out_dir)
+    datum_grid_seeds(out_dir)
     calls_seeds(out_dir)
     line_reader_seeds(out_dir)
 

@@ -207,17 +207,26 @@ TEST(Helmert, ForwardInverseRoundTrips) {
                                      2464351.59, -5783466.61, 974809.81), kIntl1924, kWgs84, 5e-2},
       {"MB position vector", Params(1063, -270.933, 115.599, -360.226, 5.266, 1.238, -2.381, -5.109,
                                     2464351.59, -5783466.61, 974809.81), kIntl1924, kWgs84, 5e-2},
+      {"Molodensky", Params(9604, 84.87, 96.49, 116.95), kWgs84, kIntl1924, 1e-2},
+      {"abridged Molodensky", Params(9605, 84.87, 96.49, 116.95), kWgs84, kIntl1924, 1e-2},
   };
   const double points[][2] = {{0, 0},      {-66.08, 9.58}, {179.9999, -33}, {-179.9999, 33},
                               {12, 89.99}, {-120, -89.99}, {45, 90},        {45, -90}};
   for (const Case& c : cases) {
     const HelmertStep step(c.p, c.source, c.target);
     ASSERT_TRUE(step.Valid()) << c.name;
+    const bool molodensky = c.p.method == 9604 || c.p.method == 9605;
     for (const auto& pt : points) {
+      // Molodensky: no result at a pole (below); its reversal, the shift
+      // subtracted at the shifted point, is metres off next to a pole,
+      // where the longitude shift changes fast (PROJ's is the same).
+      if (molodensky && std::fabs(pt[1]) > 89) continue;
       SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(pt[0]) + ", " + std::to_string(pt[1]));
       double lon = 0, lat = 0, lon0 = 0, lat0 = 0;
       ASSERT_EQ(step.Forward(pt[0], pt[1], &lon, &lat), StepStatus::kOk);
-      EXPECT_LE(std::fabs(lon), 180.0);
+      if (!molodensky) {
+        EXPECT_LE(std::fabs(lon), 180.0);
+      }
       ASSERT_EQ(step.Inverse(lon, lat, &lon0, &lat0), StepStatus::kOk);
       const double metrePerDeg = 6378137.0 * kDeg;
       EXPECT_NEAR(lat0, pt[1], c.tolM / metrePerDeg);
@@ -253,7 +262,7 @@ TEST(Helmert, ConventionsAgree) {
 }
 
 // A zero transformation between GRS 1980 and WGS 84 returns the point as
-// given (no 0.1 mm ellipsoid change, as the peer runs it); between
+// given (no 0.1 mm ellipsoid change, as PROJ runs it); between
 // ellipsoids that differ it still changes the ellipsoid (metres).
 TEST(Helmert, ZeroTransformation) {
   constexpr Ellipsoid kGrs80{6378137.0, 1 / 298.257222101};
@@ -280,7 +289,7 @@ TEST(Helmert, ZeroTransformation) {
 TEST(Helmert, Refusals) {
   struct Case { const char* name; HelmertParameters p; Ellipsoid source; double lon, lat; };
   const Case cases[] = {
-      {"unknown method", Params(9604, 1, 2, 3), kIntl1924, 10, 50},
+      {"unknown method", Params(9602, 1, 2, 3), kIntl1924, 10, 50},
       {"NaN translation", Params(9606, NaN(), 2, 3), kIntl1924, 10, 50},
       {"infinite rotation", Params(9607, 1, 2, 3, INFINITY), kIntl1924, 10, 50},
       {"zero scale", Params(9606, 1, 2, 3, 0, 0, 0, -1e6), kIntl1924, 10, 50},
@@ -289,6 +298,8 @@ TEST(Helmert, Refusals) {
       {"latitude above 90", Params(9603, 1, 2, 3), kIntl1924, 10, 90.0000001},
       {"NaN latitude", Params(9603, 1, 2, 3), kIntl1924, 10, NaN()},
       {"infinite longitude", Params(9603, 1, 2, 3), kIntl1924, INFINITY, 50},
+      {"Molodensky at a pole", Params(9604, 1, 2, 3), kIntl1924, 10, 90},
+      {"abridged Molodensky at a pole", Params(9605, 1, 2, 3), kIntl1924, 10, -90},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -216,5 +216,51 @@ TEST_F(ProjHelmert, EveryGeographic2DHelmertAgreesWithPeer) {
   EXPECT_GT(compared, 0);
 }
 
+// Molodensky and abridged Molodensky, which PROJ's database does not use,
+// against PROJ's molodensky step built from the same parameters: forward
+// and reverse over a grid of points, the antimeridian included.
+TEST_F(ProjHelmert, MolodenskyAgreesWithPeer) {
+  struct Case { const char* name; int method; double tx, ty, tz; Ellipsoid source, target;
+                const char* sourceName; };
+  const Ellipsoid wgs84{6378137.0, 1 / 298.257223563};
+  const Ellipsoid intl{6378388.0, 1 / 297.0};
+  const Ellipsoid clarke1866{6378206.4, 1 / 294.978698213898};
+  const Case cases[] = {
+      {"WGS 84 -> ED50", 9604, 84.87, 96.49, 116.95, wgs84, intl, "WGS84"},
+      {"WGS 84 -> ED50 abridged", 9605, 84.87, 96.49, 116.95, wgs84, intl, "WGS84"},
+      {"NAD27 -> WGS 84", 9604, -8, 160, 176, clarke1866, wgs84, "clrk66"},
+      {"NAD27 -> WGS 84 abridged", 9605, -8, 160, 176, clarke1866, wgs84, "clrk66"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream definition;
+    definition.precision(17);
+    definition << "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad"
+               << " +step +proj=molodensky +ellps=" << c.sourceName << " +dx=" << c.tx
+               << " +dy=" << c.ty << " +dz=" << c.tz << " +da=" << c.target.a - c.source.a
+               << " +df=" << c.target.f - c.source.f << (c.method == 9605 ? " +abridged" : "")
+               << " +step +proj=unitconvert +xy_in=rad +xy_out=deg";
+    PJ* pj = proj_create(ctx_, definition.str().c_str());
+    ASSERT_NE(pj, nullptr) << definition.str();
+    const HelmertStep step(HelmertParameters{c.method, c.tx, c.ty, c.tz, 0, 0, 0, 0, 0, 0, 0},
+                           c.source, c.target);
+    for (double lat = -85; lat <= 85; lat += 17) {
+      for (double lon = -180; lon <= 180; lon += 45) {
+        SCOPED_TRACE(std::to_string(lon) + ", " + std::to_string(lat));
+        for (PJ_DIRECTION direction : {PJ_FWD, PJ_INV}) {
+          const PJ_COORD peer = proj_trans(pj, direction, proj_coord(lon, lat, 0, 0));
+          double outLon = 0, outLat = 0;
+          ASSERT_EQ(direction == PJ_FWD ? step.Forward(lon, lat, &outLon, &outLat)
+                                        : step.Inverse(lon, lat, &outLon, &outLat),
+                    StepStatus::kOk);
+          EXPECT_LT(GroundDistance(outLon, outLat, peer.xy.x, peer.xy.y), kToleranceM)
+              << (direction == PJ_FWD ? "forward" : "inverse");
+        }
+      }
+    }
+    proj_destroy(pj);
+  }
+}
+
 }  // namespace
 }  // namespace zonvert::datum

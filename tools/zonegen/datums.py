@@ -41,8 +41,9 @@ whose steps are all such rows:
                     on longitudes east of Greenwich
   grids             grid: the EPSG file name (the latitude file of a NADCON
                     pair), then PROJ's alternative names (proj_grid_name,
-                    old_proj_grid_name), blank-separated; ':inverse' after a
-                    name that runs the other way round from the operation
+                    old_proj_grid_name), separated by '|' (EPSG's names may
+                    hold blanks); ':inverse' after a name that runs the
+                    other way round from the operation
   steps             concatenated: the step codes in order, blank-separated;
                     ':inverse' after a step run from its target to its source
 
@@ -309,7 +310,7 @@ class Dataset:
                         names.append(alt + (":inverse" if inverse else ""))
             row = self.operation_row("grid_transformation", code, name, "grid", method, source,
                                      target, accuracy)
-            row["grids"] = " ".join(names)
+            row["grids"] = "|".join(names)
             yield row
 
     def other_rows(self, crss):

@@ -1,0 +1,195 @@
+// The shipped registry against the EPSG dataset it was written from (PROJ's
+// proj.db, read here with SQLite on its own terms): every geographic 2D CRS
+// and every transformation of a supported method is there, with EPSG's
+// ellipsoid, parameters (converted by the dataset's unit factors), accuracy
+// and grid names.  Skipped when no proj.db is found ($PROJ_DATA, $PROJ_LIB,
+// /usr/share/proj).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "datum/registry.h"
+
+namespace zonvert::datum {
+namespace {
+
+std::string FindProjDb() {
+  for (const char* variable : {"PROJ_DATA", "PROJ_LIB"}) {
+    const char* folder = std::getenv(variable);
+    if (folder != nullptr && *folder != '\0') {
+      const std::string path = std::string(folder) + "/proj.db";
+      if (std::filesystem::is_regular_file(path)) return path;
+    }
+  }
+  return std::filesystem::is_regular_file("/usr/share/proj/proj.db") ? "/usr/share/proj/proj.db" : "";
+}
+
+// A row's columns as text (NULL as an empty optional).
+struct Row {
+  std::vector<std::string> text;
+  std::vector<bool> null;
+  double Number(int i) const { return null[i] ? 0.0 : std::stod(text[i]); }
+};
+
+class Dataset {
+ public:
+  explicit Dataset(const std::string& path) {
+    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) db_ = nullptr;
+  }
+  ~Dataset() { sqlite3_close(db_); }
+  bool Open() const { return db_ != nullptr; }
+
+  std::vector<Row> Query(const std::string& sql) const {
+    std::vector<Row> rows;
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK) << sql;
+    while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+      Row row;
+      for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+        const unsigned char* value = sqlite3_column_text(statement, i);
+        row.null.push_back(value == nullptr);
+        row.text.emplace_back(value == nullptr ? "" : reinterpret_cast<const char*>(value));
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(statement);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class RegistryAgainstProjDb : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = FindProjDb();
+    if (path_.empty()) GTEST_SKIP() << "no proj.db";
+    dataset_ = std::make_unique<Dataset>(path_);
+    ASSERT_TRUE(dataset_->Open()) << path_;
+    std::string why;
+    registry_ = Registry::Load(std::string(ZONVERT_SOURCE_DIR) + "/template", &why);
+    ASSERT_NE(registry_, nullptr) << why;
+    for (const Row& unit : dataset_->Query(
+             "select code, conv_factor from unit_of_measure where auth_name = 'EPSG'")) {
+      if (!unit.null[1]) factor_[std::stoi(unit.text[0])] = std::stod(unit.text[1]);
+    }
+  }
+
+  // EPSG's value in unit `uom` as metres, arc-seconds or ppm (`target`).
+  double To(const Row& row, int value, int uom, int target) {
+    if (row.null[value]) return 0.0;
+    const int from = row.null[uom] ? target : std::stoi(row.text[uom]);
+    return from == target ? row.Number(value) : row.Number(value) * factor_.at(from) / factor_.at(target);
+  }
+
+  std::string path_;
+  std::unique_ptr<Dataset> dataset_;
+  std::unique_ptr<const Registry> registry_;
+  std::map<int, double> factor_;
+};
+
+constexpr int kMetre = 9001;
+constexpr int kArcSecond = 9104;
+constexpr int kPpm = 9202;
+
+bool Near(double got, double want) { return std::fabs(got - want) <= 1e-12 * (1.0 + std::fabs(want)); }
+
+TEST_F(RegistryAgainstProjDb, EveryGeographicCrsWithItsEllipsoid) {
+  const auto rows = dataset_->Query(
+      "select g.code, g.name, d.code, el.semi_major_axis, el.uom_code, el.inv_flattening, "
+      "el.semi_minor_axis from geodetic_crs g "
+      "join geodetic_datum d on d.auth_name = g.datum_auth_name and d.code = g.datum_code "
+      "join ellipsoid el on el.auth_name = d.ellipsoid_auth_name and el.code = d.ellipsoid_code "
+      "where g.auth_name = 'EPSG' and g.deprecated = 0 and g.type = 'geographic 2D'");
+  ASSERT_FALSE(rows.empty());
+  EXPECT_EQ(rows.size(), registry_->Crss().size()) << "CRSs of the registry not in the dataset";
+  for (const Row& row : rows) {
+    const GeographicCrs* crs = registry_->Crs(std::stoi(row.text[0]));
+    ASSERT_NE(crs, nullptr) << "EPSG:" << row.text[0] << " missing";
+    EXPECT_EQ(crs->name, row.text[1]);
+    EXPECT_EQ(crs->datumCode, std::stoi(row.text[2]));
+    const double a = To(row, 3, 4, kMetre);
+    const double f = row.Number(5) != 0.0 ? 1.0 / row.Number(5) : (a - To(row, 6, 4, kMetre)) / a;
+    EXPECT_TRUE(Near(crs->ellipsoid.a, a) && Near(crs->ellipsoid.f, f)) << "EPSG:" << crs->code;
+  }
+}
+
+TEST_F(RegistryAgainstProjDb, EveryHelmertTransformationWithItsParameters) {
+  const auto rows = dataset_->Query(
+      "select code, method_code, source_crs_code, target_crs_code, accuracy, "
+      "tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code, "
+      "scale_difference, scale_difference_uom_code, px, py, pz, pivot_uom_code "
+      "from helmert_transformation_table where auth_name = 'EPSG' and deprecated = 0 "
+      "and method_code in (9603, 9606, 9607, 9636, 1063)");
+  int compared = 0;
+  for (const Row& row : rows) {
+    const int source = std::stoi(row.text[2]);
+    const int target = std::stoi(row.text[3]);
+    if (registry_->Crs(source) == nullptr || registry_->Crs(target) == nullptr) continue;
+    const OperationRecord* op = registry_->Operation(std::stoi(row.text[0]));
+    ASSERT_NE(op, nullptr) << "EPSG:" << row.text[0] << " missing";
+    SCOPED_TRACE(op->code);
+    EXPECT_EQ(op->method, std::stoi(row.text[1]));
+    EXPECT_EQ(op->sourceCrs, source);
+    EXPECT_EQ(op->targetCrs, target);
+    EXPECT_TRUE(row.null[4] ? std::isnan(op->accuracy) : op->accuracy == row.Number(4));
+    const HelmertParameters& h = op->helmert;
+    const double got[] = {h.tx, h.ty, h.tz, h.rx, h.ry, h.rz, h.ds, h.px, h.py, h.pz};
+    const double want[] = {To(row, 5, 8, kMetre),       To(row, 6, 8, kMetre),  To(row, 7, 8, kMetre),
+                           To(row, 9, 12, kArcSecond),  To(row, 10, 12, kArcSecond),
+                           To(row, 11, 12, kArcSecond), To(row, 13, 14, kPpm),
+                           To(row, 15, 18, kMetre),     To(row, 16, 18, kMetre), To(row, 17, 18, kMetre)};
+    for (int k = 0; k < 10; ++k) EXPECT_TRUE(Near(got[k], want[k])) << k << ": " << got[k] << " " << want[k];
+    const bool zero = want[0] == 0 && want[1] == 0 && want[2] == 0 && want[3] == 0 && want[4] == 0 &&
+                      want[5] == 0 && want[6] == 0;
+    EXPECT_EQ(op->kind, zero ? OperationKind::kNull : OperationKind::kHelmert);
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+TEST_F(RegistryAgainstProjDb, EveryGridTransformationWithItsFileNames) {
+  const auto rows = dataset_->Query(
+      "select code, method_code, source_crs_code, target_crs_code, accuracy, grid_name "
+      "from grid_transformation where auth_name = 'EPSG' and deprecated = 0 "
+      "and method_code in (9613, 9615)");
+  int compared = 0;
+  for (const Row& row : rows) {
+    if (registry_->Crs(std::stoi(row.text[2])) == nullptr || registry_->Crs(std::stoi(row.text[3])) == nullptr) {
+      continue;
+    }
+    const OperationRecord* op = registry_->Operation(std::stoi(row.text[0]));
+    ASSERT_NE(op, nullptr) << "EPSG:" << row.text[0] << " missing";
+    SCOPED_TRACE(op->code);
+    EXPECT_EQ(op->kind, OperationKind::kGrid);
+    EXPECT_EQ(op->method, std::stoi(row.text[1]));
+    ASSERT_FALSE(op->grids.empty());
+    EXPECT_EQ(op->grids[0].name, row.text[5]);
+    EXPECT_FALSE(op->grids[0].inverse);
+    // Each of PROJ's names is there with its direction.
+    for (const Row& alt : dataset_->Query(
+             "select proj_grid_name, old_proj_grid_name, inverse_direction from grid_alternatives "
+             "where original_grid_name = '" + row.text[5] + "'")) {
+      for (int k = 0; k < 2; ++k) {
+        if (alt.text[k].empty() || alt.text[k] == row.text[5]) continue;
+        bool found = false;
+        for (const GridName& grid : op->grids) {
+          found = found || (grid.name == alt.text[k] && grid.inverse == (alt.text[2] == "1"));
+        }
+        EXPECT_TRUE(found) << alt.text[k];
+      }
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
+}  // namespace
+}  // namespace zonvert::datum
