@@ -68,6 +68,12 @@ class HorizontalGrid {
   virtual StepStatus ShiftAt(double lonDeg, double latDeg, double* dLonDeg,
                              double* dLatDeg) const = 0;
 
+  // The forward step at one longitude, without turning it: the point plus
+  // ShiftAt's shift.  A format may override it with its own ShiftAt
+  // called directly.
+  virtual StepStatus ForwardAt(double lonDeg, double latDeg, double* outLon,
+                               double* outLat) const;
+
   // The inverse iteration (InvertShift over ShiftAt, with firstEstimate_
   // and offGrid_) at one longitude, without turning it.  A format may
   // override it with the same iteration over its own ShiftAt called
