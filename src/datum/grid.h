@@ -45,7 +45,7 @@ class HorizontalGrid {
   // degrees.  A longitude outside the grid is tried a whole turn east,
   // then west (grids across 180 degrees), and the result brought back to
   // the side of the input.  kOutside when no (sub)grid contains the point,
-  // kNoResult when the result is not finite.
+  // kNoResult for an input or a result that is not finite.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
 
   // The inverse by iteration (datum/inverse.h); statuses as Forward, and
