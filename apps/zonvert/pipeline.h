@@ -130,7 +130,8 @@ class BlockReader {
   // Reads once (or drops the next bytes of a line cut); *paused when the
   // input gave less than was asked.
   bool Fill(bool* paused);
-  // Finds the line ends from scanned_ on.
+  // Finds the line ends from scanned_ on: the last one within the bound
+  // of a line at a time, the lines before it all shorter than the bound.
   void Scan();
   // Cuts the unfinished line when it has grown beyond the bound.
   void CutLongLine();
