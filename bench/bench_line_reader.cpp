@@ -98,7 +98,7 @@ void BM_ParseNumber(benchmark::State& state) {
     double value = 0.0;
     benchmark::DoNotOptimize(zonvert_cli::ParseNumber(fields[k], false, &value));
     benchmark::DoNotOptimize(value);
-    k = (k + 1) % fields.size();
+    if (++k == fields.size()) k = 0;
   }
 }
 BENCHMARK(BM_ParseNumber);
@@ -116,7 +116,7 @@ void BM_FormatFixed(benchmark::State& state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(zonvert_cli::FormatFixed(out, values[k], decimals));
     benchmark::ClobberMemory();
-    k = (k + 1) % values.size();
+    k = (k + 1) & (values.size() - 1);  // a power of two
   }
 }
 BENCHMARK(BM_FormatFixed)->Arg(3)->Arg(9);

@@ -310,7 +310,10 @@ bool IsNumberAsWritten(std::string_view text) {
          std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)) == text;
 }
 
-char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+namespace {
+
+// FormatFixed for any decimals: the product below, or to_chars.
+char* FormatFixedAnyDecimals(char* out, double value, int decimals, bool decimal_comma) {
   // value * 10^decimals, rounded to the nearest integer: the product in
   // doubles is within half an ulp of the exact one, so unless its fraction
   // lies that close to one half the integer is the one "%.*f" rounds the
@@ -342,6 +345,104 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
     }
   }
   return end;
+}
+
+// The values 0 to 9 of the eight decimal digits of v < 10^8 in the bytes
+// of the result, the first digit in the lowest byte: halves of four
+// digits in 32-bit lanes, split into pairs in 16-bit lanes, then into
+// digits.  Multiplying by 10486 >> 20 divides by 100 below 43699, by
+// 103 >> 10 divides by 10 below 179; no lane carries into the next.
+inline uint64_t EightDigits(uint32_t v) {
+  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = t | ((x - 100 * t) << 16);
+  t = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  return t | ((x - 10 * t) << 8);
+}
+
+constexpr uint64_t kAsciiZeros = 0x3030303030303030u;
+
+// "000" to "999", four bytes each (the fourth is written past the end and
+// overwritten or left beyond it).
+struct Triples {
+  char text[1000][4];
+};
+constexpr Triples MakeTriples() {
+  Triples triples{};
+  for (int i = 0; i < 1000; ++i) {
+    triples.text[i][0] = static_cast<char>('0' + i / 100);
+    triples.text[i][1] = static_cast<char>('0' + i / 10 % 10);
+    triples.text[i][2] = static_cast<char>('0' + i % 10);
+  }
+  return triples;
+}
+constexpr Triples kTriples = MakeTriples();
+
+// FormatFixed with D decimals known when compiled: the division by 10^D is
+// a multiplication, the fraction a lookup (D <= 3) or eight digits at once,
+// and an integer part below 10^8 is written without a branch on its
+// length.  The rounding is FormatFixedAnyDecimals' own (the same integer
+// n); anything else goes there.  May write up to 8 bytes past the end.
+template <int D>
+char* FormatFixedQuick(char* out, double value, char separator) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const double product = std::fabs(value) * kExactPowersOfTen[D];
+    if (product < 4.5e15) {  // false for NaN and infinities
+      const auto whole = static_cast<int64_t>(product);
+      const double fraction = product - static_cast<double>(whole);
+      if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
+        const auto n = static_cast<uint64_t>(whole + (fraction > 0.5 ? 1 : 0));
+        const uint64_t integer = n / kPowersOfTenInt[D];
+        const auto decimals = static_cast<uint32_t>(n % kPowersOfTenInt[D]);
+        if (integer < 100000000u) {
+          *out = '-';
+          out += std::signbit(value) ? 1 : 0;
+          // Leading zeros are the low zero bytes; a 0 keeps its last digit.
+          const uint64_t x = EightDigits(static_cast<uint32_t>(integer));
+          const int zeros = std::countr_zero(x | (uint64_t{1} << 56)) / 8;
+          const uint64_t text = (x + kAsciiZeros) >> (8 * zeros);
+          std::memcpy(out, &text, 8);
+          char* const p = out + 8 - zeros;
+          if constexpr (D == 0) {
+            return p;
+          } else {
+            *p = separator;
+            if constexpr (D <= 3) {
+              std::memcpy(p + 1, kTriples.text[decimals] + (3 - D), 4);
+            } else if constexpr (D <= 8) {
+              const uint64_t digits = (EightDigits(decimals) + kAsciiZeros) >> (8 * (8 - D));
+              std::memcpy(p + 1, &digits, 8);
+            } else {
+              p[1] = static_cast<char>('0' + decimals / 100000000u);
+              const uint64_t digits = EightDigits(decimals % 100000000u) + kAsciiZeros;
+              std::memcpy(p + 2, &digits, 8);
+            }
+            return p + 1 + D;
+          }
+        }
+      }
+    }
+  }
+  return FormatFixedAnyDecimals(out, value, D, separator == ',');
+}
+
+}  // namespace
+
+char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+  const char separator = decimal_comma ? ',' : '.';
+  switch (decimals) {
+    case 0: return FormatFixedQuick<0>(out, value, separator);
+    case 1: return FormatFixedQuick<1>(out, value, separator);
+    case 2: return FormatFixedQuick<2>(out, value, separator);
+    case 3: return FormatFixedQuick<3>(out, value, separator);
+    case 4: return FormatFixedQuick<4>(out, value, separator);
+    case 5: return FormatFixedQuick<5>(out, value, separator);
+    case 6: return FormatFixedQuick<6>(out, value, separator);
+    case 7: return FormatFixedQuick<7>(out, value, separator);
+    case 8: return FormatFixedQuick<8>(out, value, separator);
+    case 9: return FormatFixedQuick<9>(out, value, separator);
+    default: return FormatFixedAnyDecimals(out, value, decimals, decimal_comma);
+  }
 }
 
 char* FormatDms(char* out, double degrees, Axis axis, int decimals) {

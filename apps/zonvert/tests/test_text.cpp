@@ -1,9 +1,11 @@
 // Numbers, angles and quoting of the tool's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <cstdio>
 #include <string>
@@ -126,6 +128,61 @@ TEST(FormatFixed, WritesAsPrintfDoes) {
     char expected[400];
     std::snprintf(expected, sizeof expected, "%.*f", d, v);
     ASSERT_EQ(std::string(out, FormatFixed(out, v, d)), expected) << v << " " << d;
+  }
+}
+
+TEST(FormatFixed, WritesEdgesAsPrintfDoes) {
+  // Every number of decimals the quick way takes (0 to 9) and two it does
+  // not, on the edges of its ways: signed zeros, ties that are exact in
+  // binary (printf rounds them to even), integer parts at 10^8 and past it
+  // after rounding, the bound of the product, the smallest and largest
+  // doubles, and what is no number.
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           1.5,
+                           2.5,
+                           -2.5,
+                           0.125,
+                           0.375,
+                           1e-320,
+                           -2.2250738585072014e-308,
+                           9.9995,
+                           99999999.0,
+                           99999999.4999,
+                           99999999.5,
+                           99999999.9995,
+                           -99999999.99999999,
+                           100000000.0,
+                           123456789.0625,
+                           4.5e15,
+                           4503599627370495.5,
+                           9007199254740993.0,
+                           1e22,
+                           -1.7976931348623157e308,
+                           500000.0005,
+                           5273621.8465,
+                           -118.2409069835,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double v : values) {
+    for (int d = 0; d <= 11; ++d) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", d, v);
+      char out[kMaxFixedWidth];
+      const std::string got(out, FormatFixed(out, v, d));
+      if (std::isnan(v)) {
+        EXPECT_EQ(got.find("nan"), got.size() - 3) << got;  // printf may write "-nan"
+      } else {
+        EXPECT_EQ(got, expected) << v << " " << d;
+      }
+      std::string comma = expected;
+      std::replace(comma.begin(), comma.end(), '.', ',');
+      if (!std::isnan(v)) {
+        EXPECT_EQ(std::string(out, FormatFixed(out, v, d, true)), comma);
+      }
+    }
   }
 }
 
