@@ -200,6 +200,77 @@ TEST(ParseNumber, ReadsAsFromCharsDoes) {
   }
 }
 
+// What std::from_chars reads from the whole of `text` (a '+' before it
+// dropped), when it reads all of it to a finite number.
+bool FromChars(std::string_view text, double* value) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+  }
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && std::isfinite(*value);
+}
+
+TEST(ParseNumber, ReadsEdgesAsFromCharsDoes) {
+  // The bounds of the quick way (2^53, 19 significant digits, powers of
+  // ten -22..22) and beyond them, ties of binary rounding, zeros that are
+  // not significant, exponents whole and half written, signed zeros, and
+  // the smallest and largest doubles.
+  const char* const texts[] = {
+      "9007199254740992", "9007199254740993", "9007199254740995", "-9007199254740993",
+      "900719925474099.3", "90071992547409.95", "1234567890123456789", "12345678901234567890",
+      "0.1234567890123456789", "1e22", "1e23", "1e-22", "1e-23", "4.5e-22", "123.456e-20",
+      "123.456e-21", "7e21", "8e22", "1.5e+3", "1E5", "-2.5E-3", "+.5e1", "5.e-1", ".5",
+      "5.", "1e", "1e+", "1e-", "1e+-5", "1ee5", "e5", ".e5", "1.5e3.2", "1e5e", "1e0000000000005",
+      "1e99999999999999999999", "1e-99999999999999999999", "0e400", "-0e-400", "-0", "-0.000",
+      "+0.0e5", "0000000000000000000000012.5", "0.00000000000000000000001234", "-000.000123",
+      "1.00000000000000011102230246251565404236316680908203125", "0.30000000000000004",
+      "4.9e-324", "2.4e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+      "1.7976931348623159e308", "1e400", "-1e400", "00", "0", "-", "+", ".", "", "+-1", "--1",
+  };
+  for (const char* text : texts) {
+    double expected = 0.0, got = 0.0;
+    const bool ok = FromChars(text, &expected);
+    ASSERT_EQ(ParseNumber(text, false, &got), ok) << text;
+    if (ok) {
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " " << got;
+    }
+  }
+}
+
+TEST(ParseNumber, ReadsRandomDigitsAndExponentsAsFromCharsDoes) {
+  // Up to 21 digits with leading zeros, the separator anywhere or nowhere,
+  // signs, exponents around the bounds: every bit as from_chars reads it,
+  // with a point and with a decimal comma.
+  std::mt19937_64 random(26);
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text.push_back(random() % 2 ? '-' : '+');
+    text.append(random() % 8 == 0 ? random() % 4 : 0, '0');
+    const int digits = 1 + static_cast<int>(random() % 21);
+    for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
+    if (random() % 4 != 0) text.insert(text.size() - random() % (digits + 1), 1, '.');
+    if (random() % 3 == 0) {
+      text.push_back(random() % 2 ? 'e' : 'E');
+      if (random() % 2) text.push_back(random() % 2 ? '-' : '+');
+      text.append(std::to_string(random() % 40));
+    }
+    double expected = 0.0, got = 0.0;
+    const bool ok = FromChars(text, &expected);
+    ASSERT_EQ(ParseNumber(text, false, &got), ok) << text;
+    if (ok) {
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
+    std::replace(text.begin(), text.end(), '.', ',');
+    got = 0.0;
+    ASSERT_EQ(ParseNumber(text, true, &got), ok) << text;
+    if (ok) {
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
+  }
+}
+
 TEST(FormatDms, RoundsOnceAndCarries) {
   const struct {
     double degrees;
