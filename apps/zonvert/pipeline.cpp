@@ -14,6 +14,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -89,7 +90,15 @@ bool Sink::Write(std::string_view data) {
       break;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+    unflushed_ += static_cast<std::size_t>(n);
   }
+#if defined(__linux__)
+  if (writeback_ && unflushed_ >= kWritebackBytes) {
+    // Every dirty page of the file not yet being written; nothing waits.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unflushed_ = 0;
+  }
+#endif
   return !failed_;
 }
 

@@ -182,6 +182,19 @@ char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
 
 }  // namespace
 
+const char* TakeExponent(const char* p, const char* end, int* power) {
+  const char* q = p + 1;
+  bool negative = false;
+  if (q != end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  if (q == end || static_cast<unsigned char>(*q - '0') >= 10) return p;
+  int exponent = 0;
+  for (; q != end && static_cast<unsigned char>(*q - '0') < 10; ++q) {
+    if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+  }
+  *power += negative ? -exponent : exponent;
+  return q;
+}
+
 bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
   const char separator = decimal_comma ? ',' : '.';
   {

@@ -56,6 +56,12 @@ inline const char* TakeDigits(const char* p, const char* end, uint64_t* mantissa
   return p;
 }
 
+// Reads the exponent of a number, (e|E)[+-]digits, at p (on the 'e') and
+// adds it to *power; returns its end, or p when no digit follows.  An
+// exponent beyond any double's counts as 100000.  Out of line: most numbers
+// have none.
+const char* TakeExponent(const char* p, const char* end, int* power);
+
 // The largest integer below which every integer is exact in a double: 2^53.
 inline constexpr uint64_t kExactIntegerBound = uint64_t{1} << 53;
 
@@ -92,21 +98,8 @@ inline const char* ReadPlainDecimal(const char* p, const char* end, char separat
     digits = digits || p != fraction;
   }
   if (!digits || count > 19 || mantissa > kExactIntegerBound) return nullptr;
-  int exponent = 0;
-  if (p != end && (*p == 'e' || *p == 'E')) {
-    const char* q = p + 1;
-    bool negative_exponent = false;
-    if (q != end && (*q == '-' || *q == '+')) negative_exponent = *q++ == '-';
-    if (q != end && static_cast<unsigned char>(*q - '0') < 10) {
-      while (q != end && static_cast<unsigned char>(*q - '0') < 10) {
-        if (exponent < 100000) exponent = exponent * 10 + (*q - '0');  // beyond it, far out of range
-        ++q;
-      }
-      if (negative_exponent) exponent = -exponent;
-      p = q;
-    }
-  }
-  const int power = exponent - decimals;
+  int power = -decimals;
+  if (p != end && (*p == 'e' || *p == 'E')) p = TakeExponent(p, end, &power);
   if (power < -22 || power > 22) return nullptr;
   const double m = static_cast<double>(mantissa);
   const double magnitude =

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
 #include <random>
 #include <string>
@@ -203,6 +204,33 @@ TEST(BlockReader, MemoryStaysWithinTheBoundOnAnEndlessLine) {
     if (reader.done()) break;
   }
   EXPECT_EQ(joined, "x\n45 15\n");
+}
+
+TEST(Sink, WritesEveryByteWhereWritebackIsAskedForOrRefused) {
+  // Past two writeback requests, to a regular file and to /dev/null (which
+  // refuses them): every byte arrives and no failure is reported.
+  const std::string piece(kWritebackBytes / 2 + 3, 'x');
+  const std::string path = ::testing::TempDir() + "zonvert-sink-writeback";
+#if defined(_WIN32)
+  const char* const null_device = "NUL";
+#else
+  const char* const null_device = "/dev/null";
+#endif
+  for (const char* name : {path.c_str(), null_device}) {
+    std::FILE* file = std::fopen(name, "wb");
+    ASSERT_NE(file, nullptr) << name;
+    Sink sink(fileno(file));
+    sink.StartWritebackAsItGoes();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(sink.Write(piece)) << name;
+    EXPECT_FALSE(sink.failed());
+    std::fclose(file);
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(file), static_cast<long>(5 * piece.size()));
+  std::fclose(file);
+  std::remove(path.c_str());
 }
 
 TEST(BlockConverter, WritesALongLineAsABadLineWithoutItsContent) {
