@@ -182,6 +182,52 @@ char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
 
 }  // namespace
 
+bool ScaleWideMantissa(uint64_t m, int power, double* magnitude) {
+#if defined(__SIZEOF_INT128__)
+  using Wide = unsigned __int128;
+  // 5^0 .. 5^22, all below 2^52.
+  static constexpr uint64_t kPowersOfFive[] = {
+      1u,           5u,           25u,           125u,           625u,
+      3125u,        15625u,       78125u,        390625u,        1953125u,
+      9765625u,     48828125u,    244140625u,    1220703125u,    6103515625u,
+      30517578125u, 152587890625u, 762939453125u, 3814697265625u, 19073486328125u,
+      95367431640625u, 476837158203125u, 2384185791015625u};
+  // The value is q * 2^scale exactly, or lies above it by less than 2^scale
+  // when `inexact`.
+  Wide q = 0;
+  int scale = 0;
+  bool inexact = false;
+  if (power >= 0) {
+    if (power > 19) return false;
+    q = static_cast<Wide>(m) * kPowersOfTenInt[power];  // below 2^64 * 10^19 < 2^128
+  } else {
+    // m / 10^p = (m * 2^64 / 5^p) * 2^(-64-p); with m above 2^53 and 5^p
+    // below 2^52 the quotient has more than 65 bits.
+    const int p = -power;
+    const Wide n = static_cast<Wide>(m) << 64;
+    q = n / kPowersOfFive[p];
+    inexact = n % kPowersOfFive[p] != 0;
+    scale = -64 - p;
+  }
+  const auto high = static_cast<uint64_t>(q >> 64);
+  const int bits = high != 0 ? 128 - std::countl_zero(high)
+                             : 64 - std::countl_zero(static_cast<uint64_t>(q));
+  const int drop = bits - 53;  // at least 1: q is above 2^53
+  auto kept = static_cast<uint64_t>(q >> drop);
+  const Wide rest = q & ((static_cast<Wide>(1) << drop) - 1);
+  const Wide half = static_cast<Wide>(1) << (drop - 1);
+  if (rest > half || (rest == half && (inexact || (kept & 1) != 0))) ++kept;  // 2^53 is exact too
+  // Far inside the normal range (above 1e-7, below 1e39): the scaling is exact.
+  *magnitude = std::ldexp(static_cast<double>(kept), drop + scale);
+  return true;
+#else
+  (void)m;
+  (void)power;
+  (void)magnitude;
+  return false;
+#endif
+}
+
 const char* TakeExponent(const char* p, const char* end, int* power) {
   const char* q = p + 1;
   bool negative = false;

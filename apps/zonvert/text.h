@@ -62,6 +62,12 @@ inline const char* TakeDigits(const char* p, const char* end, uint64_t* mantissa
 // have none.
 const char* TakeExponent(const char* p, const char* end, int* power);
 
+// m * 10^power correctly rounded for m above 2^53 (not exact in a double)
+// and power in -22..22, in exact integer arithmetic: the product, or the
+// quotient by 5^-power of m * 2^64 with its remainder, rounded once to 53
+// bits (half to even).  False where there are no 128-bit integers.
+bool ScaleWideMantissa(uint64_t m, int power, double* magnitude);
+
 // The largest integer below which every integer is exact in a double: 2^53.
 inline constexpr uint64_t kExactIntegerBound = uint64_t{1} << 53;
 
@@ -69,11 +75,11 @@ inline constexpr uint64_t kExactIntegerBound = uint64_t{1} << 53;
 // at the front of [p, end) and returns the end of what it read, or nullptr
 // when the text there is not such a number or is one this quick way cannot
 // read exactly.  It reads numbers of up to 19 significant digits (leading
-// zeros are not) whose integer m, the digits without the separator, is at
-// most 2^53 and whose power of ten, the exponent less the decimals, is
-// within -22..22: m and 10^k are then both exact in doubles, so one
-// division (or multiplication) gives the correctly rounded value, as
-// std::from_chars does.  An 'e' not followed by the exponent's digits is
+// zeros are not) whose power of ten, the exponent less the decimals, is
+// within -22..22.  When their integer m, the digits without the separator,
+// is at most 2^53, m and 10^k are both exact in doubles, so one division
+// (or multiplication) gives the correctly rounded value, as
+// std::from_chars does; a larger m goes to ScaleWideMantissa.  An 'e' not followed by the exponent's digits is
 // left unread.  ParseNumber reads every number this way first, so a field
 // it reads whole gets the value ParseNumber gives.
 inline const char* ReadPlainDecimal(const char* p, const char* end, char separator,
@@ -97,13 +103,17 @@ inline const char* ReadPlainDecimal(const char* p, const char* end, char separat
     decimals = static_cast<int>(p - fraction);
     digits = digits || p != fraction;
   }
-  if (!digits || count > 19 || mantissa > kExactIntegerBound) return nullptr;
+  if (!digits || count > 19) return nullptr;
   int power = -decimals;
   if (p != end && (*p == 'e' || *p == 'E')) p = TakeExponent(p, end, &power);
   if (power < -22 || power > 22) return nullptr;
-  const double m = static_cast<double>(mantissa);
-  const double magnitude =
-      power < 0 ? m / kExactPowersOfTen[-power] : m * kExactPowersOfTen[power];
+  double magnitude = 0.0;
+  if (mantissa <= kExactIntegerBound) {
+    const double m = static_cast<double>(mantissa);
+    magnitude = power < 0 ? m / kExactPowersOfTen[-power] : m * kExactPowersOfTen[power];
+  } else if (!ScaleWideMantissa(mantissa, power, &magnitude)) {
+    return nullptr;
+  }
   *value = negative ? -magnitude : magnitude;
   return p;
 }
