@@ -1471,6 +1471,7 @@ int Main(int argc, char** argv) {
   _setmode(1, _O_BINARY);
 #endif
   Sink out(out_fd), err(2);
+  if (!o.output.empty()) out.StartWritebackAsItGoes();  // flushed before it is put in place
   const unsigned jobs = o.jobs > 0 ? o.jobs : HardwareThreads();
   RunTotals totals;
   int status = kExitOk;

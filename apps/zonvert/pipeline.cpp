@@ -1,6 +1,7 @@
 #include "pipeline.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -13,6 +14,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -88,7 +90,15 @@ bool Sink::Write(std::string_view data) {
       break;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
+    unflushed_ += static_cast<std::size_t>(n);
   }
+#if defined(__linux__)
+  if (writeback_ && unflushed_ >= kWritebackBytes) {
+    // Every dirty page of the file not yet being written; nothing waits.
+    ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unflushed_ = 0;
+  }
+#endif
   return !failed_;
 }
 
@@ -176,10 +186,64 @@ bool BlockReader::Fill(bool* paused) {
   return true;
 }
 
+namespace {
+
+// The last CR or LF in [begin, end), or nullptr.  Eight bytes at a time
+// from the end, as FindLineEnd looks from the start: lines are short, so
+// it is usually found in the last word.
+const char* FindLastLineEnd(const char* begin, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const char* p = end;
+  while (p - begin >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p - 8, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n');
+    const std::uint64_t cr = word ^ (kOnes * '\r');
+    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
+    p -= 8;
+  }
+  while (p != begin) {
+    --p;
+    if (*p == '\n' || *p == '\r') return p;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 void BlockReader::Scan() {
   const char* const data = pending_.data();
   const std::size_t size = pending_.size();
   while (scanned_ < size) {
+    // The quick way, from the end of a window: a line end within max_line_
+    // bytes of the start of the line at complete_ bounds that line and
+    // every line after it up to the last line end of the window, so the
+    // lines between are not looked at one by one (they are short: the
+    // window is no longer than the bound).
+    const std::size_t window = size - complete_ > max_line_ ? complete_ + max_line_ + 1 : size;
+    const char* last =
+        scanned_ < window ? FindLastLineEnd(data + scanned_, data + window) : nullptr;
+    if (last != nullptr && *last == '\r' && last + 1 == data + size && !eof_) {
+      // Its LF may come with the next read: the lines before it are whole.
+      const char* const cr = last;
+      last = FindLastLineEnd(data + scanned_, cr);
+      if (last == nullptr) {
+        scanned_ = static_cast<std::size_t>(cr - data);
+        return;
+      }
+    }
+    if (last != nullptr) {
+      std::size_t next = static_cast<std::size_t>(last - data) + 1;
+      if (*last == '\r' && next < size && data[next] == '\n') ++next;
+      complete_ = scanned_ = next;
+      continue;
+    }
+    if (window == size) {
+      scanned_ = size;  // an unfinished line, not beyond the bound
+      return;
+    }
+    // No line end within the bound: a long line, found the plain way.
     const std::size_t at = static_cast<std::size_t>(FindLineEnd(data + scanned_, data + size) - data);
     if (at == size) {
       scanned_ = size;

@@ -40,12 +40,22 @@ class Sink {
   bool Write(std::string_view data);
   bool failed() const { return failed_; }
   int error() const { return error_; }
+  // For a file that is flushed to its disk at the end (-o): the disk is
+  // asked to start writing what has been written every kWritebackBytes,
+  // while the rest is converted, so that the final flush has little left
+  // to wait for.  Only a request (Linux); nothing where it is refused.
+  void StartWritebackAsItGoes() { writeback_ = true; }
 
  private:
   int fd_;
   bool failed_ = false;
   int error_ = 0;
+  bool writeback_ = false;
+  std::size_t unflushed_ = 0;  // bytes written since writeback was last asked for
 };
+
+// Bytes written between two requests to start writing them to the disk.
+constexpr std::size_t kWritebackBytes = std::size_t{16} << 20;
 
 // Bytes: grows without filling what it adds, as read() fills it.
 class Buffer {
@@ -130,7 +140,8 @@ class BlockReader {
   // Reads once (or drops the next bytes of a line cut); *paused when the
   // input gave less than was asked.
   bool Fill(bool* paused);
-  // Finds the line ends from scanned_ on.
+  // Finds the line ends from scanned_ on: the last one within the bound
+  // of a line at a time, the lines before it all shorter than the bound.
   void Scan();
   // Cuts the unfinished line when it has grown beyond the bound.
   void CutLongLine();

@@ -1399,7 +1399,7 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
 }
 
 std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view text, std::size_t pos,
-                                      long first_number, bool has_cr) {
+                                      long first_number, CrState* cr) {
   lines_.clear();
   reasons_.clear();
   a_.clear();
@@ -1427,6 +1427,20 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
   const bool seconds = layout.in.geographic && layout.in.angles == AngleStyle::kSeconds;
   const char* const data = text.data();
   const char* const text_end = data + text.size();
+
+  // Whether the rest of the block holds a CR is found out when a line
+  // first needs it: a line of two numbers and its LF (or the end of the
+  // text) read the quick way has none in it, whatever the rest holds.
+  // True, the block's lines from there on are found CR and all; the line
+  // that asked is read again that way.
+  bool has_cr = cr->known && cr->found;
+  const auto cr_from_here = [&](std::size_t at) {
+    if (cr->known) return false;
+    cr->known = true;
+    cr->found = std::memchr(data + at, '\r', text.size() - at) != nullptr;
+    has_cr = cr->found;
+    return cr->found;
+  };
 
   long number = first_number;
   while (pos < text.size() && lines_.size() < kChunkLines) {
@@ -1504,6 +1518,11 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
             line.content_end = static_cast<std::size_t>(p - data);
             line.end = line.content_end + 1;
           } else {
+            if (cr_from_here(pos)) {
+              lines_.pop_back();
+              --number;
+              continue;
+            }
             const void* lf = std::memchr(p, '\n', static_cast<std::size_t>(text_end - p));
             line.content_end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data)
                                   : text.size();
@@ -1524,6 +1543,11 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
       }
     }
     if (!has_cr) {
+      if (cr_from_here(pos)) {
+        lines_.pop_back();
+        --number;
+        continue;
+      }
       const void* lf = std::memchr(data + pos, '\n', text.size() - pos);
       line.content_end =
           lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) : text.size();
@@ -1546,12 +1570,12 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   if (layout.format == OutputFormat::kText) {
     result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
   }
-  // Most files have no CR at all.
-  const bool has_cr = std::memchr(text.data(), '\r', text.size()) != nullptr;
+  // Most files have no CR at all, and most lines need not know.
+  CrState cr;
   std::size_t pos = 0;
   long number = first_line;
   while (pos < text.size()) {
-    pos = ReadLines(layout, text, pos, number, has_cr);
+    pos = ReadLines(layout, text, pos, number, &cr);
     ConvertPoints(layout, converter);
     WriteLines(layout, converter, text, number, result);
     number += static_cast<long>(lines_.size());

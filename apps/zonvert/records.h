@@ -167,10 +167,15 @@ class BlockConverter {
     int kind;                                    // see records.cpp
     std::size_t point;                           // index of the point or of the reason
   };
+  // Whether the block holds a CR from the line where that was first needed.
+  struct CrState {
+    bool known = false;
+    bool found = false;
+  };
   // Reads the lines from `pos` on, a chunk of them, into lines_ and the
   // point arrays; returns where the next chunk starts.
   std::size_t ReadLines(const Layout& layout, std::string_view text, std::size_t pos,
-                        long first_number, bool has_cr);
+                        long first_number, CrState* cr);
   // Reads one line the general way: split into fields, each field read.
   void ReadLine(const Layout& layout, std::string_view content, std::size_t wanted, Line* line);
   void ConvertPoints(const Layout& layout, const Converter& converter);

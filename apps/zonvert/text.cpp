@@ -182,6 +182,65 @@ char* WriteScaled(char* out, uint64_t n, int decimals, char separator) {
 
 }  // namespace
 
+bool ScaleWideMantissa(uint64_t m, int power, double* magnitude) {
+#if defined(__SIZEOF_INT128__)
+  using Wide = unsigned __int128;
+  // 5^0 .. 5^22, all below 2^52.
+  static constexpr uint64_t kPowersOfFive[] = {
+      1u,           5u,           25u,           125u,           625u,
+      3125u,        15625u,       78125u,        390625u,        1953125u,
+      9765625u,     48828125u,    244140625u,    1220703125u,    6103515625u,
+      30517578125u, 152587890625u, 762939453125u, 3814697265625u, 19073486328125u,
+      95367431640625u, 476837158203125u, 2384185791015625u};
+  // The value is q * 2^scale exactly, or lies above it by less than 2^scale
+  // when `inexact`.
+  Wide q = 0;
+  int scale = 0;
+  bool inexact = false;
+  if (power >= 0) {
+    if (power > 19) return false;
+    q = static_cast<Wide>(m) * kPowersOfTenInt[power];  // below 2^64 * 10^19 < 2^128
+  } else {
+    // m / 10^p = (m * 2^64 / 5^p) * 2^(-64-p); with m above 2^53 and 5^p
+    // below 2^52 the quotient has more than 65 bits.
+    const int p = -power;
+    const Wide n = static_cast<Wide>(m) << 64;
+    q = n / kPowersOfFive[p];
+    inexact = n % kPowersOfFive[p] != 0;
+    scale = -64 - p;
+  }
+  const auto high = static_cast<uint64_t>(q >> 64);
+  const int bits = high != 0 ? 128 - std::countl_zero(high)
+                             : 64 - std::countl_zero(static_cast<uint64_t>(q));
+  const int drop = bits - 53;  // at least 1: q is above 2^53
+  auto kept = static_cast<uint64_t>(q >> drop);
+  const Wide rest = q & ((static_cast<Wide>(1) << drop) - 1);
+  const Wide half = static_cast<Wide>(1) << (drop - 1);
+  if (rest > half || (rest == half && (inexact || (kept & 1) != 0))) ++kept;  // 2^53 is exact too
+  // Far inside the normal range (above 1e-7, below 1e39): the scaling is exact.
+  *magnitude = std::ldexp(static_cast<double>(kept), drop + scale);
+  return true;
+#else
+  (void)m;
+  (void)power;
+  (void)magnitude;
+  return false;
+#endif
+}
+
+const char* TakeExponent(const char* p, const char* end, int* power) {
+  const char* q = p + 1;
+  bool negative = false;
+  if (q != end && (*q == '-' || *q == '+')) negative = *q++ == '-';
+  if (q == end || static_cast<unsigned char>(*q - '0') >= 10) return p;
+  int exponent = 0;
+  for (; q != end && static_cast<unsigned char>(*q - '0') < 10; ++q) {
+    if (exponent < 100000) exponent = exponent * 10 + (*q - '0');
+  }
+  *power += negative ? -exponent : exponent;
+  return q;
+}
+
 bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
   const char separator = decimal_comma ? ',' : '.';
   {
@@ -310,7 +369,10 @@ bool IsNumberAsWritten(std::string_view text) {
          std::string_view(buffer, static_cast<std::size_t>(written.ptr - buffer)) == text;
 }
 
-char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+namespace {
+
+// FormatFixed for any decimals: the product below, or to_chars.
+char* FormatFixedAnyDecimals(char* out, double value, int decimals, bool decimal_comma) {
   // value * 10^decimals, rounded to the nearest integer: the product in
   // doubles is within half an ulp of the exact one, so unless its fraction
   // lies that close to one half the integer is the one "%.*f" rounds the
@@ -342,6 +404,104 @@ char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
     }
   }
   return end;
+}
+
+// The values 0 to 9 of the eight decimal digits of v < 10^8 in the bytes
+// of the result, the first digit in the lowest byte: halves of four
+// digits in 32-bit lanes, split into pairs in 16-bit lanes, then into
+// digits.  Multiplying by 10486 >> 20 divides by 100 below 43699, by
+// 103 >> 10 divides by 10 below 179; no lane carries into the next.
+inline uint64_t EightDigits(uint32_t v) {
+  uint64_t x = (v / 10000) | (static_cast<uint64_t>(v % 10000) << 32);
+  uint64_t t = ((x * 10486) >> 20) & 0x0000007F0000007Fu;
+  x = t | ((x - 100 * t) << 16);
+  t = ((x * 103) >> 10) & 0x000F000F000F000Fu;
+  return t | ((x - 10 * t) << 8);
+}
+
+constexpr uint64_t kAsciiZeros = 0x3030303030303030u;
+
+// "000" to "999", four bytes each (the fourth is written past the end and
+// overwritten or left beyond it).
+struct Triples {
+  char text[1000][4];
+};
+constexpr Triples MakeTriples() {
+  Triples triples{};
+  for (int i = 0; i < 1000; ++i) {
+    triples.text[i][0] = static_cast<char>('0' + i / 100);
+    triples.text[i][1] = static_cast<char>('0' + i / 10 % 10);
+    triples.text[i][2] = static_cast<char>('0' + i % 10);
+  }
+  return triples;
+}
+constexpr Triples kTriples = MakeTriples();
+
+// FormatFixed with D decimals known when compiled: the division by 10^D is
+// a multiplication, the fraction a lookup (D <= 3) or eight digits at once,
+// and an integer part below 10^8 is written without a branch on its
+// length.  The rounding is FormatFixedAnyDecimals' own (the same integer
+// n); anything else goes there.  May write up to 8 bytes past the end.
+template <int D>
+char* FormatFixedQuick(char* out, double value, char separator) {
+  if constexpr (std::endian::native == std::endian::little) {
+    const double product = std::fabs(value) * kExactPowersOfTen[D];
+    if (product < 4.5e15) {  // false for NaN and infinities
+      const auto whole = static_cast<int64_t>(product);
+      const double fraction = product - static_cast<double>(whole);
+      if (std::fabs(fraction - 0.5) > product * 4.5e-16) {
+        const auto n = static_cast<uint64_t>(whole + (fraction > 0.5 ? 1 : 0));
+        const uint64_t integer = n / kPowersOfTenInt[D];
+        const auto decimals = static_cast<uint32_t>(n % kPowersOfTenInt[D]);
+        if (integer < 100000000u) {
+          *out = '-';
+          out += std::signbit(value) ? 1 : 0;
+          // Leading zeros are the low zero bytes; a 0 keeps its last digit.
+          const uint64_t x = EightDigits(static_cast<uint32_t>(integer));
+          const int zeros = std::countr_zero(x | (uint64_t{1} << 56)) / 8;
+          const uint64_t text = (x + kAsciiZeros) >> (8 * zeros);
+          std::memcpy(out, &text, 8);
+          char* const p = out + 8 - zeros;
+          if constexpr (D == 0) {
+            return p;
+          } else {
+            *p = separator;
+            if constexpr (D <= 3) {
+              std::memcpy(p + 1, kTriples.text[decimals] + (3 - D), 4);
+            } else if constexpr (D <= 8) {
+              const uint64_t digits = (EightDigits(decimals) + kAsciiZeros) >> (8 * (8 - D));
+              std::memcpy(p + 1, &digits, 8);
+            } else {
+              p[1] = static_cast<char>('0' + decimals / 100000000u);
+              const uint64_t digits = EightDigits(decimals % 100000000u) + kAsciiZeros;
+              std::memcpy(p + 2, &digits, 8);
+            }
+            return p + 1 + D;
+          }
+        }
+      }
+    }
+  }
+  return FormatFixedAnyDecimals(out, value, D, separator == ',');
+}
+
+}  // namespace
+
+char* FormatFixed(char* out, double value, int decimals, bool decimal_comma) {
+  const char separator = decimal_comma ? ',' : '.';
+  switch (decimals) {
+    case 0: return FormatFixedQuick<0>(out, value, separator);
+    case 1: return FormatFixedQuick<1>(out, value, separator);
+    case 2: return FormatFixedQuick<2>(out, value, separator);
+    case 3: return FormatFixedQuick<3>(out, value, separator);
+    case 4: return FormatFixedQuick<4>(out, value, separator);
+    case 5: return FormatFixedQuick<5>(out, value, separator);
+    case 6: return FormatFixedQuick<6>(out, value, separator);
+    case 7: return FormatFixedQuick<7>(out, value, separator);
+    case 8: return FormatFixedQuick<8>(out, value, separator);
+    case 9: return FormatFixedQuick<9>(out, value, separator);
+    default: return FormatFixedAnyDecimals(out, value, decimals, decimal_comma);
+  }
 }
 
 char* FormatDms(char* out, double degrees, Axis axis, int decimals) {

@@ -56,28 +56,64 @@ inline const char* TakeDigits(const char* p, const char* end, uint64_t* mantissa
   return p;
 }
 
-// Reads a plain decimal number, [+-]digits[separator digits], at the front
-// of [p, end) and returns the end of what it read, or nullptr when the text
-// there is not such a number or is one this quick way cannot read exactly.
-// It reads up to 19 digits whose integer is below 10^15 with at most 22
-// decimals: that integer and the power of ten are both exact in doubles,
-// so one division gives the correctly rounded value.  ParseNumber reads
-// every number this way first, so a field it reads whole gets the value
-// ParseNumber gives.
+// Reads the exponent of a number, (e|E)[+-]digits, at p (on the 'e') and
+// adds it to *power; returns its end, or p when no digit follows.  An
+// exponent beyond any double's counts as 100000.  Out of line: most numbers
+// have none.
+const char* TakeExponent(const char* p, const char* end, int* power);
+
+// m * 10^power correctly rounded for m above 2^53 (not exact in a double)
+// and power in -22..22, in exact integer arithmetic: the product, or the
+// quotient by 5^-power of m * 2^64 with its remainder, rounded once to 53
+// bits (half to even).  False where there are no 128-bit integers.
+bool ScaleWideMantissa(uint64_t m, int power, double* magnitude);
+
+// The largest integer below which every integer is exact in a double: 2^53.
+inline constexpr uint64_t kExactIntegerBound = uint64_t{1} << 53;
+
+// Reads a plain decimal number, [+-]digits[separator digits][(e|E)[+-]digits],
+// at the front of [p, end) and returns the end of what it read, or nullptr
+// when the text there is not such a number or is one this quick way cannot
+// read exactly.  It reads numbers of up to 19 significant digits (leading
+// zeros are not) whose power of ten, the exponent less the decimals, is
+// within -22..22.  When their integer m, the digits without the separator,
+// is at most 2^53, m and 10^k are both exact in doubles, so one division
+// (or multiplication) gives the correctly rounded value, as
+// std::from_chars does; a larger m goes to ScaleWideMantissa.  An 'e' not followed by the exponent's digits is
+// left unread.  ParseNumber reads every number this way first, so a field
+// it reads whole gets the value ParseNumber gives.
 inline const char* ReadPlainDecimal(const char* p, const char* end, char separator,
                                     double* value) {
   bool negative = false;
   if (p != end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const char* const start = p;
+  while (p != end && *p == '0') ++p;  // leading zeros
   uint64_t mantissa = 0;  // wraps past 19 digits, which are refused
-  int count = 0, decimals = 0;  // digits read, digits after the separator
+  int count = 0;          // significant digits read
+  int decimals = 0;       // digits after the separator
   p = TakeDigits(p, end, &mantissa, &count);
+  bool digits = p != start;
   if (p != end && *p == separator) {
-    const int before = count;
-    p = TakeDigits(p + 1, end, &mantissa, &count);
-    decimals = count - before;
+    ++p;
+    const char* const fraction = p;
+    if (count == 0) {
+      while (p != end && *p == '0') ++p;  // zeros before the first significant digit
+    }
+    p = TakeDigits(p, end, &mantissa, &count);
+    decimals = static_cast<int>(p - fraction);
+    digits = digits || p != fraction;
   }
-  if (count == 0 || count > 19 || mantissa >= 1000000000000000u || decimals > 22) return nullptr;
-  const double magnitude = static_cast<double>(mantissa) / kExactPowersOfTen[decimals];
+  if (!digits || count > 19) return nullptr;
+  int power = -decimals;
+  if (p != end && (*p == 'e' || *p == 'E')) p = TakeExponent(p, end, &power);
+  if (power < -22 || power > 22) return nullptr;
+  double magnitude = 0.0;
+  if (mantissa <= kExactIntegerBound) {
+    const double m = static_cast<double>(mantissa);
+    magnitude = power < 0 ? m / kExactPowersOfTen[-power] : m * kExactPowersOfTen[power];
+  } else if (!ScaleWideMantissa(mantissa, power, &magnitude)) {
+    return nullptr;
+  }
   *value = negative ? -magnitude : magnitude;
   return p;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <new>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "pipeline.h"
 #include "records.h"
+#include "text.h"
 
 namespace zonvert_cli {
 namespace {
@@ -148,6 +151,44 @@ TEST(BlockReader, BoundsLinesWhereverTheReadsEnd) {
   EXPECT_EQ(ReadAll("1\n123456\n1\n", 5, 1, 1024), "1\n#1\n1\n");
 }
 
+TEST(BlockReader, AgreesWithTheLinesOfTheWholeTextOnRandomInputs) {
+  // Lines of every length around the bound, with LF, CR LF and CR (and so
+  // CR then LF across two lines' ends), read in reads and blocks of random
+  // sizes: the blocks keep every line no longer than the bound as it is
+  // and mark every longer one, as the lines of the whole text say.
+  std::mt19937 random(26);
+  for (int round = 0; round < 3000; ++round) {
+    const std::size_t max_line = 1 + random() % 12;
+    std::string text;
+    const int lines = static_cast<int>(random() % 30);
+    for (int i = 0; i < lines; ++i) {
+      const std::size_t length =
+          random() % 8 == 0 ? max_line + 1 + random() % 40 : random() % (max_line + 2);
+      for (std::size_t k = 0; k < length; ++k) text.push_back("xy 7"[random() % 4]);
+      const char* const ends[] = {"\n", "\r\n", "\r", ""};
+      text += ends[i + 1 < lines ? random() % 3 : random() % 4];
+    }
+    std::string expected;
+    std::size_t pos = 0, content_end = 0;
+    while (pos < text.size()) {
+      const std::size_t end = std::min(NextLine(text, pos, &content_end), text.size());
+      if (content_end - pos > max_line) {
+        expected.push_back('#');
+        expected.append(end > content_end ? std::string_view(text).substr(content_end, end - content_end)
+                                          : std::string_view("\n"));
+      } else {
+        expected.append(text, pos, end - pos);
+      }
+      pos = end;
+    }
+    const std::size_t read_bytes = 1 + random() % 48;
+    const std::size_t block_bytes = 1 + random() % 160;
+    ASSERT_EQ(DropMarked(ReadAll(text, max_line, read_bytes, block_bytes)), expected)
+        << Quote(text, 1000) << " bound " << max_line << ", reads of " << read_bytes
+        << ", blocks of " << block_bytes;
+  }
+}
+
 TEST(BlockReader, MemoryStaysWithinTheBoundOnAnEndlessLine) {
   // 8 MiB of one line read 1 KiB at a time: no block holds more than the
   // bound and a read, and the next line comes through.
@@ -163,6 +204,33 @@ TEST(BlockReader, MemoryStaysWithinTheBoundOnAnEndlessLine) {
     if (reader.done()) break;
   }
   EXPECT_EQ(joined, "x\n45 15\n");
+}
+
+TEST(Sink, WritesEveryByteWhereWritebackIsAskedForOrRefused) {
+  // Past two writeback requests, to a regular file and to /dev/null (which
+  // refuses them): every byte arrives and no failure is reported.
+  const std::string piece(kWritebackBytes / 2 + 3, 'x');
+  const std::string path = ::testing::TempDir() + "zonvert-sink-writeback";
+#if defined(_WIN32)
+  const char* const null_device = "NUL";
+#else
+  const char* const null_device = "/dev/null";
+#endif
+  for (const char* name : {path.c_str(), null_device}) {
+    std::FILE* file = std::fopen(name, "wb");
+    ASSERT_NE(file, nullptr) << name;
+    Sink sink(fileno(file));
+    sink.StartWritebackAsItGoes();
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(sink.Write(piece)) << name;
+    EXPECT_FALSE(sink.failed());
+    std::fclose(file);
+  }
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(file, nullptr);
+  std::fseek(file, 0, SEEK_END);
+  EXPECT_EQ(std::ftell(file), static_cast<long>(5 * piece.size()));
+  std::fclose(file);
+  std::remove(path.c_str());
 }
 
 TEST(BlockConverter, WritesALongLineAsABadLineWithoutItsContent) {

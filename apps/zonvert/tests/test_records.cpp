@@ -2,9 +2,11 @@
 // a block, on a converter that shifts every point by a known amount.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "records.h"
+#include "text.h"
 
 namespace zonvert_cli {
 namespace {
@@ -470,6 +472,38 @@ TEST(BlockConverter, ReplacesOnlyTheCoordinatesOfSurveyFiles) {
 
   // A CR ending the text ends its line; the LF that may follow is not there.
   EXPECT_EQ(Convert("1 2\r", grid, {}), "1001.00 2002.00\r");
+}
+
+TEST(BlockConverter, KeepsLineEndsWhereACrComesLateInTheBlock) {
+  // Lines of two numbers and their LF need not know whether the block holds
+  // a CR; the first line that does looks from there on.  Random mixes of
+  // such lines with trailing fields, bad lines and comments, each kind of
+  // line end anywhere: the block converted whole writes what its lines
+  // converted one by one write.
+  const char* const lines[] = {"1 2", "3 4 x", "5\t6", "a b", "# c", "7 8 ", "", "9 10 \"y z\""};
+  const char* const ends[] = {"\n", "\r\n", "\r"};
+  Layout layout;
+  layout.decimals = 1;
+  LayoutRequest request = Ask(Order::kXy, 0);
+  request.delimiter = ' ';
+  std::mt19937 random(9);
+  for (int round = 0; round < 500; ++round) {
+    std::string text, one_by_one;
+    const int count = 1 + static_cast<int>(random() % 12);
+    for (int i = 0; i < count; ++i) {
+      std::string line = lines[random() % 8];
+      // Mostly LF, so that a CR comes after lines read the quick way.
+      line += random() % 4 != 0 ? "\n" : ends[random() % 3];
+      text += line;
+    }
+    std::size_t pos = 0, content_end = 0;
+    while (pos < text.size()) {
+      const std::size_t end = std::min(NextLine(text, pos, &content_end), text.size());
+      one_by_one += Convert(text.substr(pos, end - pos), layout, request);
+      pos = end;
+    }
+    ASSERT_EQ(Convert(text, layout, request), one_by_one) << Quote(text, 400);
+  }
 }
 
 // Every line of `text` after a field "x".

@@ -1,9 +1,11 @@
 // Numbers, angles and quoting of the tool's fields.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <cstdio>
 #include <string>
@@ -129,6 +131,61 @@ TEST(FormatFixed, WritesAsPrintfDoes) {
   }
 }
 
+TEST(FormatFixed, WritesEdgesAsPrintfDoes) {
+  // Every number of decimals the quick way takes (0 to 9) and two it does
+  // not, on the edges of its ways: signed zeros, ties that are exact in
+  // binary (printf rounds them to even), integer parts at 10^8 and past it
+  // after rounding, the bound of the product, the smallest and largest
+  // doubles, and what is no number.
+  const double values[] = {0.0,
+                           -0.0,
+                           0.5,
+                           1.5,
+                           2.5,
+                           -2.5,
+                           0.125,
+                           0.375,
+                           1e-320,
+                           -2.2250738585072014e-308,
+                           9.9995,
+                           99999999.0,
+                           99999999.4999,
+                           99999999.5,
+                           99999999.9995,
+                           -99999999.99999999,
+                           100000000.0,
+                           123456789.0625,
+                           4.5e15,
+                           4503599627370495.5,
+                           9007199254740993.0,
+                           1e22,
+                           -1.7976931348623157e308,
+                           500000.0005,
+                           5273621.8465,
+                           -118.2409069835,
+                           std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  for (const double v : values) {
+    for (int d = 0; d <= 11; ++d) {
+      char expected[400];
+      std::snprintf(expected, sizeof expected, "%.*f", d, v);
+      char out[kMaxFixedWidth];
+      const std::string got(out, FormatFixed(out, v, d));
+      if (std::isnan(v)) {
+        EXPECT_EQ(got.find("nan"), got.size() - 3) << got;  // printf may write "-nan"
+      } else {
+        EXPECT_EQ(got, expected) << v << " " << d;
+      }
+      std::string comma = expected;
+      std::replace(comma.begin(), comma.end(), '.', ',');
+      if (!std::isnan(v)) {
+        EXPECT_EQ(std::string(out, FormatFixed(out, v, d, true)), comma);
+      }
+    }
+  }
+}
+
 TEST(ParseNumber, ReadsAsFromCharsDoes) {
   std::mt19937_64 random(27);
   for (int i = 0; i < 200000; ++i) {
@@ -140,6 +197,77 @@ TEST(ParseNumber, ReadsAsFromCharsDoes) {
     std::from_chars(text, text + std::strlen(text), expected);
     ASSERT_TRUE(ParseNumber(text, false, &got)) << text;
     ASSERT_EQ(got, expected) << text;
+  }
+}
+
+// What std::from_chars reads from the whole of `text` (a '+' before it
+// dropped), when it reads all of it to a finite number.
+bool FromChars(std::string_view text, double* value) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
+  }
+  const char* const end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+  return ec == std::errc() && ptr == end && std::isfinite(*value);
+}
+
+TEST(ParseNumber, ReadsEdgesAsFromCharsDoes) {
+  // The bounds of the quick way (2^53, 19 significant digits, powers of
+  // ten -22..22) and beyond them, ties of binary rounding, zeros that are
+  // not significant, exponents whole and half written, signed zeros, and
+  // the smallest and largest doubles.
+  const char* const texts[] = {
+      "9007199254740992", "9007199254740993", "9007199254740995", "-9007199254740993",
+      "900719925474099.3", "90071992547409.95", "1234567890123456789", "12345678901234567890",
+      "0.1234567890123456789", "1e22", "1e23", "1e-22", "1e-23", "4.5e-22", "123.456e-20",
+      "123.456e-21", "7e21", "8e22", "1.5e+3", "1E5", "-2.5E-3", "+.5e1", "5.e-1", ".5",
+      "5.", "1e", "1e+", "1e-", "1e+-5", "1ee5", "e5", ".e5", "1.5e3.2", "1e5e", "1e0000000000005",
+      "1e99999999999999999999", "1e-99999999999999999999", "0e400", "-0e-400", "-0", "-0.000",
+      "+0.0e5", "0000000000000000000000012.5", "0.00000000000000000000001234", "-000.000123",
+      "1.00000000000000011102230246251565404236316680908203125", "0.30000000000000004",
+      "4.9e-324", "2.4e-324", "2.2250738585072011e-308", "1.7976931348623157e308",
+      "1.7976931348623159e308", "1e400", "-1e400", "00", "0", "-", "+", ".", "", "+-1", "--1",
+  };
+  for (const char* text : texts) {
+    double expected = 0.0, got = 0.0;
+    const bool ok = FromChars(text, &expected);
+    ASSERT_EQ(ParseNumber(text, false, &got), ok) << text;
+    if (ok) {
+      EXPECT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text << " " << got;
+    }
+  }
+}
+
+TEST(ParseNumber, ReadsRandomDigitsAndExponentsAsFromCharsDoes) {
+  // Up to 21 digits with leading zeros, the separator anywhere or nowhere,
+  // signs, exponents around the bounds: every bit as from_chars reads it,
+  // with a point and with a decimal comma.
+  std::mt19937_64 random(26);
+  for (int i = 0; i < 300000; ++i) {
+    std::string text;
+    if (random() % 4 == 0) text.push_back(random() % 2 ? '-' : '+');
+    text.append(random() % 8 == 0 ? random() % 4 : 0, '0');
+    const int digits = 1 + static_cast<int>(random() % 21);
+    for (int k = 0; k < digits; ++k) text.push_back(static_cast<char>('0' + random() % 10));
+    if (random() % 4 != 0) text.insert(text.size() - random() % (digits + 1), 1, '.');
+    if (random() % 3 == 0) {
+      text.push_back(random() % 2 ? 'e' : 'E');
+      if (random() % 2) text.push_back(random() % 2 ? '-' : '+');
+      text.append(std::to_string(random() % 40));
+    }
+    double expected = 0.0, got = 0.0;
+    const bool ok = FromChars(text, &expected);
+    ASSERT_EQ(ParseNumber(text, false, &got), ok) << text;
+    if (ok) {
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
+    std::replace(text.begin(), text.end(), '.', ',');
+    got = 0.0;
+    ASSERT_EQ(ParseNumber(text, true, &got), ok) << text;
+    if (ok) {
+      ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
   }
 }
 

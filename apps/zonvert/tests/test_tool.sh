@@ -1416,6 +1416,37 @@ group_operations_proj() {
   # GeoJSON names a geographic EPSG CRS by its code.
   run convert epsg:4314 epsg:4258 --format geojson 52 10
   [ "$RC" -eq 0 ] && grep -q '"urn:ogc:def:crs:EPSG::4258"' "$OUT" || fail "GeoJSON crs of epsg:4258"
+group_numbers() {
+  # Coordinates written every way a decimal number may be (exponents, 16 to
+  # 20 significant digits, leading zeros, signs, either side of the
+  # half-way point between two doubles) give the point that the double
+  # nearest to them gives: the first six and the ninth lines are 45.5 and
+  # 15.25 exactly, the seventh and eighth the double above 45.5.  The same
+  # file through -o, whose disk writes start as it is written, and over
+  # blocks of several workers gives the same bytes.
+  printf '%s\n' '45.5e0,15.25' '4.55E1,1525e-2' '0045.500,015.250' '+45.5,+15.25' \
+    '4550000000000000001e-17,1524999999999999999E-17' '45.50000000000000355,15.25' \
+    '45.50000000000000356,15.25' '45.500000000000007105,15.25' \
+    '0.0000000000000000000000455e24,15.25' '45.5e,15.25' >"$WORK/numbers.csv"
+  local half='519531.699138668540,5038526.897241301835'
+  local above='519531.699138668482,5038526.897241302766'
+  run to-grid utm:wgs84:33N --decimals 12 "$WORK/numbers.csv"
+  expect "numbers as doubles" 1 "$half
+$half
+$half
+$half
+$half
+$half
+$above
+$above
+$half
+*,*"
+  expect_err "an exponent without digits" "numbers.csv:10: not a number: '45.5e'"
+  awk 'BEGIN { srand(5); for (i = 0; i < 300000; i++)
+      printf "%.12fe0 %017.9f\n", 40 + 10 * rand(), 12 + 6 * rand() }' >"$WORK/many.txt"
+  "$TOOL" to-grid utm:wgs84:33N -j 1 "$WORK/many.txt" >"$WORK/one.txt" 2>/dev/null
+  "$TOOL" to-grid utm:wgs84:33N -j 3 "$WORK/many.txt" -o "$WORK/many.out" 2>/dev/null
+  cmp -s "$WORK/one.txt" "$WORK/many.out" || fail "-o with three workers differs from standard output"
 }
 
 # The group named on the command line: any group_* function above.
