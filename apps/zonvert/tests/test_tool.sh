@@ -1416,6 +1416,8 @@ group_operations_proj() {
   # GeoJSON names a geographic EPSG CRS by its code.
   run convert epsg:4314 epsg:4258 --format geojson 52 10
   [ "$RC" -eq 0 ] && grep -q '"urn:ogc:def:crs:EPSG::4258"' "$OUT" || fail "GeoJSON crs of epsg:4258"
+}
+
 group_numbers() {
   # Coordinates written every way a decimal number may be (exponents, 16 to
   # 20 significant digits, leading zeros, signs, either side of the
