@@ -543,9 +543,12 @@ typedef struct zv_operation_info {
 
 /* The candidates of an open transformer that can run, most preferred
  * first: index 0 is what a point takes when it lies in its area of use,
- * the next ones serve points outside it.  A transformer without a registry
- * operation (ZV_DATUM_NONE, the NADCON steps) has one candidate when the
- * datums agree ("no datum step") and none otherwise. */
+ * the next ones serve points outside it (a pinned operation: that one).
+ * A transformer without a registry operation has one entry with code "":
+ * "no datum step" (accuracy 0) when the datums agree, "no datum step
+ * (ZV_DATUM_NONE)" (accuracy NaN) when ZV_DATUM_NONE leaves different
+ * datums as they are, or the NADCON shift of ZV_DATUM_27TO83 /
+ * ZV_DATUM_83TO27 (accuracy NaN). */
 ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer *transformer);
 /* Candidate `index` into *info: 1 on success, 0 when index is out of
  * range (info left alone). */
