@@ -46,9 +46,9 @@ struct Side {
   double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
 };
 
-// The EPSG code of "EPSG:N", "epsg:N", "EPSG::N" or
-// "urn:ogc:def:crs:EPSG::N" (blanks around ignored, letters of any case),
-// else 0.
+// The EPSG code of an operation named "EPSG:N", "epsg:N", "EPSG::N" or
+// "urn:ogc:def:coordinateOperation:EPSG::N" (blanks around ignored,
+// letters of any case), else 0.
 int EpsgCodeOf(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -61,7 +61,7 @@ int EpsgCodeOf(std::string_view text) {
     }
     return true;
   };
-  for (std::string_view prefix : {"urn:ogc:def:crs:epsg::", "epsg::", "epsg:"}) {
+  for (std::string_view prefix : {"urn:ogc:def:coordinateoperation:epsg::", "epsg::", "epsg:"}) {
     if (startsWith(prefix)) {
       text.remove_prefix(prefix.size());
       break;
