@@ -184,6 +184,16 @@ class NodeGrid final : public HorizontalGrid {
     return Shift(lon, lat, dLon, dLat);
   }
 
+  StepStatus ForwardAt(double lon, double lat, double* outLon, double* outLat) const override {
+    double dLon = 0.0;
+    double dLat = 0.0;
+    const StepStatus status = Shift(lon, lat, &dLon, &dLat);
+    if (status != StepStatus::kOk) return status;
+    *outLon = lon + dLon;
+    *outLat = lat + dLat;
+    return StepStatus::kOk;
+  }
+
   StepStatus InverseAt(double lon, double lat, double* outLon, double* outLat) const override {
     auto shift = [this](double x, double y, double* dx, double* dy) { return Shift(x, y, dx, dy); };
     return InvertShift(shift, firstEstimate_, offGrid_, lon, lat, outLon, outLat);
@@ -242,14 +252,12 @@ StepStatus HorizontalGrid::Forward(double lonDeg, double latDeg, double* outLon,
   // As the engine's NADCON shift: the longitude as given, then a whole
   // turn east, then west.
   for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
-    const double lon = lonDeg + turn;
-    double dLon = 0.0;
-    double dLat = 0.0;
-    const StepStatus status = ShiftAt(lon, latDeg, &dLon, &dLat);
+    double lonOut = 0.0;
+    double latOut = 0.0;
+    const StepStatus status = ForwardAt(lonDeg + turn, latDeg, &lonOut, &latOut);
     if (status == StepStatus::kOutside) continue;
     if (status != StepStatus::kOk) return status;
-    const double lonOut = (lon + dLon) - turn;
-    const double latOut = latDeg + dLat;
+    lonOut -= turn;
     if (!std::isfinite(lonOut) || !std::isfinite(latOut)) return StepStatus::kNoResult;
     *outLon = lonOut;
     *outLat = latOut;
@@ -274,6 +282,17 @@ StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
     return StepStatus::kOk;
   }
   return StepStatus::kOutside;
+}
+
+StepStatus HorizontalGrid::ForwardAt(double lonDeg, double latDeg, double* outLon,
+                                     double* outLat) const {
+  double dLon = 0.0;
+  double dLat = 0.0;
+  const StepStatus status = ShiftAt(lonDeg, latDeg, &dLon, &dLat);
+  if (status != StepStatus::kOk) return status;
+  *outLon = lonDeg + dLon;
+  *outLat = latDeg + dLat;
+  return StepStatus::kOk;
 }
 
 StepStatus HorizontalGrid::InverseAt(double lonDeg, double latDeg, double* outLon,

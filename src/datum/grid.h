@@ -45,7 +45,7 @@ class HorizontalGrid {
   // degrees.  A longitude outside the grid is tried a whole turn east,
   // then west (grids across 180 degrees), and the result brought back to
   // the side of the input.  kOutside when no (sub)grid contains the point,
-  // kNoResult when the result is not finite.
+  // kNoResult for an input or a result that is not finite.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
 
   // The inverse by iteration (datum/inverse.h); statuses as Forward, and
@@ -67,6 +67,12 @@ class HorizontalGrid {
   // shift.
   virtual StepStatus ShiftAt(double lonDeg, double latDeg, double* dLonDeg,
                              double* dLatDeg) const = 0;
+
+  // The forward step at one longitude, without turning it: the point plus
+  // ShiftAt's shift.  A format may override it with its own ShiftAt
+  // called directly.
+  virtual StepStatus ForwardAt(double lonDeg, double latDeg, double* outLon,
+                               double* outLat) const;
 
   // The inverse iteration (InvertShift over ShiftAt, with firstEstimate_
   // and offGrid_) at one longitude, without turning it.  A format may

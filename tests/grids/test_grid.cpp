@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <proj.h>
 
+#include <unistd.h>
+
+#include <bit>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
