@@ -595,6 +595,15 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer *transformer, si
                                            double *out_b, int *status, double margin_deg,
                                            int *outside);
 
+/* zv_transform that also tells which operation shifted each point:
+ * operation (n ints, may be NULL) gets the index of the transformer's
+ * candidate (zv_transformer_describe) that the point took, 0 for the one
+ * entry of a transformer without a registry operation, and -1 for a point
+ * that failed.  Statuses and results are those of zv_transform. */
+ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer *transformer, size_t n,
+                                              const double *a, const double *b, double *out_a,
+                                              double *out_b, int *status, int *operation);
+
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);
 
