@@ -543,9 +543,12 @@ typedef struct zv_operation_info {
 
 /* The candidates of an open transformer that can run, most preferred
  * first: index 0 is what a point takes when it lies in its area of use,
- * the next ones serve points outside it.  A transformer without a registry
- * operation (ZV_DATUM_NONE, the NADCON steps) has one candidate when the
- * datums agree ("no datum step") and none otherwise. */
+ * the next ones serve points outside it (a pinned operation: that one).
+ * A transformer without a registry operation has one entry with code "":
+ * "no datum step" (accuracy 0) when the datums agree, "no datum step
+ * (ZV_DATUM_NONE)" (accuracy NaN) when ZV_DATUM_NONE leaves different
+ * datums as they are, or the NADCON shift of ZV_DATUM_27TO83 /
+ * ZV_DATUM_83TO27 (accuracy NaN). */
 ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer *transformer);
 /* Candidate `index` into *info: 1 on success, 0 when index is out of
  * range (info left alone). */
@@ -591,6 +594,15 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer *transformer, si
                                            const double *a, const double *b, double *out_a,
                                            double *out_b, int *status, double margin_deg,
                                            int *outside);
+
+/* zv_transform that also tells which operation shifted each point:
+ * operation (n ints, may be NULL) gets the index of the transformer's
+ * candidate (zv_transformer_describe) that the point took, 0 for the one
+ * entry of a transformer without a registry operation, and -1 for a point
+ * that failed.  Statuses and results are those of zv_transform. */
+ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer *transformer, size_t n,
+                                              const double *a, const double *b, double *out_a,
+                                              double *out_b, int *status, int *operation);
 
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);

@@ -46,9 +46,9 @@ struct Side {
   double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
 };
 
-// The EPSG code of "EPSG:N", "epsg:N", "EPSG::N" or
-// "urn:ogc:def:crs:EPSG::N" (blanks around ignored, letters of any case),
-// else 0.
+// The EPSG code of an operation named "EPSG:N", "epsg:N", "EPSG::N" or
+// "urn:ogc:def:coordinateOperation:EPSG::N" (blanks around ignored,
+// letters of any case), else 0.
 int EpsgCodeOf(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
@@ -61,7 +61,7 @@ int EpsgCodeOf(std::string_view text) {
     }
     return true;
   };
-  for (std::string_view prefix : {"urn:ogc:def:crs:epsg::", "epsg::", "epsg:"}) {
+  for (std::string_view prefix : {"urn:ogc:def:coordinateoperation:epsg::", "epsg::", "epsg:"}) {
     if (startsWith(prefix)) {
       text.remove_prefix(prefix.size());
       break;
@@ -582,9 +582,15 @@ ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const doub
   return zv_transform_checked(t, n, a, b, out_a, out_b, status, 0.0, nullptr);
 }
 
-ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, const double* a,
-                                           const double* b, double* out_a, double* out_b,
-                                           int* status, double margin_deg, int* outside) {
+}  // extern "C"
+
+namespace {
+
+// zv_transform_checked and zv_transform_operations: `used` (may be NULL)
+// receives the candidate that shifted each point.
+size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const double* b,
+                       double* out_a, double* out_b, int* status, double margin_deg, int* outside,
+                       int* used) {
   if (t == nullptr || n == 0 || a == nullptr || b == nullptr || out_a == nullptr || out_b == nullptr) {
     return 0;
   }
@@ -644,12 +650,13 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
         double x = kNaN;
         double y = kNaN;
         StepStatus result = StepStatus::kOutside;
+        int which = 0;
         if (t->pinned) {
           result = t->run.front().Forward(lon[i], lat[i], &x, &y);
         } else {
-          int used = -1;
-          result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &used);
+          result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &which);
         }
+        if (used != nullptr) used[start + i] = result == StepStatus::kOk ? which : -1;
         st[i] = StatusOfStep(result, t->pinned);
         lon[i] = st[i] == ZV_OK ? x : kNaN;
         lat[i] = st[i] == ZV_OK ? y : kNaN;
@@ -683,15 +690,34 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, co
     for (size_t i = 0; i < m; ++i) {
       if (st[i] == ZV_OK) {
         ++done;
+        // Without a registry operation, the one entry of the transformer.
+        if (used != nullptr && t->step != ZV_DATUM_OPERATION) used[start + i] = 0;
       } else {
         qa[i] = kNaN;
         qb[i] = kNaN;
         if (outside != nullptr) outside[start + i] = 0;
+        if (used != nullptr) used[start + i] = -1;
       }
       if (status != nullptr) status[start + i] = st[i];
     }
   }
   return done;
+}
+
+}  // namespace
+
+extern "C" {
+
+ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, const double* a,
+                                           const double* b, double* out_a, double* out_b,
+                                           int* status, double margin_deg, int* outside) {
+  return TransformPoints(t, n, a, b, out_a, out_b, status, margin_deg, outside, nullptr);
+}
+
+ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer* t, size_t n, const double* a,
+                                              const double* b, double* out_a, double* out_b,
+                                              int* status, int* operation) {
+  return TransformPoints(t, n, a, b, out_a, out_b, status, 0.0, nullptr, operation);
 }
 
 ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, const char* from,

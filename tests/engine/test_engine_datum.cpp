@@ -176,6 +176,35 @@ TEST_F(DatumTest, ToWgs84WithTheAccuracyStated) {
   zv_transformer_close(t);
 }
 
+// zv_transform_operations names the candidate each point took: the
+// CONUS grid in Kansas, Cuba's Helmert in Cuba, none far away; a
+// transformer without a registry operation its one entry.
+TEST_F(DatumTest, EachPointNamesTheOperationItTook) {
+  zv_transformer* t = Open("nad27", "wgs84");
+  ASSERT_NE(t, nullptr);
+  const double lat[] = {39.0, 22.0, -45.0, kNaN};
+  const double lon[] = {-98.0, -80.0, 100.0, -98.0};
+  const char* expected[] = {"EPSG:15851", "EPSG:15978", nullptr, nullptr};
+  double x[4], y[4];
+  int status[4], used[4];
+  EXPECT_EQ(zv_transform_operations(t, 4, lat, lon, x, y, status, used), 2u);
+  for (int i = 0; i < 4; ++i) {
+    if (expected[i] == nullptr) {
+      EXPECT_EQ(used[i], -1) << i;
+      continue;
+    }
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used[i]), &info), 1) << i;
+    EXPECT_STREQ(info.code, expected[i]);
+  }
+  zv_transformer_close(t);
+  t = Open("nad83", "spcs83:0405");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(zv_transform_operations(t, 1, lat, lon, x, y, status, used), 1u);
+  EXPECT_EQ(used[0], 0);
+  zv_transformer_close(t);
+}
+
 // A pinned operation runs in the direction the sides need, wherever its
 // data reach; codes that name nothing or another pair of datums are
 // refused with ZV_ERR_ARGUMENT.
