@@ -16,6 +16,9 @@
 #                 that serves bookworm)
 # Needs root (debootstrap, mount, chroot) and the network; installs
 # debootstrap when it is missing.  Exit 0 when both commands passed.
+# The whole script is one block, read before it runs: editing the file
+# while a check runs does not change that check.
+{
 set -euo pipefail
 cd "$(dirname "$0")/.."
 src=$PWD
@@ -122,6 +125,7 @@ fi
 
 seconds() { echo $(( $(date +%s) - $1 )); }
 times=()
+begin=$(date +%s)
 
 # ---------------------------------------------------------------- the root
 command -v debootstrap >/dev/null || scripts/install-deps.sh fresh-machine
@@ -131,6 +135,9 @@ debootstrap --variant=minbase "$suite" "$root" "$mirror"
 times+=("debootstrap: $(seconds "$start") s")
 
 # A clean clone of HEAD: what is committed, nothing of the working tree.
+if [ -n "$(git -C "$src" status --porcelain --untracked-files=no)" ]; then
+  echo "check-fresh-machine: the working tree has uncommitted changes; they are not checked"
+fi
 git clone -q --no-hardlinks "$src" "$root/root/zonvert"
 git -C "$root/root/zonvert" checkout -q --detach "$(git -C "$src" rev-parse HEAD)"
 cp -L /etc/resolv.conf "$root/etc/resolv.conf"
@@ -155,8 +162,11 @@ for i in "${!commands[@]}"; do
 done
 
 echo "== check-fresh-machine: times"
+times+=("total: $(seconds "$begin") s")
 printf '  %s\n' "${times[@]}"
 if [ $status -ne 0 ]; then
   fail "a quick-start command failed in a fresh $suite root"
 fi
 echo "check-fresh-machine: the README's ${#commands[@]} quick-start commands pass in a fresh $suite root"
+exit
+}
