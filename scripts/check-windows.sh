@@ -26,8 +26,8 @@
 #      compare.py: how many differ, by how much, and the bounds they keep).
 # Headless and non-interactive; wine gets a prefix of its own inside the
 # build directory.
-# Needs (Debian, with the i386 architecture added): cmake g++ python3
-# g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386.
+# Needs the packages of scripts/install-deps.sh build python windows (the
+# windows set adds the i386 architecture for the 32-bit wine).
 # Usage: scripts/check-windows.sh [BUILD_DIR]    (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds zonvert and runs every test twice: once in an optimised build with
 # warnings as errors, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (the benchmarks are built, not run).
+# UndefinedBehaviorSanitizer (the benchmarks are built, not run).  First
+# installs the packages it needs that are missing (scripts/install-deps.sh).
 # Usage: scripts/run-tests.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh build tests python
 jobs=$(nproc 2>/dev/null || echo 2)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DZONVERT_WERROR=ON -DZONVERT_REQUIRE_ALL_TESTS=ON \

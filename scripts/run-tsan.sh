@@ -3,7 +3,7 @@
 # the engine's eight threads on one context (zv_tests), the datum shift's
 # threads on one grid set (zonvert_tests), and the zonvert tool's workers,
 # reader and writer (its end-to-end thread cases).
-# Needs (Debian): clang libclang-rt-14-dev cmake libgtest-dev.
+# Needs the packages of scripts/install-deps.sh build tests hardening.
 # Usage: scripts/run-tsan.sh [BUILD_DIR]    (default: build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
