@@ -283,6 +283,10 @@ struct Plan {
   int step = ZV_DATUM_NONE;
   bool pinned = false;
   std::vector<Described> candidates;  // ranked; the transformer keeps the available ones
+  // NAD 27 <-> NAD 83 (1986): the seven-area NADCON shift of zv_shift
+  // (ZV_NAD27_TO_NAD83 or ZV_NAD83_TO_NAD27) for points that no registry
+  // operation takes, the last candidate; 0 for none.
+  int nadconFallback = 0;
 };
 
 // Plans the datum step from `from` to `to`: ZV_ERR_NONE, or an error code
@@ -432,6 +436,16 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     *why = MissingGridMessage(context, from, to, all);
     return ZV_ERR_GRID_MISSING;
   }
+  // NADCON's areas beyond EPSG's NAD 27 operations (Hawaii, Puerto Rico
+  // and the Virgin Islands, the Pribilof and St. Lawrence islands where
+  // EPSG's Alaska operation does not reach) keep the shift they had
+  // before the registry.
+  const bool toNad83 = a == std::stoi(kNad27Code) && b == std::stoi(kNad83Code);
+  const bool toNad27 = a == std::stoi(kNad83Code) && b == std::stoi(kNad27Code);
+  if (toNad83 || toNad27) {
+    plan->nadconFallback = toNad83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
+    plan->candidates.push_back(Pseudo(toNad83 ? kNadconForwardName : kNadconInverseName, kNaN));
+  }
   return ZV_ERR_NONE;
 }
 
@@ -469,6 +483,7 @@ struct zv_transformer {
   bool pinned = false;
   std::vector<Described> described;  // what zv_transformer_describe gives
   std::vector<Operation> run;        // the registry operations run, in order of preference
+  int nadconFallback = 0;            // Plan::nadconFallback; its entry follows run's in described
   ~zv_transformer() {
     zv_zone_close(from.zone);
     zv_zone_close(to.zone);
@@ -542,8 +557,10 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     t->step = plan.step;
     t->pinned = plan.pinned;
     t->described = std::move(plan.candidates);
+    t->nadconFallback = plan.nadconFallback;
     if (t->step == ZV_DATUM_OPERATION) {
-      for (const Described& d : t->described) t->run.push_back(d.op);
+      const size_t registered = t->described.size() - (t->nadconFallback != 0 ? 1 : 0);
+      for (size_t k = 0; k < registered; ++k) t->run.push_back(t->described[k].op);
     }
     return t.release();
   } catch (const std::bad_alloc&) {
@@ -658,6 +675,14 @@ size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const
         }
         if (used != nullptr) used[start + i] = result == StepStatus::kOk ? which : -1;
         st[i] = StatusOfStep(result, t->pinned);
+        if (st[i] == ZV_NO_OPERATION && t->nadconFallback != 0) {
+          int shifted = ZV_NO_OPERATION;
+          zv_shift(t->context, t->nadconFallback, 1, &lat[i], &lon[i], &y, &x, &shifted);
+          if (shifted == ZV_OK) {
+            st[i] = ZV_OK;
+            if (used != nullptr) used[start + i] = static_cast<int>(t->run.size());
+          }
+        }
         lon[i] = st[i] == ZV_OK ? x : kNaN;
         lat[i] = st[i] == ZV_OK ? y : kNaN;
       }

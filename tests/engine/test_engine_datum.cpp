@@ -99,6 +99,47 @@ TEST_F(DatumTest, Nad27Nad83InTheConusIsZvShiftBitForBit) {
   }
 }
 
+// Where EPSG has no NAD 27 <-> NAD 83 operation but NADCON has an area
+// (Hawaii, Puerto Rico), ZV_DATUM_AUTO keeps zv_shift's seven-area shift,
+// the transformer's last candidate, bit for bit; a point in no area of
+// either stays unconverted.
+TEST_F(DatumTest, NadconAreasBeyondEpsgKeepTheirShift) {
+  struct Case {
+    double lat;
+    double lon;
+    bool shifted;
+  };
+  const Case points[] = {{21.3, -157.9, true}, {19.7, -155.1, true}, {18.2, -66.5, true},
+                         {18.3, -64.9, true},  {0.0, 0.0, false}};
+  for (const int direction : {ZV_NAD27_TO_NAD83, ZV_NAD83_TO_NAD27}) {
+    const bool forward = direction == ZV_NAD27_TO_NAD83;
+    zv_transformer* t = Open(forward ? "nad27" : "nad83", forward ? "nad83" : "nad27");
+    ASSERT_NE(t, nullptr);
+    const size_t last = zv_transformer_operation_count(t) - 1;
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, last, &info), 1);
+    EXPECT_STREQ(info.code, "");
+    EXPECT_NE(std::string(info.name).find("NADCON"), std::string::npos) << info.name;
+    for (const Case& c : points) {
+      SCOPED_TRACE(std::to_string(c.lat) + " " + std::to_string(c.lon));
+      double sa = 0, so = 0, ta = 0, to = 0;
+      int ss = -1, ts = -1, used = -2;
+      zv_shift(context_, direction, 1, &c.lat, &c.lon, &sa, &so, &ss);
+      zv_transform_operations(t, 1, &c.lat, &c.lon, &ta, &to, &ts, &used);
+      if (c.shifted) {
+        ASSERT_EQ(ss, ZV_OK);
+        ASSERT_EQ(ts, ZV_OK);
+        EXPECT_EQ(used, static_cast<int>(last));
+        EXPECT_TRUE(SameBits(ta, sa) && SameBits(to, so));
+      } else {
+        EXPECT_EQ(ts, ZV_NO_OPERATION);
+        EXPECT_EQ(used, -1);
+      }
+    }
+    zv_transformer_close(t);
+  }
+}
+
 // NAD 27 and NAD 83 to WGS 84 convert with EPSG's operations, the one a
 // point takes stated with its accuracy; NAD 27 State Plane to WGS 84 UTM
 // works in the CONUS (EPSG:15851 over conus.las) and the Michigan zones
