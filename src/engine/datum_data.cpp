@@ -87,10 +87,18 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
       if (known == grids_.end()) {
         // A NADCON pair may be named by its base name ("conus").
         if (!IsRegularFile(path)) {
-          if (name.name.find('.') != std::string::npos || !IsRegularFile(path + kNadconLatitude)) {
+          const bool baseName = name.name.find('.') == std::string::npos;
+          // Grid names differ in case between registries and the files
+          // other software installs (CHENyx06_ETRS.gsb, CHENYX06_etrs.gsb).
+          const std::string other =
+              baseName ? "" : platform::EntryNamedIgnoringCase(dir, name.name);
+          if (!other.empty() && IsRegularFile(dir + platform::kPathSeparator + other)) {
+            path = dir + platform::kPathSeparator + other;
+          } else if (baseName && IsRegularFile(path + kNadconLatitude)) {
+            path += kNadconLatitude;
+          } else {
             continue;  // not cached: it may be installed later
           }
-          path += kNadconLatitude;
           known = grids_.find(path);
         }
       }

@@ -1,6 +1,7 @@
 // POSIX implementation of the platform layer.
 #include "platform/platform.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,9 +11,12 @@
 #include <sys/auxv.h>
 #endif
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace zonvert::platform {
@@ -28,6 +32,25 @@ std::string EnvironmentValue(const char* name) {
 }
 
 std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
+
+std::string EntryNamedIgnoringCase(const std::string& dir, const std::string& name) {
+  DIR* folder = opendir(dir.c_str());
+  if (folder == nullptr) return "";
+  std::string found;
+  while (const dirent* entry = readdir(folder)) {
+    const char* candidate = entry->d_name;
+    if (std::strlen(candidate) == name.size() &&
+        std::equal(name.begin(), name.end(), candidate, [](char x, char y) {
+          return std::tolower(static_cast<unsigned char>(x)) ==
+                 std::tolower(static_cast<unsigned char>(y));
+        })) {
+      found = candidate;
+      break;
+    }
+  }
+  closedir(folder);
+  return found;
+}
 
 namespace {
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "zv.h"
 
 namespace {
@@ -493,6 +495,64 @@ TEST_F(DatumTest, ThreadsShareTheGridCache) {
     zv_transformer_close(t);
   }
   zv_context_close(context);
+}
+
+}  // namespace
+
+namespace {
+
+// A grid installed under another case of its registry name (other software
+// ships CHENyx06_ETRS.gsb as CHENYX06_etrs.gsb) is found; an installed name
+// that only starts like the registry's is not.  The file is an NTv2 grid of
+// Debian's grid package under the Canadian name NTv2_0.gsb (EPSG:1313);
+// pinned, its grid serves wherever it has data.
+TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
+  const std::filesystem::path source = "/usr/share/proj/BETA2007.gsb";
+  if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not installed";
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zv_case_" + std::to_string(getpid()));
+  struct Case {
+    const char* installed;
+    bool found;
+  };
+  const Case cases[] = {{"NTv2_0.gsb", true}, {"ntv2_0.GSB", true}, {"NTv2_0.gsb.old", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.installed);
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(source, dir / c.installed);
+    setenv("ZONVERT_DATA", dir.c_str(), 1);
+    char error[256];
+    zv_context* context = zv_context_open(kDataDir.c_str(), error, sizeof error);
+    unsetenv("ZONVERT_DATA");
+    ASSERT_NE(context, nullptr) << error;
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.operation = "EPSG:1313";
+    int code = 0;
+    char message[2048] = "";
+    zv_transformer* t =
+        zv_transformer_open_ex(context, "nad27", "nad83", &options, &code, message, sizeof message);
+    if (c.found) {
+      ASSERT_NE(t, nullptr) << message;
+      zv_operation_info info;
+      ASSERT_EQ(zv_transformer_describe(t, 0, &info), 1);
+      EXPECT_NE(std::string(info.grid_paths).find(c.installed), std::string::npos)
+          << info.grid_paths;
+      const double lat = 50.0, lon = 10.0;
+      double outLat = kNaN, outLon = kNaN;
+      int status = -1;
+      zv_transform(t, 1, &lat, &lon, &outLat, &outLon, &status);
+      EXPECT_EQ(status, ZV_OK);
+      EXPECT_GT(std::fabs(outLat - lat) + std::fabs(outLon - lon), 1e-5);
+    } else {
+      EXPECT_EQ(t, nullptr);
+      EXPECT_EQ(code, ZV_ERR_GRID_MISSING) << message;
+    }
+    zv_transformer_close(t);
+    zv_context_close(context);
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
