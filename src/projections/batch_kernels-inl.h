@@ -1,0 +1,540 @@
+// The exact kernels over arrays of points, one vector of points at a time:
+// the formulas of the scalar kernels (transverse_mercator_exact.cpp,
+// mercator_exact.cpp, lambert_conformal_conic_exact.cpp), operation for
+// operation, in vector registers, written once and compiled for each
+// instruction set by batch_kernels.cpp (the file is included once per
+// target; its guard toggles with HWY_TARGET_TOGGLE).
+//
+// Every lane is computed on its own: no operation mixes lanes, branches
+// are masks (both sides computed, each lane takes its own), and a loop
+// (Newton's method) runs until every lane has stopped while a stopped lane
+// keeps its value.  So a point's result does not depend on the other points
+// of its vector, on its place in the batch or on the batch size; the last,
+// partial vector of a batch (and a batch of one) is a vector padded with a
+// harmless point whose result is dropped.
+//
+// The transcendental functions (sine, cosine, arctangent, logarithm,
+// exponential and their relatives) come from the vector maths `M` (M::Sin
+// and so on over the target's vectors); batch_kernels.cpp gives the
+// portable vector maths, a benchmark can give another.  No fused
+// multiply-add is used (batch_kernels.cpp compiles the targets without
+// it), so every target gives the same bits.
+//
+// Not-a-number in, not-a-number out; points outside a family's domain
+// (the Transverse Mercator series' |eta| bound) get not-a-number through a
+// mask, as in the scalar kernels; the engine turns those into statuses.
+#if defined(ZONVERT_BATCH_KERNELS_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef ZONVERT_BATCH_KERNELS_INL_H_
+#undef ZONVERT_BATCH_KERNELS_INL_H_
+#else
+#define ZONVERT_BATCH_KERNELS_INL_H_
+#endif
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+#include "hwy/highway.h"
+#include "projections/angles.h"
+#include "projections/conformal_latitude.h"
+#include "projections/lambert_conformal_conic_exact.h"
+#include "projections/mercator_exact.h"
+#include "projections/transverse_mercator_exact.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace zonvert {
+namespace HWY_NAMESPACE {
+namespace batch {
+
+namespace hn = hwy::HWY_NAMESPACE;
+
+using Tag = hn::ScalableTag<double>;
+using V = hn::Vec<Tag>;
+using Mask = hn::Mask<Tag>;
+
+// The widest vector of doubles of any target, in lanes: the size of the
+// buffers of a partial vector.
+inline constexpr size_t kMaxLanes = HWY_MAX_BYTES / sizeof(double);
+
+// cos(pi/2) in doubles, the least cosine of a latitude in [-90, 90]
+// degrees: a pole's cosine is kept at this (positive) value, as the scalar
+// kernels get it from the library cosine.
+inline constexpr double kCosPole = 6.123233995736766e-17;
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+HWY_INLINE V Const(double c) { return hn::Set(Tag(), c); }
+
+// |v|, sign bit cleared.
+HWY_INLINE V AbsV(V v) { return hn::Abs(v); }
+
+// angles::ReduceDegrees per lane: differences beyond +-180 degrees take the
+// exact remainder of the scalar function, lane by lane (rare: the engine
+// brings longitudes within 180 degrees of the central meridian first).
+HWY_INLINE V ReduceDegrees(V v) {
+  const Tag d;
+  const Mask far = hn::Gt(AbsV(v), Const(angles::kHalfTurnDeg));
+  if (HWY_LIKELY(hn::AllFalse(d, far))) return v;
+  HWY_ALIGN double lanes[kMaxLanes];
+  hn::Store(v, d, lanes);
+  for (size_t i = 0; i < hn::Lanes(d); ++i) lanes[i] = angles::ReduceDegrees(lanes[i]);
+  return hn::Load(d, lanes);
+}
+
+// atan2 by a table: t = min(|x|, |y|) / max(|x|, |y|) in [0, 1], its
+// nearest node c = j / 16 and r = (t - c) / (1 + t c), |r| <= 1/32, give
+// atan t = atan c + atan r.  The angle of the node in its octant (atan c,
+// pi/2 - atan c, pi - atan c or pi/2 + atan c) is held as a sum of two
+// doubles (hi + lo, worked out in 64-bit extended precision), so that the
+// result, hi + (lo +- atan r), is rounded once: the error of the vector
+// arctangent falls on the small atan r only, some hundredths of a unit in
+// the last place of the result.
+inline constexpr int kAtanNodesPerUnit = 16;
+inline constexpr int kAtanNodes = kAtanNodesPerUnit + 1;  // c = 0, 1/16, ..., 1
+inline constexpr int kAtanOctants = 4;
+inline constexpr double kAtanTableHi[kAtanOctants * kAtanNodes] = {
+    // atan(c)
+    0, 0.06241880999595735, 0.12435499454676144, 0.18534794999569476, 0.24497866312686414,
+    0.30288486837497142, 0.35877067027057225, 0.41241044159738732, 0.46364760900080609,
+    0.51238946031073773, 0.55859931534356244, 0.60228734613496415, 0.64350110879328437,
+    0.68231655487474807, 0.71882999962162453, 0.75315128096219441, 0.78539816339744828,
+    // pi/2 - atan(c)
+    1.5707963267948966, 1.5083775167989393, 1.4464413322481351, 1.3854483767992019,
+    1.3258176636680326, 1.2679114584199251, 1.2120256565243244, 1.1583858851975093,
+    1.1071487177940904, 1.0584068664841588, 1.0121970114513341, 0.96850898065993241,
+    0.92729521800161219, 0.88847977192014849, 0.85196632717327214, 0.81764504583270226,
+    0.78539816339744828,
+    // pi - atan(c)
+    3.1415926535897931, 3.0791738435938361, 3.0172376590430319, 2.9562447035940984,
+    2.8966139904629289, 2.8387077852148219, 2.7828219833192209, 2.7291822119924061,
+    2.677945044588987, 2.6292031932790554, 2.5829933382462307, 2.5393053074548289,
+    2.4980915447965089, 2.459276098715045, 2.4227626539681686, 2.3884413726275988,
+    2.3561944901923448,
+    // pi/2 + atan(c)
+    1.5707963267948966, 1.6332151367908541, 1.695151321341658, 1.7561442767905915,
+    1.8157749899217608, 1.873681195169868, 1.9295669970654687, 1.9832067683922838,
+    2.0344439357957027, 2.0831857871056343, 2.129395642138459, 2.1730836729298608,
+    2.2142974355881808, 2.2531128816696446, 2.2896263264165211, 2.3239476077570909,
+    2.3561944901923448,
+};
+inline constexpr double kAtanTableLo[kAtanOctants * kAtanNodes] = {
+    // atan(c)
+    0, -1.548376227580861e-18, -3.1238575094738597e-18, 4.1741783640691921e-18,
+    1.0692943926138287e-17, -1.100465205072787e-17, -2.4611389315420951e-17,
+    -1.588356182691264e-17, 2.268693045925918e-17, -2.5478751053409354e-17,
+    -5.4752209710517974e-18, 2.9490299091605721e-17, 1.5829351718288365e-17,
+    6.9388939039072284e-18, -2.1467203015212988e-17, -2.4286128663675299e-17,
+    3.06287113727155e-17,
+    // pi/2 - atan(c)
+    6.1257422745431001e-17, -6.613633252161577e-18, 9.2157184661267877e-17,
+    1.5178830414797062e-18, -8.8254056840320061e-17, 7.2207864687534595e-17,
+    3.0357660829594124e-17, 2.1684043449710089e-17, 9.4108748571741785e-17,
+    8.6736173798840355e-17, 6.6786853825107073e-17, 3.176712365382528e-17,
+    4.5428071027142636e-17, 5.4318528841523772e-17, -2.8297676701871666e-17,
+    -2.5478751053409354e-17, 3.06287113727155e-17,
+    // pi - atan(c)
+    1.22514845490862e-16, -1.6740081543176188e-16, -6.8738417735580981e-17,
+    6.2883726004159257e-17, 1.951563910473908e-16, -8.8470897274817162e-17,
+    9.1506663357776574e-17, -1.3921155894713877e-16, 1.5525775109992423e-16,
+    1.478851763270228e-16, 1.2793585635328952e-16, 2.0404684886177193e-16,
+    -4.3368086899420177e-18, 1.1557595158695477e-16, 1.4398204850607499e-16,
+    3.5778671692021646e-17, 9.1940344226770776e-17,
+    // pi/2 + atan(c)
+    6.1257422745431001e-17, -9.291612618200773e-17, 3.0357660829594124e-17,
+    -1.0104764247564901e-16, -1.1275702593849246e-17, 5.0306980803327406e-17,
+    9.2157184661267877e-17, 1.0083080204115191e-16, 2.8406096919120216e-17,
+    3.5778671692021646e-17, 5.5727991665754928e-17, -2.0383000842727483e-17,
+    1.8821749714348357e-16, 6.8087896432089678e-17, 3.9898639947466563e-17,
+    1.478851763270228e-16, 9.1940344226770776e-17,
+};
+
+// atan2(y, x) from the table above; atan2(+-0, +-0) is +-0 or +-pi as the
+// library gives; not-a-number propagates.
+template <class M>
+HWY_INLINE V Atan2(V y, V x) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const V ax = AbsV(x);
+  const V ay = AbsV(y);
+  const Mask steep = hn::Gt(ay, ax);
+  const Mask negativeX = hn::Lt(hn::CopySign(Const(1.0), x), hn::Zero(d));  // -0 too
+  const V num = hn::IfThenElse(steep, ax, ay);
+  const V den = hn::IfThenElse(steep, ay, ax);
+  const Mask zero = hn::Eq(den, hn::Zero(d));
+  V t = hn::IfThenZeroElse(zero, hn::Div(num, hn::IfThenElse(zero, Const(1.0), den)));
+  const Mask nan = hn::IsNaN(t);
+  t = hn::IfThenZeroElse(nan, t);  // a valid index for the lanes that return not-a-number
+  const V node = hn::Round(hn::Mul(t, Const(kAtanNodesPerUnit)));
+  const V c = hn::Div(node, Const(kAtanNodesPerUnit));
+  const V r = hn::Div(hn::Sub(t, c), hn::Add(Const(1.0), hn::Mul(t, c)));
+  const V octant = hn::Add(hn::IfThenElseZero(steep, Const(1.0)),
+                           hn::IfThenElseZero(negativeX, Const(2.0)));
+  const auto index = hn::ConvertTo(di, hn::Add(node, hn::Mul(octant, Const(kAtanNodes))));
+  const V hi = hn::GatherIndex(d, kAtanTableHi, index);
+  const V lo = hn::GatherIndex(d, kAtanTableLo, index);
+  const V atanR = M::Atan(d, r);
+  // octants 1 and 2 (pi/2 - atan c, pi - atan c) subtract atan r
+  const Mask subtract = hn::Xor(steep, negativeX);
+  const V a = hn::Add(hi, hn::Add(lo, hn::IfThenElse(subtract, hn::Neg(atanR), atanR)));
+  return hn::IfThenElse(nan, Const(kNaN), hn::CopySign(a, y));
+}
+
+// conformal::SeriesRatio: G(w) in Estrin's order, as the scalar kernel.
+HWY_INLINE V SeriesRatio(const conformal::ConformalSeries& s, V w) {
+  const double* g = s.g;
+  const V w2 = hn::Mul(w, w);
+  const V w4 = hn::Mul(w2, w2);
+  const auto pair = [&](int i) { return hn::Add(Const(g[i]), hn::Mul(Const(g[i + 1]), w)); };
+  return hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
+                 hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6)))));
+}
+
+// conformal::TaupOfSinCos for a summed series (batch_kernels.cpp takes the
+// scalar kernels for the others).
+HWY_INLINE V TaupOfSinCos(V sinPhi, V cosPhi, const conformal::ConformalSeries& s) {
+  const V w = hn::Mul(Const(s.e2), hn::Mul(sinPhi, sinPhi));
+  return hn::Div(hn::Mul(sinPhi, SeriesRatio(s, w)), cosPhi);
+}
+
+// sin phi and cos phi of a latitude in radians, the cosine kept positive
+// at the poles (kCosPole).
+template <class M>
+HWY_INLINE void SinCosLatitude(V phi, V* sinPhi, V* cosPhi) {
+  const Tag d;
+  *sinPhi = M::Sin(d, phi);
+  *cosPhi = hn::Max(M::Cos(d, phi), Const(kCosPole));
+  // not-a-number stays so (Max may return either operand)
+  *cosPhi = hn::IfThenElse(hn::IsNaN(phi), phi, *cosPhi);
+}
+
+// conformal::Atanh: the series for |u| <= kSmallArgumentMax, the vector
+// function beyond.
+template <class M>
+HWY_INLINE V Atanh(V u) {
+  const Tag d;
+  const double* c = conformal::kAtanhSeries;
+  const V w = hn::Mul(u, u);
+  const V w2 = hn::Mul(w, w);
+  const V w4 = hn::Mul(w2, w2);
+  const auto pair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
+  const V series = hn::Mul(u, hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
+                                      hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6))))));
+  const Mask small = hn::Le(AbsV(u), Const(conformal::kSmallArgumentMax));
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return series;
+  return hn::IfThenElse(small, series, M::Atanh(d, u));
+}
+
+// conformal::SinhCosh: the series for |x| <= kSmallArgumentMax, one expm1
+// beyond.
+template <class M>
+HWY_INLINE void SinhCosh(V x, V* sinhX, V* coshX) {
+  const Tag d;
+  const double* s = conformal::kSinhSeries;
+  const double* c = conformal::kCoshSeries;
+  const V w = hn::Mul(x, x);
+  const V w2 = hn::Mul(w, w);
+  const V w4 = hn::Mul(w2, w2);
+  const auto sPair = [&](int i) { return hn::Add(Const(s[i]), hn::Mul(Const(s[i + 1]), w)); };
+  const auto cPair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
+  *sinhX = hn::Mul(x, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
+  *coshX = hn::Add(hn::Add(cPair(0), hn::Mul(w2, cPair(2))), hn::Mul(w4, cPair(4)));
+  const Mask small = hn::Le(AbsV(x), Const(conformal::kSmallArgumentMax));
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  const V u = M::Expm1(d, x);
+  const V ex = hn::Add(Const(1.0), u);
+  const V exInverse = hn::Div(Const(1.0), ex);
+  const V half = Const(0.5);
+  *sinhX = hn::IfThenElse(small, *sinhX, hn::Mul(half, hn::Add(u, hn::Mul(u, exInverse))));
+  *coshX = hn::IfThenElse(small, *coshX, hn::Mul(half, hn::Add(ex, exInverse)));
+}
+
+// conformal::Tauf for a summed series: Newton's method lane by lane; a lane
+// stops after the pass whose step falls below the tolerance (as the scalar
+// loop breaks) and keeps its value while the others go on.
+HWY_INLINE V Tauf(V taup, const conformal::ConformalSeries& s) {
+  const Tag d;
+  const V absTaup = AbsV(taup);
+  V tau = hn::Mul(taup, hn::IfThenElse(hn::Gt(absTaup, Const(conformal::kTauPolar)),
+                                       Const(s.polarInverse), Const(s.e2mInverse)));
+  Mask active = hn::Lt(AbsV(tau), Const(conformal::kTauMax));
+  const V stepTolerance = hn::Mul(Const(conformal::kNewtonTolerance), hn::Max(Const(1.0), absTaup));
+  const V one = Const(1.0);
+  const V taupRoot = hn::Mul(Const(s.e2m), hn::Sqrt(hn::Add(one, hn::Mul(taup, taup))));
+  for (int pass = 0; pass < conformal::kMaxNewtonPasses && !hn::AllFalse(d, active); ++pass) {
+    const V tau2 = hn::Mul(tau, tau);
+    const V onePlusTau2 = hn::Add(one, tau2);
+    const V tau1 = hn::Sqrt(onePlusTau2);
+    const V taupi = hn::Mul(tau, SeriesRatio(s, hn::Div(hn::Mul(Const(s.e2), tau2), onePlusTau2)));
+    const V step = hn::Mul(hn::Sub(taup, taupi),
+                           hn::Div(hn::Add(one, hn::Mul(Const(s.e2m), tau2)), hn::Mul(taupRoot, tau1)));
+    tau = hn::IfThenElse(active, hn::Add(tau, step), tau);
+    active = hn::And(active, hn::Ge(AbsV(step), stepTolerance));
+  }
+  return tau;
+}
+
+// conformal::LatitudeOfTaup for a summed series: phi = chi + atan(d), d
+// small, by its short series; atan(tau) where d is not small.
+template <class M>
+HWY_INLINE V LatitudeOfTaup(V taup, const conformal::ConformalSeries& s) {
+  const Tag d;
+  const V tau = Tauf(taup, s);
+  const V chi = M::Atan(d, taup);
+  const V dd = hn::Div(hn::Sub(tau, taup), hn::Add(Const(1.0), hn::Mul(tau, taup)));
+  const V d2 = hn::Mul(dd, dd);
+  const V small = hn::Add(
+      chi,
+      hn::Mul(dd, hn::Sub(Const(1.0),
+                          hn::Mul(d2, hn::Sub(Const(conformal::kAtan1),
+                                              hn::Mul(d2, hn::Sub(Const(conformal::kAtan2),
+                                                                  hn::Mul(d2, Const(conformal::kAtan3)))))))));
+  const Mask near = hn::Le(AbsV(dd), Const(s.e2));
+  if (HWY_LIKELY(hn::AllTrue(d, near))) return small;
+  return hn::IfThenElse(near, small, M::Atan(d, tau));
+}
+
+// conformal::IsometricOfTaup: asinh tau' as a logarithm on either side of
+// the equator.
+template <class M>
+HWY_INLINE V IsometricOfTaup(V taup) {
+  const Tag d;
+  const V r = hn::Sqrt(hn::Add(Const(1.0), hn::Mul(taup, taup)));
+  const Mask north = hn::Ge(taup, hn::Zero(d));
+  const V logArg = hn::IfThenElse(north, hn::Add(taup, r), hn::Sub(r, taup));
+  const V l = M::Log(d, logArg);
+  return hn::IfThenElse(north, l, hn::Neg(l));
+}
+
+// ---------------------------------------------------------------- tmerc
+namespace tm {
+
+constexpr double kEtaMax = 2.623395162778;  // the series' bound on |eta|
+constexpr double kSmallAngle = 0.002;       // radians, SmallSinCos
+constexpr double kTaylor2 = 1.0 / 2.0;      // 1/2!
+constexpr double kTaylor3 = 1.0 / 6.0;      // 1/3!
+constexpr double kTaylor4 = 1.0 / 24.0;     // 1/4!
+constexpr double kTaylor5 = 1.0 / 120.0;    // 1/5!
+
+struct Complex {
+  V re;
+  V im;
+};
+HWY_INLINE Complex Mul(Complex u, Complex v) {
+  return Complex{hn::Sub(hn::Mul(u.re, v.re), hn::Mul(u.im, v.im)),
+                 hn::Add(hn::Mul(u.re, v.im), hn::Mul(u.im, v.re))};
+}
+HWY_INLINE Complex Linear(double q, double p, Complex w) {  // q + p w
+  return Complex{hn::Add(Const(q), hn::Mul(Const(p), w.re)), hn::Mul(Const(p), w.im)};
+}
+HWY_INLINE Complex Add(Complex u, Complex v) {
+  return Complex{hn::Add(u.re, v.re), hn::Add(u.im, v.im)};
+}
+
+// The scalar kernel's SinSeries: sum c_j sin(2j zeta) from sin 2xi, cos
+// 2xi, sinh 2eta, cosh 2eta, Clenshaw's sum as a polynomial in w = 2 cos
+// 2zeta (q[0..5]).
+HWY_INLINE Complex SinSeries(const double* q, V s2, V c2, V sh2, V ch2) {
+  const V two = Const(2.0);
+  const Complex w{hn::Mul(hn::Mul(two, c2), ch2), hn::Mul(hn::Mul(Const(-2.0), s2), sh2)};
+  const Complex w2 = Mul(w, w);
+  const Complex b1 =
+      Add(Linear(q[0], q[1], w), Mul(w2, Add(Linear(q[2], q[3], w), Mul(w2, Linear(q[4], q[5], w)))));
+  return Mul(b1, Complex{hn::Mul(s2, ch2), hn::Mul(c2, sh2)});
+}
+
+template <class M>
+HWY_INLINE void Forward(const tmerc_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const Tag d;
+  const V phi = hn::Mul(lat, Const(angles::kDegToRad));
+  const V lam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
+  V sinPhi, cosPhi;
+  SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
+  const V taup = TaupOfSinCos(sinPhi, cosPhi, k.conformal);
+  const V sinLam = M::Sin(d, lam);
+  const V cosLam = M::Cos(d, lam);
+  // (xi, eta) of Karney eqs. (10), (11) and (35), as XiEta of the scalar kernel
+  const V one = Const(1.0);
+  const V two = Const(2.0);
+  const V taup2 = hn::Mul(taup, taup);
+  const V D = hn::Add(taup2, hn::Mul(cosLam, cosLam));
+  const V xip = Atan2<M>(taup, cosLam);
+  const V root = hn::Sqrt(hn::Add(one, taup2));
+  const V etap = Atanh<M>(hn::Div(sinLam, root));
+  const V s2 = hn::Div(hn::Mul(hn::Mul(two, taup), cosLam), D);
+  const V c2 = hn::Div(hn::Mul(hn::Sub(cosLam, taup), hn::Add(cosLam, taup)), D);
+  const V sh2 = hn::Div(hn::Mul(hn::Mul(two, sinLam), root), D);
+  const V ch2 = hn::Div(hn::Add(hn::Add(one, taup2), hn::Mul(sinLam, sinLam)), D);
+  const Complex sum = SinSeries(k.alphaW, s2, c2, sh2, ch2);
+  const V xi = hn::Add(xip, sum.re);
+  const V eta = hn::Add(etap, sum.im);
+  const Mask inside = hn::Le(AbsV(eta), Const(kEtaMax));  // false for not-a-number
+  const V nan = Const(kNaN);
+  *x = hn::IfThenElse(inside, hn::Add(Const(k.x0), hn::Mul(Const(k.kA), eta)), nan);
+  *y = hn::IfThenElse(inside, hn::Add(Const(k.y0), hn::Mul(Const(k.kA), hn::Sub(xi, Const(k.xi0)))),
+                      nan);
+}
+
+// sin d, cos d of a small correction: the Taylor sums up to kSmallAngle,
+// the vector functions beyond.
+template <class M>
+HWY_INLINE void SmallSinCos(V dd, V* s, V* c) {
+  const Tag d;
+  const V d2 = hn::Mul(dd, dd);
+  *s = hn::Mul(dd, hn::Sub(Const(1.0), hn::Mul(d2, hn::Sub(Const(kTaylor3), hn::Mul(d2, Const(kTaylor5))))));
+  *c = hn::Sub(Const(1.0), hn::Mul(d2, hn::Sub(Const(kTaylor2), hn::Mul(d2, Const(kTaylor4)))));
+  const Mask small = hn::Le(AbsV(dd), Const(kSmallAngle));
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  *s = hn::IfThenElse(small, *s, M::Sin(d, dd));
+  *c = hn::IfThenElse(small, *c, M::Cos(d, dd));
+}
+
+template <class M>
+HWY_INLINE void SmallSinhCosh(V dd, V* s, V* c) {
+  const Tag d;
+  const V d2 = hn::Mul(dd, dd);
+  *s = hn::Mul(dd, hn::Add(Const(1.0), hn::Mul(d2, hn::Add(Const(kTaylor3), hn::Mul(d2, Const(kTaylor5))))));
+  *c = hn::Add(Const(1.0), hn::Mul(d2, hn::Add(Const(kTaylor2), hn::Mul(d2, Const(kTaylor4)))));
+  const Mask small = hn::Le(AbsV(dd), Const(kSmallAngle));
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  V sh, ch;
+  SinhCosh<M>(dd, &sh, &ch);
+  *s = hn::IfThenElse(small, *s, sh);
+  *c = hn::IfThenElse(small, *c, ch);
+}
+
+template <class M>
+HWY_INLINE void Inverse(const tmerc_exact::Constants& k, V x, V y, V* lat, V* lon) {
+  const Tag d;
+  const V xi = hn::Add(hn::Div(hn::Sub(y, Const(k.y0)), Const(k.kA)), Const(k.xi0));
+  const V eta = hn::Div(hn::Sub(x, Const(k.x0)), Const(k.kA));
+  const Mask inside = hn::Le(AbsV(eta), Const(kEtaMax));  // false for not-a-number
+  const V sinXi = M::Sin(d, xi);
+  const V cosXi = M::Cos(d, xi);
+  V sinhEta, coshEta;
+  SinhCosh<M>(eta, &sinhEta, &coshEta);
+  const V one = Const(1.0);
+  const V two = Const(2.0);
+  const V s2 = hn::Mul(hn::Mul(two, sinXi), cosXi);
+  const V c2 = hn::Mul(hn::Sub(cosXi, sinXi), hn::Add(cosXi, sinXi));
+  const V sh2 = hn::Mul(hn::Mul(two, sinhEta), coshEta);
+  const V ch2 = hn::Add(one, hn::Mul(hn::Mul(two, sinhEta), sinhEta));
+  const Complex delta = SinSeries(k.betaW, s2, c2, sh2, ch2);
+  V sXi, cXi, shEta, chEta;
+  SmallSinCos<M>(delta.re, &sXi, &cXi);
+  SmallSinhCosh<M>(delta.im, &shEta, &chEta);
+  const V sinXip = hn::Sub(hn::Mul(sinXi, cXi), hn::Mul(cosXi, sXi));
+  const V cosXip = hn::Add(hn::Mul(cosXi, cXi), hn::Mul(sinXi, sXi));
+  const V sinhEtap = hn::Sub(hn::Mul(sinhEta, chEta), hn::Mul(coshEta, shEta));
+  const V r = hn::Sqrt(hn::Add(hn::Mul(sinhEtap, sinhEtap), hn::Mul(cosXip, cosXip)));
+  const Mask pole = hn::Eq(r, hn::Zero(d));
+  const V taup = hn::Div(sinXip, hn::IfThenElse(pole, one, r));
+  V phiDeg = hn::Mul(LatitudeOfTaup<M>(taup, k.conformal), Const(angles::kRadToDeg));
+  V lam = Atan2<M>(sinhEtap, cosXip);
+  phiDeg = hn::IfThenElse(pole, hn::CopySign(Const(conformal::kPoleDeg), sinXip), phiDeg);
+  lam = hn::IfThenZeroElse(pole, lam);
+  const V lonDeg = ReduceDegrees(hn::Add(Const(k.lon0Deg), hn::Mul(lam, Const(angles::kRadToDeg))));
+  const V nan = Const(kNaN);
+  *lat = hn::IfThenElse(inside, phiDeg, nan);
+  *lon = hn::IfThenElse(inside, lonDeg, nan);
+}
+
+}  // namespace tm
+
+// ---------------------------------------------------------------- merc
+namespace mc {
+
+// |psi| beyond which sinh psi overflows the vector exponential: there tau'
+// is taken as infinite (the scalar library sinh overflows to infinity
+// beyond 710).
+constexpr double kPsiMax = 700.0;
+
+template <class M>
+HWY_INLINE void Forward(const merc_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const V lam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
+  const V phi = hn::Mul(lat, Const(angles::kDegToRad));
+  V sinPhi, cosPhi;
+  SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
+  V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
+  psi = hn::IfThenElse(pole, hn::CopySign(Const(kInfinity), lat), psi);
+  // eqs. 7-6, 7-7
+  *x = hn::Add(Const(k.x0), hn::Mul(Const(k.ak0), lam));
+  *y = hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), psi));
+}
+
+template <class M>
+HWY_INLINE void Inverse(const merc_exact::Constants& k, V x, V y, V* lat, V* lon) {
+  const V psi = hn::Div(hn::Sub(y, Const(k.y0)), Const(k.ak0));
+  // sinh psi from one expm1, as conformal::SinhCosh beyond its series
+  V sinhPsi, coshPsi;
+  SinhCosh<M>(psi, &sinhPsi, &coshPsi);
+  // beyond the range of the exponential: tau' infinite, the pole
+  const Mask huge = hn::Gt(AbsV(psi), Const(kPsiMax));
+  sinhPsi = hn::IfThenElse(huge, hn::CopySign(Const(kInfinity), psi), sinhPsi);
+  const V phi = LatitudeOfTaup<M>(sinhPsi, k.conformal);
+  const V lam = hn::Div(hn::Sub(x, Const(k.x0)), Const(k.ak0));  // eq. 7-12
+  *lat = hn::Mul(phi, Const(angles::kRadToDeg));
+  *lon = ReduceDegrees(hn::Add(Const(k.lon0Deg), hn::Mul(lam, Const(angles::kRadToDeg))));
+}
+
+}  // namespace mc
+
+// ---------------------------------------------------------------- lcc
+namespace lc {
+
+// |psi| beyond which exp(psi) overflows (or vanishes in) the vector
+// exponential: there tau' is taken as infinite.
+constexpr double kPsiMax = 700.0;
+constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
+
+template <class M>
+HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const Tag d;
+  // eq. 14-4
+  const V theta = hn::Mul(Const(k.n), hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))),
+                                              Const(angles::kDegToRad)));
+  const V phi = hn::Mul(lat, Const(angles::kDegToRad));
+  V sinPhi, cosPhi;
+  SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
+  const V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
+  // the poles: the apex (0) toward n, infinity away from it
+  const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
+  const Mask apex = hn::Gt(hn::Mul(lat, Const(k.n)), hn::Zero(d));
+  ratio = hn::IfThenElse(pole, hn::IfThenZeroElse(apex, Const(kInfinity)), ratio);
+  const V rho = hn::Mul(Const(k.aF), ratio);  // eq. 15-7
+  // eqs. 14-1, 14-2
+  *x = hn::Add(Const(k.x0), hn::Mul(rho, M::Sin(d, theta)));
+  *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, M::Cos(d, theta)));
+}
+
+template <class M>
+HWY_INLINE void Inverse(const lcc_exact::Constants& k, V x, V y, V* lat, V* lon) {
+  const Tag d;
+  // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
+  const double s = k.n < 0.0 ? -1.0 : 1.0;
+  const V dx = hn::Mul(Const(s), hn::Sub(x, Const(k.x0)));
+  const V dy = hn::Mul(Const(s), hn::Sub(Const(k.rho0), hn::Sub(y, Const(k.y0))));
+  const V rho = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));  // |rho|
+  const V theta = Atan2<M>(dx, dy);
+  // eq. 15-11: t^n = rho / (a F), psi = -ln t
+  const V ratio = hn::Div(rho, Const(s * k.aF));
+  const V logRatio =
+      hn::IfThenElse(hn::Eq(ratio, hn::Zero(d)), Const(-kInfinity), M::Log(d, ratio));
+  const V psi = hn::Div(hn::Neg(logRatio), Const(k.n));
+  const V expPsi = M::Exp(d, psi);
+  V taup = hn::Mul(Const(kHalf), hn::Sub(expPsi, hn::Div(Const(1.0), expPsi)));
+  taup = hn::IfThenElse(hn::Gt(AbsV(psi), Const(kPsiMax)), hn::CopySign(Const(kInfinity), psi), taup);
+  *lat = hn::Mul(LatitudeOfTaup<M>(taup, k.conformal), Const(angles::kRadToDeg));
+  *lon = ReduceDegrees(  // eq. 14-9
+      hn::Add(Const(k.lon0Deg), hn::Mul(hn::Div(theta, Const(k.n)), Const(angles::kRadToDeg))));
+}
+
+}  // namespace lc
+
+}  // namespace batch
+}  // namespace HWY_NAMESPACE
+}  // namespace zonvert
+HWY_AFTER_NAMESPACE();
+
+#endif  // ZONVERT_BATCH_KERNELS_INL_H_
