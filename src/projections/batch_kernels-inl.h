@@ -13,10 +13,11 @@
 // partial vector of a batch (and a batch of one) is a vector padded with a
 // harmless point whose result is dropped.
 //
-// The transcendental functions (sine, cosine, arctangent, logarithm,
-// exponential and their relatives) come from the vector maths `M` (M::Sin
-// and so on over the target's vectors); batch_kernels.cpp gives the
-// portable vector maths, a benchmark can give another.  No fused
+// The transcendental functions (sine and cosine, arctangent, logarithm,
+// exponential and their relatives) come from the vector maths `M`
+// (M::SinCos and so on over the target's vectors): batch_kernels.cpp gives
+// the accurate functions below with Highway's arctangent and expm1 (see
+// there); a benchmark can give another.  No fused
 // multiply-add is used (batch_kernels.cpp compiles the targets without
 // it), so every target gives the same bits.
 //
@@ -179,6 +180,153 @@ HWY_INLINE V Atan2(V y, V x) {
   return hn::IfThenElse(nan, Const(kNaN), hn::CopySign(a, y));
 }
 
+// ---------------------------------------------------------------- maths
+// Sine and cosine, exponential and logarithm to within about half a unit
+// in the last place (the library's are correctly rounded in nearly every
+// case), so that the kernels stay within a unit or two in the last place of
+// the scalar kernels: the published reductions (Cody and Waite) and Taylor
+// sums whose first term is exact, the smaller rest added last.
+
+// pi/2 in three parts, the first two of 33 bits (so that q P1 and q P2 are
+// exact for |q| < 2^20), and 2/pi.
+inline constexpr double kHalfPi1 = 1.5707963267341256;        // radians
+inline constexpr double kHalfPi2 = 6.077100506303966e-11;     // radians
+inline constexpr double kHalfPi3 = 2.0222662487959506e-21;    // radians
+inline constexpr double kTwoOverPi = 0.63661977236758138;     // 1/radians
+// Beyond this |x| (radians) the reduction by q P1 is no longer exact.
+inline constexpr double kSinCosMax = 1.5e6;
+// 1/3!, 1/5!, ..., 1/17! and 1/4!, 1/6!, ..., 1/18!: the Taylor sums of
+// sin r and cos r for |r| <= pi/4 (the first omitted terms below 1e-19).
+inline constexpr double kSinTaylor[] = {
+    -1.0 / 6.0, 1.0 / 120.0, -1.0 / 5040.0, 1.0 / 362880.0, -1.0 / 39916800.0,
+    1.0 / 6227020800.0, -1.0 / 1307674368000.0, 1.0 / 355687428096000.0};
+inline constexpr double kCosTaylor[] = {
+    1.0 / 24.0, -1.0 / 720.0, 1.0 / 40320.0, -1.0 / 3628800.0, 1.0 / 479001600.0,
+    -1.0 / 87178291200.0, 1.0 / 20922789888000.0, -1.0 / 6402373705728000.0};
+// ln 2 in two parts, the first of 32 bits (k ln2Hi exact for |k| < 2^21),
+// and 1/ln 2.
+inline constexpr double kLn2Hi = 0.6931471806019545;
+inline constexpr double kLn2Lo = -4.2009150726810846e-11;
+inline constexpr double kInvLn2 = 1.4426950408889634;
+// 1/2!, ..., 1/13!: exp r - 1 - r = r^2 (1/2! + r (1/3! + ...)) for
+// |r| <= ln2 / 2 (the first omitted term below 5e-18).
+inline constexpr double kExpTaylor[] = {
+    1.0 / 2.0, 1.0 / 6.0, 1.0 / 24.0, 1.0 / 120.0, 1.0 / 720.0, 1.0 / 5040.0,
+    1.0 / 40320.0, 1.0 / 362880.0, 1.0 / 3628800.0, 1.0 / 39916800.0,
+    1.0 / 479001600.0, 1.0 / 6227020800.0};
+inline constexpr double kExpOverflow = 709.782712893384;    // exp beyond: infinity
+inline constexpr double kExpUnderflow = -745.1332191019412;  // exp below: 0
+// 2/3, 2/5, ..., 2/23: log(1 + f) = 2 atanh s = 2s + s R(s^2), s = f / (2 + f),
+// |s| <= 0.1716 (the first omitted term below 1e-18 of the result).
+inline constexpr double kLogSeries[] = {2.0 / 3.0,  2.0 / 5.0,  2.0 / 7.0,  2.0 / 9.0,
+                                        2.0 / 11.0, 2.0 / 13.0, 2.0 / 15.0, 2.0 / 17.0,
+                                        2.0 / 19.0, 2.0 / 21.0, 2.0 / 23.0};
+inline constexpr double kSqrt2 = 1.4142135623730951;
+inline constexpr double kMinNormal = 2.2250738585072014e-308;
+inline constexpr double kTwo54 = 18014398509481984.0;  // 2^54, subnormals scaled up
+inline constexpr int kExponentBias = 1023;
+inline constexpr int kMantissaBits = 52;
+
+template <size_t N>
+HWY_INLINE V Horner(const double (&c)[N], V z) {
+  V sum = Const(c[N - 1]);
+  for (size_t i = N - 1; i-- > 0;) sum = hn::Add(Const(c[i]), hn::Mul(sum, z));
+  return sum;
+}
+
+// sin x and cos x from one reduction: x = q pi/2 + r, |r| <= pi/4, then the
+// quadrant q mod 4.  Not-a-number for infinite or not-a-number x.
+HWY_INLINE void SinCosAccurate(V x, V* sinX, V* cosX) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const Mask valid = hn::Le(AbsV(x), Const(kSinCosMax));
+  const V xv = hn::IfThenElseZero(valid, x);
+  const V q = hn::Round(hn::Mul(xv, Const(kTwoOverPi)));
+  const V r = hn::Sub(hn::Sub(hn::Sub(xv, hn::Mul(q, Const(kHalfPi1))), hn::Mul(q, Const(kHalfPi2))),
+                      hn::Mul(q, Const(kHalfPi3)));
+  const V z = hn::Mul(r, r);
+  const V s = hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kSinTaylor, z)));
+  // cos r = w + ((1 - w) - z/2 + z^2 C(z)), w = 1 - z/2 rounded
+  const V hz = hn::Mul(Const(0.5), z);
+  const V w = hn::Sub(Const(1.0), hz);
+  const V c = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
+                                 hn::Mul(hn::Mul(z, z), Horner(kCosTaylor, z))));
+  const auto quadrant = hn::And(hn::ConvertTo(di, q), hn::Set(di, 3));
+  const Mask odd = hn::RebindMask(d, hn::Eq(hn::And(quadrant, hn::Set(di, 1)), hn::Set(di, 1)));
+  const Mask sinNegative = hn::RebindMask(d, hn::Gt(quadrant, hn::Set(di, 1)));
+  const Mask cosNegative = hn::RebindMask(
+      d, hn::Or(hn::Eq(quadrant, hn::Set(di, 1)), hn::Eq(quadrant, hn::Set(di, 2))));
+  V sv = hn::IfThenElse(odd, c, s);
+  V cv = hn::IfThenElse(odd, s, c);
+  sv = hn::IfThenElse(sinNegative, hn::Neg(sv), sv);
+  cv = hn::IfThenElse(cosNegative, hn::Neg(cv), cv);
+  const V nan = Const(kNaN);
+  *sinX = hn::IfThenElse(valid, sv, nan);
+  *cosX = hn::IfThenElse(valid, cv, nan);
+}
+
+// 2^k for whole k in [-1022, 1023], from the exponent bits.
+HWY_INLINE V PowerOfTwo(V k) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const auto bits = hn::ShiftLeft<kMantissaBits>(hn::Add(hn::ConvertTo(di, k), hn::Set(di, kExponentBias)));
+  return hn::BitCast(d, bits);
+}
+
+// e^x = 2^k e^r, x = k ln 2 + r, |r| <= ln2 / 2; 2^k applied in two halves
+// so that every finite result is reached.
+HWY_INLINE V ExpAccurate(V x) {
+  const Mask over = hn::Gt(x, Const(kExpOverflow));
+  const Mask under = hn::Lt(x, Const(kExpUnderflow));
+  const Mask nan = hn::IsNaN(x);
+  const V xv = hn::IfThenElse(hn::Or(hn::Or(over, under), nan), hn::Zero(Tag()), x);
+  const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
+  const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
+  const V er = hn::Add(Const(1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r))));
+  const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
+  const V k2 = hn::Sub(k, k1);
+  V e = hn::Mul(hn::Mul(er, PowerOfTwo(k1)), PowerOfTwo(k2));
+  e = hn::IfThenElse(over, Const(kInfinity), e);
+  e = hn::IfThenZeroElse(under, e);
+  return hn::IfThenElse(nan, x, e);
+}
+
+// ln x = k ln 2 + ln m, x = 2^k m, m in [sqrt(1/2), sqrt(2)); ln m with
+// f = m - 1 (exact) as f - (f^2/2 - s (f^2/2 + R)).  0 gives -infinity,
+// a negative x not-a-number, +infinity itself.
+HWY_INLINE V LogAccurate(V x) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const Mask tiny = hn::Lt(x, Const(kMinNormal));
+  V xv = hn::IfThenElse(tiny, hn::Mul(x, Const(kTwo54)), x);
+  const auto bits = hn::BitCast(di, xv);
+  V k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<kMantissaBits>(bits), hn::Set(di, kExponentBias)));
+  k = hn::IfThenElse(tiny, hn::Sub(k, Const(54.0)), k);
+  const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
+  V m = hn::BitCast(d, hn::Or(hn::And(bits, mantissaMask),
+                              hn::Set(di, int64_t{kExponentBias} << kMantissaBits)));
+  const Mask high = hn::Gt(m, Const(kSqrt2));
+  m = hn::IfThenElse(high, hn::Mul(m, Const(0.5)), m);
+  k = hn::IfThenElse(high, hn::Add(k, Const(1.0)), k);
+  const V f = hn::Sub(m, Const(1.0));
+  const V s = hn::Div(f, hn::Add(Const(2.0), f));
+  const V z = hn::Mul(s, s);
+  const V R = hn::Mul(z, Horner(kLogSeries, z));
+  const V hfsq = hn::Mul(Const(0.5), hn::Mul(f, f));
+  V l = hn::Add(hn::Mul(k, Const(kLn2Hi)),
+                hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
+                                                 hn::Mul(k, Const(kLn2Lo))))));
+  l = hn::IfThenElse(hn::Eq(x, hn::Zero(d)), Const(-kInfinity), l);
+  l = hn::IfThenElse(hn::Eq(x, Const(kInfinity)), x, l);
+  return hn::IfThenElse(hn::Or(hn::Lt(x, hn::Zero(d)), hn::IsNaN(x)), Const(kNaN), l);
+}
+
+// atanh u = ln((1 + u) / (1 - u)) / 2 for |u| < 1.
+HWY_INLINE V AtanhAccurate(V u) {
+  const V one = Const(1.0);
+  return hn::Mul(Const(0.5), LogAccurate(hn::Div(hn::Add(one, u), hn::Sub(one, u))));
+}
+
 // conformal::SeriesRatio: G(w) in Estrin's order, as the scalar kernel.
 HWY_INLINE V SeriesRatio(const conformal::ConformalSeries& s, V w) {
   const double* g = s.g;
@@ -201,8 +349,8 @@ HWY_INLINE V TaupOfSinCos(V sinPhi, V cosPhi, const conformal::ConformalSeries& 
 template <class M>
 HWY_INLINE void SinCosLatitude(V phi, V* sinPhi, V* cosPhi) {
   const Tag d;
-  *sinPhi = M::Sin(d, phi);
-  *cosPhi = hn::Max(M::Cos(d, phi), Const(kCosPole));
+  M::SinCos(d, phi, sinPhi, cosPhi);
+  *cosPhi = hn::Max(*cosPhi, Const(kCosPole));
   // not-a-number stays so (Max may return either operand)
   *cosPhi = hn::IfThenElse(hn::IsNaN(phi), phi, *cosPhi);
 }
@@ -350,8 +498,8 @@ HWY_INLINE void Forward(const tmerc_exact::Constants& k, V lat, V lon, V* x, V* 
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
   const V taup = TaupOfSinCos(sinPhi, cosPhi, k.conformal);
-  const V sinLam = M::Sin(d, lam);
-  const V cosLam = M::Cos(d, lam);
+  V sinLam, cosLam;
+  M::SinCos(d, lam, &sinLam, &cosLam);
   // (xi, eta) of Karney eqs. (10), (11) and (35), as XiEta of the scalar kernel
   const V one = Const(1.0);
   const V two = Const(2.0);
@@ -384,8 +532,10 @@ HWY_INLINE void SmallSinCos(V dd, V* s, V* c) {
   *c = hn::Sub(Const(1.0), hn::Mul(d2, hn::Sub(Const(kTaylor2), hn::Mul(d2, Const(kTaylor4)))));
   const Mask small = hn::Le(AbsV(dd), Const(kSmallAngle));
   if (HWY_LIKELY(hn::AllTrue(d, small))) return;
-  *s = hn::IfThenElse(small, *s, M::Sin(d, dd));
-  *c = hn::IfThenElse(small, *c, M::Cos(d, dd));
+  V sinD, cosD;
+  M::SinCos(d, dd, &sinD, &cosD);
+  *s = hn::IfThenElse(small, *s, sinD);
+  *c = hn::IfThenElse(small, *c, cosD);
 }
 
 template <class M>
@@ -408,8 +558,8 @@ HWY_INLINE void Inverse(const tmerc_exact::Constants& k, V x, V y, V* lat, V* lo
   const V xi = hn::Add(hn::Div(hn::Sub(y, Const(k.y0)), Const(k.kA)), Const(k.xi0));
   const V eta = hn::Div(hn::Sub(x, Const(k.x0)), Const(k.kA));
   const Mask inside = hn::Le(AbsV(eta), Const(kEtaMax));  // false for not-a-number
-  const V sinXi = M::Sin(d, xi);
-  const V cosXi = M::Cos(d, xi);
+  V sinXi, cosXi;
+  M::SinCos(d, xi, &sinXi, &cosXi);
   V sinhEta, coshEta;
   SinhCosh<M>(eta, &sinhEta, &coshEta);
   const V one = Const(1.0);
@@ -504,8 +654,10 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   ratio = hn::IfThenElse(pole, hn::IfThenZeroElse(apex, Const(kInfinity)), ratio);
   const V rho = hn::Mul(Const(k.aF), ratio);  // eq. 15-7
   // eqs. 14-1, 14-2
-  *x = hn::Add(Const(k.x0), hn::Mul(rho, M::Sin(d, theta)));
-  *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, M::Cos(d, theta)));
+  V sinTheta, cosTheta;
+  M::SinCos(d, theta, &sinTheta, &cosTheta);
+  *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
+  *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, cosTheta));
 }
 
 template <class M>

@@ -19,15 +19,21 @@ namespace zonvert {
 namespace HWY_NAMESPACE {
 namespace batch {
 
-// The vector maths of the kernels: Highway's (hwy/contrib/math).
+// The vector maths of the kernels.  Sine and cosine, exponential,
+// logarithm and atanh: the accurate functions of batch_kernels-inl.h (about
+// half a unit in the last place; Highway's, 1 to 4 units, leave the
+// forward kernels up to 8 units of the northing from the scalar ones).
+// The arctangent (taken by Atan2 on a reduced argument below 1/32 only, and
+// for latitudes, where its error is far below 1e-12 degrees) and expm1
+// (the inverse's hyperbolic functions, also only for latitudes) are
+// Highway's (hwy/contrib/math).
 struct PortableMath {
-  static V Sin(Tag d, V x) { return hn::Sin(d, x); }
-  static V Cos(Tag d, V x) { return hn::Cos(d, x); }
+  static void SinCos(Tag, V x, V* s, V* c) { SinCosAccurate(x, s, c); }
   static V Atan(Tag d, V x) { return hn::Atan(d, x); }
-  static V Atanh(Tag d, V x) { return hn::Atanh(d, x); }
-  static V Expm1(Tag d, V x) { return hn::Expm1(d, x); }
-  static V Exp(Tag d, V x) { return hn::Exp(d, x); }
-  static V Log(Tag d, V x) { return hn::Log(d, x); }
+  static V Atanh(Tag, V x) { return AtanhAccurate(x); }
+  static V Expm1(Tag d, V x) { return hn::IfThenElse(hn::IsNaN(x), x, hn::Expm1(d, x)); }
+  static V Exp(Tag, V x) { return ExpAccurate(x); }
+  static V Log(Tag, V x) { return LogAccurate(x); }
 };
 
 // n points through `run(k, a, b, &p, &q)` a vector at a time; the last,
