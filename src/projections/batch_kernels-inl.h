@@ -291,6 +291,34 @@ HWY_INLINE V ExpAccurate(V x) {
   return hn::IfThenElse(nan, x, e);
 }
 
+// e^x - 1 = (2^k - 1) + 2^k (e^r - 1), from the reduction of ExpAccurate,
+// without the cancellation of e^x - 1 near 0.  -1 below kExpm1Low.
+inline constexpr double kExpm1Low = -60.0;  // e^x - 1 rounds to -1 below
+HWY_INLINE V Expm1Accurate(V x) {
+  const Mask over = hn::Gt(x, Const(kExpOverflow));
+  const Mask low = hn::Lt(x, Const(kExpm1Low));
+  const Mask nan = hn::IsNaN(x);
+  const V xv = hn::IfThenElse(hn::Or(hn::Or(over, low), nan), hn::Zero(Tag()), x);
+  const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
+  const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
+  const V q = hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r)));  // e^r - 1
+  const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
+  const V scale = hn::Mul(PowerOfTwo(k1), PowerOfTwo(hn::Sub(k, k1)));  // 2^k
+  V e = hn::Add(hn::Sub(scale, Const(1.0)), hn::Mul(scale, q));
+  e = hn::IfThenElse(over, Const(kInfinity), e);
+  e = hn::IfThenElse(low, Const(-1.0), e);
+  return hn::IfThenElse(nan, x, e);
+}
+
+// atan r for |r| <= 1/32 (Atan2's reduced argument): r + r^3 P(r^2), the
+// Taylor sum to r^13 (the first omitted term below 1e-22 of the result).
+inline constexpr double kAtanTaylor[] = {-1.0 / 3.0, 1.0 / 5.0,   -1.0 / 7.0,
+                                         1.0 / 9.0,  -1.0 / 11.0, 1.0 / 13.0};
+HWY_INLINE V AtanSmall(V r) {
+  const V z = hn::Mul(r, r);
+  return hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kAtanTaylor, z)));
+}
+
 // ln x = k ln 2 + ln m, x = 2^k m, m in [sqrt(1/2), sqrt(2)); ln m with
 // f = m - 1 (exact) as f - (f^2/2 - s (f^2/2 + R)).  0 gives -infinity,
 // a negative x not-a-number, +infinity itself.
@@ -427,8 +455,9 @@ template <class M>
 HWY_INLINE V LatitudeOfTaup(V taup, const conformal::ConformalSeries& s) {
   const Tag d;
   const V tau = Tauf(taup, s);
-  const V chi = M::Atan(d, taup);
-  const V dd = hn::Div(hn::Sub(tau, taup), hn::Add(Const(1.0), hn::Mul(tau, taup)));
+  const V one = Const(1.0);
+  const V chi = Atan2<M>(taup, one);
+  const V dd = hn::Div(hn::Sub(tau, taup), hn::Add(one, hn::Mul(tau, taup)));
   const V d2 = hn::Mul(dd, dd);
   const V small = hn::Add(
       chi,
@@ -438,7 +467,7 @@ HWY_INLINE V LatitudeOfTaup(V taup, const conformal::ConformalSeries& s) {
                                                                   hn::Mul(d2, Const(conformal::kAtan3)))))))));
   const Mask near = hn::Le(AbsV(dd), Const(s.e2));
   if (HWY_LIKELY(hn::AllTrue(d, near))) return small;
-  return hn::IfThenElse(near, small, M::Atan(d, tau));
+  return hn::IfThenElse(near, small, Atan2<M>(tau, one));
 }
 
 // conformal::IsometricOfTaup: asinh tau' as a logarithm on either side of

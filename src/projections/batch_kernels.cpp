@@ -10,7 +10,6 @@
 #define HWY_TARGET_INCLUDE "projections/batch_kernels.cpp"
 #include "hwy/foreach_target.h"  // IWYU pragma: keep
 
-#include "hwy/contrib/math/math-inl.h"
 #include "hwy/highway.h"
 #include "projections/batch_kernels-inl.h"
 
@@ -19,19 +18,19 @@ namespace zonvert {
 namespace HWY_NAMESPACE {
 namespace batch {
 
-// The vector maths of the kernels.  Sine and cosine, exponential,
-// logarithm and atanh: the accurate functions of batch_kernels-inl.h (about
-// half a unit in the last place; Highway's, 1 to 4 units, leave the
-// forward kernels up to 8 units of the northing from the scalar ones).
-// The arctangent (taken by Atan2 on a reduced argument below 1/32 only, and
-// for latitudes, where its error is far below 1e-12 degrees) and expm1
-// (the inverse's hyperbolic functions, also only for latitudes) are
-// Highway's (hwy/contrib/math).
+// The vector maths of the kernels: the accurate functions of
+// batch_kernels-inl.h, each within about a unit in the last place of the
+// library's (Highway's hwy/contrib/math, 1 to 4 units, left the forward
+// kernels up to 8 units of the northing from the scalar ones, and its fused
+// multiply-adds on AVX-512 would make that target's bits differ; SLEEF's
+// functions are calls to a library of 1-unit functions, no faster: the
+// measurements are in bench/bench_batch_kernels.cpp).  Atan is only taken
+// on Atan2's reduced argument, |r| <= 1/32.
 struct PortableMath {
   static void SinCos(Tag, V x, V* s, V* c) { SinCosAccurate(x, s, c); }
-  static V Atan(Tag d, V x) { return hn::Atan(d, x); }
+  static V Atan(Tag, V x) { return AtanSmall(x); }
   static V Atanh(Tag, V x) { return AtanhAccurate(x); }
-  static V Expm1(Tag d, V x) { return hn::IfThenElse(hn::IsNaN(x), x, hn::Expm1(d, x)); }
+  static V Expm1(Tag, V x) { return Expm1Accurate(x); }
   static V Exp(Tag, V x) { return ExpAccurate(x); }
   static V Log(Tag, V x) { return LogAccurate(x); }
 };
@@ -126,14 +125,22 @@ namespace {
   }
 
 // The targets compiled in whose instructions this processor has, best
-// first.  AVX2 here is AVX and AVX2 (no FMA, BMI2, F16C: see
-// batch_targets.h); SSE4 is SSE4.1 and SSE4.2; EMU128 runs anywhere.
+// first.  AVX3 is AVX-512 F, VL, DQ and BW; AVX2 here is AVX and AVX2 (no
+// FMA, BMI2, F16C: see batch_targets.h); SSE4 is SSE4.1 and SSE4.2; the
+// portable one (EMU128 or SCALAR, whichever Highway compiles as the
+// baseline) runs anywhere.
 struct Supported {
-  Kernels list[3];
+  Kernels list[4];
   size_t count = 0;
   Supported() {
 #if HWY_ARCH_X86
     __builtin_cpu_init();
+#endif
+#if HWY_TARGETS & HWY_AVX3
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
+      list[count++] = ZONVERT_KERNELS_OF(N_AVX3, "AVX3");
+    }
 #endif
 #if HWY_TARGETS & HWY_AVX2
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx")) {
