@@ -13,13 +13,13 @@
 // partial vector of a batch (and a batch of one) is a vector padded with a
 // harmless point whose result is dropped.
 //
-// The transcendental functions (sine and cosine, arctangent, logarithm,
-// exponential and their relatives) come from the vector maths `M`
-// (M::SinCos and so on over the target's vectors): batch_kernels.cpp gives
-// the accurate functions below with Highway's arctangent and expm1 (see
-// there); a benchmark can give another.  No fused
-// multiply-add is used (batch_kernels.cpp compiles the targets without
-// it), so every target gives the same bits.
+// The transcendental functions (sine and cosine, the arctangent of a small
+// argument, logarithm, exponential and their relatives) come from the
+// vector maths `M` (M::SinCos and so on over the target's vectors):
+// batch_kernels.cpp gives the accurate functions below, a benchmark can
+// give another.  Only separate multiplies and adds are used, never a fused
+// multiply-add (projections/batch_targets.h), so every target gives the
+// same bits.
 //
 // Not-a-number in, not-a-number out; points outside a family's domain
 // (the Transverse Mercator series' |eta| bound) get not-a-number through a
@@ -166,7 +166,7 @@ HWY_INLINE V Atan2(V y, V x) {
   const Mask nan = hn::IsNaN(t);
   t = hn::IfThenZeroElse(nan, t);  // a valid index for the lanes that return not-a-number
   const V node = hn::Round(hn::Mul(t, Const(kAtanNodesPerUnit)));
-  const V c = hn::Div(node, Const(kAtanNodesPerUnit));
+  const V c = hn::Mul(node, Const(1.0 / kAtanNodesPerUnit));  // exact: a power of two
   const V r = hn::Div(hn::Sub(t, c), hn::Add(Const(1.0), hn::Mul(t, c)));
   const V octant = hn::Add(hn::IfThenElseZero(steep, Const(1.0)),
                            hn::IfThenElseZero(negativeX, Const(2.0)));

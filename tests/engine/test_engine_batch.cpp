@@ -18,6 +18,7 @@
 #include <variant>
 #include <vector>
 
+#include "../exact_batch_bits.h"
 #include "engine/context.h"
 #include "projections/batch_kernels.h"
 #include "zv.h"
@@ -339,6 +340,15 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
     }
     zv_zone_close(zone);
   }
+}
+
+// The bits of a fixed set of conversions, which the Windows builds compare
+// too (tests/exact_batch_bits.h); a point alone gives its batch's bits.
+TEST_F(BatchKernelTest, TheBitsEveryBuildGives) {
+  const zv_test::ExactBatch run = zv_test::ExactBatchBits(context_);
+  EXPECT_EQ(run.bits, zv_test::kExactBatchBits) << "0x" << std::hex << run.bits;
+  EXPECT_TRUE(run.sameAlone);
+  EXPECT_LE(run.worstBackDeg, 1e-11);
 }
 
 }  // namespace
