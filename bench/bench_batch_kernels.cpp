@@ -21,7 +21,8 @@
 // Zones: UTM zone 33 on WGS 84 (points within 3 degrees of the central
 // meridian, latitudes -80 to 84), Mercator on WGS 84 (latitudes -80 to 84,
 // all longitudes), State Plane 1927 California V (Lambert, Clarke 1866,
-// points within 4 degrees of the zone).  The goal: each batch kernel at
+// points within 4 degrees of the zone), Soldner Berlin (Cassini-Soldner,
+// Bessel, latitudes 50 to 55, longitudes 11 to 16).  The goal: each batch kernel at
 // most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
@@ -113,6 +114,17 @@ const Zone<lcc_exact::Constants>& Lcc() {
       "+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=609601.2192024384 "
       "+y_0=0 +ellps=clrk66",
       31.0, 6.0, -122.0, 8.0, lcc_exact::Forward);
+  return zone;
+}
+
+const Zone<cass_exact::Constants>& Cass() {
+  constexpr double kBesselA = 6377397.155;
+  constexpr double kBesselF = 1.0 / 299.1528128;
+  static const auto zone = MakeZone(
+      cass_exact::Prepare({kBesselA, kBesselF, 52.0 + 25.0 / 60.0 + 7.1338 / 3600.0,
+                           13.0 + 37.0 / 60.0 + 37.9332 / 3600.0, 40000.0, 10000.0}),
+      "+proj=cass +lat_0=52d25'07.1338 +lon_0=13d37'37.9332 +x_0=40000 +y_0=10000 +ellps=bessel",
+      50.0, 5.0, 11.0, 5.0, cass_exact::Forward);
   return zone;
 }
 
@@ -298,6 +310,8 @@ void Register() {
          &batch::Kernels::mercInverse);
   family("lcc", Lcc(), lcc_exact::Forward, lcc_exact::Inverse, &batch::Kernels::lccForward,
          &batch::Kernels::lccInverse);
+  family("cass", Cass(), cass_exact::Forward, cass_exact::Inverse, &batch::Kernels::cassForward,
+         &batch::Kernels::cassInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

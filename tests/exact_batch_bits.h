@@ -6,9 +6,9 @@
 // test prints the new value.  The hash takes the Transverse Mercator and
 // Mercator zones, whose prepared constants need no library function that
 // may round differently on another system (their origins are on the
-// equator); the Lambert zone's constants come from the library's logarithm
-// and exponential, so it is held to its round trip and to a point alone
-// giving its batch's bits.
+// equator); the Lambert and Cassini zones' constants come from the
+// library's logarithm, exponential, sine and cosine, so they are held to
+// their round trips and to a point alone giving its batch's bits.
 #pragma once
 
 #include <cmath>
@@ -28,7 +28,8 @@ struct ExactBatch {
   double worstBackDeg = 0;  // the largest round-trip difference, degrees
 };
 
-// Transverse Mercator, Lambert and Mercator zones with the exact method:
+// Transverse Mercator, Lambert, Mercator and Cassini-Soldner zones with the
+// exact method:
 // 2000 points within 3 degrees of each central meridian (latitudes 25 to
 // 45) to the grid and back, in one batch.
 inline ExactBatch ExactBatchBits(zv_context* context) {
@@ -37,8 +38,10 @@ inline ExactBatch ExactBatchBits(zv_context* context) {
     double centralMeridian;
     bool hashed;
   };
-  const Zone zones[] = {
-      {"utm:grs80:33", 15.0, true}, {"spcs27:0405", -118.0, false}, {"merc:wgs84", 0.0, true}};
+  const Zone zones[] = {{"utm:grs80:33", 15.0, true},
+                        {"spcs27:0405", -118.0, false},
+                        {"merc:wgs84", 0.0, true},
+                        {"soldner-berlin", 13.627, false}};
   ExactBatch result;
   uint64_t hash = 14695981039346656037ull;
   bool hashing = true;

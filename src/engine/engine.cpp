@@ -313,7 +313,8 @@ inline void Fail(double* a, double* b, int* status, size_t i, int code) {
   if (status != nullptr) status[i] = code;
 }
 
-// The exact families with a batch kernel (projections/batch_kernels.h):
+// The exact families with a batch kernel (projections/batch_kernels.h:
+// Transverse Mercator, Mercator, Lambert, Cassini-Soldner):
 // their batch loops run block by block.  Each block's points are checked
 // and brought to degrees (or metres) one by one, as in the loops below; a
 // point that fails there is given to the kernel as the zone's origin and
@@ -340,6 +341,7 @@ struct BatchKernel {
 ZONVERT_BATCH_KERNEL(tmerc_exact)
 ZONVERT_BATCH_KERNEL(merc_exact)
 ZONVERT_BATCH_KERNEL(lcc_exact)
+ZONVERT_BATCH_KERNEL(cass_exact)
 #undef ZONVERT_BATCH_KERNEL
 
 // Points per block: the block's arrays stay in the first-level cache.

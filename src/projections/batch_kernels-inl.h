@@ -37,6 +37,7 @@
 
 #include "hwy/highway.h"
 #include "projections/angles.h"
+#include "projections/cassini_soldner_exact.h"
 #include "projections/conformal_latitude.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
@@ -712,6 +713,152 @@ HWY_INLINE void Inverse(const lcc_exact::Constants& k, V x, V y, V* lat, V* lon)
 }
 
 }  // namespace lc
+
+// ---------------------------------------------------------------- cass
+namespace cs {
+
+constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians
+constexpr int kNewtonMaxSteps = 8;
+
+// meridian_exact's SineSeries: sum c_j sin 2j x by Clenshaw, from sin 2x
+// and cos 2x.
+HWY_INLINE V SineSeries(const double (&c)[meridian_exact::kOrder], V sin2x, V cos2x) {
+  const V X = hn::Mul(Const(2.0), cos2x);
+  V b1 = hn::Zero(Tag());
+  V b2 = hn::Zero(Tag());
+  for (int j = meridian_exact::kOrder - 1; j >= 0; --j) {
+    const V b = hn::Sub(hn::Add(Const(c[j]), hn::Mul(X, b1)), b2);
+    b2 = b1;
+    b1 = b;
+  }
+  return hn::Mul(b1, sin2x);
+}
+
+struct Evaluation {
+  V x, y, xPhi, xLam, yPhi, yLam;
+};
+
+// The scalar kernel's Evaluate: Snyder eqs. 13-5, 13-6 and, with
+// kPartials, their partial derivatives.
+template <bool kPartials, class M>
+HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
+  const meridian_exact::Series& s = k.meridian;
+  const V one = Const(1.0);
+  V sinPhi, cosPhi;
+  M::SinCos(Tag(), phi, &sinPhi, &cosPhi);
+  const V t = hn::Div(sinPhi, cosPhi);
+  const V T = hn::Mul(t, t);
+  const V W = hn::Sub(one, hn::Mul(Const(s.e2), hn::Mul(sinPhi, sinPhi)));
+  const V N = hn::Div(Const(s.a), hn::Sqrt(W));
+  const V C = hn::Mul(Const(k.ep2), hn::Mul(cosPhi, cosPhi));
+  const V A = hn::Mul(dlam, cosPhi);
+  const V A2 = hn::Mul(A, A);
+  const V A3 = hn::Mul(A2, A);
+  const V A4 = hn::Mul(A2, A2);
+  const V A5 = hn::Mul(A4, A);
+  const V eight = Const(8.0);
+  const V fifthX = hn::Add(hn::Sub(eight, T), hn::Mul(eight, C));
+  const V fourthY = hn::Add(hn::Sub(Const(5.0), T), hn::Mul(Const(6.0), C));
+  const V P = hn::Sub(hn::Sub(A, hn::Div(hn::Mul(T, A3), Const(6.0))),
+                      hn::Div(hn::Mul(hn::Mul(fifthX, T), A5), Const(120.0)));
+  const V Q = hn::Add(hn::Div(A2, Const(2.0)), hn::Div(hn::Mul(fourthY, A4), Const(24.0)));
+  // meridian distance A (phi + sum toMu_j sin 2j phi)
+  const V sin2 = hn::Mul(hn::Mul(Const(2.0), sinPhi), cosPhi);
+  const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
+  const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, SineSeries(s.toMu, sin2, cos2)));
+  Evaluation e{};
+  e.x = hn::Add(Const(k.x0), hn::Mul(N, P));
+  e.y = hn::Add(Const(k.y0), hn::Add(hn::Sub(Mphi, Const(k.M0)), hn::Mul(hn::Mul(N, t), Q)));
+  if constexpr (kPartials) {
+    const V PA = hn::Sub(hn::Sub(one, hn::Div(hn::Mul(T, A2), Const(2.0))),
+                         hn::Div(hn::Mul(hn::Mul(fifthX, T), A4), Const(24.0)));
+    const V PT = hn::Sub(hn::Neg(hn::Div(A3, Const(6.0))),
+                         hn::Div(hn::Mul(hn::Add(hn::Sub(eight, hn::Mul(Const(2.0), T)),
+                                                 hn::Mul(eight, C)),
+                                         A5),
+                                 Const(120.0)));
+    const V PC = hn::Div(hn::Mul(hn::Neg(T), A5), Const(15.0));
+    const V QA = hn::Add(A, hn::Div(hn::Mul(fourthY, A3), Const(6.0)));
+    const V QT = hn::Neg(hn::Div(A4, Const(24.0)));
+    const V QC = hn::Div(A4, Const(4.0));
+    const V APhi = hn::Mul(hn::Neg(dlam), sinPhi);
+    const V TPhi = hn::Mul(hn::Mul(Const(2.0), t), hn::Add(one, T));
+    const V CPhi = hn::Mul(hn::Mul(Const(-2.0), C), t);
+    const V NPhi = hn::Div(hn::Mul(hn::Mul(hn::Mul(N, Const(s.e2)), sinPhi), cosPhi), W);
+    const V Rm = hn::Div(hn::Mul(N, Const(1.0 - s.e2)), W);
+    e.xLam = hn::Mul(hn::Mul(N, PA), cosPhi);
+    e.yLam = hn::Mul(hn::Mul(hn::Mul(N, t), QA), cosPhi);
+    e.xPhi = hn::Add(hn::Mul(NPhi, P),
+                     hn::Mul(N, hn::Add(hn::Add(hn::Mul(PA, APhi), hn::Mul(PT, TPhi)),
+                                        hn::Mul(PC, CPhi))));
+    e.yPhi = hn::Add(
+        hn::Add(hn::Add(Rm, hn::Mul(hn::Mul(NPhi, t), Q)), hn::Mul(hn::Mul(N, hn::Add(one, T)), Q)),
+        hn::Mul(hn::Mul(N, t),
+                hn::Add(hn::Add(hn::Mul(QA, APhi), hn::Mul(QT, TPhi)), hn::Mul(QC, CPhi))));
+  }
+  return e;
+}
+
+template <class M>
+HWY_INLINE void Forward(const cass_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const V dlam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
+  const Evaluation e = Evaluate<false, M>(k, hn::Mul(lat, Const(angles::kDegToRad)), dlam);
+  *x = e.x;
+  *y = e.y;
+}
+
+// The footpoint latitude and Snyder's eqs. 13-7 to 13-12, then Newton's
+// method on the forward series lane by lane: a lane stops after a step of
+// at most kNewtonStepRad both ways, or before a step that is not finite.
+template <class M>
+HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon) {
+  const Tag d;
+  const meridian_exact::Series& s = k.meridian;
+  const V one = Const(1.0);
+  const V mu = hn::Div(hn::Add(Const(k.M0), hn::Sub(y, Const(k.y0))), Const(s.A));
+  V sin2Mu, cos2Mu;
+  M::SinCos(d, hn::Mul(Const(2.0), mu), &sin2Mu, &cos2Mu);
+  const V phi1 = hn::Add(mu, SineSeries(s.toPhi, sin2Mu, cos2Mu));
+  V sinPhi1, cosPhi1;
+  M::SinCos(d, phi1, &sinPhi1, &cosPhi1);
+  const V t1 = hn::Div(sinPhi1, cosPhi1);
+  const V T1 = hn::Mul(t1, t1);
+  const V W1 = hn::Sub(one, hn::Mul(Const(s.e2), hn::Mul(sinPhi1, sinPhi1)));
+  const V N1 = hn::Div(Const(s.a), hn::Sqrt(W1));
+  const V R1 = hn::Div(hn::Mul(N1, Const(1.0 - s.e2)), W1);
+  const V D = hn::Div(hn::Sub(x, Const(k.x0)), N1);
+  const V D2 = hn::Mul(D, D);
+  const V D3 = hn::Mul(D2, D);
+  const V D4 = hn::Mul(D2, D2);
+  const V D5 = hn::Mul(D4, D);
+  const V threeT1 = hn::Add(one, hn::Mul(Const(3.0), T1));  // 1 + 3 T1
+  V phi = hn::Sub(phi1, hn::Mul(hn::Div(hn::Mul(N1, t1), R1),
+                                hn::Sub(hn::Div(D2, Const(2.0)),
+                                        hn::Div(hn::Mul(threeT1, D4), Const(24.0)))));
+  V dlam = hn::Div(hn::Add(hn::Sub(D, hn::Div(hn::Mul(T1, D3), Const(3.0))),
+                           hn::Div(hn::Mul(hn::Mul(threeT1, T1), D5), Const(15.0))),
+                   cosPhi1);
+  Mask active = hn::Not(hn::Or(hn::IsNaN(phi), hn::IsNaN(dlam)));
+  for (int step = 0; step < kNewtonMaxSteps && !hn::AllFalse(d, active); ++step) {
+    const Evaluation e = Evaluate<true, M>(k, phi, dlam);
+    const V rx = hn::Sub(x, e.x);
+    const V ry = hn::Sub(y, e.y);
+    const V det = hn::Sub(hn::Mul(e.xPhi, e.yLam), hn::Mul(e.xLam, e.yPhi));
+    const V dPhi = hn::Div(hn::Sub(hn::Mul(rx, e.yLam), hn::Mul(ry, e.xLam)), det);
+    const V dLam = hn::Div(hn::Sub(hn::Mul(e.xPhi, ry), hn::Mul(e.yPhi, rx)), det);
+    const V inf = Const(kInfinity);
+    active = hn::And(active, hn::And(hn::Lt(AbsV(dPhi), inf), hn::Lt(AbsV(dLam), inf)));
+    phi = hn::IfThenElse(active, hn::Add(phi, dPhi), phi);
+    dlam = hn::IfThenElse(active, hn::Add(dlam, dLam), dlam);
+    const V tolerance = Const(kNewtonStepRad);
+    active = hn::AndNot(hn::And(hn::Le(AbsV(dPhi), tolerance), hn::Le(AbsV(dLam), tolerance)),
+                        active);
+  }
+  *lat = hn::Mul(phi, Const(angles::kRadToDeg));
+  *lon = ReduceDegrees(hn::Add(Const(k.lon0Deg), hn::Mul(dlam, Const(angles::kRadToDeg))));
+}
+
+}  // namespace cs
 
 }  // namespace batch
 }  // namespace HWY_NAMESPACE

@@ -101,6 +101,22 @@ HWY_INLINE void RunN(const Constants& k, size_t n, const double* a, const double
          });                                                                                         \
   }
 
+// Cassini-Soldner has no conformal series: every zone takes the vector
+// kernel.
+void cassForward(const cass_exact::Constants& k, size_t n, const double* lat, const double* lon,
+                 double* x, double* y) {
+  RunN(k, n, lat, lon, x, y, k.lat0Deg, k.lon0Deg,
+       [](const cass_exact::Constants& c, V a, V b, V* p, V* q) {
+         cs::Forward<PortableMath>(c, a, b, p, q);
+       });
+}
+void cassInverse(const cass_exact::Constants& k, size_t n, const double* x, const double* y,
+                 double* lat, double* lon) {
+  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const cass_exact::Constants& c, V a, V b, V* p, V* q) {
+    cs::Inverse<PortableMath>(c, a, b, p, q);
+  });
+}
+
 // Padding points: the origin of each zone, both ways.
 ZONVERT_BATCH_FAMILY(tmerc, tm, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(merc, mc, 0.0, k.lon0Deg, k.x0, k.y0)
@@ -121,7 +137,8 @@ namespace {
 #define ZONVERT_KERNELS_OF(NS, NAME)                                                          \
   Kernels {                                                                                   \
     NAME, &NS::batch::tmercForward, &NS::batch::tmercInverse, &NS::batch::mercForward,        \
-        &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse               \
+        &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse,              \
+        &NS::batch::cassForward, &NS::batch::cassInverse                                      \
   }
 
 // The targets compiled in whose instructions this processor has, best
@@ -192,6 +209,7 @@ const Kernels& BestKernels() { return SupportedOnce().list[0]; }
 ZONVERT_BATCH_ENTRY(tmerc)
 ZONVERT_BATCH_ENTRY(merc)
 ZONVERT_BATCH_ENTRY(lcc)
+ZONVERT_BATCH_ENTRY(cass)
 #undef ZONVERT_BATCH_ENTRY
 
 #endif  // HWY_ONCE

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <span>
 
+#include "projections/cassini_soldner_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
@@ -36,6 +37,8 @@ struct Kernels {
   InverseFn<merc_exact::Constants> mercInverse;
   ForwardFn<lcc_exact::Constants> lccForward;
   InverseFn<lcc_exact::Constants> lccInverse;
+  ForwardFn<cass_exact::Constants> cassForward;
+  InverseFn<cass_exact::Constants> cassInverse;
 };
 
 // The instruction sets compiled in that this processor runs, best first
@@ -67,3 +70,10 @@ void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon
 void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
               double* lon);
 }  // namespace zonvert::lcc_exact
+
+namespace zonvert::cass_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::cass_exact

@@ -54,6 +54,9 @@ double FormulaScale(const tmerc_exact::Constants& k, double x, double y) {
 double FormulaScale(const merc_exact::Constants&, double x, double y) {
   return std::max(std::fabs(x), std::fabs(y));
 }
+double FormulaScale(const cass_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0)});
+}
 double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
   const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
   return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
@@ -119,6 +122,7 @@ struct Family;
 ZONVERT_TEST_FAMILY(tmerc_exact, tmerc)
 ZONVERT_TEST_FAMILY(merc_exact, merc)
 ZONVERT_TEST_FAMILY(lcc_exact, lcc)
+ZONVERT_TEST_FAMILY(cass_exact, cass)
 #undef ZONVERT_TEST_FAMILY
 
 // Zones and points compared, and the largest forward difference in metres
@@ -199,10 +203,10 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 }
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
-// Transverse Mercator, Mercator or Lambert.
+// Transverse Mercator, Mercator, Lambert or Cassini-Soldner.
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc;
+  Counts tmerc, merc, lcc, cass;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -216,11 +220,13 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &merc);
     } else if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &lcc);
+    } else if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &cass);
     }
     zv_zone_close(zone);
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
-                                std::pair{"lcc", lcc}}) {
+                                std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp)\n", name,
                 c.zones, c.points, c.worstM, c.worstUlps);
   }
@@ -228,6 +234,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(tmerc.zones, 0u);
   EXPECT_GT(merc.zones, 0u);
   EXPECT_GT(lcc.zones, 0u);
+  EXPECT_GT(cass.zones, 0u);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
@@ -243,6 +250,7 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"utm:grs80:33", 15.0},       // Transverse Mercator
       {"spcs27:0405", -118.0},      // Lambert (California V)
       {"merc:wgs84", 0.0},          // Mercator
+      {"soldner-berlin", 13.627},   // Cassini-Soldner
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
