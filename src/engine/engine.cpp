@@ -16,6 +16,7 @@
 #include "engine/context.h"
 #include "platform/platform.h"
 #include "projections/angles.h"
+#include "projections/batch_kernels.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
 #include "zones/epsg_kernel.h"
@@ -312,11 +313,154 @@ inline void Fail(double* a, double* b, int* status, size_t i, int code) {
   if (status != nullptr) status[i] = code;
 }
 
+// The exact families with a batch kernel (projections/batch_kernels.h:
+// Transverse Mercator, Mercator, Lambert, Cassini-Soldner):
+// their batch loops run block by block.  Each block's points are checked
+// and brought to degrees (or metres) one by one, as in the loops below; a
+// point that fails there is given to the kernel as the zone's origin and
+// its result dropped.  The kernel converts the block a vector at a time,
+// and each result is checked, scaled and given its status as below.  A
+// point's result is the same in any batch, a batch of one included.
+template <typename Constants>
+struct BatchKernel {
+  static constexpr bool kHas = false;
+};
+#define ZONVERT_BATCH_KERNEL(NS)                                                            \
+  template <>                                                                               \
+  struct BatchKernel<NS::Constants> {                                                       \
+    static constexpr bool kHas = true;                                                      \
+    static void Forward(const NS::Constants& k, size_t n, const double* a, const double* b, \
+                        double* p, double* q) {                                             \
+      NS::ForwardN(k, n, a, b, p, q);                                                       \
+    }                                                                                       \
+    static void Inverse(const NS::Constants& k, size_t n, const double* a, const double* b, \
+                        double* p, double* q) {                                             \
+      NS::InverseN(k, n, a, b, p, q);                                                       \
+    }                                                                                       \
+  };
+ZONVERT_BATCH_KERNEL(tmerc_exact)
+ZONVERT_BATCH_KERNEL(merc_exact)
+ZONVERT_BATCH_KERNEL(lcc_exact)
+ZONVERT_BATCH_KERNEL(cass_exact)
+#undef ZONVERT_BATCH_KERNEL
+
+// Points per block: the block's arrays stay in the first-level cache.
+constexpr size_t kBatchBlock = 256;
+constexpr int kPointPending = -1;  // a block point checked and given to the kernel
+
+template <typename Constants>
+size_t ToGridBatch(const zv_zone& z, const Constants& k, size_t n, const double* lat,
+                   const double* lon, double* x, double* y, int* status) {
+  const double cm = z.centralMeridianDeg;
+  const double metresPerUnit = z.metresPerGridUnit;
+  size_t converted = 0;
+  double phi[kBatchBlock], lam[kBatchBlock], gx[kBatchBlock], gy[kBatchBlock];
+  int code[kBatchBlock];
+  for (size_t start = 0; start < n; start += kBatchBlock) {
+    const size_t m = n - start < kBatchBlock ? n - start : kBatchBlock;
+    for (size_t j = 0; j < m; ++j) {
+      double p = lat[start + j];
+      double l = lon[start + j];
+      if (z.arcSeconds) {
+        p = p * units::kArcSecondsToDegrees;
+        l = l * units::kArcSecondsToDegrees;
+      }
+      code[j] = kPointPending;
+      if (!IsSoundGeographic(p, l)) {
+        code[j] = ZV_BAD_INPUT;
+      } else {
+        l = angles::ReduceLongitude(l, cm);
+        if (!ProjectsAt(k, p, l)) code[j] = ZV_NO_RESULT;
+      }
+      phi[j] = code[j] == kPointPending ? p : 0.0;
+      lam[j] = code[j] == kPointPending ? l : cm;
+    }
+    BatchKernel<Constants>::Forward(k, m, phi, lam, gx, gy);
+    for (size_t j = 0; j < m; ++j) {
+      const size_t i = start + j;
+      if (code[j] != kPointPending) {
+        Fail(x, y, status, i, code[j]);
+        continue;
+      }
+      GridPoint g{gx[j], gy[j]};
+      if (metresPerUnit != 1.0) {
+        g.x = g.x / metresPerUnit;
+        g.y = g.y / metresPerUnit;
+      }
+      if (z.westing) g.x = -g.x;
+      if (z.southing) g.y = -g.y;
+      if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
+        Fail(x, y, status, i, ZV_NO_RESULT);
+        continue;
+      }
+      x[i] = g.x;
+      y[i] = g.y;
+      if (status != nullptr) status[i] = ZV_OK;
+      ++converted;
+    }
+  }
+  return converted;
+}
+
+template <typename Constants>
+size_t ToGeoBatch(const zv_zone& z, const Constants& k, size_t n, const double* x, const double* y,
+                  double* lat, double* lon, int* status) {
+  const double metresPerUnit = z.metresPerGridUnit;
+  const double originX = k.x0;  // the false origin: the padding point
+  const double originY = k.y0;
+  size_t converted = 0;
+  double xm[kBatchBlock], ym[kBatchBlock], phi[kBatchBlock], lam[kBatchBlock];
+  int code[kBatchBlock];
+  for (size_t start = 0; start < n; start += kBatchBlock) {
+    const size_t m = n - start < kBatchBlock ? n - start : kBatchBlock;
+    for (size_t j = 0; j < m; ++j) {
+      double a = z.westing ? -x[start + j] : x[start + j];
+      double b = z.southing ? -y[start + j] : y[start + j];
+      code[j] = kPointPending;
+      if (!std::isfinite(a) || !std::isfinite(b)) {
+        code[j] = ZV_BAD_INPUT;
+      } else if (metresPerUnit != 1.0) {
+        a = a * metresPerUnit;
+        b = b * metresPerUnit;
+      }
+      xm[j] = code[j] == kPointPending ? a : originX;
+      ym[j] = code[j] == kPointPending ? b : originY;
+    }
+    BatchKernel<Constants>::Inverse(k, m, xm, ym, phi, lam);
+    for (size_t j = 0; j < m; ++j) {
+      const size_t i = start + j;
+      if (code[j] != kPointPending) {
+        Fail(lat, lon, status, i, code[j]);
+        continue;
+      }
+      GeoPoint p{phi[j], lam[j]};
+      // A latitude beyond the poles is no result either.
+      if (!std::isfinite(p.lat) || !std::isfinite(p.lon) ||
+          !(std::fabs(p.lat) <= kQuarterTurnDeg)) {
+        Fail(lat, lon, status, i, ZV_NO_RESULT);
+        continue;
+      }
+      if (z.arcSeconds) {
+        p.lat = p.lat * units::kDegreesToArcSeconds;
+        p.lon = p.lon * units::kDegreesToArcSeconds;
+      }
+      lat[i] = p.lat;
+      lon[i] = p.lon;
+      if (status != nullptr) status[i] = ZV_OK;
+      ++converted;
+    }
+  }
+  return converted;
+}
+
 // The batch loops, written once for every family; the family is chosen
 // once per call, outside the loop.
 template <typename Constants>
 size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
               double* x, double* y, int* status) {
+  if constexpr (BatchKernel<Constants>::kHas) {
+    return ToGridBatch(z, k, n, lat, lon, x, y, status);
+  }
   using Ops = KernelOps<Constants>;
   const bool arcSeconds = z.arcSeconds;
   const double metresPerUnit = z.metresPerGridUnit;
@@ -362,6 +506,9 @@ size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat,
 template <typename Constants>
 size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, const double* y,
              double* lat, double* lon, int* status) {
+  if constexpr (BatchKernel<Constants>::kHas) {
+    return ToGeoBatch(z, k, n, x, y, lat, lon, status);
+  }
   using Ops = KernelOps<Constants>;
   const bool arcSeconds = z.arcSeconds;
   const double metresPerUnit = z.metresPerGridUnit;

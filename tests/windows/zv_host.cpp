@@ -11,7 +11,10 @@
 //   4. datum shifts both ways at the published sanity point, a point
 //      outside every area, a bad direction; a transformer with the shift;
 //   5. eight threads at once on the shared context, zones and transformer,
-//      each result compared bit for bit with a serial run.
+//      each result compared bit for bit with a serial run;
+//   6. the exact method's batch kernels (the instruction set chosen at run
+//      time): the bits of a fixed set of conversions equal Linux's
+//      (tests/exact_batch_bits.h), a point alone gives its batch's bits.
 // Usage: zv_windows_host DATA_DIR   (the template folder of the source)
 // Exit status 0 when every check passes, 1 otherwise.
 #include <windows.h>
@@ -23,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "../exact_batch_bits.h"
 #include "zv.h"
 
 namespace {
@@ -237,6 +241,16 @@ int main(int argc, char** argv) {
     for (const Run& r : runs) same += r == serial;
     Check(same == 8, "eight threads, 20 runs each: " + std::to_string(same) +
                          " of 8 give the serial bits throughout");
+  }
+
+  {
+    const zv_test::ExactBatch run = zv_test::ExactBatchBits(context);
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(run.bits));
+    Check(run.bits == zv_test::kExactBatchBits,
+          std::string("the exact method's batch kernels give Linux's bits (hash ") + hex + ")");
+    Check(run.sameAlone, "the exact method: a point alone gives its batch's bits");
+    Check(run.worstBackDeg <= 1e-11, "the exact method's round trips within 1e-11 degrees");
   }
 
   zv_transformer_close(transformer);

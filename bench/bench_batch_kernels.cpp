@@ -1,0 +1,351 @@
+// Speed of the exact method's batch kernels (projections/batch_kernels.h)
+// per point, beside the scalar exact kernels and PROJ's bare projection on
+// the same points in the same run, both directions:
+//   FAMILY/DIRECTION/scalar        tmerc_exact::Forward and so on, point by point
+//   FAMILY/DIRECTION/batch/TARGET  the batch kernel of each instruction set
+//                                  this processor runs (AVX2, SSE4, the
+//                                  portable one)
+//   FAMILY/DIRECTION/proj          proj_trans_generic on PROJ's projection
+//                                  (radians in, metres out, or back), the
+//                                  inputs copied into its arrays first
+// and, for the choice of the vector maths (Transverse Mercator forward,
+// AVX2, the kernel of batch_kernels-inl.h with each set of functions):
+//   tmerc/forward/maths/library    the library's own functions (as batch/AVX2:
+//                                  Cody-Waite reductions and Taylor sums,
+//                                  no fused multiply-add)
+//   tmerc/forward/maths/highway    Highway's hwy/contrib/math throughout
+//   tmerc/forward/maths/sleef      SLEEF's 1.0-ulp functions (libsleef)
+// with, before the run, each one's largest difference from the scalar
+// kernel over the points.  The counter per_point is the time per point
+// (seconds, with an SI prefix: 24.1n is 24.1 ns).
+// Zones: UTM zone 33 on WGS 84 (points within 3 degrees of the central
+// meridian, latitudes -80 to 84), Mercator on WGS 84 (latitudes -80 to 84,
+// all longitudes), State Plane 1927 California V (Lambert, Clarke 1866,
+// points within 4 degrees of the zone), Soldner Berlin (Cassini-Soldner,
+// Bessel, latitudes 50 to 55, longitudes 11 to 16).  The goal: each batch kernel at
+// most 0.15 times PROJ's time per point.
+//
+// This program is compiled for AVX2 (the maths comparison needs the
+// vectors of one target at compile time); the library's kernels in it
+// choose their instruction set at run time as anywhere.
+#include "projections/batch_targets.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "hwy/contrib/math/math-inl.h"
+#include "hwy/highway.h"
+#include "projections/batch_kernels-inl.h"
+#include "projections/batch_kernels.h"
+
+#if defined(ZONVERT_HAVE_PROJ)
+#include <proj.h>
+#endif
+#if defined(ZONVERT_HAVE_SLEEF)
+#include <sleef.h>
+#endif
+
+namespace {
+
+using namespace zonvert;
+namespace hn = hwy::HWY_NAMESPACE;
+
+constexpr size_t kPointCount = 4096;
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kWgs84A = 6378137.0;
+constexpr double kWgs84F = 1.0 / 298.257223563;
+constexpr double kClarke1866A = 6378206.4;
+constexpr double kClarke1866B = 6356583.8;
+
+struct Points {
+  std::vector<double> lat, lon, x, y;
+};
+
+// A family's zone: its prepared constants, PROJ's definition of the same
+// projection, points inside it (and their grid coordinates).
+template <typename Constants>
+struct Zone {
+  Constants k;
+  const char* proj;
+  Points points;
+};
+
+template <typename Constants, typename Forward>
+Zone<Constants> MakeZone(const Constants& k, const char* proj, double lat0, double latSpan,
+                         double lon0, double lonSpan, Forward forward) {
+  Zone<Constants> z{k, proj, {}};
+  bench::Uniform u;
+  for (size_t i = 0; i < kPointCount; ++i) {
+    const double lat = lat0 + latSpan * u(), lon = lon0 + lonSpan * u();
+    const GridPoint g = forward(k, lat, lon);
+    z.points.lat.push_back(lat);
+    z.points.lon.push_back(lon);
+    z.points.x.push_back(g.x);
+    z.points.y.push_back(g.y);
+  }
+  return z;
+}
+
+const Zone<tmerc_exact::Constants>& Tm() {
+  static const auto zone = MakeZone(
+      tmerc_exact::Prepare({kWgs84A, kWgs84F, 0.0, 15.0, 0.9996, 500000.0, 0.0}),
+      "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +ellps=WGS84", -80.0, 164.0,
+      12.0, 6.0, tmerc_exact::Forward);
+  return zone;
+}
+const Zone<merc_exact::Constants>& Merc() {
+  static const auto zone =
+      MakeZone(merc_exact::Prepare({kWgs84A, kWgs84F, 0.0, 0.0, 0.0, 0.0}),
+               "+proj=merc +lat_ts=0 +lon_0=0 +ellps=WGS84", -80.0, 164.0, -180.0, 360.0,
+               merc_exact::Forward);
+  return zone;
+}
+const Zone<lcc_exact::Constants>& Lcc() {
+  static const auto zone = MakeZone(
+      lcc_exact::Prepare({kClarke1866A, (kClarke1866A - kClarke1866B) / kClarke1866A, 33.5,
+                          35.0 + 28.0 / 60.0, 34.0 + 2.0 / 60.0, -118.0, 1.0, 609601.2192024384,
+                          0.0}),
+      "+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=609601.2192024384 "
+      "+y_0=0 +ellps=clrk66",
+      31.0, 6.0, -122.0, 8.0, lcc_exact::Forward);
+  return zone;
+}
+
+const Zone<cass_exact::Constants>& Cass() {
+  constexpr double kBesselA = 6377397.155;
+  constexpr double kBesselF = 1.0 / 299.1528128;
+  static const auto zone = MakeZone(
+      cass_exact::Prepare({kBesselA, kBesselF, 52.0 + 25.0 / 60.0 + 7.1338 / 3600.0,
+                           13.0 + 37.0 / 60.0 + 37.9332 / 3600.0, 40000.0, 10000.0}),
+      "+proj=cass +lat_0=52d25'07.1338 +lon_0=13d37'37.9332 +x_0=40000 +y_0=10000 +ellps=bessel",
+      50.0, 5.0, 11.0, 5.0, cass_exact::Forward);
+  return zone;
+}
+
+void PerPoint(benchmark::State& state) {
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * static_cast<double>(kPointCount),
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+template <typename Constants, typename Kernel>
+void Scalar(benchmark::State& state, const Zone<Constants>& z, bool forward, Kernel kernel) {
+  const Points& p = z.points;
+  std::vector<double> out1(kPointCount), out2(kPointCount);
+  for (auto _ : state) {
+    for (size_t i = 0; i < kPointCount; ++i) {
+      if (forward) {
+        const auto g = kernel.forward(z.k, p.lat[i], p.lon[i]);
+        out1[i] = g.x;
+        out2[i] = g.y;
+      } else {
+        const auto g = kernel.inverse(z.k, p.x[i], p.y[i]);
+        out1[i] = g.lat;
+        out2[i] = g.lon;
+      }
+    }
+    benchmark::DoNotOptimize(out1.data());
+    benchmark::DoNotOptimize(out2.data());
+    benchmark::ClobberMemory();
+  }
+  PerPoint(state);
+}
+
+template <typename Constants, typename Fn>
+void Batch(benchmark::State& state, const Zone<Constants>& z, bool forward, Fn fn) {
+  const Points& p = z.points;
+  std::vector<double> out1(kPointCount), out2(kPointCount);
+  for (auto _ : state) {
+    if (forward) {
+      fn(z.k, kPointCount, p.lat.data(), p.lon.data(), out1.data(), out2.data());
+    } else {
+      fn(z.k, kPointCount, p.x.data(), p.y.data(), out1.data(), out2.data());
+    }
+    benchmark::DoNotOptimize(out1.data());
+    benchmark::ClobberMemory();
+  }
+  PerPoint(state);
+}
+
+#if defined(ZONVERT_HAVE_PROJ)
+template <typename Constants>
+void Proj(benchmark::State& state, const Zone<Constants>& z, bool forward) {
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* projection = proj_create(context, z.proj);
+  if (projection == nullptr) {
+    state.SkipWithError("PROJ cannot create the projection");
+    proj_context_destroy(context);
+    return;
+  }
+  const Points& p = z.points;
+  std::vector<double> in1(kPointCount), in2(kPointCount), work1(kPointCount), work2(kPointCount);
+  for (size_t i = 0; i < kPointCount; ++i) {
+    in1[i] = forward ? p.lon[i] * kPi / 180.0 : p.x[i];
+    in2[i] = forward ? p.lat[i] * kPi / 180.0 : p.y[i];
+  }
+  for (auto _ : state) {
+    std::memcpy(work1.data(), in1.data(), kPointCount * sizeof(double));
+    std::memcpy(work2.data(), in2.data(), kPointCount * sizeof(double));
+    benchmark::DoNotOptimize(proj_trans_generic(projection, forward ? PJ_FWD : PJ_INV,
+                                                work1.data(), sizeof(double), kPointCount,
+                                                work2.data(), sizeof(double), kPointCount,
+                                                nullptr, 0, 0, nullptr, 0, 0));
+    benchmark::ClobberMemory();
+  }
+  PerPoint(state);
+  proj_destroy(projection);
+  proj_context_destroy(context);
+}
+#endif
+
+// ---------------------------------------------------------------- maths
+#if HWY_TARGET == HWY_AVX2
+namespace kb = zonvert::HWY_NAMESPACE::batch;
+using kb::Tag;
+using kb::V;
+
+// Highway's vector maths throughout (hwy/contrib/math), with the kernels'
+// Atan2.
+struct HighwayMath {
+  static void SinCos(Tag d, V x, V* s, V* c) {
+    *s = hn::Sin(d, x);
+    *c = hn::Cos(d, x);
+  }
+  static V Atan(Tag d, V x) { return hn::Atan(d, x); }
+  static V Atanh(Tag d, V x) { return hn::Atanh(d, x); }
+  static V Expm1(Tag d, V x) { return hn::Expm1(d, x); }
+  static V Exp(Tag d, V x) { return hn::Exp(d, x); }
+  static V Log(Tag d, V x) { return hn::Log(d, x); }
+};
+
+#if defined(ZONVERT_HAVE_SLEEF)
+// SLEEF's AVX2 functions of 1.0 ulp.
+struct SleefMath {
+  static void SinCos(Tag, V x, V* s, V* c) {
+    const Sleef___m256d_2 r = Sleef_sincosd4_u10avx2(x.raw);
+    *s = V{r.x};
+    *c = V{r.y};
+  }
+  static V Atan(Tag, V x) { return V{Sleef_atand4_u10avx2(x.raw)}; }
+  static V Atanh(Tag, V x) { return V{Sleef_atanhd4_u10avx2(x.raw)}; }
+  static V Expm1(Tag, V x) { return V{Sleef_expm1d4_u10avx2(x.raw)}; }
+  static V Exp(Tag, V x) { return V{Sleef_expd4_u10avx2(x.raw)}; }
+  static V Log(Tag, V x) { return V{Sleef_logd4_u10avx2(x.raw)}; }
+};
+#endif
+
+// The Transverse Mercator forward of batch_kernels-inl.h with the maths M,
+// over n points (a multiple of the vector).
+template <class M>
+void TmForwardWith(const tmerc_exact::Constants& k, size_t n, const double* lat, const double* lon,
+                   double* x, double* y) {
+  const Tag d;
+  for (size_t i = 0; i < n; i += hn::Lanes(d)) {
+    V vx, vy;
+    kb::tm::Forward<M>(k, hn::LoadU(d, lat + i), hn::LoadU(d, lon + i), &vx, &vy);
+    hn::StoreU(vx, d, x + i);
+    hn::StoreU(vy, d, y + i);
+  }
+}
+
+// The largest difference from the scalar kernel over the points, metres.
+template <typename Fn>
+double LargestDifference(Fn fn) {
+  const auto& z = Tm();
+  std::vector<double> x(kPointCount), y(kPointCount);
+  fn(z.k, kPointCount, z.points.lat.data(), z.points.lon.data(), x.data(), y.data());
+  double worst = 0.0;
+  for (size_t i = 0; i < kPointCount; ++i) {
+    worst = std::max(worst, std::max(std::fabs(x[i] - z.points.x[i]), std::fabs(y[i] - z.points.y[i])));
+  }
+  return worst;
+}
+#endif
+
+void Register() {
+  struct Direction {
+    const char* name;
+    bool forward;
+  };
+  const Direction directions[] = {{"forward", true}, {"inverse", false}};
+  const auto family = [&](const char* name, const auto& zone, auto forwardFn, auto inverseFn,
+                          auto batchForward, auto batchInverse) {
+    for (const Direction& dir : directions) {
+      const std::string base = std::string(name) + "/" + dir.name + "/";
+      struct Scalars {
+        decltype(forwardFn) forward;
+        decltype(inverseFn) inverse;
+      };
+      benchmark::RegisterBenchmark((base + "scalar").c_str(), [&zone, dir, forwardFn, inverseFn](benchmark::State& s) {
+        Scalar(s, zone, dir.forward, Scalars{forwardFn, inverseFn});
+      });
+      for (const batch::Kernels& target : batch::SupportedKernels()) {
+        const auto fn = dir.forward ? target.*batchForward : nullptr;
+        const auto inv = dir.forward ? nullptr : target.*batchInverse;
+        benchmark::RegisterBenchmark((base + "batch/" + target.target).c_str(),
+                                     [&zone, dir, fn, inv](benchmark::State& s) {
+                                       if (dir.forward) {
+                                         Batch(s, zone, true, fn);
+                                       } else {
+                                         Batch(s, zone, false, inv);
+                                       }
+                                     });
+      }
+#if defined(ZONVERT_HAVE_PROJ)
+      benchmark::RegisterBenchmark((base + "proj").c_str(), [&zone, dir](benchmark::State& s) {
+        Proj(s, zone, dir.forward);
+      });
+#endif
+    }
+  };
+  family("tmerc", Tm(), tmerc_exact::Forward, tmerc_exact::Inverse, &batch::Kernels::tmercForward,
+         &batch::Kernels::tmercInverse);
+  family("merc", Merc(), merc_exact::Forward, merc_exact::Inverse, &batch::Kernels::mercForward,
+         &batch::Kernels::mercInverse);
+  family("lcc", Lcc(), lcc_exact::Forward, lcc_exact::Inverse, &batch::Kernels::lccForward,
+         &batch::Kernels::lccInverse);
+  family("cass", Cass(), cass_exact::Forward, cass_exact::Inverse, &batch::Kernels::cassForward,
+         &batch::Kernels::cassInverse);
+
+#if HWY_TARGET == HWY_AVX2
+  // the library's AVX2 kernel, beside the others on AVX2
+  batch::ForwardFn<tmerc_exact::Constants> library = nullptr;
+  for (const batch::Kernels& target : batch::SupportedKernels()) {
+    if (std::string(target.target) == "AVX2") library = target.tmercForward;
+  }
+  if (library == nullptr) return;
+  std::printf("tmerc forward, largest difference from the scalar kernel: library maths %.3g m, "
+              "Highway maths %.3g m",
+              LargestDifference(library), LargestDifference(TmForwardWith<HighwayMath>));
+  benchmark::RegisterBenchmark("tmerc/forward/maths/library", [library](benchmark::State& s) {
+    Batch(s, Tm(), true, library);
+  });
+  benchmark::RegisterBenchmark("tmerc/forward/maths/highway", [](benchmark::State& s) {
+    Batch(s, Tm(), true, TmForwardWith<HighwayMath>);
+  });
+#if defined(ZONVERT_HAVE_SLEEF)
+  std::printf(", SLEEF maths %.3g m", LargestDifference(TmForwardWith<SleefMath>));
+  benchmark::RegisterBenchmark("tmerc/forward/maths/sleef", [](benchmark::State& s) {
+    Batch(s, Tm(), true, TmForwardWith<SleefMath>);
+  });
+#endif
+  std::printf("\n");
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Register();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

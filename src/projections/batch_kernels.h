@@ -1,0 +1,82 @@
+// The exact kernels over arrays of points (ForwardN / InverseN of each
+// family with a batch kernel), in vector registers, with the instruction
+// set chosen once at run time from what the processor supports.
+//
+// Each call converts n points: lat/lon in degrees to x/y in metres, or
+// back; inputs and outputs may not overlap unless they are the same array.
+// A point's result depends on that point and the prepared constants alone:
+// not on its place in the batch, the batch size or the instruction set (the
+// targets share one order of operations without fused multiply-adds).  The
+// results agree with the scalar kernels (Forward / Inverse of each family):
+// latitudes and longitudes within 1e-12 degrees, coordinates within 1e-9 m
+// or a few units in the last place of the largest quantity the formulas
+// round (docs/engine.md gives the figures); not-a-number where they give
+// it.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+#include "projections/cassini_soldner_exact.h"
+#include "projections/lambert_conformal_conic_exact.h"
+#include "projections/mercator_exact.h"
+#include "projections/transverse_mercator_exact.h"
+
+namespace zonvert::batch {
+
+template <typename Constants>
+using ForwardFn = void (*)(const Constants& k, size_t n, const double* lat, const double* lon,
+                           double* x, double* y);
+template <typename Constants>
+using InverseFn = void (*)(const Constants& k, size_t n, const double* x, const double* y,
+                           double* lat, double* lon);
+
+// The batch kernels compiled for one instruction set.
+struct Kernels {
+  const char* target;  // the instruction set: "AVX2", "SSE4", or the portable "SCALAR"/"EMU128"
+  ForwardFn<tmerc_exact::Constants> tmercForward;
+  InverseFn<tmerc_exact::Constants> tmercInverse;
+  ForwardFn<merc_exact::Constants> mercForward;
+  InverseFn<merc_exact::Constants> mercInverse;
+  ForwardFn<lcc_exact::Constants> lccForward;
+  InverseFn<lcc_exact::Constants> lccInverse;
+  ForwardFn<cass_exact::Constants> cassForward;
+  InverseFn<cass_exact::Constants> cassInverse;
+};
+
+// The instruction sets compiled in that this processor runs, best first
+// (the portable one last, always there).
+std::span<const Kernels> SupportedKernels();
+
+// The first of SupportedKernels(), chosen once per process.
+const Kernels& BestKernels();
+
+}  // namespace zonvert::batch
+
+namespace zonvert::tmerc_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::tmerc_exact
+
+namespace zonvert::merc_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::merc_exact
+
+namespace zonvert::lcc_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::lcc_exact
+
+namespace zonvert::cass_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::cass_exact

@@ -1,0 +1,362 @@
+// The exact method's batch kernels (projections/batch_kernels.h) behind
+// the engine: every instruction set this processor runs gives the same
+// bits, they agree with the scalar kernels over every catalogue zone of
+// their families, a point's result does not depend on its batch, and the
+// statuses of points outside a family's domain are those of the scalar
+// loops.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "../exact_batch_bits.h"
+#include "engine/context.h"
+#include "projections/batch_kernels.h"
+#include "zv.h"
+
+namespace {
+
+using namespace zonvert;
+
+const std::string kDataDir = std::string(ZONVERT_BINARY_DIR) + "/template";
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Agreement with the scalar kernels.  Inverse: 1e-12 degrees.  Forward:
+// 1e-9 m, or kForwardUlps units in the last place of the largest quantity
+// the formulas round (the coordinate, or a Lambert zone's cone radius,
+// 6.4e7 m for a cone near the equator), whichever is larger.  The vector
+// functions are within a unit in the last place of the library's; the
+// formulas carry that to the coordinates (a northing is k0 A xi, a
+// Mercator northing a k0 ln(...), a Lambert coordinate rho sin theta), and
+// beyond 8,388,608 m one unit in the last place is already 1.86e-9 m.
+constexpr double kForwardTolM = 1e-9;
+constexpr double kForwardUlps = 8.0;
+constexpr double kInverseTolDeg = 1e-12;
+
+double Ulp(double v) {
+  v = std::fabs(v);
+  return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
+}
+// The largest quantity the forward formulas round at a result (x, y).
+double FormulaScale(const tmerc_exact::Constants& k, double x, double y) {
+  const double xi = (y - k.y0) / k.kA + k.xi0;  // k0 A xi, rounded before y0 and xi0 come off
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.kA * xi)});
+}
+double FormulaScale(const merc_exact::Constants&, double x, double y) {
+  return std::max(std::fabs(x), std::fabs(y));
+}
+double FormulaScale(const cass_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0)});
+}
+double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
+  const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
+}
+template <typename Constants>
+double ForwardTolerance(const Constants& k, double x, double y) {
+  // a coordinate that is not a number (the other one's longitude was not)
+  // counts as 0
+  const double scale = FormulaScale(k, std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y);
+  return std::max(kForwardTolM, kForwardUlps * Ulp(scale));
+}
+
+// The same bits, or both not-a-number (whose payload means nothing).
+bool SameBits(double a, double b) {
+  return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b) ||
+         (std::isnan(a) && std::isnan(b));
+}
+
+class BatchKernelTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char error[256];
+    context_ = zv_context_open(kDataDir.c_str(), error, sizeof error);
+    ASSERT_NE(context_, nullptr) << error;
+  }
+  static void TearDownTestSuite() {
+    zv_context_close(context_);
+    context_ = nullptr;
+  }
+  static zv_zone* Open(const char* name, bool mustOpen = true) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.method = ZV_METHOD_EXACT;
+    options.central_meridian = 0.0;
+    options.merc_lat_ts = 0.0;
+    options.merc_central_meridian = 0.0;
+    char error[256];
+    zv_zone* zone = zv_zone_open(context_, name, &options, error, sizeof error);
+    if (mustOpen) {
+      EXPECT_NE(zone, nullptr) << name << ": " << error;
+    }
+    return zone;
+  }
+  static zv_context* context_;
+};
+zv_context* BatchKernelTest::context_ = nullptr;
+
+// One family's batch kernels of one instruction set and its scalar kernel.
+template <typename Constants>
+struct Family;
+#define ZONVERT_TEST_FAMILY(NS, FIELD)                                                       \
+  template <>                                                                                \
+  struct Family<NS::Constants> {                                                             \
+    static constexpr auto kForward = &batch::Kernels::FIELD##Forward;                        \
+    static constexpr auto kInverse = &batch::Kernels::FIELD##Inverse;                        \
+    static GridPoint Forward(const NS::Constants& k, double a, double b) {                    \
+      return NS::Forward(k, a, b);                                                           \
+    }                                                                                        \
+    static GeoPoint Inverse(const NS::Constants& k, double a, double b) {                    \
+      return NS::Inverse(k, a, b);                                                           \
+    }                                                                                        \
+  };
+ZONVERT_TEST_FAMILY(tmerc_exact, tmerc)
+ZONVERT_TEST_FAMILY(merc_exact, merc)
+ZONVERT_TEST_FAMILY(lcc_exact, lcc)
+ZONVERT_TEST_FAMILY(cass_exact, cass)
+#undef ZONVERT_TEST_FAMILY
+
+// Zones and points compared, and the largest forward difference in metres
+// and in units in the last place of the formula's scale (printed: the
+// figures of the documentation).
+struct Counts {
+  size_t zones = 0;
+  size_t points = 0;
+  double worstM = 0.0;
+  double worstUlps = 0.0;
+};
+
+// Points around the zone's central meridian (latitudes -80..84, within
+// 4 degrees), and a few beyond every domain, through every instruction
+// set and the scalar kernel.
+template <typename Constants>
+void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_64& random,
+                       Counts* counts) {
+  using F = Family<Constants>;
+  constexpr size_t kPoints = 257;  // not a multiple of any vector: the padded tail too
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  std::vector<double> lat(kPoints), lon(kPoints), sx(kPoints), sy(kPoints);
+  for (size_t i = 0; i < kPoints; ++i) {
+    lat[i] = latitude(random);
+    lon[i] = centralMeridian + offset(random);
+  }
+  // edges: not-a-number, the poles, the far side
+  lat[0] = kNaN;
+  lon[1] = kNaN;
+  lat[2] = 90.0;
+  lat[3] = -90.0;
+  lat[4] = 0.0;
+  lon[4] = centralMeridian + 89.0;
+  for (size_t i = 0; i < kPoints; ++i) {
+    const GridPoint g = F::Forward(k, lat[i], lon[i]);
+    sx[i] = g.x;
+    sy[i] = g.y;
+  }
+  std::vector<double> x0, y0, lat0, lon0;
+  for (const batch::Kernels& target : batch::SupportedKernels()) {
+    SCOPED_TRACE(target.target);
+    std::vector<double> x(kPoints), y(kPoints), lat2(kPoints), lon2(kPoints);
+    (target.*F::kForward)(k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+    (target.*F::kInverse)(k, kPoints, sx.data(), sy.data(), lat2.data(), lon2.data());
+    for (size_t i = 0; i < kPoints; ++i) {
+      SCOPED_TRACE(std::to_string(lat[i]) + ", " + std::to_string(lon[i]));
+      const double tolerance = ForwardTolerance(k, sx[i], sy[i]);
+      for (const auto& [got, want] : {std::pair{x[i], sx[i]}, std::pair{y[i], sy[i]}}) {
+        if (std::isfinite(want)) {
+          EXPECT_NEAR(got, want, tolerance);
+          counts->worstM = std::max(counts->worstM, std::fabs(got - want));
+          counts->worstUlps = std::max(
+              counts->worstUlps, std::fabs(got - want) / (tolerance / kForwardUlps));
+        } else {  // the scalar kernel's not-a-number or infinity, kept
+          EXPECT_TRUE(SameBits(got, want)) << got << " for " << want;
+        }
+      }
+      if (std::isfinite(sx[i]) && std::isfinite(sy[i])) {
+        const GeoPoint p = F::Inverse(k, sx[i], sy[i]);
+        if (std::isfinite(p.lat)) {
+          EXPECT_NEAR(lat2[i], p.lat, kInverseTolDeg);
+          EXPECT_NEAR(lon2[i], p.lon, kInverseTolDeg);
+        }
+      }
+    }
+    if (x0.empty()) {
+      x0 = x, y0 = y, lat0 = lat2, lon0 = lon2;
+      continue;
+    }
+    for (size_t i = 0; i < kPoints; ++i) {  // every target: the same bits
+      EXPECT_TRUE(SameBits(x[i], x0[i]) && SameBits(y[i], y0[i])) << i;
+      EXPECT_TRUE(SameBits(lat2[i], lat0[i]) && SameBits(lon2[i], lon0[i])) << i;
+    }
+  }
+  ++counts->zones;
+  counts->points += kPoints;
+}
+
+// Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
+// Transverse Mercator, Mercator, Lambert or Cassini-Soldner.
+TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
+  std::mt19937_64 random(26);
+  Counts tmerc, merc, lcc, cass;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    SCOPED_TRACE(entry.key);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;  // a zone without an exact method
+    const double cm = zone->centralMeridianDeg;
+    if (const auto* k = std::get_if<tmerc_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &tmerc);
+    } else if (const auto* k = std::get_if<merc_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &merc);
+    } else if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &lcc);
+    } else if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &cass);
+    }
+    zv_zone_close(zone);
+  }
+  for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
+                                std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp)\n", name,
+                c.zones, c.points, c.worstM, c.worstUlps);
+  }
+  // the catalogue holds zones of each family
+  EXPECT_GT(tmerc.zones, 0u);
+  EXPECT_GT(merc.zones, 0u);
+  EXPECT_GT(lcc.zones, 0u);
+  EXPECT_GT(cass.zones, 0u);
+}
+
+// The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
+// give the bits and statuses of one batch of all, both ways; the points
+// mix good ones with bad input and points outside each family's domain, so
+// that masks and padded tails meet every kind of neighbour.
+TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
+  struct Case {
+    const char* zone;
+    double centralMeridian;
+  };
+  const Case cases[] = {
+      {"utm:grs80:33", 15.0},       // Transverse Mercator
+      {"spcs27:0405", -118.0},      // Lambert (California V)
+      {"merc:wgs84", 0.0},          // Mercator
+      {"soldner-berlin", 13.627},   // Cassini-Soldner
+  };
+  constexpr size_t kPoints = 1000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.zone);
+    zv_zone* zone = Open(c.zone);
+    ASSERT_NE(zone, nullptr);
+    std::mt19937_64 random(1000);
+    std::uniform_real_distribution<double> latitude(-89.0, 89.0);
+    std::uniform_real_distribution<double> offset(-10.0, 10.0);
+    std::vector<double> lat(kPoints), lon(kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+      lat[i] = latitude(random);
+      lon[i] = c.centralMeridian + offset(random);
+      switch (i % 37) {
+        case 5: lat[i] = kNaN; break;
+        case 11: lat[i] = 90.0; break;
+        case 12: lat[i] = -90.0; break;
+        case 19: lon[i] = c.centralMeridian + 179.0; lat[i] = 0.0; break;
+        case 23: lon[i] = std::numeric_limits<double>::infinity(); break;
+        case 29: lat[i] = 91.0; break;
+        default: break;
+      }
+    }
+    std::vector<double> x(kPoints), y(kPoints), lat2(kPoints), lon2(kPoints);
+    std::vector<int> status(kPoints), status2(kPoints);
+    zv_to_grid(zone, kPoints, lat.data(), lon.data(), x.data(), y.data(), status.data());
+    // the grid points back, with bad ones among them
+    std::vector<double> gx = x, gy = y;
+    for (size_t i = 0; i < kPoints; i += 41) gx[i] = kNaN;
+    zv_to_geo(zone, kPoints, gx.data(), gy.data(), lat2.data(), lon2.data(), status2.data());
+    size_t ok = 0, failed = 0;
+    for (size_t i = 0; i < kPoints; ++i) (status[i] == ZV_OK ? ok : failed)++;
+    EXPECT_GT(ok, kPoints / 2);
+    EXPECT_GT(failed, 0u);
+
+    for (const size_t size : {size_t{1}, size_t{3}, size_t{8}, size_t{17}, kPoints}) {
+      for (const size_t first : {size_t{0}, size_t{5}}) {
+        SCOPED_TRACE("batches of " + std::to_string(size) + " from " + std::to_string(first));
+        std::vector<double> bx(kPoints, 0.0), by(kPoints, 0.0), blat(kPoints, 0.0),
+            blon(kPoints, 0.0);
+        std::vector<int> bs(kPoints, -1), bs2(kPoints, -1);
+        // points before `first` in one batch of their own, then batches of `size`
+        size_t start = 0;
+        while (start < kPoints) {
+          const size_t m = start == 0 && first > 0 ? first : std::min(size, kPoints - start);
+          zv_to_grid(zone, m, &lat[start], &lon[start], &bx[start], &by[start], &bs[start]);
+          zv_to_geo(zone, m, &gx[start], &gy[start], &blat[start], &blon[start], &bs2[start]);
+          start += m;
+        }
+        for (size_t i = 0; i < kPoints; ++i) {
+          ASSERT_EQ(bs[i], status[i]) << i;
+          ASSERT_EQ(bs2[i], status2[i]) << i;
+          ASSERT_TRUE(SameBits(bx[i], x[i]) && SameBits(by[i], y[i])) << i;
+          ASSERT_TRUE(SameBits(blat[i], lat2[i]) && SameBits(blon[i], lon2[i])) << i;
+        }
+      }
+    }
+    zv_zone_close(zone);
+  }
+}
+
+// Points outside a family's domain get the statuses of the scalar loops,
+// whichever neighbours share their vector.
+TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
+  struct Case {
+    const char* zone;
+    double lat, lon;
+    int status;
+  };
+  const Case cases[] = {
+      {"utm:grs80:33", 52.0, 15.5, ZV_OK},
+      {"utm:grs80:33", kNaN, 15.0, ZV_BAD_INPUT},
+      {"utm:grs80:33", 0.0, 15.0 + 89.9, ZV_NO_RESULT},  // |eta| beyond the series' bound
+      {"utm:grs80:33", 90.0, 40.0, ZV_OK},               // the pole
+      {"merc:wgs84", 90.0, 0.0, ZV_NO_RESULT},       // Mercator's poles are at infinity
+      {"merc:wgs84", -89.9, 179.0, ZV_OK},
+      {"spcs27:0405", 90.0, -118.0, ZV_OK},         // the apex of the cone
+      {"spcs27:0405", -90.0, -118.0, ZV_NO_RESULT}, // the pole opposite the apex
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    zv_zone* zone = Open(c.zone);
+    ASSERT_NE(zone, nullptr);
+    // the case between two good points, in one batch
+    const double lat[3] = {45.0, c.lat, 30.0};
+    const double lon[3] = {zone->centralMeridianDeg, c.lon, zone->centralMeridianDeg + 1.0};
+    double x[3], y[3];
+    int status[3];
+    EXPECT_EQ(zv_to_grid(zone, 3, lat, lon, x, y, status), c.status == ZV_OK ? 3u : 2u);
+    EXPECT_EQ(status[0], ZV_OK);
+    EXPECT_EQ(status[1], c.status);
+    EXPECT_EQ(status[2], ZV_OK);
+    if (c.status != ZV_OK) {
+      EXPECT_TRUE(std::isnan(x[1]) && std::isnan(y[1]));
+    }
+    zv_zone_close(zone);
+  }
+}
+
+// The bits of a fixed set of conversions, which the Windows builds compare
+// too (tests/exact_batch_bits.h); a point alone gives its batch's bits.
+TEST_F(BatchKernelTest, TheBitsEveryBuildGives) {
+  const zv_test::ExactBatch run = zv_test::ExactBatchBits(context_);
+  EXPECT_EQ(run.bits, zv_test::kExactBatchBits) << "0x" << std::hex << run.bits;
+  EXPECT_TRUE(run.sameAlone);
+  EXPECT_LE(run.worstBackDeg, 1e-11);
+}
+
+}  // namespace
