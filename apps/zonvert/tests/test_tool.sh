@@ -1421,18 +1421,19 @@ group_operations_proj() {
 group_numbers() {
   # Coordinates written every way a decimal number may be (exponents, 16 to
   # 20 significant digits, leading zeros, signs, either side of the
-  # half-way point between two doubles) give the point that the double
-  # nearest to them gives: the first six and the ninth lines are 45.5 and
-  # 15.25 exactly, the seventh and eighth the double above 45.5.  The same
-  # file through -o, whose disk writes start as it is written, and over
-  # blocks of several workers gives the same bytes.
+  # half-way point between two doubles) are read as the double nearest to
+  # them: the first six and the ninth lines are 45.5 and 15.25 exactly, the
+  # seventh and eighth the double above 45.5 (45.500000000000007 with 15
+  # decimals, written back unchanged through a conversion without a datum
+  # step).  The same file through -o, whose disk writes start as it is
+  # written, and over blocks of several workers gives the same bytes.
   printf '%s\n' '45.5e0,15.25' '4.55E1,1525e-2' '0045.500,015.250' '+45.5,+15.25' \
     '4550000000000000001e-17,1524999999999999999E-17' '45.50000000000000355,15.25' \
     '45.50000000000000356,15.25' '45.500000000000007105,15.25' \
     '0.0000000000000000000000455e24,15.25' '45.5e,15.25' >"$WORK/numbers.csv"
-  local half='519531.699138668540,5038526.897241301835'
-  local above='519531.699138668482,5038526.897241302766'
-  run to-grid utm:wgs84:33N --decimals 12 "$WORK/numbers.csv"
+  local half='45.500000000000000,15.250000000000000'
+  local above='45.500000000000007,15.250000000000000'
+  run convert wgs84 wgs84 --decimals 15 "$WORK/numbers.csv"
   expect "numbers as doubles" 1 "$half
 $half
 $half
