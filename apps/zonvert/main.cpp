@@ -624,34 +624,20 @@ bool BoxHolds(const Box& box, double lat, double lon) {
 }
 
 // --verbose: which candidate operation of the datum step each converted
-// point took, told by area of use as the engine chooses (the first
-// candidate whose area holds the point's source position; a grid that
-// does not cover a point inside its area passes it on, which the count
-// does not see).
+// point took, as the engine reports it (zv_transform_operations: a grid
+// that does not cover a point passes it on to a later candidate, and that
+// later one is counted).
 struct OperationTally {
-  OperationTally() = default;
-  OperationTally(const OperationTally&) = delete;
-  OperationTally& operator=(const OperationTally&) = delete;
-  ~OperationTally() { zv_transformer_close(position); }
-
-  // The source side to WGS 84 degrees without a datum step: the source
-  // position in Greenwich degrees, whatever the side's unit.
-  zv_transformer* position = nullptr;
   std::vector<zv_operation_info> candidates;
-  std::vector<Box> areas;
   std::unique_ptr<std::atomic<std::size_t>[]> counts;  // one per candidate
 
-  // Counts the points of a batch whose status is ZV_OK; lat, lon their
-  // source positions (NaN: unknown, not counted).
-  void Count(std::size_t n, const double* lat, const double* lon, const int* status) {
+  // Counts the points of a batch whose status is ZV_OK by the candidate
+  // each took (operation: an index of candidates, or -1).
+  void Count(std::size_t n, const int* operation, const int* status) {
     for (std::size_t i = 0; i < n; ++i) {
-      if (status[i] != ZV_OK || std::isnan(lat[i])) continue;
-      for (std::size_t k = 0; k < areas.size(); ++k) {
-        if (BoxHolds(areas[k], lat[i], lon[i])) {
-          counts[k].fetch_add(1, std::memory_order_relaxed);
-          break;
-        }
-      }
+      if (status[i] != ZV_OK || operation[i] < 0) continue;
+      const auto k = static_cast<std::size_t>(operation[i]);
+      if (k < candidates.size()) counts[k].fetch_add(1, std::memory_order_relaxed);
     }
   }
 };
@@ -728,12 +714,17 @@ class EngineConverter : public Converter {
         std::copy(batch->b, batch->b + n, lon.begin());
       }
     }
-    thread_local std::vector<double> tally_lat, tally_lon;
+    // --verbose: the candidate each point takes, from the transformer
+    // itself (before the conversion below overwrites the input).
+    thread_local std::vector<double> taken_a, taken_b;
+    thread_local std::vector<int> taken_status, taken;
     if (tally_ != nullptr && mode == Mode::kTransform) {
-      tally_lat.resize(n);
-      tally_lon.resize(n);
-      zv_transform(tally_->position, n, batch->a, batch->b, tally_lat.data(), tally_lon.data(),
-                   nullptr);
+      taken_a.resize(n);
+      taken_b.resize(n);
+      taken_status.resize(n);
+      taken.resize(n);
+      zv_transform_operations(transformer_, n, batch->a, batch->b, taken_a.data(), taken_b.data(),
+                              taken_status.data(), taken.data());
     }
     switch (mode) {
       case Mode::kTransform:
@@ -752,7 +743,7 @@ class EngineConverter : public Converter {
     }
     if (batch->outside != nullptr) CheckAfter(batch);
     if (tally_ != nullptr && mode == Mode::kTransform) {
-      tally_->Count(n, tally_lat.data(), tally_lon.data(), batch->status);
+      tally_->Count(n, taken.data(), batch->status);
     }
     if (factor_zone_ == nullptr) return;
     if (factor_on_output_ && mode != Mode::kToGrid) {
@@ -1033,8 +1024,7 @@ bool CheckInput(const std::string& path, std::string* error) {
 // --verbose: the datum step of the conversion and its accuracy, on
 // standard error.  With several candidate operations, returns the tally
 // that counts which each point takes (reported by ReportTally at the end).
-std::unique_ptr<OperationTally> PrintDatumStep(const zv_context* context,
-                                               const std::string& command, const Options& o,
+std::unique_ptr<OperationTally> PrintDatumStep(const std::string& command, const Options& o,
                                                const zv_transformer* transformer);
 
 // The transformer options of the command line: each side's unit and
@@ -1052,8 +1042,7 @@ zv_transformer_options TransformerOptions(const Options& o) {
   return options;
 }
 
-std::unique_ptr<OperationTally> PrintDatumStep(const zv_context* context,
-                                               const std::string& command, const Options& o,
+std::unique_ptr<OperationTally> PrintDatumStep(const std::string& command, const Options& o,
                                                const zv_transformer* transformer) {
   const int step = command == "shift" ? (o.positional[0] == "27to83" ? ZV_DATUM_27TO83
                                                                       : ZV_DATUM_83TO27)
@@ -1088,20 +1077,7 @@ std::unique_ptr<OperationTally> PrintDatumStep(const zv_context* context,
                "lists them); the ones taken are counted after the conversion\n",
                candidates.size(), Printable(o.positional[0]).c_str(),
                Printable(o.positional[1]).c_str());
-  // The source position in degrees: the source side to WGS 84 without a
-  // datum step.
-  zv_transformer_options options;
-  zv_transformer_options_init(&options);
-  options.from = TransformerOptions(o).from;
-  options.datum = ZV_DATUM_NONE;
-  char message[512];
   auto tally = std::make_unique<OperationTally>();
-  tally->position = zv_transformer_open(context, o.positional[0].c_str(), "wgs84", &options,
-                                        message, sizeof message);
-  if (tally->position == nullptr) return nullptr;
-  for (const zv_operation_info& info : candidates) {
-    tally->areas.push_back({info.south, info.west, info.north, info.east});
-  }
   tally->candidates = std::move(candidates);
   tally->counts = std::make_unique<std::atomic<std::size_t>[]>(tally->candidates.size());
   return tally;
@@ -1357,7 +1333,7 @@ int Main(int argc, char** argv) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
   std::unique_ptr<OperationTally> tally;
-  if (o.verbose) tally = PrintDatumStep(context, c, o, converter->transformer_);
+  if (o.verbose) tally = PrintDatumStep(c, o, converter->transformer_);
   converter->tally_ = tally.get();
 
   // Factors of the grid zone: the output's when it is a grid, else the

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "zones/table_file.h"
+
 namespace zonvert::datum {
 namespace {
 
@@ -25,30 +27,6 @@ constexpr char kGridSeparator = '|';  // between grid names, which may hold blan
 constexpr double kMaxLatDeg = 90.0;
 constexpr double kMaxLonDeg = 180.0;
 constexpr double kFullTurnDeg = 360.0;
-
-// CRC-32 with the polynomial of zlib (reflected 0xEDB88320), the checksum
-// the generator writes with Python's zlib.crc32.
-constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
-
-struct Crc32Table {
-  std::array<std::uint32_t, 256> entry{};
-  constexpr Crc32Table() {
-    for (std::uint32_t byte = 0; byte < 256; ++byte) {
-      std::uint32_t crc = byte;
-      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
-      entry[byte] = crc;
-    }
-  }
-};
-constexpr Crc32Table kCrc32Table;
-
-std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
-  crc = ~crc;
-  for (const char c : bytes) {
-    crc = (crc >> 8) ^ kCrc32Table.entry[(crc ^ static_cast<unsigned char>(c)) & 0xFFu];
-  }
-  return ~crc;
-}
 
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -62,43 +40,6 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// One CSV record's fields; a quoted field may hold commas and doubled quotes.
-std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields;
-  if (line.find('"') == std::string_view::npos) {  // most rows: the text between commas
-    fields.reserve(32);
-    std::size_t start = 0;
-    for (std::size_t comma = line.find(','); comma != std::string_view::npos; comma = line.find(',', start)) {
-      fields.emplace_back(line.substr(start, comma - start));
-      start = comma + 1;
-    }
-    fields.emplace_back(line.substr(start));
-    return fields;
-  }
-  fields.emplace_back();
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 // The non-empty words of `text` between `separator`s.
@@ -116,18 +57,17 @@ std::vector<std::string_view> SplitWords(std::string_view text, char separator) 
 
 // A file of the registry: a header naming the columns, rows, '#' lines (the
 // dataset version) and the closing line "# NAME: N rows, CRC-32 XXXXXXXX"
-// (the count of rows and the CRC-32 of every line before it, each ended by
-// LF; a CR before the LF is not counted).
+// (see zones/table_file.h).
 class Table {
  public:
-  Table(std::string_view file, std::string_view text) : file_(file), text_(text) {}
+  Table(std::string_view file, std::string_view text) : file_(file), lines_(text) {}
 
   // Reads the whole text; false with *why when it is damaged.
   bool Read(const std::vector<std::string_view>& columns, std::string* why) {
     std::string_view line;
-    if (!NextLine(&line)) return Fail("the file is empty", why);
-    AddToChecksum(line);
-    const std::vector<std::string> header = SplitCsv(line);
+    if (!lines_.Next(&line)) return Fail("the file is empty", why);
+    lines_.AddToChecksum(line);
+    const std::vector<std::string> header = table_file::SplitCsv(line);
     for (const std::string_view name : columns) {
       const auto found = std::find(header.begin(), header.end(), name);
       if (found == header.end()) return Fail("the header has no column '" + std::string(name) + "'", why);
@@ -135,7 +75,7 @@ class Table {
     }
     const std::string closingStart = "# " + std::string(file_) + ": ";
     bool closed = false;
-    while (NextLine(&line)) {
+    while (lines_.Next(&line)) {
       if (closed) {
         if (!line.empty()) return Fail("text after the closing line", why);
         continue;
@@ -145,13 +85,13 @@ class Table {
         closed = true;
         continue;
       }
-      AddToChecksum(line);
+      lines_.AddToChecksum(line);
       if (line.empty()) continue;
       if (line[0] == '#') {
         if (line.substr(0, kVersionStart.size()) == kVersionStart) version_ = std::string(line.substr(2));
         continue;
       }
-      std::vector<std::string> fields = SplitCsv(line);
+      std::vector<std::string> fields = table_file::SplitCsv(line);
       if (fields.size() != header.size()) {
         return Fail("the row has " + std::to_string(fields.size()) + " fields, the header " +
                         std::to_string(header.size()),
@@ -161,7 +101,7 @@ class Table {
       row.reserve(column_.size());
       for (const std::size_t c : column_) row.push_back(std::move(fields[c]));
       rows_.push_back(std::move(row));
-      rowLines_.push_back(lineNumber_);
+      rowLines_.push_back(lines_.LineNumber());
     }
     if (!closed) return Fail("the closing line with the row count and CRC-32 is missing (cut short?)", why);
     return true;
@@ -175,55 +115,20 @@ class Table {
   }
 
  private:
-  bool NextLine(std::string_view* line) {
-    if (pos_ >= text_.size()) return false;
-    const std::size_t end = text_.find('\n', pos_);
-    *line = text_.substr(pos_, end == std::string_view::npos ? std::string_view::npos : end - pos_);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    pos_ = end == std::string_view::npos ? text_.size() : end + 1;
-    ++lineNumber_;
-    return true;
-  }
-  void AddToChecksum(std::string_view line) {
-    crc_ = Crc32(crc_, line);
-    crc_ = Crc32(crc_, "\n");
-  }
   bool Fail(const std::string& problem, std::string* why) const {
-    *why = std::string(file_) + ": line " + std::to_string(lineNumber_) + ": " + problem;
+    *why = std::string(file_) + ": line " + std::to_string(lines_.LineNumber()) + ": " + problem;
     return false;
   }
   // "N rows, CRC-32 XXXXXXXX" against what was read.
   bool CheckClosing(std::string_view rest, std::string* why) const {
-    constexpr std::string_view kMiddle = " rows, CRC-32 ";
-    constexpr std::size_t kHexDigits = 8;
-    const std::size_t middle = rest.find(kMiddle);
-    const std::string_view count = rest.substr(0, middle);
-    const std::string_view hex = middle == std::string_view::npos ? "" : rest.substr(middle + kMiddle.size());
-    long rows = 0;
-    std::uint32_t crc = 0;
-    const bool hexOk = hex.size() == kHexDigits &&
-                       std::all_of(hex.begin(), hex.end(), [](char c) {
-                         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                       });
-    if (!IsDigits(count) || !hexOk ||
-        std::from_chars(count.data(), count.data() + count.size(), rows).ec != std::errc() ||
-        std::from_chars(hex.data(), hex.data() + hex.size(), crc, 16).ec != std::errc()) {
-      return Fail("the closing line is malformed", why);
-    }
-    if (rows != static_cast<long>(rows_.size())) {
-      return Fail("the closing line counts " + std::to_string(rows) + " rows, the file has " +
-                      std::to_string(rows_.size()),
-                  why);
-    }
-    if (crc != crc_) return Fail("the rows do not match the checksum of the closing line", why);
-    return true;
+    table_file::Closing closing;
+    if (!table_file::ParseClosing(rest, &closing)) return Fail("the closing line is malformed", why);
+    const std::string problem = table_file::ClosingProblem(closing, rows_.size(), lines_.Checksum());
+    return problem.empty() || Fail(problem, why);
   }
 
   std::string_view file_;
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  long lineNumber_ = 0;
-  std::uint32_t crc_ = 0;
+  table_file::LineReader lines_;
   std::vector<std::size_t> column_;
   std::vector<std::vector<std::string>> rows_;
   std::vector<long> rowLines_;

@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "projections/projection.h"
+#include "zones/table_file.h"
 
 namespace zonvert {
 namespace {
@@ -54,49 +55,6 @@ bool ParseInt(std::string_view text, int32_t* value) {
   auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
   if (value != nullptr) *value = parsed;
   return ec == std::errc() && next == text.data() + text.size();
-}
-
-// Splits one CSV record into fields; a quoted field may hold commas and
-// doubled quotes.  Records do not span lines.
-std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields;
-  // Most lines quote nothing (and hold no CR): their fields are the text
-  // between commas.
-  if (line.find_first_of("\"\r") == std::string_view::npos) {
-    fields.reserve(24);
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = line.find(',', start);
-      if (comma == std::string_view::npos) {
-        fields.emplace_back(line.substr(start));
-        return fields;
-      }
-      fields.emplace_back(line.substr(start, comma - start));
-      start = comma + 1;
-    }
-  }
-  fields.emplace_back();
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
-      } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
-      }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
-    }
-  }
-  return fields;
 }
 
 // A key made of a text part and a trailing number after the last colon:
@@ -150,69 +108,6 @@ CatalogueUnit UnitOfText(std::string_view unit) {
 }
 
 namespace {
-
-// CRC-32 with the polynomial of zlib and PNG (reflected 0xEDB88320), the
-// checksum the generator writes with Python's zlib.crc32.
-constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
-
-// Slicing-by-8 tables of the polynomial, worked out at compile time:
-// entry[0] holds the remainders of the 256 byte values, entry[k] those of a
-// byte followed by k zero bytes, so that the sum takes eight bytes a step.
-struct Crc32Table {
-  std::uint32_t entry[8][256];
-  constexpr Crc32Table() : entry{} {
-    for (std::uint32_t byte = 0; byte < 256; ++byte) {
-      std::uint32_t crc = byte;
-      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (kCrc32Polynomial & (0u - (crc & 1u)));
-      entry[0][byte] = crc;
-    }
-    for (std::uint32_t byte = 0; byte < 256; ++byte) {
-      for (int k = 1; k < 8; ++k) {
-        const std::uint32_t previous = entry[k - 1][byte];
-        entry[k][byte] = (previous >> 8) ^ entry[0][previous & 0xFFu];
-      }
-    }
-  }
-};
-constexpr Crc32Table kCrc32Table;
-
-std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
-  const auto& t = kCrc32Table.entry;
-  const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
-  crc = ~crc;
-  std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    const std::uint32_t low = crc ^ (at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24);
-    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
-          t[3][at(i + 4)] ^ t[2][at(i + 5)] ^ t[1][at(i + 6)] ^ t[0][at(i + 7)];
-  }
-  for (; i < bytes.size(); ++i) crc = (crc >> 8) ^ t[0][(crc ^ at(i)) & 0xFFu];
-  return ~crc;
-}
-
-// The closing line "# zones.csv: N rows, CRC-32 XXXXXXXX" (8 lower-case
-// hex digits); false when `line` is not one.
-bool ParseClosingLine(std::string_view line, long* rows, std::uint32_t* crc) {
-  constexpr std::string_view kStart = "# zones.csv: ";
-  constexpr std::string_view kMiddle = " rows, CRC-32 ";
-  constexpr std::size_t kHexDigits = 8;
-  if (line.substr(0, kStart.size()) != kStart) return false;
-  line.remove_prefix(kStart.size());
-  const std::size_t middle = line.find(kMiddle);
-  if (middle == std::string_view::npos || middle == 0) return false;
-  const std::string_view count = line.substr(0, middle);
-  const std::string_view hex = line.substr(middle + kMiddle.size());
-  for (const char c : count) {
-    if (!IsDigit(c)) return false;
-  }
-  if (hex.size() != kHexDigits) return false;
-  for (const char c : hex) {
-    if (!IsDigit(c) && !(c >= 'a' && c <= 'f')) return false;
-  }
-  const auto counted = std::from_chars(count.data(), count.data() + count.size(), *rows);
-  const auto summed = std::from_chars(hex.data(), hex.data() + hex.size(), *crc, 16);
-  return counted.ec == std::errc() && summed.ec == std::errc();
-}
 
 bool IsKnownFamily(std::string_view family) {
   return family == "geog" || FamilyOfName(family) != Family::kNone;
@@ -300,39 +195,20 @@ double AreaSize(const AreaOfUse& area) {
 }
 
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
-  std::size_t pos = 0;
-  std::size_t lineStart = 0;  // offset of the line last taken
-  long lineNumber = 0;
-  auto nextLine = [&](std::string_view* line) {
-    if (pos >= text.size()) return false;
-    lineStart = pos;
-    const std::size_t end = text.find('\n', pos);
-    *line = text.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!line->empty() && line->back() == '\r') line->remove_suffix(1);
-    pos = end == std::string_view::npos ? text.size() : end + 1;
-    ++lineNumber;
-    return true;
-  };
+  table_file::LineReader lines(text);
   auto fail = [&](const std::string& why) {
-    *error = "line " + std::to_string(lineNumber) + ": " + why;
+    *error = "line " + std::to_string(lines.LineNumber()) + ": " + why;
     return false;
   };
-  // The checksum covers every line before the closing one, each ending in
-  // LF (a CR before it is not counted, so a copy with CR LF line ends
-  // checks as well).
-  std::uint32_t crc = 0;
-  auto addToChecksum = [&](std::string_view line) {
-    crc = Crc32(crc, line);
-    crc = Crc32(crc, "\n");
-  };
+  constexpr std::string_view kClosingStart = "# zones.csv: ";
 
   std::string_view line;
-  if (!nextLine(&line)) {
+  if (!lines.Next(&line)) {
     *error = "the zone catalogue is empty";
     return false;
   }
-  addToChecksum(line);
-  const std::vector<std::string> header = SplitCsv(line);
+  lines.AddToChecksum(line);
+  const std::vector<std::string> header = table_file::SplitCsv(line);
   enum Column { kCode, kKey, kFamily, kName, kEllipsoid, kDatum, kUnit, kEpsg, kEpsgSouth,
                 kEpsgUsFoot, kEpsgFoot, kDefinition, kColumnCount };
   static const char* const kNames[kColumnCount] = {
@@ -383,25 +259,23 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   std::vector<CatalogueRow> read;
   read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
   bool closed = false;
-  while (nextLine(&line)) {
-    long closingRows = 0;
-    std::uint32_t closingCrc = 0;
+  while (lines.Next(&line)) {
     if (closed) {
       if (!line.empty()) return fail("text after the closing line");
       continue;
     }
-    if (ParseClosingLine(line, &closingRows, &closingCrc)) {
-      if (closingRows != static_cast<long>(read.size())) {
-        return fail("the closing line counts " + std::to_string(closingRows) + " rows, the file has " +
-                    std::to_string(read.size()));
-      }
-      if (closingCrc != crc) return fail("the rows do not match the checksum of the closing line");
+    // A line that starts like the closing line but is not one is a comment.
+    table_file::Closing closing;
+    if (line.substr(0, kClosingStart.size()) == kClosingStart &&
+        table_file::ParseClosing(line.substr(kClosingStart.size()), &closing)) {
+      const std::string problem = table_file::ClosingProblem(closing, read.size(), lines.Checksum());
+      if (!problem.empty()) return fail(problem);
       closed = true;
       continue;
     }
-    addToChecksum(line);
+    lines.AddToChecksum(line);
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = SplitCsv(line);
+    std::vector<std::string> f = table_file::SplitCsv(line);
     if (f.size() != header.size()) {
       return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
                   std::to_string(header.size()));
@@ -445,7 +319,7 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
   if (!closed) {
     // A last line without its LF was cut inside.
     if (!text.empty() && text.back() != '\n') return fail("the file ends inside this line: cut short");
-    ++lineNumber;
+    lines.SetLineNumber(lines.LineNumber() + 1);
     return fail("the closing line with the row count and checksum is missing (a file cut short?)");
   }
   if (rows->empty()) {

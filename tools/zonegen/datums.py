@@ -75,7 +75,8 @@ import math
 import os
 import sqlite3
 import sys
-import zlib
+
+from table_file import closing_line, stale_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -118,7 +119,6 @@ OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accu
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps"]
-CLOSING_FORMAT = "# {name}: {rows} rows, CRC-32 {crc:08x}\n"
 
 
 class DatasetError(Exception):
@@ -394,8 +394,7 @@ def csv_text(version, columns, rows, name):
     out.write(version + "\n")
     writer.writerows(rows)
     text = out.getvalue()
-    return text + CLOSING_FORMAT.format(name=name, rows=len(rows),
-                                        crc=zlib.crc32(text.encode("utf-8")))
+    return text + closing_line(name, text, len(rows))
 
 
 def generate(db_path):
@@ -435,15 +434,7 @@ def main(argv=None):
         print(f"datums: {db}: {err}; nothing written", file=sys.stderr)
         return 2
     if args.check:
-        stale = []
-        for name, text in contents.items():
-            try:
-                with open(os.path.join(args.out, name), encoding="utf-8", newline="") as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != text:
-                stale.append(name)
+        stale = stale_files(args.out, contents)
         if stale:
             print(f"datums: {', '.join(stale)} in {args.out} differ from {db}; run "
                   f"tools/zonegen/datums.py", file=sys.stderr)

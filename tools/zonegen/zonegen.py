@@ -69,8 +69,9 @@ import os
 import re
 import sys
 import tempfile
-import zlib
 from fractions import Fraction
+
+import table_file
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -208,10 +209,6 @@ UNITS = {
 }
 # The PROJ name of each family, for the definition column.
 PROJ_NAMES = {"tmerc": "tmerc", "lcc": "lcc", "cass": "cass", "bonne": "bonne", "eov": "somerc"}
-
-# The catalogue's closing line (a comment line to CSV readers that skip
-# lines starting with '#'); the library's loader checks both numbers.
-CLOSING_FORMAT = "# zones.csv: {rows} rows, CRC-32 {crc:08x}\n"
 
 CSV_COLUMNS = ["code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg",
                "epsg_us_ft", "epsg_ft", "epsg_south", "definition", "datum_code", "datum_name",
@@ -1002,7 +999,7 @@ def closing_line(text, rows):
     """The catalogue's last line: its row count and the CRC-32 (the zlib
     polynomial) of every byte before it, so that a loader can tell a file
     cut short or changed from the generated one."""
-    return CLOSING_FORMAT.format(rows=rows, crc=zlib.crc32(text.encode("utf-8")))
+    return table_file.closing_line("zones.csv", text, rows)
 
 
 def write_all(out_dir, contents):
@@ -1057,15 +1054,7 @@ def main(argv=None):
     contents = {"con_dos.asc": generator.parameter_file(), "zones.csv": generator.catalogue()}
 
     if args.check:
-        stale = []
-        for name, text in contents.items():
-            try:
-                with open(os.path.join(args.out, name), encoding="utf-8", newline="") as f:
-                    current = f.read()
-            except OSError:
-                current = None
-            if current != text:
-                stale.append(name)
+        stale = table_file.stale_files(args.out, contents)
         if stale:
             print(f"zonegen: {', '.join(stale)} in {args.out} differ from "
                   f"{args.definitions}; run tools/zonegen/zonegen.py", file=sys.stderr)

@@ -1452,6 +1452,33 @@ $half
   cmp -s "$WORK/one.txt" "$WORK/many.out" || fail "-o with three workers differs from standard output"
 }
 
+group_verbose_counts() {
+  # --verbose counts each point under the candidate the engine applied to
+  # it.  Tamaulipas (22.5 -97.5) lies outside every EPSG area of use, yet
+  # the conterminous grid has data there and shifts it: EPSG:1241 takes it,
+  # not the NADCON last candidate, which takes Hawaii (21.3 -157.9) only.
+  printf '40 -100\n22.5 -97.5\n21.3 -157.9\n' >"$WORK/counts.txt"
+  local pair
+  for pair in "nad27 nad83|NAD27 to NAD83 \(1\),|NAD 27 to NAD 83" \
+              "nad83 nad27|NAD27 to NAD83 \(1\) \(reversed\),|NAD 83 to NAD 27"; do
+    local sides=${pair%%|*} rest=${pair#*|}
+    # shellcheck disable=SC2086
+    run convert --verbose $sides "$WORK/counts.txt"
+    [ "$RC" -eq 0 ] || fail "verbose counts $sides: status $RC"
+    expect_err "grid beyond its area: $sides" "^zonvert: 2 points by datum step EPSG:1241 ${rest%%|*}"
+    expect_err "last candidate: $sides" "^zonvert: 1 point by datum step NADCON ${rest#*|} "
+  done
+  # The same counts whatever the number of workers.
+  awk 'BEGIN { for (lat = 15.5; lat < 75; lat += 2) for (lon = -189.5; lon < -55; lon += 3)
+      print lat, lon }' >"$WORK/counts_many.txt"
+  "$TOOL" convert --verbose -j 1 nad27 wgs84 "$WORK/counts_many.txt" 2>&1 >/dev/null |
+    grep ' by datum step ' >"$WORK/counts_one.txt"
+  "$TOOL" convert --verbose -j 3 nad27 wgs84 "$WORK/counts_many.txt" 2>&1 >/dev/null |
+    grep ' by datum step ' >"$WORK/counts_three.txt"
+  [ -s "$WORK/counts_one.txt" ] && cmp -s "$WORK/counts_one.txt" "$WORK/counts_three.txt" ||
+    fail "verbose counts with one and three workers differ"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"
