@@ -194,11 +194,16 @@ int main(int argc, char** argv) {
   }
 
   // 4. Shifts at the published sanity point, the inverse, outside, bad
-  // direction; a transformer between the two geographic systems.
+  // direction; a transformer between the two geographic systems, whose
+  // datum step comes from the registry (EPSG:1241 over conus.las in the
+  // CONUS, bit for bit the NADCON shift).
   zv_transformer* transformer = zv_transformer_open(context, "nad27", "nad83", nullptr, error,
                                                     sizeof error);
-  Check(transformer != nullptr && zv_transformer_datum_step(transformer) == ZV_DATUM_27TO83,
-        "nad27 to nad83 transformer with the NADCON step");
+  zv_operation_info first{};
+  Check(transformer != nullptr && zv_transformer_datum_step(transformer) == ZV_DATUM_OPERATION &&
+            zv_transformer_describe(transformer, 0, &first) == 1 &&
+            std::string(first.code) == "EPSG:1241",
+        "nad27 to nad83 transformer with the registry's NADCON operation");
   {
     const double lat = 34.0, lon = -117.0;
     double lat83, lon83, lat27, lon27;
