@@ -719,6 +719,16 @@ namespace cs {
 
 constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians
 constexpr int kNewtonMaxSteps = 8;
+// The series' divisors as multipliers (a vector division costs many
+// multiplies; 1/2 and 1/4 are exact, the others differ from the division
+// by at most half a unit in the last place of a small term).
+constexpr double kHalf = 1.0 / 2.0;
+constexpr double kQuarter = 1.0 / 4.0;
+constexpr double kThird = 1.0 / 3.0;
+constexpr double kSixth = 1.0 / 6.0;
+constexpr double k15th = 1.0 / 15.0;
+constexpr double k24th = 1.0 / 24.0;
+constexpr double k120th = 1.0 / 120.0;
 
 // meridian_exact's SineSeries: sum c_j sin 2j x by Clenshaw, from sin 2x
 // and cos 2x.
@@ -759,9 +769,9 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   const V eight = Const(8.0);
   const V fifthX = hn::Add(hn::Sub(eight, T), hn::Mul(eight, C));
   const V fourthY = hn::Add(hn::Sub(Const(5.0), T), hn::Mul(Const(6.0), C));
-  const V P = hn::Sub(hn::Sub(A, hn::Div(hn::Mul(T, A3), Const(6.0))),
-                      hn::Div(hn::Mul(hn::Mul(fifthX, T), A5), Const(120.0)));
-  const V Q = hn::Add(hn::Div(A2, Const(2.0)), hn::Div(hn::Mul(fourthY, A4), Const(24.0)));
+  const V P = hn::Sub(hn::Sub(A, hn::Mul(hn::Mul(T, A3), Const(kSixth))),
+                      hn::Mul(hn::Mul(hn::Mul(fifthX, T), A5), Const(k120th)));
+  const V Q = hn::Add(hn::Mul(A2, Const(kHalf)), hn::Mul(hn::Mul(fourthY, A4), Const(k24th)));
   // meridian distance A (phi + sum toMu_j sin 2j phi)
   const V sin2 = hn::Mul(hn::Mul(Const(2.0), sinPhi), cosPhi);
   const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
@@ -770,22 +780,23 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   e.x = hn::Add(Const(k.x0), hn::Mul(N, P));
   e.y = hn::Add(Const(k.y0), hn::Add(hn::Sub(Mphi, Const(k.M0)), hn::Mul(hn::Mul(N, t), Q)));
   if constexpr (kPartials) {
-    const V PA = hn::Sub(hn::Sub(one, hn::Div(hn::Mul(T, A2), Const(2.0))),
-                         hn::Div(hn::Mul(hn::Mul(fifthX, T), A4), Const(24.0)));
-    const V PT = hn::Sub(hn::Neg(hn::Div(A3, Const(6.0))),
-                         hn::Div(hn::Mul(hn::Add(hn::Sub(eight, hn::Mul(Const(2.0), T)),
+    const V PA = hn::Sub(hn::Sub(one, hn::Mul(hn::Mul(T, A2), Const(kHalf))),
+                         hn::Mul(hn::Mul(hn::Mul(fifthX, T), A4), Const(k24th)));
+    const V PT = hn::Sub(hn::Neg(hn::Mul(A3, Const(kSixth))),
+                         hn::Mul(hn::Mul(hn::Add(hn::Sub(eight, hn::Mul(Const(2.0), T)),
                                                  hn::Mul(eight, C)),
                                          A5),
-                                 Const(120.0)));
-    const V PC = hn::Div(hn::Mul(hn::Neg(T), A5), Const(15.0));
-    const V QA = hn::Add(A, hn::Div(hn::Mul(fourthY, A3), Const(6.0)));
-    const V QT = hn::Neg(hn::Div(A4, Const(24.0)));
-    const V QC = hn::Div(A4, Const(4.0));
+                                 Const(k120th)));
+    const V PC = hn::Mul(hn::Mul(hn::Neg(T), A5), Const(k15th));
+    const V QA = hn::Add(A, hn::Mul(hn::Mul(fourthY, A3), Const(kSixth)));
+    const V QT = hn::Neg(hn::Mul(A4, Const(k24th)));
+    const V QC = hn::Mul(A4, Const(kQuarter));
     const V APhi = hn::Mul(hn::Neg(dlam), sinPhi);
     const V TPhi = hn::Mul(hn::Mul(Const(2.0), t), hn::Add(one, T));
     const V CPhi = hn::Mul(hn::Mul(Const(-2.0), C), t);
-    const V NPhi = hn::Div(hn::Mul(hn::Mul(hn::Mul(N, Const(s.e2)), sinPhi), cosPhi), W);
-    const V Rm = hn::Div(hn::Mul(N, Const(1.0 - s.e2)), W);
+    const V NOverW = hn::Div(N, W);
+    const V NPhi = hn::Mul(hn::Mul(hn::Mul(NOverW, Const(s.e2)), sinPhi), cosPhi);
+    const V Rm = hn::Mul(NOverW, Const(1.0 - s.e2));
     e.xLam = hn::Mul(hn::Mul(N, PA), cosPhi);
     e.yLam = hn::Mul(hn::Mul(hn::Mul(N, t), QA), cosPhi);
     e.xPhi = hn::Add(hn::Mul(NPhi, P),
@@ -833,10 +844,10 @@ HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon
   const V D5 = hn::Mul(D4, D);
   const V threeT1 = hn::Add(one, hn::Mul(Const(3.0), T1));  // 1 + 3 T1
   V phi = hn::Sub(phi1, hn::Mul(hn::Div(hn::Mul(N1, t1), R1),
-                                hn::Sub(hn::Div(D2, Const(2.0)),
-                                        hn::Div(hn::Mul(threeT1, D4), Const(24.0)))));
-  V dlam = hn::Div(hn::Add(hn::Sub(D, hn::Div(hn::Mul(T1, D3), Const(3.0))),
-                           hn::Div(hn::Mul(hn::Mul(threeT1, T1), D5), Const(15.0))),
+                                hn::Sub(hn::Mul(D2, Const(kHalf)),
+                                        hn::Mul(hn::Mul(threeT1, D4), Const(k24th)))));
+  V dlam = hn::Div(hn::Add(hn::Sub(D, hn::Mul(hn::Mul(T1, D3), Const(kThird))),
+                           hn::Mul(hn::Mul(hn::Mul(threeT1, T1), D5), Const(k15th))),
                    cosPhi1);
   Mask active = hn::Not(hn::Or(hn::IsNaN(phi), hn::IsNaN(dlam)));
   for (int step = 0; step < kNewtonMaxSteps && !hn::AllFalse(d, active); ++step) {
@@ -844,8 +855,9 @@ HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon
     const V rx = hn::Sub(x, e.x);
     const V ry = hn::Sub(y, e.y);
     const V det = hn::Sub(hn::Mul(e.xPhi, e.yLam), hn::Mul(e.xLam, e.yPhi));
-    const V dPhi = hn::Div(hn::Sub(hn::Mul(rx, e.yLam), hn::Mul(ry, e.xLam)), det);
-    const V dLam = hn::Div(hn::Sub(hn::Mul(e.xPhi, ry), hn::Mul(e.yPhi, rx)), det);
+    const V inverseDet = hn::Div(Const(1.0), det);
+    const V dPhi = hn::Mul(hn::Sub(hn::Mul(rx, e.yLam), hn::Mul(ry, e.xLam)), inverseDet);
+    const V dLam = hn::Mul(hn::Sub(hn::Mul(e.xPhi, ry), hn::Mul(e.yPhi, rx)), inverseDet);
     const V inf = Const(kInfinity);
     active = hn::And(active, hn::And(hn::Lt(AbsV(dPhi), inf), hn::Lt(AbsV(dLam), inf)));
     phi = hn::IfThenElse(active, hn::Add(phi, dPhi), phi);
