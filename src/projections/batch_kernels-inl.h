@@ -441,9 +441,12 @@ HWY_INLINE V Tauf(V taup, const conformal::ConformalSeries& s) {
     const V tau2 = hn::Mul(tau, tau);
     const V onePlusTau2 = hn::Add(one, tau2);
     const V tau1 = hn::Sqrt(onePlusTau2);
-    const V taupi = hn::Mul(tau, SeriesRatio(s, hn::Div(hn::Mul(Const(s.e2), tau2), onePlusTau2)));
+    // one division for the series' argument and the step's derivative
+    const V root = hn::Mul(taupRoot, tau1);
+    const V inverse = hn::Div(one, hn::Mul(onePlusTau2, root));
+    const V taupi = hn::Mul(tau, SeriesRatio(s, hn::Mul(hn::Mul(hn::Mul(Const(s.e2), tau2), root), inverse)));
     const V step = hn::Mul(hn::Sub(taup, taupi),
-                           hn::Div(hn::Add(one, hn::Mul(Const(s.e2m), tau2)), hn::Mul(taupRoot, tau1)));
+                           hn::Mul(hn::Mul(hn::Add(one, hn::Mul(Const(s.e2m), tau2)), onePlusTau2), inverse));
     tau = hn::IfThenElse(active, hn::Add(tau, step), tau);
     active = hn::And(active, hn::Ge(AbsV(step), stepTolerance));
   }
