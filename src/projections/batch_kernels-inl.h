@@ -31,6 +31,7 @@
 #define ZONVERT_BATCH_KERNELS_INL_H_
 #endif
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -228,11 +229,29 @@ inline constexpr double kTwo54 = 18014398509481984.0;  // 2^54, subnormals scale
 inline constexpr int kExponentBias = 1023;
 inline constexpr int kMantissaBits = 52;
 
+// c[0] + c[1] z + ... + c[N-1] z^(N-1) in Estrin's order: the halves
+// c[0..m) + z^m c[m..N) (m the largest power of two below N) summed
+// separately, so that the chain of dependent multiplies and adds is about
+// 2 log2 N long instead of Horner's 2 N (the kernels wait on these chains
+// far more than on the arithmetic itself).  zPow[j] is z^(2^j).
+template <size_t Lo, size_t Count, size_t N>
+HWY_INLINE V EstrinRange(const double (&c)[N], const V* zPow) {
+  if constexpr (Count == 1) {
+    return Const(c[Lo]);
+  } else {
+    constexpr size_t kLevel = std::bit_width(Count - 1) - 1;  // 2^kLevel < Count <= 2^(kLevel+1)
+    constexpr size_t kHalf = size_t{1} << kLevel;
+    return hn::Add(EstrinRange<Lo, kHalf>(c, zPow),
+                   hn::Mul(zPow[kLevel], EstrinRange<Lo + kHalf, Count - kHalf>(c, zPow)));
+  }
+}
 template <size_t N>
-HWY_INLINE V Horner(const double (&c)[N], V z) {
-  V sum = Const(c[N - 1]);
-  for (size_t i = N - 1; i-- > 0;) sum = hn::Add(Const(c[i]), hn::Mul(sum, z));
-  return sum;
+HWY_INLINE V Polynomial(const double (&c)[N], V z) {
+  constexpr size_t kLevels = std::bit_width(N - 1);
+  V zPow[kLevels > 0 ? kLevels : 1];
+  zPow[0] = z;
+  for (size_t j = 1; j < kLevels; ++j) zPow[j] = hn::Mul(zPow[j - 1], zPow[j - 1]);
+  return EstrinRange<0, N>(c, zPow);
 }
 
 // sin x and cos x from one reduction: x = q pi/2 + r, |r| <= pi/4, then the
@@ -246,12 +265,12 @@ HWY_INLINE void SinCosAccurate(V x, V* sinX, V* cosX) {
   const V r = hn::Sub(hn::Sub(hn::Sub(xv, hn::Mul(q, Const(kHalfPi1))), hn::Mul(q, Const(kHalfPi2))),
                       hn::Mul(q, Const(kHalfPi3)));
   const V z = hn::Mul(r, r);
-  const V s = hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kSinTaylor, z)));
+  const V s = hn::Add(r, hn::Mul(hn::Mul(r, z), Polynomial(kSinTaylor, z)));
   // cos r = w + ((1 - w) - z/2 + z^2 C(z)), w = 1 - z/2 rounded
   const V hz = hn::Mul(Const(0.5), z);
   const V w = hn::Sub(Const(1.0), hz);
   const V c = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
-                                 hn::Mul(hn::Mul(z, z), Horner(kCosTaylor, z))));
+                                 hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z))));
   const auto quadrant = hn::And(hn::ConvertTo(di, q), hn::Set(di, 3));
   const Mask odd = hn::RebindMask(d, hn::Eq(hn::And(quadrant, hn::Set(di, 1)), hn::Set(di, 1)));
   const Mask sinNegative = hn::RebindMask(d, hn::Gt(quadrant, hn::Set(di, 1)));
@@ -283,7 +302,7 @@ HWY_INLINE V ExpAccurate(V x) {
   const V xv = hn::IfThenElse(hn::Or(hn::Or(over, under), nan), hn::Zero(Tag()), x);
   const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
   const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
-  const V er = hn::Add(Const(1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r))));
+  const V er = hn::Add(Const(1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), Polynomial(kExpTaylor, r))));
   const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
   const V k2 = hn::Sub(k, k1);
   V e = hn::Mul(hn::Mul(er, PowerOfTwo(k1)), PowerOfTwo(k2));
@@ -302,7 +321,7 @@ HWY_INLINE V Expm1Accurate(V x) {
   const V xv = hn::IfThenElse(hn::Or(hn::Or(over, low), nan), hn::Zero(Tag()), x);
   const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
   const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
-  const V q = hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r)));  // e^r - 1
+  const V q = hn::Add(r, hn::Mul(hn::Mul(r, r), Polynomial(kExpTaylor, r)));  // e^r - 1
   const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
   const V scale = hn::Mul(PowerOfTwo(k1), PowerOfTwo(hn::Sub(k, k1)));  // 2^k
   V e = hn::Add(hn::Sub(scale, Const(1.0)), hn::Mul(scale, q));
@@ -317,7 +336,7 @@ inline constexpr double kAtanTaylor[] = {-1.0 / 3.0, 1.0 / 5.0,   -1.0 / 7.0,
                                          1.0 / 9.0,  -1.0 / 11.0, 1.0 / 13.0};
 HWY_INLINE V AtanSmall(V r) {
   const V z = hn::Mul(r, r);
-  return hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kAtanTaylor, z)));
+  return hn::Add(r, hn::Mul(hn::Mul(r, z), Polynomial(kAtanTaylor, z)));
 }
 
 // ln x = k ln 2 + ln m, x = 2^k m, m in [sqrt(1/2), sqrt(2)); ln m with
@@ -340,7 +359,7 @@ HWY_INLINE V LogAccurate(V x) {
   const V f = hn::Sub(m, Const(1.0));
   const V s = hn::Div(f, hn::Add(Const(2.0), f));
   const V z = hn::Mul(s, s);
-  const V R = hn::Mul(z, Horner(kLogSeries, z));
+  const V R = hn::Mul(z, Polynomial(kLogSeries, z));
   const V hfsq = hn::Mul(Const(0.5), hn::Mul(f, f));
   V l = hn::Add(hn::Mul(k, Const(kLn2Hi)),
                 hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
