@@ -1,7 +1,9 @@
 // The exact kernels over arrays of points, one vector of points at a time:
 // the formulas of the scalar kernels (transverse_mercator_exact.cpp,
 // mercator_exact.cpp, lambert_conformal_conic_exact.cpp), operation for
-// operation, in vector registers, written once and compiled for each
+// operation but where a vector would wait on a long chain (the latitude of
+// tau' by its series instead of Newton's method, polynomials in Estrin's
+// order, divisors as multipliers), in vector registers, written once and compiled for each
 // instruction set by batch_kernels.cpp (the file is included once per
 // target; its guard toggles with HWY_TARGET_TOGGLE).
 //
@@ -472,25 +474,34 @@ HWY_INLINE V Tauf(V taup, const conformal::ConformalSeries& s) {
   return tau;
 }
 
-// conformal::LatitudeOfTaup for a summed series: phi = chi + atan(d), d
-// small, by its short series; atan(tau) where d is not small.
+// The latitude phi (radians) of tau' = tan chi for a summed series: phi =
+// chi + sum c_j sin 2j chi (ConformalSeries::chiToPhi) by Clenshaw's sum,
+// from sin 2chi = 2 tau' / (1 + tau'^2) and cos 2chi = (1 - tau'^2) / (1 +
+// tau'^2).  The scalar kernel's Newton's method (Tauf) is a chain of
+// square roots and divisions a pass that the vectors would wait on; the
+// series agrees with it to well within a unit in the last place of phi
+// (its first omitted terms are of order n^7, below 1e-17 for e <= 0.1).
+// Beyond |tau'| = kTaupPolar sin 2chi is 0 and cos 2chi -1 (the pole).
+inline constexpr double kTaupPolar = 1e100;
 template <class M>
 HWY_INLINE V LatitudeOfTaup(V taup, const conformal::ConformalSeries& s) {
   const Tag d;
-  const V tau = Tauf(taup, s);
   const V one = Const(1.0);
   const V chi = Atan2<M>(taup, one);
-  const V dd = hn::Div(hn::Sub(tau, taup), hn::Add(one, hn::Mul(tau, taup)));
-  const V d2 = hn::Mul(dd, dd);
-  const V small = hn::Add(
-      chi,
-      hn::Mul(dd, hn::Sub(Const(1.0),
-                          hn::Mul(d2, hn::Sub(Const(conformal::kAtan1),
-                                              hn::Mul(d2, hn::Sub(Const(conformal::kAtan2),
-                                                                  hn::Mul(d2, Const(conformal::kAtan3)))))))));
-  const Mask near = hn::Le(AbsV(dd), Const(s.e2));
-  if (HWY_LIKELY(hn::AllTrue(d, near))) return small;
-  return hn::IfThenElse(near, small, Atan2<M>(tau, one));
+  const V taup2 = hn::Mul(taup, taup);
+  const V inverse = hn::Div(one, hn::Add(one, taup2));
+  const Mask polar = hn::Gt(AbsV(taup), Const(kTaupPolar));
+  const V sin2 = hn::IfThenZeroElse(polar, hn::Mul(hn::Mul(Const(2.0), taup), inverse));
+  const V cos2 = hn::IfThenElse(polar, Const(-1.0), hn::Mul(hn::Sub(one, taup2), inverse));
+  const V X = hn::Mul(Const(2.0), cos2);
+  V b1 = hn::Zero(d);
+  V b2 = hn::Zero(d);
+  for (int j = conformal::kChiToPhiTerms - 1; j >= 0; --j) {
+    const V b = hn::Sub(hn::Add(Const(s.chiToPhi[j]), hn::Mul(X, b1)), b2);
+    b2 = b1;
+    b1 = b;
+  }
+  return hn::Add(chi, hn::Mul(b1, sin2));
 }
 
 // conformal::IsometricOfTaup: asinh tau' as a logarithm on either side of
