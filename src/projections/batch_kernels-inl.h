@@ -709,7 +709,16 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  const V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
+  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: the
+  // logarithm of cos phi runs beside the rest instead of a division and a
+  // square root after each other
+  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
+  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
+  const V absSG = AbsV(sG);
+  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
+  const V absPsi = hn::Sub(M::Log(d, num), M::Log(d, cosPhi));
+  const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
   V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
   // the poles: the apex (0) toward n, infinity away from it
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
