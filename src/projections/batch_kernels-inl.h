@@ -446,34 +446,6 @@ HWY_INLINE void SinhCosh(V x, V* sinhX, V* coshX) {
   *coshX = hn::IfThenElse(small, *coshX, hn::Mul(half, hn::Add(ex, exInverse)));
 }
 
-// conformal::Tauf for a summed series: Newton's method lane by lane; a lane
-// stops after the pass whose step falls below the tolerance (as the scalar
-// loop breaks) and keeps its value while the others go on.
-HWY_INLINE V Tauf(V taup, const conformal::ConformalSeries& s) {
-  const Tag d;
-  const V absTaup = AbsV(taup);
-  V tau = hn::Mul(taup, hn::IfThenElse(hn::Gt(absTaup, Const(conformal::kTauPolar)),
-                                       Const(s.polarInverse), Const(s.e2mInverse)));
-  Mask active = hn::Lt(AbsV(tau), Const(conformal::kTauMax));
-  const V stepTolerance = hn::Mul(Const(conformal::kNewtonTolerance), hn::Max(Const(1.0), absTaup));
-  const V one = Const(1.0);
-  const V taupRoot = hn::Mul(Const(s.e2m), hn::Sqrt(hn::Add(one, hn::Mul(taup, taup))));
-  for (int pass = 0; pass < conformal::kMaxNewtonPasses && !hn::AllFalse(d, active); ++pass) {
-    const V tau2 = hn::Mul(tau, tau);
-    const V onePlusTau2 = hn::Add(one, tau2);
-    const V tau1 = hn::Sqrt(onePlusTau2);
-    // one division for the series' argument and the step's derivative
-    const V root = hn::Mul(taupRoot, tau1);
-    const V inverse = hn::Div(one, hn::Mul(onePlusTau2, root));
-    const V taupi = hn::Mul(tau, SeriesRatio(s, hn::Mul(hn::Mul(hn::Mul(Const(s.e2), tau2), root), inverse)));
-    const V step = hn::Mul(hn::Sub(taup, taupi),
-                           hn::Mul(hn::Mul(hn::Add(one, hn::Mul(Const(s.e2m), tau2)), onePlusTau2), inverse));
-    tau = hn::IfThenElse(active, hn::Add(tau, step), tau);
-    active = hn::And(active, hn::Ge(AbsV(step), stepTolerance));
-  }
-  return tau;
-}
-
 // The latitude phi (radians) of tau' = tan chi for a summed series: phi =
 // chi + sum c_j sin 2j chi (ConformalSeries::chiToPhi) by Clenshaw's sum,
 // from sin 2chi = 2 tau' / (1 + tau'^2) and cos 2chi = (1 - tau'^2) / (1 +
