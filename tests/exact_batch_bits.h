@@ -20,7 +20,7 @@
 
 namespace zv_test {
 
-inline constexpr uint64_t kExactBatchBits = 0x8060a6cf78b5bd62;
+inline constexpr uint64_t kExactBatchBits = 0x27757dc2b785a60a;
 
 struct ExactBatch {
   uint64_t bits = 0;        // the hash; 0 when a zone does not open

@@ -1,7 +1,9 @@
 // The exact kernels over arrays of points, one vector of points at a time:
 // the formulas of the scalar kernels (transverse_mercator_exact.cpp,
 // mercator_exact.cpp, lambert_conformal_conic_exact.cpp), operation for
-// operation, in vector registers, written once and compiled for each
+// operation but where a vector would wait on a long chain (the latitude of
+// tau' by its series instead of Newton's method, polynomials in Estrin's
+// order, divisors as multipliers), in vector registers, written once and compiled for each
 // instruction set by batch_kernels.cpp (the file is included once per
 // target; its guard toggles with HWY_TARGET_TOGGLE).
 //
@@ -31,6 +33,7 @@
 #define ZONVERT_BATCH_KERNELS_INL_H_
 #endif
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -228,11 +231,29 @@ inline constexpr double kTwo54 = 18014398509481984.0;  // 2^54, subnormals scale
 inline constexpr int kExponentBias = 1023;
 inline constexpr int kMantissaBits = 52;
 
+// c[0] + c[1] z + ... + c[N-1] z^(N-1) in Estrin's order: the halves
+// c[0..m) + z^m c[m..N) (m the largest power of two below N) summed
+// separately, so that the chain of dependent multiplies and adds is about
+// 2 log2 N long instead of Horner's 2 N (the kernels wait on these chains
+// far more than on the arithmetic itself).  zPow[j] is z^(2^j).
+template <size_t Lo, size_t Count, size_t N>
+HWY_INLINE V EstrinRange(const double (&c)[N], const V* zPow) {
+  if constexpr (Count == 1) {
+    return Const(c[Lo]);
+  } else {
+    constexpr size_t kLevel = std::bit_width(Count - 1) - 1;  // 2^kLevel < Count <= 2^(kLevel+1)
+    constexpr size_t kHalf = size_t{1} << kLevel;
+    return hn::Add(EstrinRange<Lo, kHalf>(c, zPow),
+                   hn::Mul(zPow[kLevel], EstrinRange<Lo + kHalf, Count - kHalf>(c, zPow)));
+  }
+}
 template <size_t N>
-HWY_INLINE V Horner(const double (&c)[N], V z) {
-  V sum = Const(c[N - 1]);
-  for (size_t i = N - 1; i-- > 0;) sum = hn::Add(Const(c[i]), hn::Mul(sum, z));
-  return sum;
+HWY_INLINE V Polynomial(const double (&c)[N], V z) {
+  constexpr size_t kLevels = std::bit_width(N - 1);
+  V zPow[kLevels > 0 ? kLevels : 1];
+  zPow[0] = z;
+  for (size_t j = 1; j < kLevels; ++j) zPow[j] = hn::Mul(zPow[j - 1], zPow[j - 1]);
+  return EstrinRange<0, N>(c, zPow);
 }
 
 // sin x and cos x from one reduction: x = q pi/2 + r, |r| <= pi/4, then the
@@ -246,12 +267,12 @@ HWY_INLINE void SinCosAccurate(V x, V* sinX, V* cosX) {
   const V r = hn::Sub(hn::Sub(hn::Sub(xv, hn::Mul(q, Const(kHalfPi1))), hn::Mul(q, Const(kHalfPi2))),
                       hn::Mul(q, Const(kHalfPi3)));
   const V z = hn::Mul(r, r);
-  const V s = hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kSinTaylor, z)));
+  const V s = hn::Add(r, hn::Mul(hn::Mul(r, z), Polynomial(kSinTaylor, z)));
   // cos r = w + ((1 - w) - z/2 + z^2 C(z)), w = 1 - z/2 rounded
   const V hz = hn::Mul(Const(0.5), z);
   const V w = hn::Sub(Const(1.0), hz);
   const V c = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
-                                 hn::Mul(hn::Mul(z, z), Horner(kCosTaylor, z))));
+                                 hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z))));
   const auto quadrant = hn::And(hn::ConvertTo(di, q), hn::Set(di, 3));
   const Mask odd = hn::RebindMask(d, hn::Eq(hn::And(quadrant, hn::Set(di, 1)), hn::Set(di, 1)));
   const Mask sinNegative = hn::RebindMask(d, hn::Gt(quadrant, hn::Set(di, 1)));
@@ -283,7 +304,7 @@ HWY_INLINE V ExpAccurate(V x) {
   const V xv = hn::IfThenElse(hn::Or(hn::Or(over, under), nan), hn::Zero(Tag()), x);
   const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
   const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
-  const V er = hn::Add(Const(1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r))));
+  const V er = hn::Add(Const(1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), Polynomial(kExpTaylor, r))));
   const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
   const V k2 = hn::Sub(k, k1);
   V e = hn::Mul(hn::Mul(er, PowerOfTwo(k1)), PowerOfTwo(k2));
@@ -302,7 +323,7 @@ HWY_INLINE V Expm1Accurate(V x) {
   const V xv = hn::IfThenElse(hn::Or(hn::Or(over, low), nan), hn::Zero(Tag()), x);
   const V k = hn::Round(hn::Mul(xv, Const(kInvLn2)));
   const V r = hn::Sub(hn::Sub(xv, hn::Mul(k, Const(kLn2Hi))), hn::Mul(k, Const(kLn2Lo)));
-  const V q = hn::Add(r, hn::Mul(hn::Mul(r, r), Horner(kExpTaylor, r)));  // e^r - 1
+  const V q = hn::Add(r, hn::Mul(hn::Mul(r, r), Polynomial(kExpTaylor, r)));  // e^r - 1
   const V k1 = hn::Floor(hn::Mul(k, Const(0.5)));
   const V scale = hn::Mul(PowerOfTwo(k1), PowerOfTwo(hn::Sub(k, k1)));  // 2^k
   V e = hn::Add(hn::Sub(scale, Const(1.0)), hn::Mul(scale, q));
@@ -317,7 +338,7 @@ inline constexpr double kAtanTaylor[] = {-1.0 / 3.0, 1.0 / 5.0,   -1.0 / 7.0,
                                          1.0 / 9.0,  -1.0 / 11.0, 1.0 / 13.0};
 HWY_INLINE V AtanSmall(V r) {
   const V z = hn::Mul(r, r);
-  return hn::Add(r, hn::Mul(hn::Mul(r, z), Horner(kAtanTaylor, z)));
+  return hn::Add(r, hn::Mul(hn::Mul(r, z), Polynomial(kAtanTaylor, z)));
 }
 
 // ln x = k ln 2 + ln m, x = 2^k m, m in [sqrt(1/2), sqrt(2)); ln m with
@@ -340,7 +361,7 @@ HWY_INLINE V LogAccurate(V x) {
   const V f = hn::Sub(m, Const(1.0));
   const V s = hn::Div(f, hn::Add(Const(2.0), f));
   const V z = hn::Mul(s, s);
-  const V R = hn::Mul(z, Horner(kLogSeries, z));
+  const V R = hn::Mul(z, Polynomial(kLogSeries, z));
   const V hfsq = hn::Mul(Const(0.5), hn::Mul(f, f));
   V l = hn::Add(hn::Mul(k, Const(kLn2Hi)),
                 hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
@@ -425,50 +446,34 @@ HWY_INLINE void SinhCosh(V x, V* sinhX, V* coshX) {
   *coshX = hn::IfThenElse(small, *coshX, hn::Mul(half, hn::Add(ex, exInverse)));
 }
 
-// conformal::Tauf for a summed series: Newton's method lane by lane; a lane
-// stops after the pass whose step falls below the tolerance (as the scalar
-// loop breaks) and keeps its value while the others go on.
-HWY_INLINE V Tauf(V taup, const conformal::ConformalSeries& s) {
-  const Tag d;
-  const V absTaup = AbsV(taup);
-  V tau = hn::Mul(taup, hn::IfThenElse(hn::Gt(absTaup, Const(conformal::kTauPolar)),
-                                       Const(s.polarInverse), Const(s.e2mInverse)));
-  Mask active = hn::Lt(AbsV(tau), Const(conformal::kTauMax));
-  const V stepTolerance = hn::Mul(Const(conformal::kNewtonTolerance), hn::Max(Const(1.0), absTaup));
-  const V one = Const(1.0);
-  const V taupRoot = hn::Mul(Const(s.e2m), hn::Sqrt(hn::Add(one, hn::Mul(taup, taup))));
-  for (int pass = 0; pass < conformal::kMaxNewtonPasses && !hn::AllFalse(d, active); ++pass) {
-    const V tau2 = hn::Mul(tau, tau);
-    const V onePlusTau2 = hn::Add(one, tau2);
-    const V tau1 = hn::Sqrt(onePlusTau2);
-    const V taupi = hn::Mul(tau, SeriesRatio(s, hn::Div(hn::Mul(Const(s.e2), tau2), onePlusTau2)));
-    const V step = hn::Mul(hn::Sub(taup, taupi),
-                           hn::Div(hn::Add(one, hn::Mul(Const(s.e2m), tau2)), hn::Mul(taupRoot, tau1)));
-    tau = hn::IfThenElse(active, hn::Add(tau, step), tau);
-    active = hn::And(active, hn::Ge(AbsV(step), stepTolerance));
-  }
-  return tau;
-}
-
-// conformal::LatitudeOfTaup for a summed series: phi = chi + atan(d), d
-// small, by its short series; atan(tau) where d is not small.
+// The latitude phi (radians) of tau' = tan chi for a summed series: phi =
+// chi + sum c_j sin 2j chi (ConformalSeries::chiToPhi) by Clenshaw's sum,
+// from sin 2chi = 2 tau' / (1 + tau'^2) and cos 2chi = (1 - tau'^2) / (1 +
+// tau'^2).  The scalar kernel's Newton's method (Tauf) is a chain of
+// square roots and divisions a pass that the vectors would wait on; the
+// series agrees with it to well within a unit in the last place of phi
+// (its first omitted terms are of order n^7, below 1e-17 for e <= 0.1).
+// Beyond |tau'| = kTaupPolar sin 2chi is 0 and cos 2chi -1 (the pole).
+inline constexpr double kTaupPolar = 1e100;
 template <class M>
 HWY_INLINE V LatitudeOfTaup(V taup, const conformal::ConformalSeries& s) {
   const Tag d;
-  const V tau = Tauf(taup, s);
   const V one = Const(1.0);
   const V chi = Atan2<M>(taup, one);
-  const V dd = hn::Div(hn::Sub(tau, taup), hn::Add(one, hn::Mul(tau, taup)));
-  const V d2 = hn::Mul(dd, dd);
-  const V small = hn::Add(
-      chi,
-      hn::Mul(dd, hn::Sub(Const(1.0),
-                          hn::Mul(d2, hn::Sub(Const(conformal::kAtan1),
-                                              hn::Mul(d2, hn::Sub(Const(conformal::kAtan2),
-                                                                  hn::Mul(d2, Const(conformal::kAtan3)))))))));
-  const Mask near = hn::Le(AbsV(dd), Const(s.e2));
-  if (HWY_LIKELY(hn::AllTrue(d, near))) return small;
-  return hn::IfThenElse(near, small, Atan2<M>(tau, one));
+  const V taup2 = hn::Mul(taup, taup);
+  const V inverse = hn::Div(one, hn::Add(one, taup2));
+  const Mask polar = hn::Gt(AbsV(taup), Const(kTaupPolar));
+  const V sin2 = hn::IfThenZeroElse(polar, hn::Mul(hn::Mul(Const(2.0), taup), inverse));
+  const V cos2 = hn::IfThenElse(polar, Const(-1.0), hn::Mul(hn::Sub(one, taup2), inverse));
+  const V X = hn::Mul(Const(2.0), cos2);
+  V b1 = hn::Zero(d);
+  V b2 = hn::Zero(d);
+  for (int j = conformal::kChiToPhiTerms - 1; j >= 0; --j) {
+    const V b = hn::Sub(hn::Add(Const(s.chiToPhi[j]), hn::Mul(X, b1)), b2);
+    b2 = b1;
+    b1 = b;
+  }
+  return hn::Add(chi, hn::Mul(b1, sin2));
 }
 
 // conformal::IsometricOfTaup: asinh tau' as a logarithm on either side of
@@ -676,7 +681,16 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  const V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
+  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: the
+  // logarithm of cos phi runs beside the rest instead of a division and a
+  // square root after each other
+  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
+  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
+  const V absSG = AbsV(sG);
+  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
+  const V absPsi = hn::Sub(M::Log(d, num), M::Log(d, cosPhi));
+  const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
   V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
   // the poles: the apex (0) toward n, infinity away from it
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
@@ -719,6 +733,16 @@ namespace cs {
 
 constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians
 constexpr int kNewtonMaxSteps = 8;
+// The series' divisors as multipliers (a vector division costs many
+// multiplies; 1/2 and 1/4 are exact, the others differ from the division
+// by at most half a unit in the last place of a small term).
+constexpr double kHalf = 1.0 / 2.0;
+constexpr double kQuarter = 1.0 / 4.0;
+constexpr double kThird = 1.0 / 3.0;
+constexpr double kSixth = 1.0 / 6.0;
+constexpr double k15th = 1.0 / 15.0;
+constexpr double k24th = 1.0 / 24.0;
+constexpr double k120th = 1.0 / 120.0;
 
 // meridian_exact's SineSeries: sum c_j sin 2j x by Clenshaw, from sin 2x
 // and cos 2x.
@@ -759,9 +783,9 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   const V eight = Const(8.0);
   const V fifthX = hn::Add(hn::Sub(eight, T), hn::Mul(eight, C));
   const V fourthY = hn::Add(hn::Sub(Const(5.0), T), hn::Mul(Const(6.0), C));
-  const V P = hn::Sub(hn::Sub(A, hn::Div(hn::Mul(T, A3), Const(6.0))),
-                      hn::Div(hn::Mul(hn::Mul(fifthX, T), A5), Const(120.0)));
-  const V Q = hn::Add(hn::Div(A2, Const(2.0)), hn::Div(hn::Mul(fourthY, A4), Const(24.0)));
+  const V P = hn::Sub(hn::Sub(A, hn::Mul(hn::Mul(T, A3), Const(kSixth))),
+                      hn::Mul(hn::Mul(hn::Mul(fifthX, T), A5), Const(k120th)));
+  const V Q = hn::Add(hn::Mul(A2, Const(kHalf)), hn::Mul(hn::Mul(fourthY, A4), Const(k24th)));
   // meridian distance A (phi + sum toMu_j sin 2j phi)
   const V sin2 = hn::Mul(hn::Mul(Const(2.0), sinPhi), cosPhi);
   const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
@@ -770,22 +794,23 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   e.x = hn::Add(Const(k.x0), hn::Mul(N, P));
   e.y = hn::Add(Const(k.y0), hn::Add(hn::Sub(Mphi, Const(k.M0)), hn::Mul(hn::Mul(N, t), Q)));
   if constexpr (kPartials) {
-    const V PA = hn::Sub(hn::Sub(one, hn::Div(hn::Mul(T, A2), Const(2.0))),
-                         hn::Div(hn::Mul(hn::Mul(fifthX, T), A4), Const(24.0)));
-    const V PT = hn::Sub(hn::Neg(hn::Div(A3, Const(6.0))),
-                         hn::Div(hn::Mul(hn::Add(hn::Sub(eight, hn::Mul(Const(2.0), T)),
+    const V PA = hn::Sub(hn::Sub(one, hn::Mul(hn::Mul(T, A2), Const(kHalf))),
+                         hn::Mul(hn::Mul(hn::Mul(fifthX, T), A4), Const(k24th)));
+    const V PT = hn::Sub(hn::Neg(hn::Mul(A3, Const(kSixth))),
+                         hn::Mul(hn::Mul(hn::Add(hn::Sub(eight, hn::Mul(Const(2.0), T)),
                                                  hn::Mul(eight, C)),
                                          A5),
-                                 Const(120.0)));
-    const V PC = hn::Div(hn::Mul(hn::Neg(T), A5), Const(15.0));
-    const V QA = hn::Add(A, hn::Div(hn::Mul(fourthY, A3), Const(6.0)));
-    const V QT = hn::Neg(hn::Div(A4, Const(24.0)));
-    const V QC = hn::Div(A4, Const(4.0));
+                                 Const(k120th)));
+    const V PC = hn::Mul(hn::Mul(hn::Neg(T), A5), Const(k15th));
+    const V QA = hn::Add(A, hn::Mul(hn::Mul(fourthY, A3), Const(kSixth)));
+    const V QT = hn::Neg(hn::Mul(A4, Const(k24th)));
+    const V QC = hn::Mul(A4, Const(kQuarter));
     const V APhi = hn::Mul(hn::Neg(dlam), sinPhi);
     const V TPhi = hn::Mul(hn::Mul(Const(2.0), t), hn::Add(one, T));
     const V CPhi = hn::Mul(hn::Mul(Const(-2.0), C), t);
-    const V NPhi = hn::Div(hn::Mul(hn::Mul(hn::Mul(N, Const(s.e2)), sinPhi), cosPhi), W);
-    const V Rm = hn::Div(hn::Mul(N, Const(1.0 - s.e2)), W);
+    const V NOverW = hn::Div(N, W);
+    const V NPhi = hn::Mul(hn::Mul(hn::Mul(NOverW, Const(s.e2)), sinPhi), cosPhi);
+    const V Rm = hn::Mul(NOverW, Const(1.0 - s.e2));
     e.xLam = hn::Mul(hn::Mul(N, PA), cosPhi);
     e.yLam = hn::Mul(hn::Mul(hn::Mul(N, t), QA), cosPhi);
     e.xPhi = hn::Add(hn::Mul(NPhi, P),
@@ -833,10 +858,10 @@ HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon
   const V D5 = hn::Mul(D4, D);
   const V threeT1 = hn::Add(one, hn::Mul(Const(3.0), T1));  // 1 + 3 T1
   V phi = hn::Sub(phi1, hn::Mul(hn::Div(hn::Mul(N1, t1), R1),
-                                hn::Sub(hn::Div(D2, Const(2.0)),
-                                        hn::Div(hn::Mul(threeT1, D4), Const(24.0)))));
-  V dlam = hn::Div(hn::Add(hn::Sub(D, hn::Div(hn::Mul(T1, D3), Const(3.0))),
-                           hn::Div(hn::Mul(hn::Mul(threeT1, T1), D5), Const(15.0))),
+                                hn::Sub(hn::Mul(D2, Const(kHalf)),
+                                        hn::Mul(hn::Mul(threeT1, D4), Const(k24th)))));
+  V dlam = hn::Div(hn::Add(hn::Sub(D, hn::Mul(hn::Mul(T1, D3), Const(kThird))),
+                           hn::Mul(hn::Mul(hn::Mul(threeT1, T1), D5), Const(k15th))),
                    cosPhi1);
   Mask active = hn::Not(hn::Or(hn::IsNaN(phi), hn::IsNaN(dlam)));
   for (int step = 0; step < kNewtonMaxSteps && !hn::AllFalse(d, active); ++step) {
@@ -844,8 +869,9 @@ HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon
     const V rx = hn::Sub(x, e.x);
     const V ry = hn::Sub(y, e.y);
     const V det = hn::Sub(hn::Mul(e.xPhi, e.yLam), hn::Mul(e.xLam, e.yPhi));
-    const V dPhi = hn::Div(hn::Sub(hn::Mul(rx, e.yLam), hn::Mul(ry, e.xLam)), det);
-    const V dLam = hn::Div(hn::Sub(hn::Mul(e.xPhi, ry), hn::Mul(e.yPhi, rx)), det);
+    const V inverseDet = hn::Div(Const(1.0), det);
+    const V dPhi = hn::Mul(hn::Sub(hn::Mul(rx, e.yLam), hn::Mul(ry, e.xLam)), inverseDet);
+    const V dLam = hn::Mul(hn::Sub(hn::Mul(e.xPhi, ry), hn::Mul(e.yPhi, rx)), inverseDet);
     const V inf = Const(kInfinity);
     active = hn::And(active, hn::And(hn::Lt(AbsV(dPhi), inf), hn::Lt(AbsV(dLam), inf)));
     phi = hn::IfThenElse(active, hn::Add(phi, dPhi), phi);

@@ -56,6 +56,8 @@ inline constexpr double kTauMax = 134217728.0;
 inline double EAtanhE(double x, double e) { return e * std::atanh(e * x); }
 
 // The series G(w) of tau' / tau for one eccentricity.
+inline constexpr int kChiToPhiTerms = 6;  // sin 2 chi .. sin 12 chi
+
 struct ConformalSeries {
   double e;                // first eccentricity
   double e2;               // e^2
@@ -64,6 +66,12 @@ struct ConformalSeries {
   double g[kSeriesTerms];  // coefficients of w^0 .. w^7
   double e2mInverse;       // 1 / (1 - e^2), the first-order tau / tau'
   double polarInverse;     // exp(e atanh e), tau / tau' at the poles
+  // phi - chi = sum_j chiToPhi[j] sin(2 (j + 1) chi), the series of the
+  // latitude in the conformal latitude to n^6 (n the third flattening;
+  // Karney 2011, "Transverse Mercator with an accuracy of a few
+  // nanometers", the series of phi in chi), for a summed series: the batch
+  // kernels take it in place of Newton's method
+  double chiToPhi[kChiToPhiTerms];
 };
 
 namespace detail {
@@ -118,6 +126,21 @@ inline ConformalSeries ConformalSeriesOf(double e) {
   double ASinh[kSeriesTerms];
   detail::SeriesProduct(A, sinhQ, ASinh);
   for (int k = 0; k < kSeriesTerms; ++k) s.g[k] = coshQ[k] - s.e2 * ASinh[k];
+  // the coefficients of sin 2j chi as polynomials in n, n^1 .. n^6
+  constexpr double kChiToPhi[kChiToPhiTerms][kChiToPhiTerms] = {
+      {2.0, -2.0 / 3.0, -2.0, 116.0 / 45.0, 26.0 / 45.0, -2854.0 / 675.0},
+      {0.0, 7.0 / 3.0, -8.0 / 5.0, -227.0 / 45.0, 2704.0 / 315.0, 2323.0 / 945.0},
+      {0.0, 0.0, 56.0 / 15.0, -136.0 / 35.0, -1262.0 / 105.0, 73814.0 / 2835.0},
+      {0.0, 0.0, 0.0, 4279.0 / 630.0, -332.0 / 35.0, -399572.0 / 14175.0},
+      {0.0, 0.0, 0.0, 0.0, 4174.0 / 315.0, -144838.0 / 6237.0},
+      {0.0, 0.0, 0.0, 0.0, 0.0, 601676.0 / 22275.0}};
+  const double root = 1.0 + std::sqrt(s.e2m);
+  const double n = s.e2 / (root * root);  // (a - b) / (a + b)
+  for (int j = 0; j < kChiToPhiTerms; ++j) {
+    double sum = 0.0;
+    for (int i = kChiToPhiTerms - 1; i >= 0; --i) sum = (sum + kChiToPhi[j][i]) * n;
+    s.chiToPhi[j] = sum;
+  }
   return s;
 }
 
