@@ -201,6 +201,52 @@ StepStatus Operation::Forward(double lonDeg, double latDeg, double* outLon, doub
   return StepStatus::kOk;
 }
 
+void Operation::ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                         double* outLat, StepStatus* status) const {
+  if (outLon != lonDeg) std::copy(lonDeg, lonDeg + n, outLon);
+  if (outLat != latDeg) std::copy(latDeg, latDeg + n, outLat);
+  std::fill(status, status + n, StepStatus::kOk);
+  // A point keeps the first failing step's status; later steps may still
+  // compute it (lanes of a vector), its outputs are dropped.
+  const auto settle = [&](size_t i, StepStatus result) {
+    if (status[i] != StepStatus::kOk) return;
+    if (result != StepStatus::kOk) {
+      status[i] = result;
+    } else if (!(std::isfinite(outLon[i]) && std::isfinite(outLat[i]))) {
+      status[i] = StepStatus::kNoResult;
+    }
+  };
+  constexpr size_t kChunk = 256;  // points per Helmert call, for the statuses on the stack
+  for (const RunStep& step : steps) {
+    if (step.kind == RunStep::Kind::kHelmert) {
+      StepStatus results[kChunk];
+      for (size_t start = 0; start < n; start += kChunk) {
+        const size_t m = std::min(kChunk, n - start);
+        double* x = outLon + start;
+        double* y = outLat + start;
+        if (step.inverse) {
+          step.helmert->InverseN(m, x, y, x, y, results);
+        } else {
+          step.helmert->ForwardN(m, x, y, x, y, results);
+        }
+        for (size_t i = 0; i < m; ++i) settle(start + i, results[i]);
+      }
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (status[i] != StepStatus::kOk) continue;
+      double x = 0.0;
+      double y = 0.0;
+      const StepStatus result = RunOne(step, outLon[i], outLat[i], &x, &y);
+      if (result == StepStatus::kOk) {
+        outLon[i] = x;
+        outLat[i] = y;
+      }
+      settle(i, result);
+    }
+  }
+}
+
 Operation BuildOperation(const Registry& registry, const Registry::Path& path,
                          const GridFinder& find) {
   Operation op;

@@ -10,6 +10,7 @@
 // searched for here; nothing is printed and no environment is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,12 @@ class Operation {
   bool Contains(double lonDeg, double latDeg) const;
   // Runs the steps in order; the first failing step's status.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  // n points at once, each with the status and result Forward gives it
+  // (outputs undefined where the status is not kOk): the Helmert steps run
+  // as batch kernels, the other steps point by point.  Outputs may be the
+  // input arrays themselves.
+  void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
 };
 
 // Builds an operation from a registry path; grids looked up through `find`

@@ -662,6 +662,53 @@ size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const
       zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
       Merge(st, stage, m);
     } else if (t->step == ZV_DATUM_OPERATION) {
+      // The points go through the batch kernels in groups that take the
+      // same candidate: the pinned operation for all, or else the first
+      // candidate whose area of use holds the point.  A point that
+      // candidate does not shift goes through the choice point by point
+      // (ApplyFirst), which tries that candidate again and then the
+      // others: each point gets the candidate, status and bits the choice
+      // alone gives it (a step's batch kernel gives a point the bits of its
+      // one-point path).
+      double bx[kBlock];
+      double by[kBlock];
+      StepStatus bs[kBlock];
+      int first[kBlock];
+      if (t->pinned) {
+        t->run.front().ForwardN(m, lon, lat, bx, by, bs);
+      } else {
+        for (size_t i = 0; i < m; ++i) {
+          first[i] = -1;
+          if (st[i] != ZV_OK) continue;
+          for (size_t c = 0; c < t->run.size(); ++c) {
+            if (t->run[c].Contains(lon[i], lat[i])) {
+              first[i] = static_cast<int>(c);
+              break;
+            }
+          }
+        }
+        double gLon[kBlock];
+        double gLat[kBlock];
+        StepStatus gStatus[kBlock];
+        size_t index[kBlock];
+        for (size_t c = 0; c < t->run.size(); ++c) {
+          size_t count = 0;
+          for (size_t i = 0; i < m; ++i) {
+            if (first[i] != static_cast<int>(c)) continue;
+            index[count] = i;
+            gLon[count] = lon[i];
+            gLat[count] = lat[i];
+            ++count;
+          }
+          if (count == 0) continue;
+          t->run[c].ForwardN(count, gLon, gLat, gLon, gLat, gStatus);
+          for (size_t j = 0; j < count; ++j) {
+            bx[index[j]] = gLon[j];
+            by[index[j]] = gLat[j];
+            bs[index[j]] = gStatus[j];
+          }
+        }
+      }
       for (size_t i = 0; i < m; ++i) {
         if (st[i] != ZV_OK) continue;
         double x = kNaN;
@@ -669,7 +716,14 @@ size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const
         StepStatus result = StepStatus::kOutside;
         int which = 0;
         if (t->pinned) {
-          result = t->run.front().Forward(lon[i], lat[i], &x, &y);
+          result = bs[i];
+          x = bx[i];
+          y = by[i];
+        } else if (first[i] >= 0 && bs[i] == StepStatus::kOk) {
+          result = StepStatus::kOk;
+          which = first[i];
+          x = bx[i];
+          y = by[i];
         } else {
           result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &which);
         }
