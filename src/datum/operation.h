@@ -115,4 +115,15 @@ double SphericalArea(const Extent& e);
 StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
                       double* outLon, double* outLat, int* used);
 
+// ApplyFirst for n points (those with active[i], all when active is null;
+// the others are left alone): each point gets the status, candidate and
+// result ApplyFirst gives it.  The points run in groups by the first
+// candidate whose area holds them, through Operation::ForwardN (the
+// Helmert steps as batch kernels, which give a point the bits of its
+// one-point path); a point that candidate does not shift, or that no area
+// holds, goes through ApplyFirst itself.
+void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
+                 const double* latDeg, const bool* active, double* outLon, double* outLat,
+                 StepStatus* status, int* used);
+
 }  // namespace zonvert::datum

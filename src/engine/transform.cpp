@@ -662,70 +662,29 @@ size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const
       zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
       Merge(st, stage, m);
     } else if (t->step == ZV_DATUM_OPERATION) {
-      // The points go through the batch kernels in groups that take the
-      // same candidate: the pinned operation for all, or else the first
-      // candidate whose area of use holds the point.  A point that
-      // candidate does not shift goes through the choice point by point
-      // (ApplyFirst), which tries that candidate again and then the
-      // others: each point gets the candidate, status and bits the choice
-      // alone gives it (a step's batch kernel gives a point the bits of its
-      // one-point path).
+      // The points run through the batch kernels: the pinned operation over
+      // the block, or the choice in groups by candidate (ApplyFirstN),
+      // each point with the status, candidate and bits it gets alone.
       double bx[kBlock];
       double by[kBlock];
       StepStatus bs[kBlock];
-      int first[kBlock];
+      int bu[kBlock];
       if (t->pinned) {
         t->run.front().ForwardN(m, lon, lat, bx, by, bs);
       } else {
-        for (size_t i = 0; i < m; ++i) {
-          first[i] = -1;
-          if (st[i] != ZV_OK) continue;
-          for (size_t c = 0; c < t->run.size(); ++c) {
-            if (t->run[c].Contains(lon[i], lat[i])) {
-              first[i] = static_cast<int>(c);
-              break;
-            }
-          }
-        }
-        double gLon[kBlock];
-        double gLat[kBlock];
-        StepStatus gStatus[kBlock];
-        size_t index[kBlock];
-        for (size_t c = 0; c < t->run.size(); ++c) {
-          size_t count = 0;
-          for (size_t i = 0; i < m; ++i) {
-            if (first[i] != static_cast<int>(c)) continue;
-            index[count] = i;
-            gLon[count] = lon[i];
-            gLat[count] = lat[i];
-            ++count;
-          }
-          if (count == 0) continue;
-          t->run[c].ForwardN(count, gLon, gLat, gLon, gLat, gStatus);
-          for (size_t j = 0; j < count; ++j) {
-            bx[index[j]] = gLon[j];
-            by[index[j]] = gLat[j];
-            bs[index[j]] = gStatus[j];
-          }
-        }
+        bool active[kBlock];
+        for (size_t i = 0; i < m; ++i) active[i] = st[i] == ZV_OK;
+        zonvert::datum::ApplyFirstN(t->run, m, lon, lat, active, bx, by, bs, bu);
       }
       for (size_t i = 0; i < m; ++i) {
         if (st[i] != ZV_OK) continue;
         double x = kNaN;
         double y = kNaN;
-        StepStatus result = StepStatus::kOutside;
-        int which = 0;
-        if (t->pinned) {
-          result = bs[i];
+        const StepStatus result = bs[i];
+        const int which = t->pinned ? 0 : bu[i];
+        if (result == StepStatus::kOk) {
           x = bx[i];
           y = by[i];
-        } else if (first[i] >= 0 && bs[i] == StepStatus::kOk) {
-          result = StepStatus::kOk;
-          which = first[i];
-          x = bx[i];
-          y = by[i];
-        } else {
-          result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &which);
         }
         if (used != nullptr) used[start + i] = result == StepStatus::kOk ? which : -1;
         st[i] = StatusOfStep(result, t->pinned);
