@@ -124,12 +124,12 @@ StepStatus HelmertStep::Inverse(double lonDeg, double latDeg, double* outLon, do
 
 void HelmertStep::ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
                            double* outLat, StepStatus* status) const {
-  ApplyN(helmert_batch::BestKernels(), true, n, lonDeg, latDeg, outLon, outLat, status);
+  ApplyN(helmert_batch::KernelsFor(n), true, n, lonDeg, latDeg, outLon, outLat, status);
 }
 
 void HelmertStep::InverseN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
                            double* outLat, StepStatus* status) const {
-  ApplyN(helmert_batch::BestKernels(), false, n, lonDeg, latDeg, outLon, outLat, status);
+  ApplyN(helmert_batch::KernelsFor(n), false, n, lonDeg, latDeg, outLon, outLat, status);
 }
 
 void HelmertStep::ApplyN(const helmert_batch::Kernels& kernels, bool forward, size_t n,

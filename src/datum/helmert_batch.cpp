@@ -178,6 +178,8 @@ void RunN(const Constants& k, size_t n, const double* lon, const double* lat, do
   }
 }
 
+size_t Lanes() { return hn::Lanes(Tag()); }
+
 }  // namespace helmert_batch
 }  // namespace HWY_NAMESPACE
 }  // namespace zonvert
@@ -200,24 +202,24 @@ struct Supported {
 #if HWY_TARGETS & HWY_AVX3
     if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
-      list[count++] = Kernels{"AVX3", &N_AVX3::helmert_batch::RunN};
+      list[count++] = Kernels{"AVX3", &N_AVX3::helmert_batch::RunN, N_AVX3::helmert_batch::Lanes()};
     }
 #endif
 #if HWY_TARGETS & HWY_AVX2
     if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx")) {
-      list[count++] = Kernels{"AVX2", &N_AVX2::helmert_batch::RunN};
+      list[count++] = Kernels{"AVX2", &N_AVX2::helmert_batch::RunN, N_AVX2::helmert_batch::Lanes()};
     }
 #endif
 #if HWY_TARGETS & HWY_SSE4
     if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("sse4.1") &&
         __builtin_cpu_supports("ssse3")) {
-      list[count++] = Kernels{"SSE4", &N_SSE4::helmert_batch::RunN};
+      list[count++] = Kernels{"SSE4", &N_SSE4::helmert_batch::RunN, N_SSE4::helmert_batch::Lanes()};
     }
 #endif
 #if HWY_TARGETS & HWY_EMU128
-    list[count++] = Kernels{"EMU128", &N_EMU128::helmert_batch::RunN};
+    list[count++] = Kernels{"EMU128", &N_EMU128::helmert_batch::RunN, N_EMU128::helmert_batch::Lanes()};
 #elif HWY_TARGETS & HWY_SCALAR
-    list[count++] = Kernels{"SCALAR", &N_SCALAR::helmert_batch::RunN};
+    list[count++] = Kernels{"SCALAR", &N_SCALAR::helmert_batch::RunN, N_SCALAR::helmert_batch::Lanes()};
 #endif
   }
 };
@@ -235,6 +237,16 @@ std::span<const Kernels> SupportedKernels() {
 }
 
 const Kernels& BestKernels() { return SupportedOnce().list[0]; }
+
+const Kernels& KernelsFor(size_t n) {
+  const Supported& s = SupportedOnce();
+  const Kernels* chosen = &s.list[0];
+  if (n >= chosen->lanes) return *chosen;
+  for (size_t i = 1; i < s.count; ++i) {
+    if (s.list[i].lanes >= n && s.list[i].lanes < chosen->lanes) chosen = &s.list[i];
+  }
+  return *chosen;
+}
 
 }  // namespace zonvert::datum::helmert_batch
 #endif  // HWY_ONCE

@@ -53,6 +53,7 @@ using RunFn = void (*)(const Constants& k, size_t n, const double* lon, const do
 struct Kernels {
   const char* target;  // "AVX3", "AVX2", "SSE4", or the portable "EMU128"/"SCALAR"
   RunFn run;
+  size_t lanes;        // points per vector
 };
 
 // The instruction sets compiled in that this processor runs, best first
@@ -61,5 +62,10 @@ std::span<const Kernels> SupportedKernels();
 
 // The first of SupportedKernels(), chosen once per process.
 const Kernels& BestKernels();
+
+// The kernel for a call of n points: the best one, or for fewer points
+// than its vector holds the narrowest that holds them (a point alone need
+// not fill a vector of eight).  Every target gives the same bits.
+const Kernels& KernelsFor(size_t n);
 
 }  // namespace zonvert::datum::helmert_batch
