@@ -2,8 +2,13 @@
 // OSGB36 to WGS 84 (6), a position-vector transformation with seven
 // parameters between the Airy 1830 and WGS 84 ellipsoids, over N points of
 // Great Britain per call (N = 1000, 10000; items per second reported):
-//   helmert/DIRECTION/zonvert/N        HelmertStep::Forward or Inverse in a
-//                                      loop over the N points, into arrays
+//   helmert/DIRECTION/zonvert-batch/N  HelmertStep::ForwardN or InverseN over
+//                                      the N points (the batch kernel of the
+//                                      best instruction set)
+//   helmert/DIRECTION/zonvert-point/N  HelmertStep::Forward or Inverse in a
+//                                      loop (the kernel with one point a call)
+//   helmert/DIRECTION/zonvert-scalar/N ForwardScalar / InverseScalar in a
+//                                      loop (the library's scalar functions)
 //   helmert/DIRECTION/proj-generic/N   proj_trans_generic on PROJ's own
 //                                      EPSG:1314 (longitude, latitude order,
 //                                      degrees), the same points copied into
@@ -55,25 +60,47 @@ Batch BatchOf(std::size_t n) {
   return b;
 }
 
-void RunZonvert(benchmark::State& state, bool forward) {
+enum class Path { kBatch, kPoint, kScalar };
+
+void RunZonvert(benchmark::State& state, bool forward, Path path) {
   const std::size_t n = static_cast<std::size_t>(state.range(0));
   const HelmertStep step(kOsgb36ToWgs84, kAiry1830, kWgs84);
   const Batch b = BatchOf(n);
   std::vector<double> outLon(n), outLat(n);
   std::vector<StepStatus> status(n);
   for (auto _ : state) {
-    if (forward) {
-      for (std::size_t i = 0; i < n; ++i) status[i] = step.Forward(b.lon[i], b.lat[i], &outLon[i], &outLat[i]);
-    } else {
-      for (std::size_t i = 0; i < n; ++i) status[i] = step.Inverse(b.lon[i], b.lat[i], &outLon[i], &outLat[i]);
+    switch (path) {
+      case Path::kBatch:
+        if (forward) {
+          step.ForwardN(n, b.lon.data(), b.lat.data(), outLon.data(), outLat.data(), status.data());
+        } else {
+          step.InverseN(n, b.lon.data(), b.lat.data(), outLon.data(), outLat.data(), status.data());
+        }
+        break;
+      case Path::kPoint:
+        for (std::size_t i = 0; i < n; ++i) {
+          status[i] = forward ? step.Forward(b.lon[i], b.lat[i], &outLon[i], &outLat[i])
+                              : step.Inverse(b.lon[i], b.lat[i], &outLon[i], &outLat[i]);
+        }
+        break;
+      case Path::kScalar:
+        for (std::size_t i = 0; i < n; ++i) {
+          status[i] = forward ? step.ForwardScalar(b.lon[i], b.lat[i], &outLon[i], &outLat[i])
+                              : step.InverseScalar(b.lon[i], b.lat[i], &outLon[i], &outLat[i]);
+        }
+        break;
     }
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
 }
 
-void BM_Forward_Zonvert(benchmark::State& state) { RunZonvert(state, true); }
-void BM_Inverse_Zonvert(benchmark::State& state) { RunZonvert(state, false); }
+void BM_Forward_Batch(benchmark::State& state) { RunZonvert(state, true, Path::kBatch); }
+void BM_Inverse_Batch(benchmark::State& state) { RunZonvert(state, false, Path::kBatch); }
+void BM_Forward_Point(benchmark::State& state) { RunZonvert(state, true, Path::kPoint); }
+void BM_Inverse_Point(benchmark::State& state) { RunZonvert(state, false, Path::kPoint); }
+void BM_Forward_Scalar(benchmark::State& state) { RunZonvert(state, true, Path::kScalar); }
+void BM_Inverse_Scalar(benchmark::State& state) { RunZonvert(state, false, Path::kScalar); }
 
 #if defined(ZONVERT_HAVE_PROJ)
 void RunProjGeneric(benchmark::State& state, PJ_DIRECTION direction) {
@@ -112,8 +139,12 @@ void BM_Inverse_ProjGeneric(benchmark::State& state) { RunProjGeneric(state, PJ_
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int size : kBatchSizes) b->Arg(size);
 }
-BENCHMARK(BM_Forward_Zonvert)->Name("helmert/forward/zonvert")->Apply(Sizes);
-BENCHMARK(BM_Inverse_Zonvert)->Name("helmert/inverse/zonvert")->Apply(Sizes);
+BENCHMARK(BM_Forward_Batch)->Name("helmert/forward/zonvert-batch")->Apply(Sizes);
+BENCHMARK(BM_Inverse_Batch)->Name("helmert/inverse/zonvert-batch")->Apply(Sizes);
+BENCHMARK(BM_Forward_Point)->Name("helmert/forward/zonvert-point")->Apply(Sizes);
+BENCHMARK(BM_Inverse_Point)->Name("helmert/inverse/zonvert-point")->Apply(Sizes);
+BENCHMARK(BM_Forward_Scalar)->Name("helmert/forward/zonvert-scalar")->Apply(Sizes);
+BENCHMARK(BM_Inverse_Scalar)->Name("helmert/inverse/zonvert-scalar")->Apply(Sizes);
 #if defined(ZONVERT_HAVE_PROJ)
 BENCHMARK(BM_Forward_ProjGeneric)->Name("helmert/forward/proj-generic")->Apply(Sizes);
 BENCHMARK(BM_Inverse_ProjGeneric)->Name("helmert/inverse/proj-generic")->Apply(Sizes);

@@ -42,7 +42,7 @@ bool IsHelmertMethod(int method) {
 HelmertStep::HelmertStep(const HelmertParameters& parameters, const Ellipsoid& source,
                          const Ellipsoid& target)
     : valid_(false), identity_(false), source_(source), target_(target), T_{0, 0, 0}, P_{0, 0, 0},
-      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1), method_(parameters.method), a_(source.a),
+      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1), method_(parameters.method), batch_{}, a_(source.a),
       f_(source.f), e2_(source.f * (2 - source.f)), b_(source.a * (1 - source.f)),
       da_(target.a - source.a), df_(target.f - source.f) {
   const int method = parameters.method;
@@ -77,14 +77,83 @@ HelmertStep::HelmertStep(const HelmertParameters& parameters, const Ellipsoid& s
                     R_[1][2] == 0 && M_ == 1;
   identity_ = valid_ && zero && std::fabs(source.a - target.a) < kSameAxisM &&
               std::fabs(bSource - bTarget) < kSameAxisM;
+  // The batch kernel's constants: forward from the source ellipsoid to
+  // the target, the reversal the other way, each as Geocentric prepares them.
+  for (int reverse = 0; reverse < 2; ++reverse) {
+    const Ellipsoid& from = reverse ? target : source;
+    const Ellipsoid& to = reverse ? source : target;
+    helmert_batch::Constants& k = batch_[reverse];
+    k.fromA = from.a;
+    k.fromE2 = from.f * (2 - from.f);
+    k.fromOneMinusE2 = 1 - k.fromE2;
+    k.toE2 = to.f * (2 - to.f);
+    k.toE4 = k.toE2 * k.toE2;
+    k.toOneMinusE2 = 1 - k.toE2;
+    k.toInvA2 = 1 / (to.a * to.a);
+    k.reverse = reverse != 0;
+    k.M = M_;
+    for (int i = 0; i < 3; ++i) {
+      k.T[i] = T_[i];
+      k.P[i] = P_[i];
+      for (int j = 0; j < 3; ++j) k.R[i][j] = R_[i][j];
+    }
+  }
 }
 
-StepStatus HelmertStep::Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const {
+StepStatus HelmertStep::ForwardScalar(double lonDeg, double latDeg, double* outLon,
+                                      double* outLat) const {
   return Apply(true, lonDeg, latDeg, outLon, outLat);
 }
 
-StepStatus HelmertStep::Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const {
+StepStatus HelmertStep::InverseScalar(double lonDeg, double latDeg, double* outLon,
+                                      double* outLat) const {
   return Apply(false, lonDeg, latDeg, outLon, outLat);
+}
+
+StepStatus HelmertStep::Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const {
+  StepStatus status = StepStatus::kNoResult;
+  ForwardN(1, &lonDeg, &latDeg, outLon, outLat, &status);
+  return status;
+}
+
+StepStatus HelmertStep::Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const {
+  StepStatus status = StepStatus::kNoResult;
+  InverseN(1, &lonDeg, &latDeg, outLon, outLat, &status);
+  return status;
+}
+
+void HelmertStep::ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                           double* outLat, StepStatus* status) const {
+  ApplyN(helmert_batch::KernelsFor(n), true, n, lonDeg, latDeg, outLon, outLat, status);
+}
+
+void HelmertStep::InverseN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                           double* outLat, StepStatus* status) const {
+  ApplyN(helmert_batch::KernelsFor(n), false, n, lonDeg, latDeg, outLon, outLat, status);
+}
+
+void HelmertStep::ApplyN(const helmert_batch::Kernels& kernels, bool forward, size_t n,
+                         const double* lonDeg, const double* latDeg, double* outLon,
+                         double* outLat, StepStatus* status) const {
+  // The invalid step, the identity and the Molodensky methods point by
+  // point (no geocentric pass to vectorise).
+  if (!valid_ || identity_ || IsMolodensky(method_)) {
+    for (size_t i = 0; i < n; ++i) {
+      double x = kNaN;
+      double y = kNaN;
+      status[i] = Apply(forward, lonDeg[i], latDeg[i], &x, &y);
+      outLon[i] = x;
+      outLat[i] = y;
+    }
+    return;
+  }
+  // The kernel gives not-a-number exactly where the scalar step gives no
+  // result (a bad input, a point about the earth's centre).
+  kernels.run(batch_[forward ? 0 : 1], n, lonDeg, latDeg, outLon, outLat);
+  for (size_t i = 0; i < n; ++i) {
+    const bool ok = !std::isnan(outLon[i]) && !std::isnan(outLat[i]);
+    status[i] = ok ? StepStatus::kOk : StepStatus::kNoResult;
+  }
 }
 
 void HelmertStep::ForwardGeocentric(const double source[3], double target[3]) const {

@@ -35,6 +35,9 @@
 #pragma once
 
 #include "datum/geocentric.h"
+#include <cstddef>
+
+#include "datum/helmert_batch.h"
 #include "datum/helmert_parameters.h"
 #include "datum/step.h"
 
@@ -68,9 +71,28 @@ class HelmertStep {               // prepared once, immutable
   // (outputs NaN) for a latitude outside [-90, 90], a longitude that is not
   // finite, or an invalid step.  The Molodensky methods add their shift to
   // the longitude without wrapping it and give kNoResult at a pole.
+  //
+  // The geocentric methods run the batch kernel (datum/helmert_batch.h)
+  // with one point, so that a point's result is the same alone as in any
+  // batch; it agrees with ForwardScalar within 1e-12 degrees.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
   // Target datum -> source datum, the reversal described above.
   StepStatus Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+
+  // n points at once: the same results and statuses as Forward / Inverse
+  // point by point.  Outputs may be the input arrays themselves.
+  void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
+  void InverseN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
+  // The same through the kernel of one instruction set (tests, benchmarks).
+  void ApplyN(const helmert_batch::Kernels& kernels, bool forward, size_t n, const double* lonDeg,
+              const double* latDeg, double* outLon, double* outLat, StepStatus* status) const;
+
+  // The step with the library's scalar functions, point by point: the
+  // reference the batch kernel is held to.
+  StepStatus ForwardScalar(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  StepStatus InverseScalar(double lonDeg, double latDeg, double* outLon, double* outLat) const;
 
   // The similarity alone, geocentric metres in and out (no check of the
   // input; NaN for an invalid step).
@@ -91,6 +113,7 @@ class HelmertStep {               // prepared once, immutable
   double R_[3][3];  // rotation in the position-vector form, rotations in radians
   double M_;        // scale, 1 + ds 10^-6
   int method_;
+  helmert_batch::Constants batch_[2];  // the geocentric methods' kernel constants, forward and reverse
   // Molodensky: the source ellipsoid and the differences to the target.
   double a_, f_, e2_, b_;  // metres, flattening, e^2, semi-minor axis (metres)
   double da_, df_;         // a_t - a_s (metres), f_t - f_s

@@ -201,6 +201,52 @@ StepStatus Operation::Forward(double lonDeg, double latDeg, double* outLon, doub
   return StepStatus::kOk;
 }
 
+void Operation::ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                         double* outLat, StepStatus* status) const {
+  if (outLon != lonDeg) std::copy(lonDeg, lonDeg + n, outLon);
+  if (outLat != latDeg) std::copy(latDeg, latDeg + n, outLat);
+  std::fill(status, status + n, StepStatus::kOk);
+  // A point keeps the first failing step's status; later steps may still
+  // compute it (lanes of a vector), its outputs are dropped.
+  const auto settle = [&](size_t i, StepStatus result) {
+    if (status[i] != StepStatus::kOk) return;
+    if (result != StepStatus::kOk) {
+      status[i] = result;
+    } else if (!(std::isfinite(outLon[i]) && std::isfinite(outLat[i]))) {
+      status[i] = StepStatus::kNoResult;
+    }
+  };
+  constexpr size_t kChunk = 256;  // points per Helmert call, for the statuses on the stack
+  for (const RunStep& step : steps) {
+    if (step.kind == RunStep::Kind::kHelmert) {
+      StepStatus results[kChunk];
+      for (size_t start = 0; start < n; start += kChunk) {
+        const size_t m = std::min(kChunk, n - start);
+        double* x = outLon + start;
+        double* y = outLat + start;
+        if (step.inverse) {
+          step.helmert->InverseN(m, x, y, x, y, results);
+        } else {
+          step.helmert->ForwardN(m, x, y, x, y, results);
+        }
+        for (size_t i = 0; i < m; ++i) settle(start + i, results[i]);
+      }
+      continue;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      if (status[i] != StepStatus::kOk) continue;
+      double x = 0.0;
+      double y = 0.0;
+      const StepStatus result = RunOne(step, outLon[i], outLat[i], &x, &y);
+      if (result == StepStatus::kOk) {
+        outLon[i] = x;
+        outLat[i] = y;
+      }
+      settle(i, result);
+    }
+  }
+}
+
 Operation BuildOperation(const Registry& registry, const Registry::Path& path,
                          const GridFinder& find) {
   Operation op;
@@ -285,6 +331,64 @@ StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, d
     if (attempt(i)) return StepStatus::kOk;
   }
   return failure;
+}
+
+void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
+                 const double* latDeg, const bool* active, double* outLon, double* outLat,
+                 StepStatus* status, int* used) {
+  constexpr size_t kChunk = 256;  // points per group pass, for the arrays on the stack
+  int first[kChunk];
+  size_t index[kChunk];
+  double gLon[kChunk];
+  double gLat[kChunk];
+  StepStatus gStatus[kChunk];
+  for (size_t start = 0; start < n; start += kChunk) {
+    const size_t m = std::min(kChunk, n - start);
+    for (size_t i = 0; i < m; ++i) {
+      first[i] = -1;
+      if (active != nullptr && !active[start + i]) continue;
+      for (size_t c = 0; c < candidates.size(); ++c) {
+        if (candidates[c].Contains(lonDeg[start + i], latDeg[start + i])) {
+          first[i] = static_cast<int>(c);
+          break;
+        }
+      }
+    }
+    for (size_t c = 0; c < candidates.size(); ++c) {
+      size_t count = 0;
+      for (size_t i = 0; i < m; ++i) {
+        if (first[i] != static_cast<int>(c)) continue;
+        index[count] = i;
+        gLon[count] = lonDeg[start + i];
+        gLat[count] = latDeg[start + i];
+        ++count;
+      }
+      if (count == 0) continue;
+      candidates[c].ForwardN(count, gLon, gLat, gLon, gLat, gStatus);
+      for (size_t j = 0; j < count; ++j) {
+        if (gStatus[j] != StepStatus::kOk) {
+          first[index[j]] = -1;  // the choice point by point below
+          continue;
+        }
+        const size_t i = start + index[j];
+        outLon[i] = gLon[j];
+        outLat[i] = gLat[j];
+        status[i] = StepStatus::kOk;
+        used[i] = static_cast<int>(c);
+      }
+    }
+    for (size_t i = 0; i < m; ++i) {
+      const size_t k = start + i;
+      if (first[i] >= 0 || (active != nullptr && !active[k])) continue;
+      double x = 0.0;
+      double y = 0.0;
+      status[k] = ApplyFirst(candidates, lonDeg[k], latDeg[k], &x, &y, &used[k]);
+      if (status[k] == StepStatus::kOk) {
+        outLon[k] = x;
+        outLat[k] = y;
+      }
+    }
+  }
 }
 
 }  // namespace zonvert::datum

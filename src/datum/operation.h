@@ -10,6 +10,7 @@
 // searched for here; nothing is printed and no environment is read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +77,12 @@ class Operation {
   bool Contains(double lonDeg, double latDeg) const;
   // Runs the steps in order; the first failing step's status.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  // n points at once, each with the status and result Forward gives it
+  // (outputs undefined where the status is not kOk): the Helmert steps run
+  // as batch kernels, the other steps point by point.  Outputs may be the
+  // input arrays themselves.
+  void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
 };
 
 // Builds an operation from a registry path; grids looked up through `find`
@@ -107,5 +114,16 @@ double SphericalArea(const Extent& e);
 // when the candidates that hold the point all failed and one so.
 StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
                       double* outLon, double* outLat, int* used);
+
+// ApplyFirst for n points (those with active[i], all when active is null;
+// the others are left alone): each point gets the status, candidate and
+// result ApplyFirst gives it.  The points run in groups by the first
+// candidate whose area holds them, through Operation::ForwardN (the
+// Helmert steps as batch kernels, which give a point the bits of its
+// one-point path); a point that candidate does not shift, or that no area
+// holds, goes through ApplyFirst itself.
+void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
+                 const double* latDeg, const bool* active, double* outLon, double* outLat,
+                 StepStatus* status, int* used);
 
 }  // namespace zonvert::datum

@@ -662,16 +662,29 @@ size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const
       zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
       Merge(st, stage, m);
     } else if (t->step == ZV_DATUM_OPERATION) {
+      // The points run through the batch kernels: the pinned operation over
+      // the block, or the choice in groups by candidate (ApplyFirstN),
+      // each point with the status, candidate and bits it gets alone.
+      double bx[kBlock];
+      double by[kBlock];
+      StepStatus bs[kBlock];
+      int bu[kBlock];
+      if (t->pinned) {
+        t->run.front().ForwardN(m, lon, lat, bx, by, bs);
+      } else {
+        bool active[kBlock];
+        for (size_t i = 0; i < m; ++i) active[i] = st[i] == ZV_OK;
+        zonvert::datum::ApplyFirstN(t->run, m, lon, lat, active, bx, by, bs, bu);
+      }
       for (size_t i = 0; i < m; ++i) {
         if (st[i] != ZV_OK) continue;
         double x = kNaN;
         double y = kNaN;
-        StepStatus result = StepStatus::kOutside;
-        int which = 0;
-        if (t->pinned) {
-          result = t->run.front().Forward(lon[i], lat[i], &x, &y);
-        } else {
-          result = zonvert::datum::ApplyFirst(t->run, lon[i], lat[i], &x, &y, &which);
+        const StepStatus result = bs[i];
+        const int which = t->pinned ? 0 : bu[i];
+        if (result == StepStatus::kOk) {
+          x = bx[i];
+          y = by[i];
         }
         if (used != nullptr) used[start + i] = result == StepStatus::kOk ? which : -1;
         st[i] = StatusOfStep(result, t->pinned);

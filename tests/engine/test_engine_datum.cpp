@@ -556,3 +556,61 @@ TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
 }
 
 }  // namespace
+
+// The datum step over a block groups points by candidate and runs them
+// through the batch kernels: each point still gets the status, candidate
+// and bits it gets alone (one point per call).  Chosen transformers with
+// many regional Helmert candidates (ED50, NAD 27 with grids and Helmert
+// steps) both ways, and a pinned Helmert one; points over and beyond the
+// areas, at the poles, on the antimeridian, bad input.
+TEST_F(DatumTest, BlockGivesEachPointItsOwnResult) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* operation;
+  };
+  const Case cases[] = {{"EPSG:4230", "EPSG:4326", nullptr}, {"EPSG:4326", "EPSG:4230", nullptr},
+                        {"nad27", "wgs84", nullptr},         {"wgs84", "nad27", nullptr},
+                        {"EPSG:4277", "EPSG:4326", "EPSG:1314"},
+                        {"EPSG:4326", "EPSG:4277", "EPSG:1314"}};
+  std::vector<double> lat, lon;
+  for (double a = -90; a <= 90; a += 7.5) {
+    for (double o = -180; o <= 180; o += 9) {
+      lat.push_back(a);
+      lon.push_back(o);
+    }
+  }
+  for (double a = 25; a <= 70; a += 1.5) {  // Europe and North America densely
+    for (double o : {-125.0, -98.0, -80.0, -66.5, -10.0, -3.0, 2.0, 8.5, 15.0, 24.0, 30.0}) {
+      lat.push_back(a);
+      lon.push_back(o);
+    }
+  }
+  const double extra[][2] = {{90, 0}, {-90, 0}, {0, 180}, {0, -180}, {kNaN, 10}, {50, kNaN}, {91, 0}};
+  for (const auto& e : extra) {
+    lat.push_back(e[0]);
+    lon.push_back(e[1]);
+  }
+  const size_t n = lat.size();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer* t = Open(c.from, c.to, c.operation);
+    ASSERT_NE(t, nullptr);
+    std::vector<double> x(n), y(n);
+    std::vector<int> status(n), used(n);
+    zv_transform_operations(t, n, lat.data(), lon.data(), x.data(), y.data(), status.data(),
+                            used.data());
+    size_t shifted = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double x1 = 0, y1 = 0;
+      int s1 = -1, u1 = -2;
+      zv_transform_operations(t, 1, &lat[i], &lon[i], &x1, &y1, &s1, &u1);
+      EXPECT_EQ(status[i], s1) << lat[i] << " " << lon[i];
+      EXPECT_EQ(used[i], u1) << lat[i] << " " << lon[i];
+      EXPECT_TRUE(SameBits(x[i], x1) && SameBits(y[i], y1)) << lat[i] << " " << lon[i];
+      shifted += status[i] == ZV_OK;
+    }
+    EXPECT_GT(shifted, 0u);
+    zv_transformer_close(t);
+  }
+}

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "datum/grid.h"
+#include "datum/helmert.h"
 #include "datum/offsets.h"
 #include "datum/operation.h"
 
@@ -191,6 +193,76 @@ TEST(OperationChoice, StepsInOrderAndReversedGrids) {
   // An operation with a grid that was not found cannot run.
   op.grids.front().path.clear();
   EXPECT_FALSE(op.Available());
+}
+
+// The choice over a block (ApplyFirstN, the engine's path) gives every
+// point the status, candidate and bits the choice gives it alone: the grid,
+// two Helmert operations (a second step after an offset, and one reversed)
+// and an offset over overlapping areas; points in the grid's area outside
+// the grid, in no area, at the poles and the antimeridian, bad input, and
+// points left out.
+TEST(OperationChoice, BlockAsPointByPoint) {
+  std::string why;
+  const auto grid = HorizontalGrid::Open(kConus, &why);
+  ASSERT_NE(grid, nullptr) << why;
+  const zonvert::datum::Ellipsoid clarke{6378206.4, 1 / 294.9786982};
+  const zonvert::datum::Ellipsoid wgs84{6378137.0, 1 / 298.257223563};
+  const auto helmert = std::make_shared<const zonvert::datum::HelmertStep>(
+      zonvert::datum::HelmertParameters{9607, -8, 160, 176, 0.3, -0.2, 0.5, 1.2, 0, 0, 0}, clarke,
+      wgs84);
+  Operation shifted = Offsets("shifted helmert", 3.0, Extent{20.0, -140.0, 50.0, -60.0}, 1.0);
+  RunStep h;
+  h.kind = RunStep::Kind::kHelmert;
+  h.helmert = helmert;
+  shifted.steps.push_back(h);
+  Operation reversed = Ranked("reversed helmert", 4.0, Extent{-90.0, 170.0, 90.0, -170.0}, 1, 0);
+  h.inverse = true;
+  reversed.steps.push_back(h);
+  const std::vector<Operation> candidates = {
+      GridOperation(grid, Extent{37.0, -140.0, 40.0, -94.6}, false), shifted, reversed,
+      Offsets("europe", 8.0, Extent{35.0, -10.0, 60.0, 30.0}, 2.0)};
+  std::vector<double> lon, lat;
+  for (double a = -90; a <= 90; a += 2.5) {
+    for (double o = -180; o <= 180; o += 2.5) {
+      lon.push_back(o);
+      lat.push_back(a);
+    }
+  }
+  const double extra[][2] = {{kNaN, 38.0}, {-98.0, kNaN}, {-98.0, 91.0}, {-180.0, 90.0}};
+  for (const auto& e : extra) {
+    lon.push_back(e[0]);
+    lat.push_back(e[1]);
+  }
+  const size_t n = lon.size();
+  std::unique_ptr<bool[]> active(new bool[n]);
+  for (size_t i = 0; i < n; ++i) active[i] = i % 7 != 3;
+  std::vector<double> x(n, -1.0), y(n, -1.0);
+  std::vector<StepStatus> status(n, StepStatus::kNoConvergence);
+  std::vector<int> used(n, -2);
+  zonvert::datum::ApplyFirstN(candidates, n, lon.data(), lat.data(), active.get(), x.data(),
+                              y.data(), status.data(), used.data());
+  int byCandidate[4] = {0, 0, 0, 0};
+  for (size_t i = 0; i < n; ++i) {
+    SCOPED_TRACE(testing::Message() << lon[i] << ", " << lat[i]);
+    if (!active[i]) {
+      EXPECT_EQ(status[i], StepStatus::kNoConvergence);
+      EXPECT_EQ(used[i], -2);
+      continue;
+    }
+    double x1 = kNaN;
+    double y1 = kNaN;
+    int used1 = -2;
+    const StepStatus status1 =
+        zonvert::datum::ApplyFirst(candidates, lon[i], lat[i], &x1, &y1, &used1);
+    ASSERT_EQ(status[i], status1);
+    EXPECT_EQ(used[i], used1);
+    if (status1 == StepStatus::kOk) {
+      EXPECT_EQ(std::memcmp(&x[i], &x1, sizeof x1), 0);
+      EXPECT_EQ(std::memcmp(&y[i], &y1, sizeof y1), 0);
+      ++byCandidate[used1];
+    }
+  }
+  for (int c = 0; c < 4; ++c) EXPECT_GT(byCandidate[c], 0) << "candidate " << c;
 }
 
 }  // namespace
