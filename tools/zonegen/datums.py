@@ -33,6 +33,7 @@ whose steps are all such rows:
   source, target    EPSG codes of the geographic 2D CRSs
   accuracy          metres; empty where EPSG gives none
   south, west, north, east, area       area of use (first usage) and its name
+                    (EPSG's; EXTENT_NAMES writes out a few clipped ones)
   tx ty tz          helmert: translations, metres
   rx ry rz          rotations, arc-seconds, in the method's own convention
   ds                scale difference, parts per million
@@ -125,6 +126,12 @@ class DatasetError(Exception):
     """A value the registry cannot be written with."""
 
 
+# Extent names the registry writes out in full, by EPSG extent code: names
+# whose clipped last word reads as another word (the extent's description
+# gives the full one).
+EXTENT_NAMES = {2320: "Angola - offshore blocks 7 8 24 + WGC speculative"}
+
+
 def fmt(value):
     """Round-trip text of a double, without a needless '.0'."""
     text = repr(float(value))
@@ -209,15 +216,16 @@ class Dataset:
         return math.degrees(factor)
 
     def area(self, table, code):
+        """The area of use of an object's first usage: bounds and name."""
         row = self.db.execute(
-            "select e.south_lat, e.west_lon, e.north_lat, e.east_lon, e.name from usage u "
+            "select e.south_lat, e.west_lon, e.north_lat, e.east_lon, e.name, e.code from usage u "
             "join extent e on e.auth_name = u.extent_auth_name and e.code = u.extent_code "
             "where u.object_table_name = ? and u.object_auth_name = 'EPSG' "
             "and u.object_code = ? order by u.rowid limit 1", (table, str(code))).fetchone()
         if row is None:
             return dict(south="", west="", north="", east="", area="")
         return dict(south=fmt(row[0]), west=fmt(row[1]), north=fmt(row[2]), east=fmt(row[3]),
-                    area=row[4])
+                    area=EXTENT_NAMES.get(int(row[5]), row[4]))
 
     # ------------------------------------------------------------ CRSs
     def geographic_crss(self):
