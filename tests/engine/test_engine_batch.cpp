@@ -331,6 +331,9 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"spcs27:0405", -118.0},      // Lambert (California V)
       {"merc:wgs84", 0.0},          // Mercator
       {"soldner-berlin", 13.627},   // Cassini-Soldner
+      {"epsg:3005", -126.0},        // Albers equal area (BC Albers)
+      {"bonne-portugal", -8.132},   // Bonne
+      {"epsg:2963", -8.132},        // Bonne, south orientated (westing, southing)
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
@@ -393,7 +396,8 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
 }
 
 // Points outside a family's domain get the statuses of the scalar loops,
-// whichever neighbours share their vector.
+// whichever neighbours share their vector, both ways (the grid cases'
+// "lat, lon" are an easting and northing in metres).
 TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
   struct Case {
     const char* zone;
@@ -409,6 +413,9 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
       {"merc:wgs84", -89.9, 179.0, ZV_OK},
       {"spcs27:0405", 90.0, -118.0, ZV_OK},         // the apex of the cone
       {"spcs27:0405", -90.0, -118.0, ZV_NO_RESULT}, // the pole opposite the apex
+      {"epsg:3005", -90.0, -126.0, ZV_OK},           // Albers reaches both poles
+      {"epsg:3005", 45.0, kNaN, ZV_BAD_INPUT},
+      {"bonne-portugal", -90.0, 100.0, ZV_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
@@ -425,6 +432,36 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
     EXPECT_EQ(status[2], ZV_OK);
     if (c.status != ZV_OK) {
       EXPECT_TRUE(std::isnan(x[1]) && std::isnan(y[1]));
+    }
+    zv_zone_close(zone);
+  }
+  // Grid points outside the image of the ellipsoid, back to the globe,
+  // between the grid points of two good ones.
+  const Case gridCases[] = {
+      {"epsg:3005", 1e6, 5e7, ZV_NO_RESULT},  // Albers: q below -qp, beyond the south pole
+      {"epsg:3005", 1e6, kNaN, ZV_BAD_INPUT},
+      {"epsg:3005", 1e6, 1e6, ZV_OK},
+      {"bonne-portugal", 0.0, 7e6, ZV_NO_RESULT},  // Bonne: beyond the north pole
+      {"bonne-portugal", 0.0, 0.0, ZV_OK},
+  };
+  for (const Case& c : gridCases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    zv_zone* zone = Open(c.zone);
+    ASSERT_NE(zone, nullptr);
+    const double lat[2] = {45.0, 30.0};
+    const double lon[2] = {zone->centralMeridianDeg, zone->centralMeridianDeg + 1.0};
+    double gx[2], gy[2];
+    ASSERT_EQ(zv_to_grid(zone, 2, lat, lon, gx, gy, nullptr), 2u);
+    const double x[3] = {gx[0], c.lat, gx[1]};
+    const double y[3] = {gy[0], c.lon, gy[1]};
+    double back[3], backLon[3];
+    int status[3];
+    EXPECT_EQ(zv_to_geo(zone, 3, x, y, back, backLon, status), c.status == ZV_OK ? 3u : 2u);
+    EXPECT_EQ(status[0], ZV_OK);
+    EXPECT_EQ(status[1], c.status);
+    EXPECT_EQ(status[2], ZV_OK);
+    if (c.status != ZV_OK) {
+      EXPECT_TRUE(std::isnan(back[1]) && std::isnan(backLon[1]));
     }
     zv_zone_close(zone);
   }
