@@ -56,6 +56,27 @@ HWY_INLINE V LatitudeOfDistance(const meridian_exact::Series& s, V m) {
   return hn::Add(mu, cs::SineSeries(s.toPhi, sin2Mu, cos2Mu));
 }
 
+// sin x and cos x for the polar angle's half, |x| within kHalfAngleMax on
+// every lane (a zone's extent: |E| up to 1.5 radians): the Taylor sums of
+// SinCosAccurate without its reduction, which there is x = 0 pi/2 + x
+// exactly, and without its quadrant's swaps, so the same bits as
+// SinCosAccurate; M::SinCos for a vector with a lane beyond.
+inline constexpr double kHalfAngleMax = 0.75;  // radians, below pi/4: the quotient rounds to 0
+template <class M>
+HWY_INLINE void HalfAngleSinCos(V x, V* sinX, V* cosX) {
+  const Tag d;
+  if (HWY_UNLIKELY(!hn::AllTrue(d, hn::Le(AbsV(x), Const(kHalfAngleMax))))) {
+    M::SinCos(d, x, sinX, cosX);
+    return;
+  }
+  const V z = hn::Mul(x, x);
+  *sinX = hn::Add(x, hn::Mul(hn::Mul(x, z), Polynomial(kSinTaylor, z)));
+  const V hz = hn::Mul(Const(0.5), z);
+  const V w = hn::Sub(Const(1.0), hz);
+  *cosX = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
+                             hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z))));
+}
+
 template <class M>
 HWY_INLINE void Forward(const bonne_exact::Constants& k, V lat, V lon, V* x, V* y) {
   const Tag d;
@@ -69,16 +90,18 @@ HWY_INLINE void Forward(const bonne_exact::Constants& k, V lat, V lon, V* x, V* 
   const V sin2 = hn::Mul(hn::Mul(two, sinPhi), cosPhi);
   const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
   const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, cs::SineSeries(s.toMu, sin2, cos2)));
-  const V am = ParallelRadius(s, sinPhi, cosPhi);
   if (k.sinusoidal) {
-    *x = hn::Add(Const(k.x0), hn::Mul(am, dlam));
+    *x = hn::Add(Const(k.x0), hn::Mul(ParallelRadius(s, sinPhi, cosPhi), dlam));
     *y = hn::Add(Const(k.y0), Mphi);
     return;
   }
   const V rho = hn::Add(Const(k.Q), hn::Sub(Const(k.M1), Mphi));  // eq. 19-7
-  const V E = hn::Div(hn::Mul(am, dlam), rho);                 // eq. 19-8
+  // eq. 19-8, E = a m dlam / rho as a cos phi dlam / (sqrt(1 - e^2 sin^2 phi) rho):
+  // one division
+  const V w = hn::Sub(Const(1.0), hn::Mul(Const(s.e2), hn::Mul(sinPhi, sinPhi)));
+  const V E = hn::Div(hn::Mul(hn::Mul(Const(s.a), cosPhi), dlam), hn::Mul(hn::Sqrt(w), rho));
   V halfSin, halfCos;
-  M::SinCos(d, hn::Mul(Const(0.5), E), &halfSin, &halfCos);
+  HalfAngleSinCos<M>(hn::Mul(Const(0.5), E), &halfSin, &halfCos);
   const V sinE = hn::Mul(hn::Mul(two, halfSin), halfCos);
   // eqs. 19-9, 19-10, the northing as (M - M1) + 2 rho sin^2(E/2)
   *x = hn::Add(Const(k.x0), hn::Mul(rho, sinE));
