@@ -11,7 +11,9 @@
 // q / qp, cos beta = sqrt((1 - q/qp)(1 + q/qp)), beta itself by the
 // two-argument arctangent of the two), which only starts Newton's method;
 // the arctangent of eq. 3-12 is the series of conformal::Atanh (|e sin phi|
-// stays below 0.1 for every reference ellipsoid).  Newton's method runs
+// stays below 0.1 for every reference ellipsoid); the polar angle's sine
+// and cosine by the Taylor sums alone while every lane's angle is near 0
+// (SinCosNearZero, the same bits).  Newton's method runs
 // until every lane has stopped, each lane stopping where the scalar loop
 // does.
 //
@@ -34,6 +36,7 @@
 #include "projections/albers_equal_area_exact.h"
 #include "projections/angles.h"
 #include "projections/batch_kernels-inl.h"
+#include "projections/batch_near_zero-inl.h"
 #include "projections/conformal_latitude.h"
 
 HWY_BEFORE_NAMESPACE();
@@ -67,7 +70,7 @@ HWY_INLINE void Forward(const aea_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V rho = hn::IfThenElse(inside, hn::Div(hn::Mul(Const(k.a), root), Const(k.n)), Const(kNaN));
   // eqs. 14-1, 14-2
   V sinTheta, cosTheta;
-  M::SinCos(d, theta, &sinTheta, &cosTheta);
+  SinCosNearZero<M>(theta, &sinTheta, &cosTheta);
   *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
   *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, cosTheta));
 }

@@ -7,7 +7,8 @@
 //
 // Departures from the scalar kernel, each within a unit or two in the last
 // place of what it computes: sin E of eq. 19-9 is 2 sin(E/2) cos(E/2), from
-// the one sine and cosine of E/2 that the northing needs as well; the
+// the one sine and cosine of E/2 that the northing needs as well (by the
+// Taylor sums alone while every lane's E/2 is near 0, SinCosNearZero); the
 // meridian distance's sin 2phi and cos 2phi come from sin phi and cos phi
 // (as the Cassini-Soldner kernel), and sqrt(x^2 + (Q - y)^2) is taken
 // without the library's hypot (no overflow for coordinates below 1e150 m).
@@ -30,6 +31,7 @@
 #include "hwy/highway.h"
 #include "projections/angles.h"
 #include "projections/batch_kernels-inl.h"
+#include "projections/batch_near_zero-inl.h"
 #include "projections/bonne_exact.h"
 #include "projections/meridian_exact.h"
 
@@ -56,27 +58,6 @@ HWY_INLINE V LatitudeOfDistance(const meridian_exact::Series& s, V m) {
   return hn::Add(mu, cs::SineSeries(s.toPhi, sin2Mu, cos2Mu));
 }
 
-// sin x and cos x for the polar angle's half, |x| within kHalfAngleMax on
-// every lane (a zone's extent: |E| up to 1.5 radians): the Taylor sums of
-// SinCosAccurate without its reduction, which there is x = 0 pi/2 + x
-// exactly, and without its quadrant's swaps, so the same bits as
-// SinCosAccurate; M::SinCos for a vector with a lane beyond.
-inline constexpr double kHalfAngleMax = 0.75;  // radians, below pi/4: the quotient rounds to 0
-template <class M>
-HWY_INLINE void HalfAngleSinCos(V x, V* sinX, V* cosX) {
-  const Tag d;
-  if (HWY_UNLIKELY(!hn::AllTrue(d, hn::Le(AbsV(x), Const(kHalfAngleMax))))) {
-    M::SinCos(d, x, sinX, cosX);
-    return;
-  }
-  const V z = hn::Mul(x, x);
-  *sinX = hn::Add(x, hn::Mul(hn::Mul(x, z), Polynomial(kSinTaylor, z)));
-  const V hz = hn::Mul(Const(0.5), z);
-  const V w = hn::Sub(Const(1.0), hz);
-  *cosX = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
-                             hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z))));
-}
-
 template <class M>
 HWY_INLINE void Forward(const bonne_exact::Constants& k, V lat, V lon, V* x, V* y) {
   const Tag d;
@@ -101,7 +82,7 @@ HWY_INLINE void Forward(const bonne_exact::Constants& k, V lat, V lon, V* x, V* 
   const V w = hn::Sub(Const(1.0), hn::Mul(Const(s.e2), hn::Mul(sinPhi, sinPhi)));
   const V E = hn::Div(hn::Mul(hn::Mul(Const(s.a), cosPhi), dlam), hn::Mul(hn::Sqrt(w), rho));
   V halfSin, halfCos;
-  HalfAngleSinCos<M>(hn::Mul(Const(0.5), E), &halfSin, &halfCos);
+  SinCosNearZero<M>(hn::Mul(Const(0.5), E), &halfSin, &halfCos);
   const V sinE = hn::Mul(hn::Mul(two, halfSin), halfCos);
   // eqs. 19-9, 19-10, the northing as (M - M1) + 2 rho sin^2(E/2)
   *x = hn::Add(Const(k.x0), hn::Mul(rho, sinE));
