@@ -10,7 +10,9 @@
 // the one sine and cosine of E/2 that the northing needs as well (by the
 // Taylor sums alone while every lane's E/2 is near 0, SinCosNearZero); the
 // meridian distance's sin 2phi and cos 2phi come from sin phi and cos phi
-// (as the Cassini-Soldner kernel), and sqrt(x^2 + (Q - y)^2) is taken
+// (as the Cassini-Soldner kernel), its forward series is summed as a
+// polynomial in 2 cos 2phi (Constants::toMuInX) in Estrin's order instead
+// of Clenshaw's chain, and sqrt(x^2 + (Q - y)^2) is taken
 // without the library's hypot (no overflow for coordinates below 1e150 m).
 //
 // The standard parallel of exactly 0 (the Sinusoidal) is a property of the
@@ -67,10 +69,11 @@ HWY_INLINE void Forward(const bonne_exact::Constants& k, V lat, V lon, V* x, V* 
   const V dlam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   M::SinCos(d, phi, &sinPhi, &cosPhi);
-  // meridian distance A (phi + sum toMu_j sin 2j phi)
+  // meridian distance A (phi + sum toMu_j sin 2j phi), the sum as sin 2phi
+  // times its polynomial in X = 2 cos 2phi
   const V sin2 = hn::Mul(hn::Mul(two, sinPhi), cosPhi);
-  const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
-  const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, cs::SineSeries(s.toMu, sin2, cos2)));
+  const V X = hn::Mul(two, hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi)));
+  const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, hn::Mul(Polynomial(k.toMuInX, X), sin2)));
   if (k.sinusoidal) {
     *x = hn::Add(Const(k.x0), hn::Mul(ParallelRadius(s, sinPhi, cosPhi), dlam));
     *y = hn::Add(Const(k.y0), Mphi);
