@@ -24,8 +24,8 @@
 // points within 4 degrees of the zone), Soldner Berlin (Cassini-Soldner,
 // Bessel, latitudes 50 to 55, longitudes 11 to 16), BC Albers (Albers
 // equal area, GRS 80, latitudes 48 to 60, longitudes -139 to -114),
-// Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2).  The goal: each batch kernel at
-// most 0.15 times PROJ's time per point.
+// Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2).
+// The goal: each batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
 // vectors of one target at compile time); the library's kernels in it
