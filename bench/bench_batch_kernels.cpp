@@ -22,8 +22,10 @@
 // meridian, latitudes -80 to 84), Mercator on WGS 84 (latitudes -80 to 84,
 // all longitudes), State Plane 1927 California V (Lambert, Clarke 1866,
 // points within 4 degrees of the zone), Soldner Berlin (Cassini-Soldner,
-// Bessel, latitudes 50 to 55, longitudes 11 to 16).  The goal: each batch kernel at
-// most 0.15 times PROJ's time per point.
+// Bessel, latitudes 50 to 55, longitudes 11 to 16), BC Albers (Albers
+// equal area, GRS 80, latitudes 48 to 60, longitudes -139 to -114),
+// Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2).
+// The goal: each batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
 // vectors of one target at compile time); the library's kernels in it
@@ -125,6 +127,27 @@ const Zone<cass_exact::Constants>& Cass() {
                            13.0 + 37.0 / 60.0 + 37.9332 / 3600.0, 40000.0, 10000.0}),
       "+proj=cass +lat_0=52d25'07.1338 +lon_0=13d37'37.9332 +x_0=40000 +y_0=10000 +ellps=bessel",
       50.0, 5.0, 11.0, 5.0, cass_exact::Forward);
+  return zone;
+}
+
+const Zone<aea_exact::Constants>& Aea() {
+  constexpr double kGrs80F = 1.0 / 298.257222101;
+  static const auto zone =
+      MakeZone(aea_exact::Prepare({kWgs84A, kGrs80F, 45.0, -126.0, 50.0, 58.5, 1000000.0, 0.0}),
+               "+proj=aea +lat_0=45 +lat_1=50 +lat_2=58.5 +lon_0=-126 +x_0=1000000 +y_0=0 "
+               "+ellps=GRS80",
+               48.0, 12.0, -139.0, 25.0, aea_exact::Forward);
+  return zone;
+}
+
+const Zone<bonne_exact::Constants>& Bonne() {
+  constexpr double kBesselA = 6377397.155;
+  constexpr double kBesselF = 1.0 / 299.1528128;
+  static const auto zone = MakeZone(
+      bonne_exact::Prepare({kBesselA, kBesselF, 39.0 + 40.0 / 60.0,
+                            -(8.0 + 7.0 / 60.0 + 54.862 / 3600.0), 0.0, 0.0}),
+      "+proj=bonne +lat_1=39d40 +lon_0=-8d07'54.862 +x_0=0 +y_0=0 +ellps=bessel", 37.0, 5.0,
+      -9.6, 3.4, bonne_exact::Forward);
   return zone;
 }
 
@@ -312,6 +335,10 @@ void Register() {
          &batch::Kernels::lccInverse);
   family("cass", Cass(), cass_exact::Forward, cass_exact::Inverse, &batch::Kernels::cassForward,
          &batch::Kernels::cassInverse);
+  family("aea", Aea(), aea_exact::Forward, aea_exact::Inverse, &batch::Kernels::aeaForward,
+         &batch::Kernels::aeaInverse);
+  family("bonne", Bonne(), bonne_exact::Forward, bonne_exact::Inverse,
+         &batch::Kernels::bonneForward, &batch::Kernels::bonneInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

@@ -50,11 +50,6 @@ using conformal::kNewtonTolerance;  // radians: a smaller step leaves an error b
 using conformal::kPoleDeg;
 
 constexpr double kMinConeConstant = 1e-10;  // |n| below this: no cone (n = 0 is a cylinder)
-constexpr double kPoleTolerance = 1e-12;    // relative excess of |q| over qp taken as the pole
-// Newton's method converges quadratically from the series' start (about
-// 1e-9 radian off): two steps reach the last bit, kMaxNewtonSteps caps the
-// loop whatever the input.
-constexpr int kMaxNewtonSteps = 8;
 
 // atanh(e s) / e, s for the sphere.
 double AtanhOverE(double e, double s) { return e > 0.0 ? std::atanh(e * s) / e : s; }

@@ -37,6 +37,13 @@ struct Definition {
 };
 
 inline constexpr int kAuthalicTerms = 3;  // series of the inverse's start, to e^6
+// On the inverse, |q| up to qp (1 + kPoleTolerance) is the pole (the
+// rounding of a point at the pole's radius); beyond, no result.
+inline constexpr double kPoleTolerance = 1e-12;
+// Newton's method on q converges quadratically from the series' start
+// (about 1e-9 radian off): one or two steps reach the last bit,
+// kMaxNewtonSteps caps the loop whatever the input.
+inline constexpr int kMaxNewtonSteps = 8;
 
 struct Constants {
   double a;        // semi-major axis, metres

@@ -12,6 +12,8 @@
 
 #include "hwy/highway.h"
 #include "projections/batch_kernels-inl.h"
+#include "projections/batch_albers-inl.h"
+#include "projections/batch_bonne-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {
@@ -123,6 +125,36 @@ ZONVERT_BATCH_FAMILY(merc, mc, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(lcc, lc, 0.0, k.lon0Deg, k.x0, k.y0)
 #undef ZONVERT_BATCH_FAMILY
 
+// Albers equal area and Bonne have no conformal series: every zone takes
+// the vector kernel.  Padding points: (0, the central meridian) and the
+// false origin for Albers, the origin both ways for Bonne.
+void aeaForward(const aea_exact::Constants& k, size_t n, const double* lat, const double* lon,
+                double* x, double* y) {
+  RunN(k, n, lat, lon, x, y, 0.0, k.lon0Deg,
+       [](const aea_exact::Constants& c, V a, V b, V* p, V* q) {
+         ae::Forward<PortableMath>(c, a, b, p, q);
+       });
+}
+void aeaInverse(const aea_exact::Constants& k, size_t n, const double* x, const double* y,
+                double* lat, double* lon) {
+  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const aea_exact::Constants& c, V a, V b, V* p, V* q) {
+    ae::Inverse<PortableMath>(c, a, b, p, q);
+  });
+}
+void bonneForward(const bonne_exact::Constants& k, size_t n, const double* lat, const double* lon,
+                  double* x, double* y) {
+  RunN(k, n, lat, lon, x, y, k.lat1Deg, k.lon0Deg,
+       [](const bonne_exact::Constants& c, V a, V b, V* p, V* q) {
+         bn::Forward<PortableMath>(c, a, b, p, q);
+       });
+}
+void bonneInverse(const bonne_exact::Constants& k, size_t n, const double* x, const double* y,
+                  double* lat, double* lon) {
+  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const bonne_exact::Constants& c, V a, V b, V* p, V* q) {
+    bn::Inverse<PortableMath>(c, a, b, p, q);
+  });
+}
+
 }  // namespace batch
 }  // namespace HWY_NAMESPACE
 }  // namespace zonvert
@@ -138,7 +170,8 @@ namespace {
   Kernels {                                                                                   \
     NAME, &NS::batch::tmercForward, &NS::batch::tmercInverse, &NS::batch::mercForward,        \
         &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse,              \
-        &NS::batch::cassForward, &NS::batch::cassInverse                                      \
+        &NS::batch::cassForward, &NS::batch::cassInverse, &NS::batch::aeaForward,             \
+        &NS::batch::aeaInverse, &NS::batch::bonneForward, &NS::batch::bonneInverse            \
   }
 
 // The targets compiled in whose instructions this processor has, best
@@ -210,6 +243,8 @@ ZONVERT_BATCH_ENTRY(tmerc)
 ZONVERT_BATCH_ENTRY(merc)
 ZONVERT_BATCH_ENTRY(lcc)
 ZONVERT_BATCH_ENTRY(cass)
+ZONVERT_BATCH_ENTRY(aea)
+ZONVERT_BATCH_ENTRY(bonne)
 #undef ZONVERT_BATCH_ENTRY
 
 #endif  // HWY_ONCE

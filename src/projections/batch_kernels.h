@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <span>
 
+#include "projections/albers_equal_area_exact.h"
+#include "projections/bonne_exact.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
@@ -42,6 +44,10 @@ struct Kernels {
   InverseFn<lcc_exact::Constants> lccInverse;
   ForwardFn<cass_exact::Constants> cassForward;
   InverseFn<cass_exact::Constants> cassInverse;
+  ForwardFn<aea_exact::Constants> aeaForward;
+  InverseFn<aea_exact::Constants> aeaInverse;
+  ForwardFn<bonne_exact::Constants> bonneForward;
+  InverseFn<bonne_exact::Constants> bonneInverse;
 };
 
 // The instruction sets compiled in that this processor runs, best first
@@ -80,3 +86,17 @@ void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon
 void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
               double* lon);
 }  // namespace zonvert::cass_exact
+
+namespace zonvert::aea_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::aea_exact
+
+namespace zonvert::bonne_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::bonne_exact

@@ -68,6 +68,23 @@ Constants Prepare(const Definition& d) {
   k.sinusoidal = std::sin(phi1) == 0.0;
   k.Q = k.sinusoidal ? 0.0 : d.a * ParallelFactor(k.meridian, phi1) / std::sin(phi1);
   k.sign = phi1 < 0.0 ? -1.0 : 1.0;
+  // Clenshaw's recurrence b_j = toMu_j + X b_{j+1} - b_{j+2} (b_7 = b_8 =
+  // 0) carried out on the coefficients of polynomials in X: b_1 is the sum
+  // divided by sin 2phi.
+  constexpr int kTerms = meridian_exact::kOrder;
+  double b1[kTerms] = {};
+  double b2[kTerms] = {};
+  for (int j = kTerms - 1; j >= 0; --j) {
+    double b[kTerms] = {};
+    b[0] = k.meridian.toMu[j];
+    for (int i = 0; i + 1 < kTerms; ++i) b[i + 1] += b1[i];  // X b_{j+1}
+    for (int i = 0; i < kTerms; ++i) b[i] -= b2[i];
+    for (int i = 0; i < kTerms; ++i) {
+      b2[i] = b1[i];
+      b1[i] = b[i];
+    }
+  }
+  for (int i = 0; i < kTerms; ++i) k.toMuInX[i] = b1[i];
   return k;
 }
 

@@ -27,6 +27,10 @@ struct Constants {
   double Q;                         // a m1 / sin phi1, apex to the standard parallel, metres
   double sign;                      // +1 for a northern standard parallel, -1 for a southern
   bool sinusoidal;                  // standard parallel 0: the limit, Sinusoidal
+  // The meridian distance's series sum_j toMu_j sin 2j phi as sin 2phi
+  // times a polynomial in X = 2 cos 2phi, coefficients of X^0 .. X^5 (for
+  // the batch kernel's sum in Estrin's order).
+  double toMuInX[meridian_exact::kOrder];
 };
 
 Constants Prepare(const Definition& d);

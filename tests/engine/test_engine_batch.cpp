@@ -61,6 +61,18 @@ double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
   const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
   return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
 }
+// An Albers radius is a sqrt(C - n q) / n: a unit in the last place of
+// C - n q (of the size of C) moves it by that of a^2 C / (2 n^2 rho),
+// large where the cone's radius is short (near its pole).
+double FormulaScale(const aea_exact::Constants& k, double x, double y) {
+  const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
+  const double underRoot = rho > 0.0 ? k.a * k.a * std::fabs(k.C) / (2.0 * k.n * k.n * rho) : 0.0;
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho, underRoot});
+}
+double FormulaScale(const bonne_exact::Constants& k, double x, double y) {
+  const double rho = std::hypot(x - k.x0, k.Q - (y - k.y0));  // Q + M1 - M
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.Q), std::fabs(k.M1), rho});
+}
 template <typename Constants>
 double ForwardTolerance(const Constants& k, double x, double y) {
   // a coordinate that is not a number (the other one's longitude was not)
@@ -123,7 +135,28 @@ ZONVERT_TEST_FAMILY(tmerc_exact, tmerc)
 ZONVERT_TEST_FAMILY(merc_exact, merc)
 ZONVERT_TEST_FAMILY(lcc_exact, lcc)
 ZONVERT_TEST_FAMILY(cass_exact, cass)
+ZONVERT_TEST_FAMILY(aea_exact, aea)
+ZONVERT_TEST_FAMILY(bonne_exact, bonne)
 #undef ZONVERT_TEST_FAMILY
+
+// The inverse's tolerance at the grid point (x, y) whose scalar result is
+// p: kInverseTolDeg, or, where the result is ill-conditioned (an Albers
+// latitude near a pole, where q(phi) is flat: a unit in the last place of
+// the grid point moves it by some 1e-6 degrees), the change of the scalar
+// result when the point moves by the forward tolerance.
+template <typename Constants>
+double InverseTolerance(const Constants& k, double x, double y, const GeoPoint& p) {
+  const double step = ForwardTolerance(k, x, y);
+  double tolerance = kInverseTolDeg;
+  for (const auto& [dx, dy] : {std::pair{step, 0.0}, std::pair{-step, 0.0}, std::pair{0.0, step},
+                               std::pair{0.0, -step}}) {
+    const GeoPoint moved = Family<Constants>::Inverse(k, x + dx, y + dy);
+    if (std::isfinite(moved.lat) && std::isfinite(moved.lon)) {
+      tolerance = std::max({tolerance, std::fabs(moved.lat - p.lat), std::fabs(moved.lon - p.lon)});
+    }
+  }
+  return tolerance;
+}
 
 // Zones and points compared, and the largest forward difference in metres
 // and in units in the last place of the formula's scale (printed: the
@@ -133,6 +166,9 @@ struct Counts {
   size_t points = 0;
   double worstM = 0.0;
   double worstUlps = 0.0;
+  double worstDeg = 0.0;      // inverse, where the latitude is well-conditioned
+  size_t illConditioned = 0;  // inverse points beyond it, held to their conditioning
+  double worstIllDeg = 0.0;
 };
 
 // Points around the zone's central meridian (latitudes -80..84, within
@@ -184,8 +220,19 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
       if (std::isfinite(sx[i]) && std::isfinite(sy[i])) {
         const GeoPoint p = F::Inverse(k, sx[i], sy[i]);
         if (std::isfinite(p.lat)) {
-          EXPECT_NEAR(lat2[i], p.lat, kInverseTolDeg);
-          EXPECT_NEAR(lon2[i], p.lon, kInverseTolDeg);
+          const double difference =
+              std::max(std::fabs(lat2[i] - p.lat), std::fabs(lon2[i] - p.lon));
+          const double tolerance = difference <= kInverseTolDeg
+                                       ? kInverseTolDeg
+                                       : InverseTolerance(k, sx[i], sy[i], p);
+          EXPECT_NEAR(lat2[i], p.lat, tolerance);
+          EXPECT_NEAR(lon2[i], p.lon, tolerance);
+          if (difference > kInverseTolDeg) {
+            ++counts->illConditioned;
+            counts->worstIllDeg = std::max(counts->worstIllDeg, difference);
+          } else {
+            counts->worstDeg = std::max(counts->worstDeg, difference);
+          }
         }
       }
     }
@@ -203,10 +250,12 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 }
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
-// Transverse Mercator, Mercator, Lambert or Cassini-Soldner.
+// Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
+// area or Bonne, and the cases of the last two that no catalogue zone
+// takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass;
+  Counts tmerc, merc, lcc, cass, aea, bonne;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -222,19 +271,50 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &lcc);
     } else if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &cass);
+    } else if (const auto* k = std::get_if<aea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &aea);
+    } else if (const auto* k = std::get_if<bonne_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &bonne);
     }
     zv_zone_close(zone);
   }
+  // Albers: a sphere (no atanh term), one standard parallel, a southern
+  // cone (n < 0); Bonne: the standard parallel 0 (the Sinusoidal), a
+  // southern one (the signs reversed), one near the equator (Q large)
+  constexpr double kA = 6378137.0, kF = 1.0 / 298.257222101;
+  const aea_exact::Definition albers[] = {
+      {kA, 0.0, 40.0, -96.0, 29.5, 45.5, 0.0, 0.0},
+      {kA, kF, 24.0, -84.0, 24.0, 24.0, 400000.0, 0.0},
+      {kA, kF, 0.0, 132.0, -18.0, -36.0, 0.0, 0.0},
+  };
+  for (const aea_exact::Definition& d : albers) {
+    SCOPED_TRACE("aea " + std::to_string(d.lat1Deg) + " " + std::to_string(d.lat2Deg));
+    CompareWithScalar(aea_exact::Prepare(d), d.lon0Deg, random, &aea);
+  }
+  const bonne_exact::Definition bonnes[] = {
+      {kA, kF, 0.0, 10.0, 500000.0, 0.0},
+      {kA, kF, -35.0, 150.0, 0.0, 0.0},
+      {kA, kF, 0.5, 0.0, 0.0, 0.0},
+  };
+  for (const bonne_exact::Definition& d : bonnes) {
+    SCOPED_TRACE("bonne " + std::to_string(d.lat1Deg));
+    CompareWithScalar(bonne_exact::Prepare(d), d.lon0Deg, random, &bonne);
+  }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
-                                std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
-    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp)\n", name,
-                c.zones, c.points, c.worstM, c.worstUlps);
+                                std::pair{"lcc", lcc}, std::pair{"cass", cass},
+                                std::pair{"aea", aea}, std::pair{"bonne", bonne}}) {
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp), "
+                "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
+                name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
+                c.worstIllDeg);
   }
   // the catalogue holds zones of each family
   EXPECT_GT(tmerc.zones, 0u);
   EXPECT_GT(merc.zones, 0u);
   EXPECT_GT(lcc.zones, 0u);
   EXPECT_GT(cass.zones, 0u);
+  EXPECT_GT(aea.zones, std::size(albers));
+  EXPECT_GT(bonne.zones, std::size(bonnes));
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
@@ -251,6 +331,9 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"spcs27:0405", -118.0},      // Lambert (California V)
       {"merc:wgs84", 0.0},          // Mercator
       {"soldner-berlin", 13.627},   // Cassini-Soldner
+      {"epsg:3005", -126.0},        // Albers equal area (BC Albers)
+      {"bonne-portugal", -8.132},   // Bonne
+      {"epsg:2963", -8.132},        // Bonne, south orientated (westing, southing)
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
@@ -313,7 +396,8 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
 }
 
 // Points outside a family's domain get the statuses of the scalar loops,
-// whichever neighbours share their vector.
+// whichever neighbours share their vector, both ways (the grid cases'
+// "lat, lon" are an easting and northing in metres).
 TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
   struct Case {
     const char* zone;
@@ -329,6 +413,9 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
       {"merc:wgs84", -89.9, 179.0, ZV_OK},
       {"spcs27:0405", 90.0, -118.0, ZV_OK},         // the apex of the cone
       {"spcs27:0405", -90.0, -118.0, ZV_NO_RESULT}, // the pole opposite the apex
+      {"epsg:3005", -90.0, -126.0, ZV_OK},           // Albers reaches both poles
+      {"epsg:3005", 45.0, kNaN, ZV_BAD_INPUT},
+      {"bonne-portugal", -90.0, 100.0, ZV_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
@@ -345,6 +432,36 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
     EXPECT_EQ(status[2], ZV_OK);
     if (c.status != ZV_OK) {
       EXPECT_TRUE(std::isnan(x[1]) && std::isnan(y[1]));
+    }
+    zv_zone_close(zone);
+  }
+  // Grid points outside the image of the ellipsoid, back to the globe,
+  // between the grid points of two good ones.
+  const Case gridCases[] = {
+      {"epsg:3005", 1e6, 5e7, ZV_NO_RESULT},  // Albers: q below -qp, beyond the south pole
+      {"epsg:3005", 1e6, kNaN, ZV_BAD_INPUT},
+      {"epsg:3005", 1e6, 1e6, ZV_OK},
+      {"bonne-portugal", 0.0, 7e6, ZV_NO_RESULT},  // Bonne: beyond the north pole
+      {"bonne-portugal", 0.0, 0.0, ZV_OK},
+  };
+  for (const Case& c : gridCases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    zv_zone* zone = Open(c.zone);
+    ASSERT_NE(zone, nullptr);
+    const double lat[2] = {45.0, 30.0};
+    const double lon[2] = {zone->centralMeridianDeg, zone->centralMeridianDeg + 1.0};
+    double gx[2], gy[2];
+    ASSERT_EQ(zv_to_grid(zone, 2, lat, lon, gx, gy, nullptr), 2u);
+    const double x[3] = {gx[0], c.lat, gx[1]};
+    const double y[3] = {gy[0], c.lon, gy[1]};
+    double back[3], backLon[3];
+    int status[3];
+    EXPECT_EQ(zv_to_geo(zone, 3, x, y, back, backLon, status), c.status == ZV_OK ? 3u : 2u);
+    EXPECT_EQ(status[0], ZV_OK);
+    EXPECT_EQ(status[1], c.status);
+    EXPECT_EQ(status[2], ZV_OK);
+    if (c.status != ZV_OK) {
+      EXPECT_TRUE(std::isnan(back[1]) && std::isnan(backLon[1]));
     }
     zv_zone_close(zone);
   }
