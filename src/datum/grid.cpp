@@ -104,6 +104,7 @@ class NodeGrid final : public HorizontalGrid {
         values_.insert(values_.end(), g.shifts.begin(), g.shifts.end());
       }
       g.shifts = std::vector<float>();  // held in values_ from here on
+      p.parent = g.parent;
       if (g.parent < 0) {
         roots_.push_back(static_cast<int>(i));
       } else {
@@ -258,7 +259,7 @@ StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
 
 void HorizontalGrid::ForwardN(size_t n, const double* lonDeg, const double* latDeg,
                               double* outLon, double* outLat, StepStatus* status) const {
-  if (batch_ != nullptr) {
+  if (batch_ != nullptr && batch_->cellCount <= grid_batch::kMaxBatchSubgrids) {
     grid_batch::KernelsFor(n).forward(*batch_, n, lonDeg, latDeg, outLon, outLat, status);
     return;
   }
@@ -272,7 +273,7 @@ void HorizontalGrid::ForwardN(size_t n, const double* lonDeg, const double* latD
 
 void HorizontalGrid::InverseN(size_t n, const double* lonDeg, const double* latDeg,
                               double* outLon, double* outLat, StepStatus* status) const {
-  if (batch_ != nullptr) {
+  if (batch_ != nullptr && batch_->cellCount <= grid_batch::kMaxBatchSubgrids) {
     grid_batch::KernelsFor(n).inverse(*batch_, n, lonDeg, latDeg, outLon, outLat, status);
     return;
   }

@@ -102,61 +102,51 @@ HWY_INLINE Mask Shift(const Grid& g, Mask active, V lon, V lat, V* dLon, V* dLat
     cols = Const(c.cols);
     index = hn::Add(Const(c.offset),
                     hn::Mul(two, hn::Add(hn::Mul(hn::Sub(row, one), cols), hn::Sub(col, one))));
-  } else if (g.cellCount == 1) {
-    // One subgrid: ReadOf (datum/grid_batch.h) lane by lane.
-    const Cells& c = g.cells[0];
-    V x = hn::Mul(hn::Sub(lon, Const(c.west)), Const(c.perLon));
-    V y = hn::Mul(hn::Sub(lat, Const(c.south)), Const(c.perLat));
-    held = hn::And(hn::And(hn::Ge(x, Const(c.xLow)), hn::Le(x, Const(c.xHigh))),
-                   hn::And(hn::Ge(y, Const(c.yLow)), hn::Le(y, Const(c.yHigh))));
-    held = hn::And(held, active);
-    const V xMax = Const(c.xMax);
-    const V yMax = Const(c.yMax);
+  } else {
+    // SelectCells with masks: the subgrids in the order of their indices
+    // (a parent precedes its children), a lane moving into a subgrid that
+    // holds it when it stands in that subgrid's parent (none for a
+    // top-level one).  A lane so takes the first top-level subgrid that
+    // holds it, then the first child that holds it, level by level: the
+    // scalar step's choice.  It keeps the grid coordinates of the subgrid
+    // it stands in, and that subgrid's numbers.
+    V at = Const(-1.0);  // the subgrid of each lane, -1 for none
+    V x = zero, y = zero;
+    V xMax = one, yMax = one, lastCol = zero, lastRow = zero, offset = zero;
+    cols = two;
+    for (size_t i = 0; i < g.cellCount; ++i) {
+      const Cells& c = g.cells[i];
+      const Mask candidates = hn::And(active, hn::Eq(at, Const(c.parent)));
+      if (hn::AllFalse(d, candidates)) continue;
+      const V xi = hn::Mul(hn::Sub(lon, Const(c.west)), Const(c.perLon));
+      const V yi = hn::Mul(hn::Sub(lat, Const(c.south)), Const(c.perLat));
+      const Mask holds = hn::And(hn::And(hn::Ge(xi, Const(c.xLow)), hn::Le(xi, Const(c.xHigh))),
+                                 hn::And(hn::Ge(yi, Const(c.yLow)), hn::Le(yi, Const(c.yHigh))));
+      const Mask move = hn::And(candidates, holds);
+      at = hn::IfThenElse(move, Const(static_cast<double>(i)), at);
+      x = hn::IfThenElse(move, xi, x);
+      y = hn::IfThenElse(move, yi, y);
+      xMax = hn::IfThenElse(move, Const(c.xMax), xMax);
+      yMax = hn::IfThenElse(move, Const(c.yMax), yMax);
+      lastCol = hn::IfThenElse(move, Const(c.cols - 2.0), lastCol);
+      lastRow = hn::IfThenElse(move, Const(c.rows - 2.0), lastRow);
+      offset = hn::IfThenElse(move, Const(c.offset), offset);
+      cols = hn::IfThenElse(move, Const(c.cols), cols);
+    }
+    held = hn::Ge(at, zero);
+    // ReadOf (datum/grid_batch.h) lane by lane; a lane not held reads the
+    // first cell of a subgrid of 2 x 2 nodes or more.
     x = hn::IfThenElse(held, x, zero);
     y = hn::IfThenElse(held, y, zero);
     x = hn::IfThenElse(hn::Lt(x, zero), zero, x);
     x = hn::IfThenElse(hn::Lt(xMax, x), xMax, x);
     y = hn::IfThenElse(hn::Lt(y, zero), zero, y);
     y = hn::IfThenElse(hn::Lt(yMax, y), yMax, y);
-    const V col = hn::IfThenElse(hn::Lt(x, xMax), Whole(x), Const(c.cols - 2.0));
-    const V row = hn::IfThenElse(hn::Lt(y, yMax), Whole(y), Const(c.rows - 2.0));
+    const V col = hn::IfThenElse(hn::Lt(x, xMax), Whole(x), lastCol);
+    const V row = hn::IfThenElse(hn::Lt(y, yMax), Whole(y), lastRow);
     X = hn::Sub(x, col);
     Y = hn::Sub(y, row);
-    cols = Const(c.cols);
-    index = hn::Add(Const(c.offset), hn::Mul(two, hn::Add(hn::Mul(row, cols), col)));
-  } else {
-    // Several subgrids: each lane's subgrid and cell chosen on its own
-    // (SelectCells, ReadOf), the interpolation below in vectors.
-    const size_t lanes = hn::Lanes(d);
-    HWY_ALIGN double pLon[kMaxLanes], pLat[kMaxLanes], pActive[kMaxLanes];
-    HWY_ALIGN double pIndex[kMaxLanes], pX[kMaxLanes], pY[kMaxLanes], pCols[kMaxLanes],
-        pHeld[kMaxLanes];
-    hn::Store(lon, d, pLon);
-    hn::Store(lat, d, pLat);
-    hn::Store(hn::IfThenElseZero(active, one), d, pActive);
-    for (size_t i = 0; i < lanes; ++i) {
-      pIndex[i] = g.cells[0].offset;
-      pX[i] = 0.0;
-      pY[i] = 0.0;
-      pCols[i] = g.cells[0].cols;
-      pHeld[i] = 0.0;
-      if (pActive[i] == 0.0) continue;
-      double x = 0.0, y = 0.0;
-      const int s = ::zonvert::datum::grid_batch::SelectCells(g, pLon[i], pLat[i], &x, &y);
-      if (s < 0) continue;
-      const Cells& c = g.cells[s];
-      const CellRead at = ::zonvert::datum::grid_batch::ReadOf(c, x, y);
-      pIndex[i] = static_cast<double>(at.index);
-      pX[i] = at.X;
-      pY[i] = at.Y;
-      pCols[i] = c.cols;
-      pHeld[i] = 1.0;
-    }
-    held = hn::Eq(hn::Load(d, pHeld), one);
-    index = hn::Load(d, pIndex);
-    X = hn::Load(d, pX);
-    Y = hn::Load(d, pY);
-    cols = hn::Load(d, pCols);
+    index = hn::Add(offset, hn::Mul(two, hn::Add(hn::Mul(row, cols), col)));
   }
   // The four corners of both shifts: (row, col), (row, col + 1), (row + 1,
   // col), (row + 1, col + 1); latitude shift first, longitude second.

@@ -15,9 +15,11 @@
 // value.  A longitude outside the grid is tried a whole turn east, then
 // west, as the scalar step does.
 //
-// The subgrid of a point of a grid of several subgrids is chosen point by
-// point (SelectCells, the scalar step's own choice); the interpolation that
-// follows is vectorised.
+// The subgrid of a point is chosen with masks over the subgrids in order,
+// as SelectCells (the scalar step's choice) chooses it, so the time of a
+// vector grows with the number of subgrids whose parent holds one of its
+// points: HorizontalGrid runs a grid of more than kMaxBatchSubgrids subgrids
+// point by point.
 #pragma once
 
 #include <cstddef>
@@ -57,9 +59,14 @@ struct Cells {
   std::int32_t cols;
   std::int32_t rows;
   std::uint32_t offset;   // index of its first value in Grid::values
+  int parent;             // kNodes: the index of its parent, -1 for a top-level one
   const int* children;    // kNodes: its child subgrids, in order
   std::size_t childCount;
 };
+
+// The most subgrids of a grid that HorizontalGrid::ForwardN and InverseN
+// run through the kernels.
+inline constexpr std::size_t kMaxBatchSubgrids = 16;
 
 // A grid of nodes held in memory, immutable while shifts run through it.
 struct Grid {

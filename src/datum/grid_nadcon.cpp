@@ -91,6 +91,7 @@ class NadconGrid final : public HorizontalGrid {
     cells_.cols = area.columnCount;
     cells_.rows = area.rowCount;
     cells_.offset = 0;
+    cells_.parent = -1;
     cells_.children = nullptr;
     cells_.childCount = 0;
     view_.layout = grid_batch::Layout::kNadcon;

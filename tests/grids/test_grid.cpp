@@ -714,12 +714,41 @@ struct BatchFixture {
   unsigned mustMeet;  // the scalar statuses the points must reach
 };
 
+// TwoSubgrids with a second child (after the first, to the west) and a
+// grandchild inside the first child: the choice goes two levels down.
+std::vector<FixtureSubgrid> ThreeLevels() {
+  std::vector<FixtureSubgrid> g = TwoSubgrids();
+  FixtureSubgrid sibling = g[1];
+  sibling.name = "SIBLING";
+  sibling.sLat = 52 * 3600.0;
+  sibling.nLat = 53.5 * 3600.0;
+  sibling.eLong = -11.5 * 3600.0;
+  sibling.wLong = -10.5 * 3600.0;
+  sibling.latInc = sibling.longInc = 900;
+  FixtureSubgrid grand = g[1];
+  grand.name = "GRAND";
+  grand.parent = "CHILD";
+  grand.sLat = 51.25 * 3600.0;
+  grand.nLat = 51.75 * 3600.0;
+  grand.eLong = -12.75 * 3600.0;
+  grand.wLong = -12.25 * 3600.0;
+  grand.latInc = grand.longInc = 225;
+  grand.shift = [](double lon, double lat, float* la, float* lo) {
+    *la = static_cast<float>(ParentLat(lon, lat) + 2 * kChildExtraLat + 0.01 * lon * lat);
+    *lo = static_cast<float>(ParentLonWest(lon, lat));
+  };
+  g.push_back(sibling);
+  g.push_back(grand);
+  return g;
+}
+
 TEST(GridBatch, Ntv2AndGeoTiffFixturesGiveTheScalarBitsOnEveryTarget) {
   const std::vector<FixtureSubgrid> two = TwoSubgrids();
   const unsigned usual = Met(StepStatus::kOk) | Met(StepStatus::kOutside) | Met(StepStatus::kNoResult);
   const BatchFixture kFixtures[] = {
       {"NTv2, parent and child", two, false, usual},
       {"NTv2, one subgrid", {two[0]}, false, usual},
+      {"NTv2, two children and a grandchild", ThreeLevels(), false, usual},
       {"GeoTIFF, parent and child", two, true, usual},
       {"GeoTIFF, one subgrid", {two[0]}, true, usual},
       {"NTv2, shifts rougher than the spacing", {RoughSubgrid()}, false,
@@ -738,6 +767,7 @@ TEST(GridBatch, Ntv2AndGeoTiffFixturesGiveTheScalarBitsOnEveryTarget) {
     std::vector<double> lon, lat;
     AddPointsAround(grid->Bounds(), &lon, &lat);
     AddPointsAround({51.0, 12.0, 52.0, 13.0}, &lon, &lat);  // the child's edges
+    AddPointsAround({51.25, 12.25, 51.75, 12.75}, &lon, &lat);  // the grandchild's
     for (const ShiftCase& c : kFixtureCases) {
       lon.push_back(c.lon);
       lat.push_back(c.lat);
