@@ -9,8 +9,16 @@
 //                                          when neither is set
 //   grids/nadcon/DIRECTION/zonvert         the shipped conus.las/.los through
 //                                          HorizontalGrid (the engine's code)
+//   grids/FORMAT/DIRECTION/zonvert-batch  the same grids through ForwardN /
+//                                          InverseN (the batch kernels of
+//                                          datum/grid_batch.h, the
+//                                          instruction set this processor
+//                                          runs best): all the points per
+//                                          iteration, the time per point in
+//                                          the counter per_point
 // Points: a fixed pseudo-random set over the inner 96% of the grid's
-// extent, in random order; one iteration shifts one point.
+// extent, in random order; one iteration of the other rows shifts one
+// point.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -87,6 +95,35 @@ void RunZonvert(benchmark::State& state, const std::string& format, bool forward
   }
 }
 
+void RunZonvertBatch(benchmark::State& state, const std::string& format, bool forward) {
+  const std::string path = GridPath(format);
+  std::string why = "no grid given (see the top of bench_grids.cpp)";
+  const auto grid = path.empty() ? nullptr : HorizontalGrid::Open(path, &why);
+  if (grid == nullptr) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const std::vector<Point> points = PointsOver(grid->Bounds());
+  std::vector<double> lon, lat;
+  for (const Point& p : points) {
+    lon.push_back(p.lon);
+    lat.push_back(p.lat);
+  }
+  std::vector<double> outLon(kPointCount), outLat(kPointCount);
+  std::vector<zonvert::datum::StepStatus> status(kPointCount);
+  for (auto _ : state) {
+    if (forward) {
+      grid->ForwardN(kPointCount, lon.data(), lat.data(), outLon.data(), outLat.data(), status.data());
+    } else {
+      grid->InverseN(kPointCount, lon.data(), lat.data(), outLon.data(), outLat.data(), status.data());
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPointCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 #if defined(ZONVERT_HAVE_PROJ)
 void RunProj(benchmark::State& state, const std::string& format, bool forward) {
   const std::string path = GridPath(format);
@@ -125,6 +162,10 @@ void Register() {
       benchmark::RegisterBenchmark((name + "/zonvert").c_str(), [format, forward](benchmark::State& s) {
         RunZonvert(s, format, forward);
       });
+      benchmark::RegisterBenchmark((name + "/zonvert-batch").c_str(),
+                                   [format, forward](benchmark::State& s) {
+                                     RunZonvertBatch(s, format, forward);
+                                   });
 #if defined(ZONVERT_HAVE_PROJ)
       if (std::string(format) != "nadcon") {
         benchmark::RegisterBenchmark((name + "/proj").c_str(), [format, forward](benchmark::State& s) {

@@ -62,18 +62,28 @@ bool FileExists(const std::string& path) {
 
 using detail::Subgrid;
 
+// Grid coordinates x = (lon - west) / dLon, y = (lat - south) / dLat
+// (multiplied by the reciprocals); a subgrid holds a point when xLow <= x
+// <= xHigh and yLow <= y <= yHigh: its closed extent widened by kEdgeSlack
+// of the sum of its spacings on every side (as PROJ tests extents), so
+// that a point a rounding off an edge, or on a child's edge that is a node
+// line of its parent, is held.  The nodes of all subgrids lie in one array,
+// the batch kernels' (datum/grid_batch.h) as well as the scalar shift's.
 class NodeGrid final : public HorizontalGrid {
  public:
   NodeGrid(const char* format, std::vector<Subgrid> subgrids)
       : format_(format), subgrids_(std::move(subgrids)) {
     children_.resize(subgrids_.size());
-    prepared_.resize(subgrids_.size());
+    cells_.resize(subgrids_.size());
+    std::size_t values = 0;
+    for (const Subgrid& g : subgrids_) values += g.shifts.size();
+    if (subgrids_.size() > 1) values_.reserve(values);
     for (std::size_t i = 0; i < subgrids_.size(); ++i) {
       Subgrid& g = subgrids_[i];
       g.east = g.west + (g.cols - 1) * g.dLon;
       g.north = g.south + (g.rows - 1) * g.dLat;
       const double slack = kEdgeSlack * (g.dLon + g.dLat);
-      Prepared& p = prepared_[i];
+      grid_batch::Cells& p = cells_[i];
       p.west = g.west;
       p.south = g.south;
       p.perLon = 1.0 / g.dLon;
@@ -86,7 +96,15 @@ class NodeGrid final : public HorizontalGrid {
       p.yHigh = p.yMax + slack * p.perLat;
       p.cols = g.cols;
       p.rows = g.rows;
-      p.z = g.shifts.data();
+      // Below 2^27 in all (kMaxGridNodes).
+      p.offset = static_cast<std::uint32_t>(values_.size());
+      if (subgrids_.size() == 1) {
+        values_ = std::move(g.shifts);
+      } else {
+        values_.insert(values_.end(), g.shifts.begin(), g.shifts.end());
+      }
+      g.shifts = std::vector<float>();  // held in values_ from here on
+      p.parent = g.parent;
       if (g.parent < 0) {
         roots_.push_back(static_cast<int>(i));
       } else {
@@ -94,9 +112,18 @@ class NodeGrid final : public HorizontalGrid {
       }
     }
     for (std::size_t i = 0; i < subgrids_.size(); ++i) {
-      prepared_[i].firstChild = children_[i].empty() ? nullptr : children_[i].data();
-      prepared_[i].childCount = children_[i].size();
+      cells_[i].children = children_[i].empty() ? nullptr : children_[i].data();
+      cells_[i].childCount = children_[i].size();
     }
+    view_.layout = grid_batch::Layout::kNodes;
+    view_.cells = cells_.data();
+    view_.cellCount = cells_.size();
+    view_.roots = roots_.data();
+    view_.rootCount = roots_.size();
+    view_.values = values_.data();
+    view_.nadconStart = firstEstimate_ == FirstEstimate::kNadcon;
+    view_.keepOffGrid = offGrid_ == OffGrid::kKeepEstimate;
+    batch_ = &view_;
     double south = 0.0, west = 0.0, north = 0.0, east = 0.0;
     bool first = true;
     for (const int root : roots_) {
@@ -115,68 +142,12 @@ class NodeGrid final : public HorizontalGrid {
   const char* Format() const override { return format_; }
 
  private:
-  // What a shift needs of a subgrid, worked out once.  Grid coordinates
-  // x = (lon - west) / dLon, y = (lat - south) / dLat (multiplied by the
-  // reciprocals); a subgrid holds a point when xLow <= x <= xHigh and
-  // yLow <= y <= yHigh: its closed extent widened by kEdgeSlack of the sum
-  // of its spacings on every side (as PROJ tests extents), so that a point
-  // a rounding off an edge, or on a child's edge that is a node line of
-  // its parent, is held.  A NaN fails every test.
-  struct Prepared {
-    double west, south, perLon, perLat;
-    double xLow, yLow, xHigh, yHigh, xMax, yMax;
-    std::int32_t cols, rows;
-    const float* z;
-    const int* firstChild;
-    std::size_t childCount;
-  };
-
-  bool Holds(const Prepared& p, double lon, double lat, double* x, double* y) const {
-    *x = (lon - p.west) * p.perLon;
-    *y = (lat - p.south) * p.perLat;
-    return *x >= p.xLow && *x <= p.xHigh && *y >= p.yLow && *y <= p.yHigh;
-  }
-
   StepStatus Shift(double lon, double lat, double* dLon, double* dLat) const {
-    const Prepared* grid = nullptr;
     double x = 0.0, y = 0.0;
-    for (const int root : roots_) {
-      if (Holds(prepared_[static_cast<std::size_t>(root)], lon, lat, &x, &y)) {
-        grid = &prepared_[static_cast<std::size_t>(root)];
-        break;
-      }
-    }
-    if (grid == nullptr) return StepStatus::kOutside;
-    // Down to the densest subgrid; each step goes one level deeper in a
-    // tree of finitely many subgrids.
-    for (std::size_t k = 0; k < grid->childCount;) {
-      const Prepared& child = prepared_[static_cast<std::size_t>(grid->firstChild[k])];
-      double cx = 0.0, cy = 0.0;
-      if (Holds(child, lon, lat, &cx, &cy)) {
-        grid = &child;
-        x = cx;
-        y = cy;
-        k = 0;
-      } else {
-        ++k;
-      }
-    }
-    // A point in the slack beyond an edge is taken onto it; on the last
-    // column or row the last cell serves (X or Y is 1).
-    x = std::clamp(x, 0.0, grid->xMax);
-    y = std::clamp(y, 0.0, grid->yMax);
-    const int col = x < grid->xMax ? static_cast<int>(x) : grid->cols - 2;
-    const int row = y < grid->yMax ? static_cast<int>(y) : grid->rows - 2;
-    const float* lower =
-        grid->z + 2 * (static_cast<std::size_t>(row) * static_cast<std::size_t>(grid->cols) +
-                       static_cast<std::size_t>(col));
-    const float* upper = lower + 2 * static_cast<std::size_t>(grid->cols);
-    const double X = x - col;
-    const double Y = y - row;
-    *dLat = NadconBilinear(lower[0], lower[2], upper[0], upper[2], X, Y) *
-            units::kArcSecondsToDegrees;
-    *dLon = NadconBilinear(lower[1], lower[3], upper[1], upper[3], X, Y) *
-            units::kArcSecondsToDegrees;
+    const int chosen = grid_batch::SelectCells(view_, lon, lat, &x, &y);
+    if (chosen < 0) return StepStatus::kOutside;
+    const grid_batch::Cells& cells = cells_[static_cast<std::size_t>(chosen)];
+    grid_batch::ShiftInCell(view_, cells, grid_batch::ReadOf(cells, x, y), dLon, dLat);
     return StepStatus::kOk;
   }
 
@@ -200,10 +171,12 @@ class NodeGrid final : public HorizontalGrid {
   }
 
   const char* format_;
-  std::vector<Subgrid> subgrids_;
-  std::vector<Prepared> prepared_;
+  std::vector<Subgrid> subgrids_;  // extents and names; the nodes are in values_
+  std::vector<grid_batch::Cells> cells_;
   std::vector<int> roots_;
   std::vector<std::vector<int>> children_;
+  std::vector<float> values_;
+  grid_batch::Grid view_;
 };
 
 }  // namespace
@@ -282,6 +255,34 @@ StepStatus HorizontalGrid::Inverse(double lonDeg, double latDeg, double* outLon,
     return StepStatus::kOk;
   }
   return StepStatus::kOutside;
+}
+
+void HorizontalGrid::ForwardN(size_t n, const double* lonDeg, const double* latDeg,
+                              double* outLon, double* outLat, StepStatus* status) const {
+  if (batch_ != nullptr && batch_->cellCount <= grid_batch::kMaxBatchSubgrids) {
+    grid_batch::KernelsFor(n).forward(*batch_, n, lonDeg, latDeg, outLon, outLat, status);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    double x = 0.0, y = 0.0;
+    status[i] = Forward(lonDeg[i], latDeg[i], &x, &y);
+    outLon[i] = x;
+    outLat[i] = y;
+  }
+}
+
+void HorizontalGrid::InverseN(size_t n, const double* lonDeg, const double* latDeg,
+                              double* outLon, double* outLat, StepStatus* status) const {
+  if (batch_ != nullptr && batch_->cellCount <= grid_batch::kMaxBatchSubgrids) {
+    grid_batch::KernelsFor(n).inverse(*batch_, n, lonDeg, latDeg, outLon, outLat, status);
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    double x = 0.0, y = 0.0;
+    status[i] = Inverse(lonDeg[i], latDeg[i], &x, &y);
+    outLon[i] = x;
+    outLat[i] = y;
+  }
 }
 
 StepStatus HorizontalGrid::ForwardAt(double lonDeg, double latDeg, double* outLon,

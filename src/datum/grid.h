@@ -20,9 +20,11 @@
 // is immutable: any number of threads may shift through it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "datum/grid_batch.h"
 #include "datum/inverse.h"
 #include "datum/step.h"
 
@@ -51,6 +53,20 @@ class HorizontalGrid {
   // The inverse by iteration (datum/inverse.h); statuses as Forward, and
   // kNoConvergence when the iteration does not converge.
   StepStatus Inverse(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+
+  // n points at once, each with the status and result Forward / Inverse
+  // gives it, to the bit (outputs undefined where the status is not kOk):
+  // the batch kernels of datum/grid_batch.h over the nodes in memory.
+  // Outputs may be the input arrays themselves.
+  void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
+  void InverseN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
+                double* outLat, StepStatus* status) const;
+
+  // The nodes as the batch kernels read them (for running one instruction
+  // set of grid_batch::SupportedKernels() on them), or nullptr when the
+  // grid runs ForwardN / InverseN point by point.
+  const grid_batch::Grid* BatchView() const { return batch_; }
 
   // The union of the grid's top-level (sub)grids, degrees; west > east
   // when it crosses 180 degrees.
@@ -82,6 +98,9 @@ class HorizontalGrid {
                                double* outLat) const;
 
   Extent bounds_{0.0, 0.0, 0.0, 0.0};
+  // The nodes as the batch kernels read them, set by a format that holds
+  // them; nullptr runs ForwardN / InverseN point by point.
+  const grid_batch::Grid* batch_ = nullptr;
   // How the inverse takes its first estimate: NADCON grids start as the
   // engine's NADCON inverse does (datum/inverse.h).
   FirstEstimate firstEstimate_ = FirstEstimate::kBackward;

@@ -216,15 +216,22 @@ void Operation::ForwardN(size_t n, const double* lonDeg, const double* latDeg, d
       status[i] = StepStatus::kNoResult;
     }
   };
-  constexpr size_t kChunk = 256;  // points per Helmert call, for the statuses on the stack
+  constexpr size_t kChunk = 256;  // points per batch call, for the statuses on the stack
   for (const RunStep& step : steps) {
-    if (step.kind == RunStep::Kind::kHelmert) {
+    if (step.kind == RunStep::Kind::kHelmert || step.kind == RunStep::Kind::kGrid) {
       StepStatus results[kChunk];
       for (size_t start = 0; start < n; start += kChunk) {
         const size_t m = std::min(kChunk, n - start);
         double* x = outLon + start;
         double* y = outLat + start;
-        if (step.inverse) {
+        if (step.kind == RunStep::Kind::kGrid) {
+          // The grid tries a longitude a whole turn east and west itself.
+          if (step.inverse) {
+            step.grid->InverseN(m, x, y, x, y, results);
+          } else {
+            step.grid->ForwardN(m, x, y, x, y, results);
+          }
+        } else if (step.inverse) {
           step.helmert->InverseN(m, x, y, x, y, results);
         } else {
           step.helmert->ForwardN(m, x, y, x, y, results);

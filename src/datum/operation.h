@@ -78,8 +78,8 @@ class Operation {
   // Runs the steps in order; the first failing step's status.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
   // n points at once, each with the status and result Forward gives it
-  // (outputs undefined where the status is not kOk): the Helmert steps run
-  // as batch kernels, the other steps point by point.  Outputs may be the
+  // (outputs undefined where the status is not kOk): the Helmert and grid
+  // steps run as batch kernels, the other steps point by point.  Outputs may be the
   // input arrays themselves.
   void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
                 double* outLat, StepStatus* status) const;
@@ -119,8 +119,8 @@ StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, d
 // the others are left alone): each point gets the status, candidate and
 // result ApplyFirst gives it.  The points run in groups by the first
 // candidate whose area holds them, through Operation::ForwardN (the
-// Helmert steps as batch kernels, which give a point the bits of its
-// one-point path); a point that candidate does not shift, or that no area
+// Helmert and grid steps as batch kernels, which give a point the bits of
+// its one-point path); a point that candidate does not shift, or that no area
 // holds, goes through ApplyFirst itself.
 void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
                  const double* latDeg, const bool* active, double* outLon, double* outLat,

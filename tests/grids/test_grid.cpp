@@ -13,11 +13,13 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "datum/grid.h"
+#include "datum/grid_batch.h"
 #include "grid_fixtures.h"
 #include "nadcon/nadcon.h"
 #include "zv.h"
@@ -550,5 +552,239 @@ TEST(Ntv2Grid, AgreesWithProjOnTheGridsOfProjData) {
     EXPECT_GT(CompareWithProj(*grid, path, PointsOver(grid->Bounds())), 100);
   }
 }
+
+// ------------------------------------------------------------------ batch kernels
+// ForwardN / InverseN and every instruction set of grid_batch against the
+// scalar step, point by point: the same status and, where it is kOk, the
+// same bits, for a batch, for one point at a time and for the batch
+// shifted by one place.
+
+// Points over and around a grid: a lattice over the extent widened by a
+// tenth each way (points outside among them), its edges and corners and
+// points 1e-9 and 1e-5 degree either side of them, a point a whole turn
+// east and west, -0 and the values that are no coordinates.
+void AddPointsAround(const Extent& b, std::vector<double>* lon, std::vector<double>* lat) {
+  const double width = b.east > b.west ? b.east - b.west : b.east + 360.0 - b.west;
+  const double height = b.north - b.south;
+  auto add = [&](double x, double y) {
+    lon->push_back(x > 180.0 ? x - 360.0 : x);
+    lat->push_back(y);
+  };
+  for (int i = 0; i <= 22; ++i) {
+    for (int j = 0; j <= 16; ++j) {
+      add(b.west + width * (-0.1 + 1.2 * i / 22.0 + 0.0123), b.south + height * (-0.1 + 1.2 * j / 16.0 + 0.0071));
+    }
+  }
+  const double midLon = b.west + width / 2, midLat = b.south + height / 2;
+  const double east = b.east > b.west ? b.east : b.east + 360.0;
+  for (const double off : {0.0, 1e-9, -1e-9, 1e-5, -1e-5}) {
+    add(b.west + off, midLat);
+    add(east + off, midLat);
+    add(midLon, b.south + off);
+    add(midLon, b.north + off);
+    add(b.west + off, b.south + off);
+    add(east + off, b.north + off);
+  }
+  // The last column and row to the bit, and a rounding either side.
+  for (const double x : {std::nextafter(east, 0.0), east, std::nextafter(east, 400.0)}) {
+    for (const double y : {std::nextafter(b.north, 0.0), b.north, std::nextafter(b.north, 100.0), midLat}) {
+      add(x, y);
+    }
+    add(midLon, std::nextafter(b.north, 0.0));
+  }
+  add(midLon + 360.0, midLat);
+  add(midLon - 360.0, midLat);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  for (const auto& [x, y] : {std::pair{kNaN, midLat}, std::pair{midLon, kNaN}, std::pair{kInf, midLat},
+                             std::pair{midLon, -kInf}, std::pair{-0.0, midLat}, std::pair{midLon, -0.0}}) {
+    add(x, y);
+  }
+}
+
+::testing::AssertionResult SameAsScalar(const std::vector<StepStatus>& want,
+                                        const std::vector<double>& wantLon,
+                                        const std::vector<double>& wantLat, std::size_t first,
+                                        std::size_t n, const StepStatus* status, const double* x,
+                                        const double* y) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::size_t k = first + i;
+    if (status[i] != want[k]) {
+      return ::testing::AssertionFailure() << "point " << k << ": status " << static_cast<int>(status[i])
+                                           << ", the scalar step's " << static_cast<int>(want[k]);
+    }
+    if (want[k] == StepStatus::kOk &&
+        (std::bit_cast<std::uint64_t>(x[i]) != std::bit_cast<std::uint64_t>(wantLon[k]) ||
+         std::bit_cast<std::uint64_t>(y[i]) != std::bit_cast<std::uint64_t>(wantLat[k]))) {
+      return ::testing::AssertionFailure() << "point " << k << ": " << x[i] << " " << y[i]
+                                           << ", the scalar step's " << wantLon[k] << " " << wantLat[k];
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Runs the comparison both ways; the inverse also over the forward images
+// (points whose iteration converges inside the grid).  Returns the scalar
+// statuses met, as bits of 1 << status.
+unsigned ExpectBatchEqualsScalar(const HorizontalGrid& grid, std::vector<double> lon,
+                                 std::vector<double> lat) {
+  const grid_batch::Grid* view = grid.BatchView();
+  EXPECT_NE(view, nullptr);
+  if (view == nullptr) return 0;
+  unsigned met = 0;
+  for (const bool forward : {true, false}) {
+    SCOPED_TRACE(forward ? "forward" : "inverse");
+    const std::size_t n = lon.size();
+    std::vector<double> wantLon(n, 0.0), wantLat(n, 0.0);
+    std::vector<StepStatus> want(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      want[i] = forward ? grid.Forward(lon[i], lat[i], &wantLon[i], &wantLat[i])
+                        : grid.Inverse(lon[i], lat[i], &wantLon[i], &wantLat[i]);
+      met |= 1u << static_cast<int>(want[i]);
+    }
+    std::vector<double> x(n), y(n);
+    std::vector<StepStatus> status(n);
+    for (const grid_batch::Kernels& k : grid_batch::SupportedKernels()) {
+      SCOPED_TRACE(k.target);
+      const grid_batch::RunFn run = forward ? k.forward : k.inverse;
+      run(*view, n, lon.data(), lat.data(), x.data(), y.data(), status.data());
+      EXPECT_TRUE(SameAsScalar(want, wantLon, wantLat, 0, n, status.data(), x.data(), y.data()));
+      run(*view, n - 1, lon.data() + 1, lat.data() + 1, x.data(), y.data(), status.data());
+      EXPECT_TRUE(SameAsScalar(want, wantLon, wantLat, 1, n - 1, status.data(), x.data(), y.data()))
+          << "shifted by one place";
+      for (std::size_t i = 0; i < n; ++i) {
+        run(*view, 1, &lon[i], &lat[i], &x[i], &y[i], &status[i]);
+      }
+      EXPECT_TRUE(SameAsScalar(want, wantLon, wantLat, 0, n, status.data(), x.data(), y.data()))
+          << "one point at a time";
+    }
+    // The process's own choice, in place.
+    x = lon;
+    y = lat;
+    if (forward) {
+      grid.ForwardN(n, x.data(), y.data(), x.data(), y.data(), status.data());
+    } else {
+      grid.InverseN(n, x.data(), y.data(), x.data(), y.data(), status.data());
+    }
+    EXPECT_TRUE(SameAsScalar(want, wantLon, wantLat, 0, n, status.data(), x.data(), y.data()))
+        << "ForwardN / InverseN in place";
+    if (forward) {  // the inverse also at the forward images
+      for (std::size_t i = 0; i < n; ++i) {
+        if (want[i] != StepStatus::kOk) continue;
+        lon.push_back(wantLon[i]);
+        lat.push_back(wantLat[i]);
+      }
+    }
+  }
+  return met;
+}
+
+constexpr unsigned Met(StepStatus s) { return 1u << static_cast<int>(s); }
+
+TEST(GridBatch, ShippedNadconGridsGiveTheScalarBitsOnEveryTarget) {
+  const std::string dir = std::string(ZONVERT_BINARY_DIR) + "/template";
+  for (const char* area : {"conus", "hawaii", "prvi", "stlrnc", "stgeorge", "stpaul", "alaska"}) {
+    SCOPED_TRACE(area);
+    const auto grid = OpenOrFail(dir + "/" + area + ".las");
+    ASSERT_NE(grid, nullptr);
+    std::vector<double> lon, lat;
+    AddPointsAround(grid->Bounds(), &lon, &lat);
+    const unsigned met = ExpectBatchEqualsScalar(*grid, lon, lat);
+    EXPECT_EQ(met & (Met(StepStatus::kOk) | Met(StepStatus::kOutside) | Met(StepStatus::kNoResult)),
+              Met(StepStatus::kOk) | Met(StepStatus::kOutside) | Met(StepStatus::kNoResult));
+  }
+}
+
+// A grid whose shifts change by more than the spacing between two nodes:
+// the inverse iteration diverges or leaves the grid at many points
+// (kNoConvergence, and estimates kept off the grid).
+FixtureSubgrid RoughSubgrid() {
+  return {"ROUGH", "NONE", 50 * 3600.0, 50 * 3600.0 + 12, -(10 * 3600.0 + 12), -10 * 3600.0, 1, 1,
+          [](double lon, double lat, float* la, float* lo) {
+            const double u = (lon - 10.0) * 3600.0, v = (lat - 50.0) * 3600.0;
+            *la = static_cast<float>(4.0 * std::sin(2.1 * u + 1.3 * v));
+            *lo = static_cast<float>(4.0 * std::cos(1.7 * u - 2.9 * v));
+          }};
+}
+
+struct BatchFixture {
+  const char* what;
+  std::vector<FixtureSubgrid> subgrids;
+  bool tiff;
+  unsigned mustMeet;  // the scalar statuses the points must reach
+};
+
+// TwoSubgrids with a second child (after the first, to the west) and a
+// grandchild inside the first child: the choice goes two levels down.
+std::vector<FixtureSubgrid> ThreeLevels() {
+  std::vector<FixtureSubgrid> g = TwoSubgrids();
+  FixtureSubgrid sibling = g[1];
+  sibling.name = "SIBLING";
+  sibling.sLat = 52 * 3600.0;
+  sibling.nLat = 53.5 * 3600.0;
+  sibling.eLong = -11.5 * 3600.0;
+  sibling.wLong = -10.5 * 3600.0;
+  sibling.latInc = sibling.longInc = 900;
+  FixtureSubgrid grand = g[1];
+  grand.name = "GRAND";
+  grand.parent = "CHILD";
+  grand.sLat = 51.25 * 3600.0;
+  grand.nLat = 51.75 * 3600.0;
+  grand.eLong = -12.75 * 3600.0;
+  grand.wLong = -12.25 * 3600.0;
+  grand.latInc = grand.longInc = 225;
+  grand.shift = [](double lon, double lat, float* la, float* lo) {
+    *la = static_cast<float>(ParentLat(lon, lat) + 2 * kChildExtraLat + 0.01 * lon * lat);
+    *lo = static_cast<float>(ParentLonWest(lon, lat));
+  };
+  g.push_back(sibling);
+  g.push_back(grand);
+  return g;
+}
+
+TEST(GridBatch, Ntv2AndGeoTiffFixturesGiveTheScalarBitsOnEveryTarget) {
+  const std::vector<FixtureSubgrid> two = TwoSubgrids();
+  const unsigned usual = Met(StepStatus::kOk) | Met(StepStatus::kOutside) | Met(StepStatus::kNoResult);
+  const BatchFixture kFixtures[] = {
+      {"NTv2, parent and child", two, false, usual},
+      {"NTv2, one subgrid", {two[0]}, false, usual},
+      {"NTv2, two children and a grandchild", ThreeLevels(), false, usual},
+      {"GeoTIFF, parent and child", two, true, usual},
+      {"GeoTIFF, one subgrid", {two[0]}, true, usual},
+      {"NTv2, shifts rougher than the spacing", {RoughSubgrid()}, false,
+       usual | Met(StepStatus::kNoConvergence)},
+  };
+  for (const BatchFixture& f : kFixtures) {
+    SCOPED_TRACE(f.what);
+    const std::string path = Scratch(std::string("batch-") + std::to_string(&f - kFixtures) + (f.tiff ? ".tif" : ".gsb"));
+    if (f.tiff) {
+      ASSERT_TRUE(testing::WriteGeoTiff(path, f.subgrids, TiffLayout{}));
+    } else {
+      testing::WriteBytes(path, testing::Ntv2Bytes(f.subgrids, false));
+    }
+    const auto grid = OpenOrFail(path);
+    ASSERT_NE(grid, nullptr);
+    std::vector<double> lon, lat;
+    AddPointsAround(grid->Bounds(), &lon, &lat);
+    AddPointsAround({51.0, 12.0, 52.0, 13.0}, &lon, &lat);  // the child's edges
+    AddPointsAround({51.25, 12.25, 51.75, 12.75}, &lon, &lat);  // the grandchild's
+    for (const ShiftCase& c : kFixtureCases) {
+      lon.push_back(c.lon);
+      lat.push_back(c.lat);
+    }
+    // Nodes and node lines of the subgrids.
+    for (const FixtureSubgrid& g : f.subgrids) {
+      for (int col = 0; col < testing::Columns(g); col += 2) {
+        for (int row = 0; row < testing::Rows(g); row += 3) {
+          lon.push_back(testing::NodeLon(g, col));
+          lat.push_back(testing::NodeLat(g, row) + (col % 4 == 0 ? 0.0 : 0.3 * g.latInc / 3600.0));
+        }
+      }
+    }
+    const unsigned met = ExpectBatchEqualsScalar(*grid, lon, lat);
+    EXPECT_EQ(met & f.mustMeet, f.mustMeet);
+  }
+}
+
 }  // namespace
 }  // namespace zonvert::datum
