@@ -314,7 +314,8 @@ inline void Fail(double* a, double* b, int* status, size_t i, int code) {
 }
 
 // The exact families with a batch kernel (projections/batch_kernels.h:
-// Transverse Mercator, Mercator, Lambert, Cassini-Soldner):
+// Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Hotine Oblique
+// Mercator, EOV):
 // their batch loops run block by block.  Each block's points are checked
 // and brought to degrees (or metres) one by one, as in the loops below; a
 // point that fails there is given to the kernel as the zone's origin and
@@ -342,6 +343,8 @@ ZONVERT_BATCH_KERNEL(tmerc_exact)
 ZONVERT_BATCH_KERNEL(merc_exact)
 ZONVERT_BATCH_KERNEL(lcc_exact)
 ZONVERT_BATCH_KERNEL(cass_exact)
+ZONVERT_BATCH_KERNEL(hom_exact)
+ZONVERT_BATCH_KERNEL(eov_exact)
 #undef ZONVERT_BATCH_KERNEL
 
 // Points per block: the block's arrays stay in the first-level cache.

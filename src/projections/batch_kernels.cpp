@@ -12,6 +12,8 @@
 
 #include "hwy/highway.h"
 #include "projections/batch_kernels-inl.h"
+#include "projections/batch_oblique_mercator-inl.h"
+#include "projections/batch_eov-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {
@@ -121,6 +123,8 @@ void cassInverse(const cass_exact::Constants& k, size_t n, const double* x, cons
 ZONVERT_BATCH_FAMILY(tmerc, tm, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(merc, mc, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(lcc, lc, 0.0, k.lon0Deg, k.x0, k.y0)
+ZONVERT_BATCH_FAMILY(hom, hom, 0.0, k.lonCDeg, k.x0, k.y0)
+ZONVERT_BATCH_FAMILY(eov, eov, 0.0, k.lam0Deg, k.x0, k.y0)
 #undef ZONVERT_BATCH_FAMILY
 
 }  // namespace batch
@@ -138,7 +142,8 @@ namespace {
   Kernels {                                                                                   \
     NAME, &NS::batch::tmercForward, &NS::batch::tmercInverse, &NS::batch::mercForward,        \
         &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse,              \
-        &NS::batch::cassForward, &NS::batch::cassInverse                                      \
+        &NS::batch::cassForward, &NS::batch::cassInverse, &NS::batch::homForward,             \
+        &NS::batch::homInverse, &NS::batch::eovForward, &NS::batch::eovInverse                \
   }
 
 // The targets compiled in whose instructions this processor has, best
@@ -210,6 +215,8 @@ ZONVERT_BATCH_ENTRY(tmerc)
 ZONVERT_BATCH_ENTRY(merc)
 ZONVERT_BATCH_ENTRY(lcc)
 ZONVERT_BATCH_ENTRY(cass)
+ZONVERT_BATCH_ENTRY(hom)
+ZONVERT_BATCH_ENTRY(eov)
 #undef ZONVERT_BATCH_ENTRY
 
 #endif  // HWY_ONCE

@@ -18,8 +18,10 @@
 #include <span>
 
 #include "projections/cassini_soldner_exact.h"
+#include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
+#include "projections/oblique_mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
 
 namespace zonvert::batch {
@@ -42,6 +44,10 @@ struct Kernels {
   InverseFn<lcc_exact::Constants> lccInverse;
   ForwardFn<cass_exact::Constants> cassForward;
   InverseFn<cass_exact::Constants> cassInverse;
+  ForwardFn<hom_exact::Constants> homForward;
+  InverseFn<hom_exact::Constants> homInverse;
+  ForwardFn<eov_exact::Constants> eovForward;
+  InverseFn<eov_exact::Constants> eovInverse;
 };
 
 // The instruction sets compiled in that this processor runs, best first
@@ -80,3 +86,17 @@ void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon
 void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
               double* lon);
 }  // namespace zonvert::cass_exact
+
+namespace zonvert::hom_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::hom_exact
+
+namespace zonvert::eov_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::eov_exact

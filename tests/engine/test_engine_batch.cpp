@@ -61,6 +61,28 @@ double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
   const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
   return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
 }
+// The oblique Mercators round sin bp, the sine of the latitude on the
+// oblique graticule, and take v = kR atanh(sin bp) (up to sign): a unit in
+// its last place moves v by about a unit in the last place of
+// kR / (1 - sin^2 bp) = kR cosh^2(v / kR), which grows without bound
+// toward the graticule's poles (on both kernels alike).
+double ObliqueScale(double kR, double v) {
+  const double c = std::cosh(v / kR);
+  return kR * c * c;
+}
+// Oblique Mercator: the grid coordinates, u and v on the oblique graticule
+// and the offset of variant A's false origin.
+double FormulaScale(const hom_exact::Constants& k, double x, double y) {
+  const double dx = x - k.x0;
+  const double dy = y - k.y0;
+  const double v = dx * k.cosGammaC - dy * k.sinGammaC;
+  const double u = dy * k.cosGammaC + dx * k.sinGammaC;
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(u), std::fabs(k.uOffset),
+                   std::fabs(u - k.uOffset), ObliqueScale(k.kR, v)});
+}
+double FormulaScale(const eov_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
+}
 template <typename Constants>
 double ForwardTolerance(const Constants& k, double x, double y) {
   // a coordinate that is not a number (the other one's longitude was not)
@@ -123,6 +145,8 @@ ZONVERT_TEST_FAMILY(tmerc_exact, tmerc)
 ZONVERT_TEST_FAMILY(merc_exact, merc)
 ZONVERT_TEST_FAMILY(lcc_exact, lcc)
 ZONVERT_TEST_FAMILY(cass_exact, cass)
+ZONVERT_TEST_FAMILY(hom_exact, hom)
+ZONVERT_TEST_FAMILY(eov_exact, eov)
 #undef ZONVERT_TEST_FAMILY
 
 // Zones and points compared, and the largest forward difference in metres
@@ -133,6 +157,7 @@ struct Counts {
   size_t points = 0;
   double worstM = 0.0;
   double worstUlps = 0.0;
+  double worstDeg = 0.0;  // the largest inverse difference, degrees
 };
 
 // Points around the zone's central meridian (latitudes -80..84, within
@@ -185,7 +210,13 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
         const GeoPoint p = F::Inverse(k, sx[i], sy[i]);
         if (std::isfinite(p.lat)) {
           EXPECT_NEAR(lat2[i], p.lat, kInverseTolDeg);
-          EXPECT_NEAR(lon2[i], p.lon, kInverseTolDeg);
+          counts->worstDeg = std::max(counts->worstDeg, std::fabs(lat2[i] - p.lat));
+          // a pole's longitude is any (the oblique kernels take it from a
+          // vanishing cos b): not compared for a pole's grid point
+          if (std::fabs(lat[i]) != 90.0) {
+            EXPECT_NEAR(lon2[i], p.lon, kInverseTolDeg);
+            counts->worstDeg = std::max(counts->worstDeg, std::fabs(lon2[i] - p.lon));
+          }
         }
       }
     }
@@ -203,10 +234,11 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 }
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
-// Transverse Mercator, Mercator, Lambert or Cassini-Soldner.
+// Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Hotine Oblique
+// Mercator or EOV.
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass;
+  Counts tmerc, merc, lcc, cass, hom, eov;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -222,19 +254,27 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &lcc);
     } else if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &cass);
+    } else if (const auto* k = std::get_if<hom_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &hom);
+    } else if (const auto* k = std::get_if<eov_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &eov);
     }
     zv_zone_close(zone);
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
-                                std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
-    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp)\n", name,
-                c.zones, c.points, c.worstM, c.worstUlps);
+                                std::pair{"lcc", lcc}, std::pair{"cass", cass},
+                                std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp), "
+                "inverse %.3g degrees\n",
+                name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg);
   }
   // the catalogue holds zones of each family
   EXPECT_GT(tmerc.zones, 0u);
   EXPECT_GT(merc.zones, 0u);
   EXPECT_GT(lcc.zones, 0u);
   EXPECT_GT(cass.zones, 0u);
+  EXPECT_GT(hom.zones, 0u);
+  EXPECT_GT(eov.zones, 0u);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
