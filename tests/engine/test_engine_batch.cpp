@@ -291,6 +291,9 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"spcs27:0405", -118.0},      // Lambert (California V)
       {"merc:wgs84", 0.0},          // Mercator
       {"soldner-berlin", 13.627},   // Cassini-Soldner
+      {"epsg:3078", -86.0},         // Hotine Oblique Mercator, variant A (Michigan)
+      {"epsg:2056", 7.4395833},     // Hotine Oblique Mercator, variant B (Switzerland)
+      {"eov", 19.0485718},          // EOV
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
@@ -369,6 +372,12 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
       {"merc:wgs84", -89.9, 179.0, ZV_OK},
       {"spcs27:0405", 90.0, -118.0, ZV_OK},         // the apex of the cone
       {"spcs27:0405", -90.0, -118.0, ZV_NO_RESULT}, // the pole opposite the apex
+      {"epsg:3078", 90.0, -86.0, ZV_OK},             // the aposphere's pole
+      {"epsg:2056", -90.0, 7.0, ZV_OK},
+      {"epsg:2056", kNaN, 7.0, ZV_BAD_INPUT},
+      {"eov", 90.0, 19.0, ZV_NO_RESULT},  // atanh(sin phi) infinite, as the scalar kernel
+      {"eov", -90.0, 19.0, ZV_NO_RESULT},
+      {"eov", 47.5, 19.0, ZV_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
