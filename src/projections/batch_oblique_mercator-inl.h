@@ -3,9 +3,10 @@
 // through the aposphere, step for step, with the vector maths of
 // batch_kernels-inl.h (included before this file by batch_kernels.cpp,
 // once per instruction set; the guard toggles with HWY_TARGET_TOGGLE).
-// The inverse takes the latitude of tau' by its series in the conformal
-// latitude, as the other batch kernels do, where the scalar kernel runs
-// Newton's method.
+// Two steps take another, equal form: the forward's aposphere latitude by
+// the addition theorem of tanh (no exponential; see Forward), and the
+// inverse's latitude of tau' by its series in the conformal latitude, as
+// the other batch kernels do, where the scalar kernel runs Newton's method.
 //
 // Statuses as the scalar kernel gives them: not-a-number for latitudes
 // beyond +-90 degrees, for the two poles of the initial line's great
@@ -31,19 +32,40 @@ namespace batch {
 namespace hom {
 
 // Beyond this |x| (and for x infinite) tanh x is +-1 and 1 / cosh x 0 to
-// well below any coordinate's last place; below it cosh x is finite.
-constexpr double kHyperbolicMax = 700.0;
+// well below any coordinate's last place; below it (e^x - 1)^2 is finite.
+constexpr double kHyperbolicMax = 350.0;
 
-// tanh x and 1 / cosh x from sinh x and cosh x (the series near 0, one
-// expm1 beyond).
+// tanh x and 1 / cosh x over one division: up to kSmallArgumentMax from
+// the series of sinh x and cosh x, beyond from m = e^x - 1 as
+// tanh x = m (2 + m) / (2 + m (2 + m)) and 1 / cosh x = 2 (1 + m) / (2 +
+// m (2 + m)) (e^2x - 1 = m (2 + m) keeps its digits near 0).
 template <class M>
 HWY_INLINE void TanhSech(V x, V* tanhX, V* sechX) {
+  const Tag d;
   const Mask big = hn::Gt(AbsV(x), Const(kHyperbolicMax));  // false for not-a-number
-  V sinhX, coshX;
-  SinhCosh<M>(hn::IfThenZeroElse(big, x), &sinhX, &coshX);
-  const V sech = hn::Div(Const(1.0), coshX);
-  *tanhX = hn::IfThenElse(big, hn::CopySign(Const(1.0), x), hn::Mul(sinhX, sech));
-  *sechX = hn::IfThenZeroElse(big, sech);
+  const V xv = hn::IfThenZeroElse(big, x);
+  const double* s = conformal::kSinhSeries;
+  const double* c = conformal::kCoshSeries;
+  const V w = hn::Mul(xv, xv);
+  const V w2 = hn::Mul(w, w);
+  const V w4 = hn::Mul(w2, w2);
+  const auto sPair = [&](int i) { return hn::Add(Const(s[i]), hn::Mul(Const(s[i + 1]), w)); };
+  const auto cPair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
+  V numTanh = hn::Mul(xv, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
+  V numSech = Const(1.0);
+  V den = hn::Add(hn::Add(cPair(0), hn::Mul(w2, cPair(2))), hn::Mul(w4, cPair(4)));
+  const Mask small = hn::Le(AbsV(xv), Const(conformal::kSmallArgumentMax));
+  if (HWY_UNLIKELY(!hn::AllTrue(d, small))) {
+    const V two = Const(2.0);
+    const V m = M::Expm1(d, xv);
+    const V e2m1 = hn::Mul(m, hn::Add(two, m));  // e^2x - 1
+    numTanh = hn::IfThenElse(small, numTanh, e2m1);
+    numSech = hn::IfThenElse(small, numSech, hn::Mul(two, hn::Add(Const(1.0), m)));
+    den = hn::IfThenElse(small, den, hn::Add(two, e2m1));
+  }
+  const V inverse = hn::Div(Const(1.0), den);
+  *tanhX = hn::IfThenElse(big, hn::CopySign(Const(1.0), x), hn::Mul(numTanh, inverse));
+  *sechX = hn::IfThenZeroElse(big, hn::Mul(numSech, inverse));
 }
 
 // u . v of a vector point and a unit vector of the constants, summed in
@@ -55,16 +77,34 @@ HWY_INLINE V Dot(V px, V py, V pz, const hom_exact::Vector3& v) {
 template <class M>
 HWY_INLINE void Forward(const hom_exact::Constants& k, V lat, V lon, V* x, V* y) {
   const Tag d;
-  // the aposphere point: w = B psi + K, sin b = tanh w, cos b = 1 / cosh w
+  // the aposphere point: w = B psi + K, sin b = tanh w, cos b = 1 / cosh w,
+  // taken as w = psi + delta, delta = (B - 1) psi + K (small: B is near 1
+  // and K near 0), with tanh psi = tau' / r, 1 / cosh psi = 1 / r (r =
+  // sqrt(1 + tau'^2)) and the addition theorem of tanh:
+  //   sin b = (tau' cosh delta + r sinh delta) / D,  cos b = 1 / D,
+  //   D = r cosh delta + tau' sinh delta,
+  // so that sinh delta and cosh delta come from their series and one
+  // division serves both, where the scalar kernel takes tanh and cosh of w
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  const V taup = TaupOfSinCos(sinPhi, cosPhi, k.conformal);
+  const V r = hn::Sqrt(hn::Add(Const(1.0), hn::Mul(taup, taup)));
+  const Mask north = hn::Ge(taup, hn::Zero(d));
+  const V logArg = hn::IfThenElse(north, hn::Add(taup, r), hn::Sub(r, taup));
+  const V logE = M::Log(d, logArg);
+  const V psi = hn::IfThenElse(north, logE, hn::Neg(logE));  // asinh tau'
+  const V delta = hn::Add(hn::Mul(Const(k.B - 1.0), psi), Const(k.K));
+  V sinhDelta, coshDelta;
+  SinhCosh<M>(delta, &sinhDelta, &coshDelta);
+  const V D = hn::Add(hn::Mul(r, coshDelta), hn::Mul(taup, sinhDelta));
+  const V inverseD = hn::Div(Const(1.0), D);
+  V sinB = hn::Mul(hn::Add(hn::Mul(taup, coshDelta), hn::Mul(r, sinhDelta)), inverseD);
+  V cosB = inverseD;
+  // the poles of the ellipsoid: those of the aposphere
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
-  psi = hn::IfThenElse(pole, hn::CopySign(Const(kInfinity), lat), psi);
-  const V w = hn::Add(hn::Mul(Const(k.B), psi), Const(k.K));
-  V sinB, cosB;
-  TanhSech<M>(w, &sinB, &cosB);
+  sinB = hn::IfThenElse(pole, hn::CopySign(Const(1.0), lat), sinB);
+  cosB = hn::IfThenZeroElse(pole, cosB);
   const V l = hn::Mul(hn::Mul(Const(k.B), ReduceDegrees(hn::Sub(lon, Const(k.lonCDeg)))),
                       Const(angles::kDegToRad));
   V sinL, cosL;
