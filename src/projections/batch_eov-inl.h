@@ -46,7 +46,8 @@ HWY_INLINE void Forward(const eov_exact::Constants& k, V lat, V lon, V* x, V* y)
   // the Gauss sphere: S = alpha psi + K, psi = atanh(sin phi) - e atanh(e sin phi)
   V sinPhi, cosPhi;
   M::SinCos(d, hn::Mul(lat, Const(angles::kDegToRad)), &sinPhi, &cosPhi);
-  const V psi = hn::Sub(Atanh<M>(sinPhi), hn::Mul(Const(k.e), Atanh<M>(hn::Mul(Const(k.e), sinPhi))));
+  const V psi =
+      hn::Sub(Atanh<M>(sinPhi), hn::Mul(Const(k.e), Atanh<M>(hn::Mul(Const(k.e), sinPhi))));
   const V S = hn::Add(hn::Mul(Const(k.alpha), psi), Const(k.K));
   V sinB, cosB;
   TanhSechOfExp(M::Exp(d, S), &sinB, &cosB);

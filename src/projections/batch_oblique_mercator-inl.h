@@ -51,7 +51,8 @@ HWY_INLINE void TanhSech(V x, V* tanhX, V* sechX) {
   const V w4 = hn::Mul(w2, w2);
   const auto sPair = [&](int i) { return hn::Add(Const(s[i]), hn::Mul(Const(s[i + 1]), w)); };
   const auto cPair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
-  V numTanh = hn::Mul(xv, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
+  V numTanh =
+      hn::Mul(xv, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
   V numSech = Const(1.0);
   V den = hn::Add(hn::Add(cPair(0), hn::Mul(w2, cPair(2))), hn::Mul(w4, cPair(4)));
   const Mask small = hn::Le(AbsV(xv), Const(conformal::kSmallArgumentMax));
@@ -71,7 +72,8 @@ HWY_INLINE void TanhSech(V x, V* tanhX, V* sechX) {
 // u . v of a vector point and a unit vector of the constants, summed in
 // the scalar kernel's order.
 HWY_INLINE V Dot(V px, V py, V pz, const hom_exact::Vector3& v) {
-  return hn::Add(hn::Add(hn::Mul(px, Const(v.x)), hn::Mul(py, Const(v.y))), hn::Mul(pz, Const(v.z)));
+  return hn::Add(hn::Add(hn::Mul(px, Const(v.x)), hn::Mul(py, Const(v.y))),
+                 hn::Mul(pz, Const(v.z)));
 }
 
 template <class M>
@@ -123,8 +125,10 @@ HWY_INLINE void Forward(const hom_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V cosG = Const(k.cosGammaC);
   const V sinG = Const(k.sinGammaC);
   const V nan = Const(kNaN);
-  *x = hn::IfThenElse(valid, hn::Add(Const(k.x0), hn::Add(hn::Mul(v, cosG), hn::Mul(u, sinG))), nan);
-  *y = hn::IfThenElse(valid, hn::Add(Const(k.y0), hn::Sub(hn::Mul(u, cosG), hn::Mul(v, sinG))), nan);
+  const V easting = hn::Add(Const(k.x0), hn::Add(hn::Mul(v, cosG), hn::Mul(u, sinG)));
+  const V northing = hn::Add(Const(k.y0), hn::Sub(hn::Mul(u, cosG), hn::Mul(v, sinG)));
+  *x = hn::IfThenElse(valid, easting, nan);
+  *y = hn::IfThenElse(valid, northing, nan);
 }
 
 template <class M>
