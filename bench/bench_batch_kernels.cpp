@@ -24,8 +24,10 @@
 // points within 4 degrees of the zone), Soldner Berlin (Cassini-Soldner,
 // Bessel, latitudes 50 to 55, longitudes 11 to 16), BC Albers (Albers
 // equal area, GRS 80, latitudes 48 to 60, longitudes -139 to -114),
-// Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2).
-// The goal: each batch kernel at most 0.15 times PROJ's time per point.
+// Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2),
+// NAD83 / Michigan Oblique Mercator (Hotine, variant A, points over
+// Michigan) and EOV (PROJ's somerc, points over Hungary).  The goal: each
+// batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
 // vectors of one target at compile time); the library's kernels in it
@@ -148,6 +150,33 @@ const Zone<bonne_exact::Constants>& Bonne() {
                             -(8.0 + 7.0 / 60.0 + 54.862 / 3600.0), 0.0, 0.0}),
       "+proj=bonne +lat_1=39d40 +lon_0=-8d07'54.862 +x_0=0 +y_0=0 +ellps=bessel", 37.0, 5.0,
       -9.6, 3.4, bonne_exact::Forward);
+  return zone;
+}
+
+// Hotine Oblique Mercator, variant A: NAD83 / Michigan Oblique Mercator
+// (EPSG:3078), points over Michigan.
+const Zone<hom_exact::Constants>& Hom() {
+  constexpr double kGrs80F = 1.0 / 298.257222101;
+  static const auto zone = MakeZone(
+      hom_exact::Prepare({kWgs84A, kGrs80F, 45.30916666666667, -86.0, 337.25556, 337.25556, 0.9996,
+                          2546731.496, -4354009.816, hom_exact::Variant::kA}),
+      "+proj=omerc +lat_0=45.30916666666667 +lonc=-86 +alpha=337.25556 +gamma=337.25556 "
+      "+k_0=0.9996 +x_0=2546731.496 +y_0=-4354009.816 +no_uoff +ellps=GRS80",
+      41.7, 6.6, -90.4, 8.3, hom_exact::Forward);
+  return zone;
+}
+
+// EOV (HD72 / EOV), points over Hungary; PROJ's somerc on the catalogue's
+// definition, as bench_eov_exact.cpp.
+const Zone<eov_exact::Constants>& Eov() {
+  constexpr double kGrs67A = 6378160.0;
+  constexpr double kGrs67F = 1.0 / 298.247167427;
+  static const auto zone = MakeZone(
+      eov_exact::Prepare({kGrs67A, kGrs67F, 47.0 + 8.0 / 60.0 + 39.8174 / 3600.0,
+                          19.0 + 2.0 / 60.0 + 54.8584 / 3600.0, 0.99993, 650000.0, 200000.0}),
+      "+proj=somerc +lat_0=47d08'39.8174 +lon_0=19d02'54.8584 +k_0=0.99993 +x_0=650000.0 "
+      "+y_0=200000.0 +a=6378160.0 +rf=298.247167427 +units=m",
+      45.8, 2.7, 16.2, 6.6, eov_exact::Forward);
   return zone;
 }
 
@@ -339,6 +368,10 @@ void Register() {
          &batch::Kernels::aeaInverse);
   family("bonne", Bonne(), bonne_exact::Forward, bonne_exact::Inverse,
          &batch::Kernels::bonneForward, &batch::Kernels::bonneInverse);
+  family("omerc", Hom(), hom_exact::Forward, hom_exact::Inverse, &batch::Kernels::homForward,
+         &batch::Kernels::homInverse);
+  family("eov", Eov(), eov_exact::Forward, eov_exact::Inverse, &batch::Kernels::eovForward,
+         &batch::Kernels::eovInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

@@ -6,10 +6,10 @@
 // test prints the new value.  The hash takes the Transverse Mercator and
 // Mercator zones, whose prepared constants need no library function that
 // may round differently on another system (their origins are on the
-// equator); the Lambert, Cassini, Albers and Bonne zones' constants come
-// from the library's logarithm, exponential, sine, cosine and arctangent,
-// so they are held to their round trips and to a point alone giving its
-// batch's bits.
+// equator); the constants of the Lambert, Cassini, Albers, Bonne, oblique
+// Mercator and EOV zones come from the library's logarithm, exponential,
+// sine, cosine and arctangent, so they are held to their round trips and to
+// a point alone giving its batch's bits.
 #pragma once
 
 #include <cmath>
@@ -30,7 +30,8 @@ struct ExactBatch {
 };
 
 // Transverse Mercator, Lambert, Mercator, Cassini-Soldner, Albers equal
-// area and Bonne zones with the exact method:
+// area, Bonne, Hotine Oblique Mercator (variants A and B) and EOV zones
+// with the exact method:
 // 2000 points within 3 degrees of each central meridian (latitudes 25 to
 // 45) to the grid and back, in one batch.
 inline ExactBatch ExactBatchBits(zv_context* context) {
@@ -44,7 +45,10 @@ inline ExactBatch ExactBatchBits(zv_context* context) {
                         {"merc:wgs84", 0.0, true},
                         {"soldner-berlin", 13.627, false},
                         {"epsg:3005", -126.0, false},
-                        {"bonne-portugal", -8.132, false}};
+                        {"bonne-portugal", -8.132, false},
+                        {"epsg:3078", -86.0, false},
+                        {"epsg:2056", 7.4395833, false},
+                        {"eov", 19.0485718, false}};
   ExactBatch result;
   uint64_t hash = 14695981039346656037ull;
   bool hashing = true;

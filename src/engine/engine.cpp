@@ -315,7 +315,7 @@ inline void Fail(double* a, double* b, int* status, size_t i, int code) {
 
 // The exact families with a batch kernel (projections/batch_kernels.h:
 // Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area, Bonne):
+// area, Bonne, Hotine Oblique Mercator, EOV: every exact family):
 // their batch loops run block by block.  Each block's points are checked
 // and brought to degrees (or metres) one by one, as in the loops below; a
 // point that fails there is given to the kernel as the zone's origin and
@@ -345,6 +345,8 @@ ZONVERT_BATCH_KERNEL(lcc_exact)
 ZONVERT_BATCH_KERNEL(cass_exact)
 ZONVERT_BATCH_KERNEL(aea_exact)
 ZONVERT_BATCH_KERNEL(bonne_exact)
+ZONVERT_BATCH_KERNEL(hom_exact)
+ZONVERT_BATCH_KERNEL(eov_exact)
 #undef ZONVERT_BATCH_KERNEL
 
 // Points per block: the block's arrays stay in the first-level cache.

@@ -14,6 +14,8 @@
 #include "projections/batch_kernels-inl.h"
 #include "projections/batch_albers-inl.h"
 #include "projections/batch_bonne-inl.h"
+#include "projections/batch_oblique_mercator-inl.h"
+#include "projections/batch_eov-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {
@@ -123,6 +125,8 @@ void cassInverse(const cass_exact::Constants& k, size_t n, const double* x, cons
 ZONVERT_BATCH_FAMILY(tmerc, tm, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(merc, mc, 0.0, k.lon0Deg, k.x0, k.y0)
 ZONVERT_BATCH_FAMILY(lcc, lc, 0.0, k.lon0Deg, k.x0, k.y0)
+ZONVERT_BATCH_FAMILY(hom, hom, 0.0, k.lonCDeg, k.x0, k.y0)
+ZONVERT_BATCH_FAMILY(eov, eov, 0.0, k.lam0Deg, k.x0, k.y0)
 #undef ZONVERT_BATCH_FAMILY
 
 // Albers equal area and Bonne have no conformal series: every zone takes
@@ -171,7 +175,9 @@ namespace {
     NAME, &NS::batch::tmercForward, &NS::batch::tmercInverse, &NS::batch::mercForward,        \
         &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse,              \
         &NS::batch::cassForward, &NS::batch::cassInverse, &NS::batch::aeaForward,             \
-        &NS::batch::aeaInverse, &NS::batch::bonneForward, &NS::batch::bonneInverse            \
+        &NS::batch::aeaInverse, &NS::batch::bonneForward, &NS::batch::bonneInverse,           \
+        &NS::batch::homForward, &NS::batch::homInverse, &NS::batch::eovForward,               \
+        &NS::batch::eovInverse                                                                \
   }
 
 // The targets compiled in whose instructions this processor has, best
@@ -245,6 +251,8 @@ ZONVERT_BATCH_ENTRY(lcc)
 ZONVERT_BATCH_ENTRY(cass)
 ZONVERT_BATCH_ENTRY(aea)
 ZONVERT_BATCH_ENTRY(bonne)
+ZONVERT_BATCH_ENTRY(hom)
+ZONVERT_BATCH_ENTRY(eov)
 #undef ZONVERT_BATCH_ENTRY
 
 #endif  // HWY_ONCE

@@ -20,8 +20,10 @@
 #include "projections/albers_equal_area_exact.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner_exact.h"
+#include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
+#include "projections/oblique_mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
 
 namespace zonvert::batch {
@@ -48,6 +50,10 @@ struct Kernels {
   InverseFn<aea_exact::Constants> aeaInverse;
   ForwardFn<bonne_exact::Constants> bonneForward;
   InverseFn<bonne_exact::Constants> bonneInverse;
+  ForwardFn<hom_exact::Constants> homForward;
+  InverseFn<hom_exact::Constants> homInverse;
+  ForwardFn<eov_exact::Constants> eovForward;
+  InverseFn<eov_exact::Constants> eovInverse;
 };
 
 // The instruction sets compiled in that this processor runs, best first
@@ -100,3 +106,17 @@ void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon
 void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
               double* lon);
 }  // namespace zonvert::bonne_exact
+
+namespace zonvert::hom_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::hom_exact
+
+namespace zonvert::eov_exact {
+void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+              double* y);
+void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+              double* lon);
+}  // namespace zonvert::eov_exact

@@ -137,6 +137,7 @@ Constants Prepare(const Definition& d) {
   k.x0 = d.x0;
   k.y0 = d.y0;
   k.lam0Deg = d.lon0Deg;
+  k.conformal = conformal::ConformalSeriesOf(e);
   // Snyder eq. 3-5: latitude from conformal latitude, coefficients of
   // sin 2chi, sin 4chi, sin 6chi, sin 8chi.
   const double e4 = e2 * e2;

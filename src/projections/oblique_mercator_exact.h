@@ -19,6 +19,7 @@
 // kernel does not guess.
 #pragma once
 
+#include "projections/conformal_latitude.h"
 #include "projections/projection.h"
 
 namespace zonvert::eov_exact {
@@ -48,6 +49,7 @@ struct Constants {
   double y0;       // false northing, metres
   double lam0Deg;  // central meridian, degrees
   double chi[4];   // latitude from conformal latitude: sin 2chi .. sin 8chi terms
+  conformal::ConformalSeries conformal;  // the ellipsoid's series (the batch kernels' inverse)
 };
 
 Constants Prepare(const Definition& d);

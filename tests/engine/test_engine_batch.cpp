@@ -73,6 +73,28 @@ double FormulaScale(const bonne_exact::Constants& k, double x, double y) {
   const double rho = std::hypot(x - k.x0, k.Q - (y - k.y0));  // Q + M1 - M
   return std::max({std::fabs(x), std::fabs(y), std::fabs(k.Q), std::fabs(k.M1), rho});
 }
+// The oblique Mercators round sin bp, the sine of the latitude on the
+// oblique graticule, and take v = kR atanh(sin bp) (up to sign): a unit in
+// its last place moves v by about a unit in the last place of
+// kR / (1 - sin^2 bp) = kR cosh^2(v / kR), which grows without bound
+// toward the graticule's poles (on both kernels alike).
+double ObliqueScale(double kR, double v) {
+  const double c = std::cosh(v / kR);
+  return kR * c * c;
+}
+// Oblique Mercator: the grid coordinates, u and v on the oblique graticule
+// and the offset of variant A's false origin.
+double FormulaScale(const hom_exact::Constants& k, double x, double y) {
+  const double dx = x - k.x0;
+  const double dy = y - k.y0;
+  const double v = dx * k.cosGammaC - dy * k.sinGammaC;
+  const double u = dy * k.cosGammaC + dx * k.sinGammaC;
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(u), std::fabs(k.uOffset),
+                   std::fabs(u - k.uOffset), ObliqueScale(k.kR, v)});
+}
+double FormulaScale(const eov_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
+}
 template <typename Constants>
 double ForwardTolerance(const Constants& k, double x, double y) {
   // a coordinate that is not a number (the other one's longitude was not)
@@ -137,6 +159,8 @@ ZONVERT_TEST_FAMILY(lcc_exact, lcc)
 ZONVERT_TEST_FAMILY(cass_exact, cass)
 ZONVERT_TEST_FAMILY(aea_exact, aea)
 ZONVERT_TEST_FAMILY(bonne_exact, bonne)
+ZONVERT_TEST_FAMILY(hom_exact, hom)
+ZONVERT_TEST_FAMILY(eov_exact, eov)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -220,13 +244,16 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
       if (std::isfinite(sx[i]) && std::isfinite(sy[i])) {
         const GeoPoint p = F::Inverse(k, sx[i], sy[i]);
         if (std::isfinite(p.lat)) {
-          const double difference =
-              std::max(std::fabs(lat2[i] - p.lat), std::fabs(lon2[i] - p.lon));
+          // a pole's longitude is any (the oblique kernels take it from a
+          // vanishing cos b): not compared for a pole's grid point
+          const bool pole = std::fabs(lat[i]) == 90.0;
+          const double difference = std::max(std::fabs(lat2[i] - p.lat),
+                                             pole ? 0.0 : std::fabs(lon2[i] - p.lon));
           const double tolerance = difference <= kInverseTolDeg
                                        ? kInverseTolDeg
                                        : InverseTolerance(k, sx[i], sy[i], p);
           EXPECT_NEAR(lat2[i], p.lat, tolerance);
-          EXPECT_NEAR(lon2[i], p.lon, tolerance);
+          if (!pole) EXPECT_NEAR(lon2[i], p.lon, tolerance);
           if (difference > kInverseTolDeg) {
             ++counts->illConditioned;
             counts->worstIllDeg = std::max(counts->worstIllDeg, difference);
@@ -251,11 +278,11 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
 // Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area or Bonne, and the cases of the last two that no catalogue zone
-// takes (definitions below).
+// area, Bonne, Hotine Oblique Mercator or EOV, and the cases of Albers and
+// Bonne that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -275,6 +302,10 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &aea);
     } else if (const auto* k = std::get_if<bonne_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &bonne);
+    } else if (const auto* k = std::get_if<hom_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &hom);
+    } else if (const auto* k = std::get_if<eov_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &eov);
     }
     zv_zone_close(zone);
   }
@@ -302,7 +333,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
-                                std::pair{"aea", aea}, std::pair{"bonne", bonne}}) {
+                                std::pair{"aea", aea}, std::pair{"bonne", bonne},
+                                std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -315,6 +347,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(cass.zones, 0u);
   EXPECT_GT(aea.zones, std::size(albers));
   EXPECT_GT(bonne.zones, std::size(bonnes));
+  EXPECT_GT(hom.zones, 0u);
+  EXPECT_GT(eov.zones, 0u);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
@@ -334,6 +368,9 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"epsg:3005", -126.0},        // Albers equal area (BC Albers)
       {"bonne-portugal", -8.132},   // Bonne
       {"epsg:2963", -8.132},        // Bonne, south orientated (westing, southing)
+      {"epsg:3078", -86.0},         // Hotine Oblique Mercator, variant A (Michigan)
+      {"epsg:2056", 7.4395833},     // Hotine Oblique Mercator, variant B (Switzerland)
+      {"eov", 19.0485718},          // EOV
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
@@ -416,6 +453,12 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
       {"epsg:3005", -90.0, -126.0, ZV_OK},           // Albers reaches both poles
       {"epsg:3005", 45.0, kNaN, ZV_BAD_INPUT},
       {"bonne-portugal", -90.0, 100.0, ZV_OK},
+      {"epsg:3078", 90.0, -86.0, ZV_OK},             // the aposphere's pole
+      {"epsg:2056", -90.0, 7.0, ZV_OK},
+      {"epsg:2056", kNaN, 7.0, ZV_BAD_INPUT},
+      {"eov", 90.0, 19.0, ZV_NO_RESULT},  // atanh(sin phi) infinite, as the scalar kernel
+      {"eov", -90.0, 19.0, ZV_NO_RESULT},
+      {"eov", 47.5, 19.0, ZV_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
