@@ -253,7 +253,9 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
                                        ? kInverseTolDeg
                                        : InverseTolerance(k, sx[i], sy[i], p);
           EXPECT_NEAR(lat2[i], p.lat, tolerance);
-          if (!pole) EXPECT_NEAR(lon2[i], p.lon, tolerance);
+          if (!pole) {
+            EXPECT_NEAR(lon2[i], p.lon, tolerance);
+          }
           if (difference > kInverseTolDeg) {
             ++counts->illConditioned;
             counts->worstIllDeg = std::max(counts->worstIllDeg, difference);
