@@ -445,32 +445,29 @@ class Zone {
 
   // to_grid, and the flags of the points outside the zone's area of use
   // widened by `margin` degrees (see CheckArea), or None when no point is:
-  // each block of points is checked and then converted while it is in
-  // the cache, so that the inputs are read from memory once.
+  // each block of points is checked and then converted while it is in the
+  // cache, so that the inputs are read from memory once; only the points
+  // outside are counted, and the flags are made when there are any (from
+  // the inputs Batch converted, copies where an out= overwrote them).
   py::tuple toGridChecked(const Array& lat, const Array& lon, bool wantStatus,
                           const py::object& out, int threads, double margin) const {
     Batch batch(lat, lon, 2, out, wantStatus, threads);
-    FlagArray flags(batch.shape);
-    signed char* const flagBase = flags.mutable_data();
-    const double* const base = batch.a.data();
     std::atomic<size_t> outside{0};
-    batch.run([this, base, flagBase, margin, &outside](size_t n, const double* a, const double* b,
-                                                        double* x, double* y, double*,
-                                                        int* status) {
+    batch.run([this, margin, &outside](size_t n, const double* a, const double* b, double* x,
+                                       double* y, double*, int* status) {
       constexpr size_t kChunk = 4096;
-      int chunk[kChunk];
-      signed char* const f = flagBase + (a - base);
       size_t count = 0;
       for (size_t start = 0; start < n; start += kChunk) {
         const size_t m = std::min(kChunk, n - start);
-        count += zv_check_area(handle_, m, a + start, b + start, margin, chunk);
-        for (size_t i = 0; i < m; ++i) f[start + i] = static_cast<signed char>(chunk[i]);
+        count += zv_check_area(handle_, m, a + start, b + start, margin, nullptr);
         zv_to_grid(handle_, m, a + start, b + start, x + start, y + start,
                    status != nullptr ? status + start : nullptr);
       }
       outside.fetch_add(count, std::memory_order_relaxed);
     });
-    return py::make_tuple(batch.result(), outside.load() > 0 ? py::object(flags) : py::none());
+    py::object flags = py::none();
+    if (outside.load() > 0) flags = CheckArea(handle_, batch.a, batch.b, margin);
+    return py::make_tuple(batch.result(), flags);
   }
 
   py::tuple toGeo(const Array& x, const Array& y, bool wantStatus, const py::object& out,
