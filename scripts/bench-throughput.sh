@@ -45,14 +45,17 @@ points=$WORK/utm-$POINTS.txt
   awk -v n="$POINTS" 'BEGIN { srand(7); for (i = 0; i < n; i++) printf "%.8f %.8f\n", 40 + 10 * rand(), 12 + 6 * rand() }' \
     >"$points"
 
-# measure NAME COMMAND...: runs it RUNS times; prints the best wall time
-# and the best user + system time, and keeps them in WALL and CPU.
+# measure NAME OUTPUT COMMAND...: runs it RUNS times; prints the best wall
+# time and the best user + system time, and keeps them in WALL and CPU.
+# OUTPUT is removed before each run, untimed: replacing a file of hundreds
+# of megabytes costs the system its removal, which is no program's work.
 measure() {
-  local name=$1
-  shift
+  local name=$1 output=$2
+  shift 2
   local r wall cpu
   WALL="" CPU=""
   for ((r = 0; r < RUNS; r++)); do
+    rm -f "$output"
     /usr/bin/time -f '%e %U %S' -o "$WORK/time.txt" "$@"
     read -r wall cpu < <(awk '{ printf "%s %.2f\n", $1, $2 + $3 }' "$WORK/time.txt")
     if [ -z "$WALL" ] || awk -v t="$wall" -v b="$WALL" 'BEGIN { exit !(t < b) }'; then WALL=$wall; fi
@@ -65,9 +68,11 @@ measure() {
 echo "$(date '+%Y-%m-%dT%H:%M:%S'), $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg)," \
   "best of $RUNS runs"
 echo "1. the tool, $POINTS points \"lat lon\" to UTM 33N, file to file"
-measure "zonvert to-grid utm:wgs84:33N" "$TOOL" to-grid utm:wgs84:33N "$points" -o "$WORK/zonvert.txt"
+measure "zonvert to-grid utm:wgs84:33N" "$WORK/zonvert.txt" \
+  "$TOOL" to-grid utm:wgs84:33N "$points" -o "$WORK/zonvert.txt"
 zw=$WALL zc=$CPU
-measure "cs2cs -f %.3f EPSG:4326 EPSG:32633" \
+# shellcheck disable=SC2016
+measure "cs2cs -f %.3f EPSG:4326 EPSG:32633" "$WORK/cs2cs.txt" \
   sh -c 'cs2cs -f %.3f EPSG:4326 EPSG:32633 "$1" >"$2"' _ "$points" "$WORK/cs2cs.txt"
 awk -v zw="$zw" -v zc="$zc" -v cw="$WALL" -v cc="$CPU" 'BEGIN {
   printf "  cs2cs / zonvert: %.1f wall, %.1f user+sys\n", cw / zw, cc / zc }'
