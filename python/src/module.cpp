@@ -14,6 +14,7 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -442,6 +443,33 @@ class Zone {
     return batch.result();
   }
 
+  // to_grid, and the flags of the points outside the zone's area of use
+  // widened by `margin` degrees (see CheckArea), or None when no point is:
+  // each block of points is checked and then converted while it is in the
+  // cache, so that the inputs are read from memory once; only the points
+  // outside are counted, and the flags are made when there are any (from
+  // the inputs Batch converted, copies where an out= overwrote them).
+  py::tuple toGridChecked(const Array& lat, const Array& lon, bool wantStatus,
+                          const py::object& out, int threads, double margin) const {
+    Batch batch(lat, lon, 2, out, wantStatus, threads);
+    std::atomic<size_t> outside{0};
+    batch.run([this, margin, &outside](size_t n, const double* a, const double* b, double* x,
+                                       double* y, double*, int* status) {
+      constexpr size_t kChunk = 4096;
+      size_t count = 0;
+      for (size_t start = 0; start < n; start += kChunk) {
+        const size_t m = std::min(kChunk, n - start);
+        count += zv_check_area(handle_, m, a + start, b + start, margin, nullptr);
+        zv_to_grid(handle_, m, a + start, b + start, x + start, y + start,
+                   status != nullptr ? status + start : nullptr);
+      }
+      outside.fetch_add(count, std::memory_order_relaxed);
+    });
+    py::object flags = py::none();
+    if (outside.load() > 0) flags = CheckArea(handle_, batch.a, batch.b, margin);
+    return py::make_tuple(batch.result(), flags);
+  }
+
   py::tuple toGeo(const Array& x, const Array& y, bool wantStatus, const py::object& out,
                   int threads) const {
     Batch batch(x, y, 2, out, wantStatus, threads);
@@ -707,6 +735,8 @@ PYBIND11_MODULE(_zonvert, m) {
            py::arg("context"), py::arg("name"), py::arg("options"))
       .def("to_grid", &Zone::toGrid, py::arg("a"), py::arg("b"), py::arg("want_status"),
            py::arg("out"), py::arg("threads"))
+      .def("to_grid_checked", &Zone::toGridChecked, py::arg("a"), py::arg("b"),
+           py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def("to_geo", &Zone::toGeo, py::arg("a"), py::arg("b"), py::arg("want_status"),
            py::arg("out"), py::arg("threads"))
       .def("factors", &Zone::factors, py::arg("a"), py::arg("b"), py::arg("want_status"),

@@ -84,6 +84,20 @@ def test_outside_points_raise_with_errors_raise(what, call, outside, total):
     assert "outside the zone's area of use" in e.value.reason
 
 
+def test_flags_of_pieces_converted_in_threads_land_on_their_points():
+    # Two pieces of 20000 points, a swapped point early in each, and the last
+    # point: the area is checked block by block with each piece's conversion.
+    lat, lon = np.full(40000, 48.2), np.full(40000, 16.37)
+    swapped = [3, 20005, 39999]
+    lat[swapped], lon[swapped] = 16.37, 48.2
+    (x, _), caught = _outside_warnings(lambda: UTM33.to_grid(lat, lon, threads=2))
+    assert len(caught) == 1 and "3 of 40000 points" in str(caught[0].message)
+    assert np.isfinite(x).all()
+    with pytest.raises(zonvert.OutsideAreaError) as e:
+        UTM33.to_grid(lat, lon, threads=2, errors="raise")
+    assert list(np.asarray(e.value.indices).ravel()) == swapped
+
+
 def test_points_inside_or_failing_do_not_count():
     for call in (lambda: UTM33.to_grid([48.2, 47.1], [16.37, 15.4]),
                  lambda: UTM33.to_grid(np.nan, 48.2),                # fails: its status tells

@@ -423,8 +423,9 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     area: how the points are checked against the area of use, a tuple
     (when, names, check): when "input" (check(lat, lon, margin), a zone's
     check_area, on the geographic inputs before an out= may overwrite
-    them), "output" (on the geographic outputs) or "transform" (method is
-    a transform_checked that returns the flags too; check is None); names
+    them), "output" (on the geographic outputs) or "checked" (method is a
+    transform_checked or a zone's to_grid_checked, which returns the flags
+    too, or None for them when no point is outside; check is None); names
     the zones for the warning."""
     _check_errors(errors)
     threads = _threads(threads)
@@ -433,7 +434,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     want = _wants_status(errors, return_status)
     when, names, check = area if area is not None else (None, "", None)
     outside = check(a, b, AREA_MARGIN) if when == "input" else None
-    if when == "transform":
+    if when == "checked":
         (*outputs, status), outside = method(*leading, a, b, want, engine_out, threads,
                                              AREA_MARGIN)
     else:
@@ -583,8 +584,8 @@ class Zone:
                  points' shape to write into (returned); None: new arrays.
         threads  the number of threads that share the points.
         With always_xy=True: to_grid(lon, lat)."""
-        return _convert(self._handle.to_grid, (), lat, lon, errors, return_status, out, threads,
-                        area=("input", self.name, self._handle.check_area))
+        return _convert(self._handle.to_grid_checked, (), lat, lon, errors, return_status, out,
+                        threads, area=("checked", self.name, None))
 
     def _to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
         """(x, y) of geographic points given longitude first (always_xy);
@@ -867,7 +868,7 @@ class Transformer:
                                                              self._geographic) if not geographic)
         return _convert(self._handle.transform_checked, (), a, b, errors, return_status, out,
                         threads, swap_out=self._always_xy and self._geographic[1],
-                        area=("transform", names, None))
+                        area=("checked", names, None))
 
     def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
                    threads=1):
