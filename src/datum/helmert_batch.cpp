@@ -186,67 +186,32 @@ size_t Lanes() { return hn::Lanes(Tag()); }
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "projections/batch_dispatch.h"
+
 namespace zonvert::datum::helmert_batch {
 namespace {
 
-// The targets compiled in whose instructions this processor has, best
-// first, chosen as the projections' batch kernels are (cpuid through the
-// compiler's __builtin_cpu_supports).
-struct Supported {
-  Kernels list[4];
-  size_t count = 0;
-  Supported() {
-#if HWY_ARCH_X86
-    __builtin_cpu_init();
-#endif
-#if HWY_TARGETS & HWY_AVX3
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
-      list[count++] = Kernels{"AVX3", &N_AVX3::helmert_batch::RunN, N_AVX3::helmert_batch::Lanes()};
-    }
-#endif
-#if HWY_TARGETS & HWY_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx")) {
-      list[count++] = Kernels{"AVX2", &N_AVX2::helmert_batch::RunN, N_AVX2::helmert_batch::Lanes()};
-    }
-#endif
-#if HWY_TARGETS & HWY_SSE4
-    if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("sse4.1") &&
-        __builtin_cpu_supports("ssse3")) {
-      list[count++] = Kernels{"SSE4", &N_SSE4::helmert_batch::RunN, N_SSE4::helmert_batch::Lanes()};
-    }
-#endif
-#if HWY_TARGETS & HWY_EMU128
-    list[count++] = Kernels{"EMU128", &N_EMU128::helmert_batch::RunN, N_EMU128::helmert_batch::Lanes()};
-#elif HWY_TARGETS & HWY_SCALAR
-    list[count++] = Kernels{"SCALAR", &N_SCALAR::helmert_batch::RunN, N_SCALAR::helmert_batch::Lanes()};
-#endif
-  }
-};
+#define ZONVERT_HELMERT_KERNELS_OF(NS, NAME) \
+  Kernels { NAME, &NS::helmert_batch::RunN, NS::helmert_batch::Lanes() }
 
-const Supported& SupportedOnce() {
-  static const Supported supported;  // a fact of the processor, set once
-  return supported;
+// The targets compiled in whose instructions this processor has, best
+// first, chosen as the projections' batch kernels are
+// (projections/batch_dispatch.h).
+const batch::TargetTable<Kernels>& Table() {
+  // a fact of the processor, set once
+  static const auto table = batch::FillTargetTable<Kernels>(
+      [](auto&& add) { ZONVERT_EACH_SUPPORTED_TARGET(add, ZONVERT_HELMERT_KERNELS_OF); });
+  return table;
 }
+#undef ZONVERT_HELMERT_KERNELS_OF
 
 }  // namespace
 
-std::span<const Kernels> SupportedKernels() {
-  const Supported& s = SupportedOnce();
-  return {s.list, s.count};
-}
+std::span<const Kernels> SupportedKernels() { return Table().All(); }
 
-const Kernels& BestKernels() { return SupportedOnce().list[0]; }
+const Kernels& BestKernels() { return Table().Best(); }
 
-const Kernels& KernelsFor(size_t n) {
-  const Supported& s = SupportedOnce();
-  const Kernels* chosen = &s.list[0];
-  if (n >= chosen->lanes) return *chosen;
-  for (size_t i = 1; i < s.count; ++i) {
-    if (s.list[i].lanes >= n && s.list[i].lanes < chosen->lanes) chosen = &s.list[i];
-  }
-  return *chosen;
-}
+const Kernels& KernelsFor(size_t n) { return Table().For(n); }
 
 }  // namespace zonvert::datum::helmert_batch
 #endif  // HWY_ONCE

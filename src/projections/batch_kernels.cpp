@@ -165,6 +165,7 @@ void bonneInverse(const bonne_exact::Constants& k, size_t n, const double* x, co
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
+#include "projections/batch_dispatch.h"
 #include "projections/batch_kernels.h"
 
 namespace zonvert::batch {
@@ -180,57 +181,19 @@ namespace {
         &NS::batch::eovInverse                                                                \
   }
 
-// The targets compiled in whose instructions this processor has, best
-// first.  AVX3 is AVX-512 F, VL, DQ and BW; AVX2 here is AVX and AVX2 (no
-// FMA, BMI2, F16C: see batch_targets.h); SSE4 is SSE4.1 and SSE4.2; the
-// portable one (EMU128 or SCALAR, whichever Highway compiles as the
-// baseline) runs anywhere.
-struct Supported {
-  Kernels list[4];
-  size_t count = 0;
-  Supported() {
-#if HWY_ARCH_X86
-    __builtin_cpu_init();
-#endif
-#if HWY_TARGETS & HWY_AVX3
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw")) {
-      list[count++] = ZONVERT_KERNELS_OF(N_AVX3, "AVX3");
-    }
-#endif
-#if HWY_TARGETS & HWY_AVX2
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx")) {
-      list[count++] = ZONVERT_KERNELS_OF(N_AVX2, "AVX2");
-    }
-#endif
-#if HWY_TARGETS & HWY_SSE4
-    if (__builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("sse4.1") &&
-        __builtin_cpu_supports("ssse3")) {
-      list[count++] = ZONVERT_KERNELS_OF(N_SSE4, "SSE4");
-    }
-#endif
-#if HWY_TARGETS & HWY_EMU128
-    list[count++] = ZONVERT_KERNELS_OF(N_EMU128, "EMU128");
-#elif HWY_TARGETS & HWY_SCALAR
-    list[count++] = ZONVERT_KERNELS_OF(N_SCALAR, "SCALAR");
-#endif
-  }
-};
-#undef ZONVERT_KERNELS_OF
-
-const Supported& SupportedOnce() {
-  static const Supported supported;  // a fact of the processor, set once
-  return supported;
+const TargetTable<Kernels>& Table() {
+  // a fact of the processor, set once
+  static const auto table = FillTargetTable<Kernels>(
+      [](auto&& add) { ZONVERT_EACH_SUPPORTED_TARGET(add, ZONVERT_KERNELS_OF); });
+  return table;
 }
+#undef ZONVERT_KERNELS_OF
 
 }  // namespace
 
-std::span<const Kernels> SupportedKernels() {
-  const Supported& s = SupportedOnce();
-  return {s.list, s.count};
-}
+std::span<const Kernels> SupportedKernels() { return Table().All(); }
 
-const Kernels& BestKernels() { return SupportedOnce().list[0]; }
+const Kernels& BestKernels() { return Table().Best(); }
 
 }  // namespace zonvert::batch
 
