@@ -672,6 +672,31 @@ namespace lc {
 constexpr double kPsiMax = 700.0;
 constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
 
+// sin theta and 1 - cos theta: for |theta| <= pi/4 (every lane of a
+// vector, as for any point within 45 degrees of longitude of a zone) the
+// Taylor sums of SinCosAccurate without its reduction, 1 - cos theta as
+// z/2 - z^2 C(z) (no cancellation); beyond, from the half angle,
+// 2 sin(theta/2) cos(theta/2) and 2 sin^2(theta/2).
+constexpr double kQuarterPi = 0.78539816339744831;  // radians
+template <class M>
+HWY_INLINE void SinVersine(V theta, V* sinTheta, V* versTheta) {
+  const Tag d;
+  const V z = hn::Mul(theta, theta);
+  *sinTheta = hn::Add(theta, hn::Mul(hn::Mul(theta, z), Polynomial(kSinTaylor, z)));
+  *versTheta = hn::Sub(hn::Mul(Const(kHalf), z), hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z)));
+  const Mask small = hn::Le(AbsV(theta), Const(kQuarterPi));  // false for not-a-number
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  V sinHalf, cosHalf;
+  M::SinCos(d, hn::Mul(Const(kHalf), theta), &sinHalf, &cosHalf);
+  const V two = Const(2.0);
+  *sinTheta = hn::IfThenElse(small, *sinTheta, hn::Mul(hn::Mul(two, sinHalf), cosHalf));
+  *versTheta = hn::IfThenElse(small, *versTheta, hn::Mul(hn::Mul(two, sinHalf), sinHalf));
+}
+
+// The scalar kernel's Forward: the northing as y0 + (2 rho sin^2(theta/2)
+// - rho0 q), q = rho / rho0 - 1 = expm1(-n psi + n psi0), without the
+// cancellation of rho0 - rho cos theta; the poles and a zone whose origin
+// is the apex (psi0 infinite) by eqs. 15-7, 14-1 and 14-2 as they stand.
 template <class M>
 HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y) {
   const Tag d;
@@ -681,27 +706,36 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
-  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: the
-  // logarithm of cos phi runs beside the rest instead of a division and a
-  // square root after each other
-  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
-  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
-  const V absSG = AbsV(sG);
-  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
-  const V absPsi = hn::Sub(M::Log(d, num), M::Log(d, cosPhi));
-  const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
-  V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
+  const V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  V sinTheta, versTheta;
+  SinVersine<M>(theta, &sinTheta, &versTheta);
+  const V cosTheta = hn::Sub(Const(1.0), versTheta);
   // the poles: the apex (0) toward n, infinity away from it
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
   const Mask apex = hn::Gt(hn::Mul(lat, Const(k.n)), hn::Zero(d));
-  ratio = hn::IfThenElse(pole, hn::IfThenZeroElse(apex, Const(kInfinity)), ratio);
-  const V rho = hn::Mul(Const(k.aF), ratio);  // eq. 15-7
-  // eqs. 14-1, 14-2
-  V sinTheta, cosTheta;
-  M::SinCos(d, theta, &sinTheta, &cosTheta);
-  *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
-  *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, cosTheta));
+  const V rhoPole = hn::Mul(Const(k.aF), hn::IfThenZeroElse(apex, Const(kInfinity)));
+  const V yAboutPole = hn::Add(Const(k.y0), Const(k.rho0));
+  if (!std::isfinite(k.psi0)) {  // the origin at the apex: rho0 = 0
+    const V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
+    const V rho = hn::IfThenElse(pole, rhoPole, hn::Mul(Const(k.aF), ratio));  // eq. 15-7
+    *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
+    *y = hn::Sub(yAboutPole, hn::Mul(rho, cosTheta));
+    return;
+  }
+  const V rho0 = Const(k.rho0);
+  // q = rho / rho0 - 1 = expm1(s + e), s + e = -n psi + n psi0 (TwoSum)
+  const V u = hn::Mul(Const(-k.n), psi);
+  const V nPsi0 = Const(k.nPsi0);
+  const V s = hn::Add(u, nPsi0);
+  const V vv = hn::Sub(s, u);
+  const V e = hn::Add(hn::Sub(u, hn::Sub(s, vv)), hn::Sub(nPsi0, vv));
+  const V q0 = M::Expm1(d, s);
+  const V q = hn::Add(q0, hn::Mul(hn::Add(Const(1.0), q0), hn::Add(e, Const(k.nPsi0Lo))));
+  const V rho = hn::Add(rho0, hn::Mul(rho0, q));
+  const V xs = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
+  const V ys = hn::Add(Const(k.y0), hn::Sub(hn::Mul(rho, versTheta), hn::Mul(rho0, q)));
+  *x = hn::IfThenElse(pole, hn::Add(Const(k.x0), hn::Mul(rhoPole, sinTheta)), xs);
+  *y = hn::IfThenElse(pole, hn::Sub(yAboutPole, hn::Mul(rhoPole, cosTheta)), ys);
 }
 
 template <class M>

@@ -14,7 +14,14 @@
 //   eq. 15-10  F = m1 / (n t1^n), here multiplied by a and k0 (aF);
 //   eq. 15-7   rho = a F t^n, rho0 = a F t0^n (15-7a);
 //   eq. 14-4   theta = n (lam - lam0), the difference reduced into +-180 deg;
-//   eqs. 14-1, 14-2  x = rho sin theta, y = rho0 - rho cos theta;
+//   eqs. 14-1, 14-2  x = rho sin theta, y = rho0 - rho cos theta, the
+//              northing in a form without the cancellation of rho0 - rho
+//              cos theta (rho reaches 1e8 m on a cone near the equator):
+//              with q = rho / rho0 - 1 = expm1(-n psi + n psi0),
+//              rho0 - rho cos theta = -rho0 q + 2 rho sin^2(theta / 2), the
+//              argument -n psi + n psi0 carried with the rounding error of
+//              the sum (and n psi0 as two doubles), so that q is as
+//              accurate far from the origin as exp(-n psi) is;
 //   eqs. 14-10, 14-11 with the signs of x, y, rho0 reversed for n < 0 and a
 //              two-argument arctangent, so that points beyond the apex keep
 //              their quadrant;
@@ -40,7 +47,7 @@ using conformal::kPoleDeg;
 using conformal::kRadToDeg;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
+constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2; theta / 2
 
 // psi of a latitude in degrees (infinite at the poles).
 double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
@@ -53,6 +60,31 @@ double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
 double LogM(double latDeg, const conformal::ConformalSeries& e) {
   const double cosPhi = std::cos(latDeg * kDegToRad);
   return std::log(cosPhi) - 0.5 * std::log(e.e2m + e.e2 * (cosPhi * cosPhi));
+}
+
+// u + v = s + e exactly, s the rounded sum (Knuth's TwoSum).
+struct Sum {
+  double s, e;
+};
+Sum TwoSum(double u, double v) {
+  const double s = u + v;
+  const double vv = s - u;
+  return Sum{s, (u - (s - vv)) + (v - vv)};
+}
+
+// u v = s + e exactly, s the rounded product (Dekker's product with
+// Veltkamp's split, no fused multiply-add).
+constexpr double kSplitter = 134217729.0;  // 2^27 + 1
+Sum TwoProduct(double u, double v) {
+  const auto split = [](double w) {
+    const double c = kSplitter * w;
+    const double hi = c - (c - w);
+    return Sum{hi, w - hi};
+  };
+  const Sum a = split(u);
+  const Sum b = split(v);
+  const double p = u * v;
+  return Sum{p, ((a.s * b.s - p) + a.s * b.e + a.e * b.s) + a.e * b.e};
 }
 
 // rho / (a F) = t^n = exp(-n psi), 0 at the pole toward the apex.
@@ -78,25 +110,41 @@ Constants Prepare(const Definition& d) {
   // eq. 15-10: F = m1 / (n t1^n) = exp(ln m1 + n psi1) / n
   k.aF = d.a * d.k0 * std::exp(logM1 + k.n * psi1) / k.n;
   // eq. 15-7a
-  k.rho0 = k.aF * ConeRadiusRatio(k.n, IsometricOfDeg(d.lat0Deg, k.conformal));
+  k.psi0 = IsometricOfDeg(d.lat0Deg, k.conformal);
+  if (std::isfinite(k.psi0)) {
+    const Sum nPsi0 = TwoProduct(k.n, k.psi0);
+    k.nPsi0 = nPsi0.s;
+    k.nPsi0Lo = nPsi0.e;
+  }
+  k.rho0 = k.aF * ConeRadiusRatio(k.n, k.psi0);
   return k;
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   // eq. 14-4
   const double theta = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
-  // t^n, eq. 15-9 in psi
-  double ratio;
-  if (std::fabs(latDeg) == kPoleDeg) {
-    ratio = latDeg * k.n > 0.0 ? 0.0 : kInfinity;
-  } else {
-    const double phi = latDeg * kDegToRad;
-    ratio = ConeRadiusRatio(k.n, conformal::IsometricOfTaup(conformal::TaupOfSinCos(
-                                     std::sin(phi), std::cos(phi), k.conformal)));
+  const bool pole = std::fabs(latDeg) == kPoleDeg;
+  if (pole || !std::isfinite(k.psi0)) {
+    // a pole (the apex, or infinitely far), or the origin at the apex (rho0
+    // = 0, nothing cancels): eqs. 15-7, 14-1 and 14-2 as they stand
+    const double ratio = pole ? (latDeg * k.n > 0.0 ? 0.0 : kInfinity)
+                              : ConeRadiusRatio(k.n, IsometricOfDeg(latDeg, k.conformal));
+    const double rho = k.aF * ratio;
+    return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
   }
-  const double rho = k.aF * ratio;  // eq. 15-7
-  // eqs. 14-1, 14-2
-  return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
+  const double phi = latDeg * kDegToRad;
+  const double psi = conformal::IsometricOfTaup(
+      conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+  // rho / rho0 = t^n / t0^n = exp(-n psi + n psi0), eqs. 15-7 and 15-7a;
+  // q = rho / rho0 - 1 = expm1(s + e) = expm1(s) + (1 + expm1(s)) e
+  const Sum arg = TwoSum(-k.n * psi, k.nPsi0);
+  const double q0 = std::expm1(arg.s);
+  const double q = q0 + (1.0 + q0) * (arg.e + k.nPsi0Lo);
+  const double rho = k.rho0 + k.rho0 * q;
+  // eqs. 14-1, 14-2 with 1 - cos theta = 2 sin^2(theta / 2)
+  const double halfSin = std::sin(kHalf * theta);
+  return GridPoint{k.x0 + rho * std::sin(theta),
+                   k.y0 + ((2.0 * rho) * (halfSin * halfSin) - k.rho0 * q)};
 }
 
 GeoPoint Inverse(const Constants& k, double x, double y) {

@@ -21,6 +21,7 @@
 #include "../exact_batch_bits.h"
 #include "engine/context.h"
 #include "projections/batch_kernels.h"
+#include "projections/conformal_latitude.h"
 #include "zv.h"
 
 namespace {
@@ -235,6 +236,107 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(merc.zones, 0u);
   EXPECT_GT(lcc.zones, 0u);
   EXPECT_GT(cass.zones, 0u);
+}
+
+// The Lambert forward formulas in 64-bit extended precision (x87 long
+// double) from the kernels' latitude and polar angle in radians, the
+// zone's prepared n, aF and psi0 taken as exact: Snyder's
+// eqs. 15-7, 15-7a, 14-1 and 14-2 with tau' of Karney's eq. (7) by its
+// hyperbolic functions.  The reference of the accuracy test below.
+struct LongPoint {
+  long double x, y;
+};
+LongPoint LambertReference(const lcc_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const L phi = lat * angles::kDegToRad;  // the kernels' radians, taken as exact
+  const L e = k.conformal.e;
+  const L s = std::sin(phi);
+  const L tau = s / std::cos(phi);
+  const L sigma = std::sinh(e * std::atanh(e * s));
+  const L taup = tau * std::sqrt(1 + sigma * sigma) - sigma * std::sqrt(1 + tau * tau);
+  const L psi = std::asinh(taup);
+  const L theta = L(k.n) * ((lon - k.lon0Deg) * angles::kDegToRad);
+  const L rho0 = L(k.aF) * std::exp(-L(k.n) * L(k.psi0));
+  const L rho = L(k.aF) * std::exp(-L(k.n) * psi);
+  return LongPoint{k.x0 + rho * std::sin(theta), k.y0 + rho0 - rho * std::cos(theta)};
+}
+
+// The forward formulas as they stand, rho = aF t^n and y = y0 + rho0 - rho
+// cos theta in doubles: with rho near 1e8 m the last line cancels.
+GridPoint LambertTextbook(const lcc_exact::Constants& k, double lat, double lon) {
+  const double theta = k.n * ((lon - k.lon0Deg) * angles::kDegToRad);
+  const double phi = lat * angles::kDegToRad;
+  const double psi = conformal::IsometricOfTaup(
+      conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+  const double rho = k.aF * std::exp(-k.n * psi);
+  return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
+}
+
+// Over every catalogue Lambert zone (points within 4 degrees of the central
+// meridian, latitudes -80 to 84), against the extended-precision
+// reference: the scalar kernel's northing no longer cancels (its largest
+// error falls below the textbook form's), and the batch kernel is as
+// accurate as the scalar one.  Errors in metres and in units of max(1e-9 m,
+// one unit in the last place of the coordinate).
+// Largest error allowed, in units of max(1e-9 m, one unit in the last
+// place of the coordinate): the error left is that of psi and of the
+// exponential's argument, relative to rho, at points far beyond a zone.
+constexpr double kLambertReferenceUnits = 10.0;
+TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  struct Worst {
+    double m = 0.0, ulps = 0.0;
+    std::string where;
+    void Add(double got, long double want, const std::string& at) {
+      const double err = static_cast<double>(std::fabs(static_cast<long double>(got) - want));
+      m = std::max(m, err);
+      const double u = err / std::max(kForwardTolM, Ulp(static_cast<double>(want)));
+      if (u > ulps) ulps = u, where = at + " " + std::to_string(static_cast<double>(want));
+    }
+  };
+  Worst textbook, scalar, vector;
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 64;
+  const batch::Kernels& best = batch::BestKernels();
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.lccForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = LambertReference(*k, lat[i], lon[i]);
+        const GridPoint t = LambertTextbook(*k, lat[i], lon[i]);
+        const GridPoint g = lcc_exact::Forward(*k, lat[i], lon[i]);
+        const std::string at = std::string(entry.key) + " " + std::to_string(lat[i]) + "," +
+                               std::to_string(lon[i]);
+        textbook.Add(t.x, want.x, at), textbook.Add(t.y, want.y, at);
+        scalar.Add(g.x, want.x, at), scalar.Add(g.y, want.y, at);
+        vector.Add(x[i], want.x, at), vector.Add(y[i], want.y, at);
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("lcc forward against extended precision, %zu zones: textbook form %.3g m (%.1f ulp), "
+              "scalar kernel %.3g m (%.1f ulp), batch kernel %.3g m (%.1f ulp)\n",
+              zones, textbook.m, textbook.ulps, scalar.m, scalar.ulps, vector.m, vector.ulps);
+  std::printf("largest at: textbook %s; scalar %s; batch %s\n", textbook.where.c_str(),
+              scalar.where.c_str(), vector.where.c_str());
+  EXPECT_GT(zones, 0u);
+  EXPECT_LT(scalar.ulps, textbook.ulps);
+  EXPECT_LE(scalar.ulps, kLambertReferenceUnits);
+  EXPECT_LE(vector.ulps, kLambertReferenceUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
