@@ -371,6 +371,43 @@ HWY_INLINE V LogAccurate(V x) {
   return hn::IfThenElse(hn::Or(hn::Lt(x, hn::Zero(d)), hn::IsNaN(x)), Const(kNaN), l);
 }
 
+// ln a - ln b for positive normal a and b, LogAccurate's reduction and
+// series for each with one division for both: s = f / (2 + f) of each from
+// 1 / ((2 + fa)(2 + fb)).  The division's extra rounding falls on s (h + R),
+// below 1e-3 of the result's last place.  Not-a-number if either is.
+HWY_INLINE V LogDifference(V a, V b) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
+  const auto one = hn::Set(di, int64_t{kExponentBias} << kMantissaBits);
+  const auto reduce = [&](V x, V* k, V* f) {
+    const auto bits = hn::BitCast(di, x);
+    *k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<kMantissaBits>(bits), hn::Set(di, kExponentBias)));
+    V m = hn::BitCast(d, hn::Or(hn::And(bits, mantissaMask), one));
+    const Mask high = hn::Gt(m, Const(kSqrt2));
+    m = hn::IfThenElse(high, hn::Mul(m, Const(0.5)), m);
+    *k = hn::IfThenElse(high, hn::Add(*k, Const(1.0)), *k);
+    *f = hn::Sub(m, Const(1.0));
+  };
+  V ka, fa, kb, fb;
+  reduce(a, &ka, &fa);
+  reduce(b, &kb, &fb);
+  const V da = hn::Add(Const(2.0), fa);
+  const V db = hn::Add(Const(2.0), fb);
+  const V inverse = hn::Div(Const(1.0), hn::Mul(da, db));
+  const auto log = [&](V k, V f, V s) {
+    const V z = hn::Mul(s, s);
+    const V R = hn::Mul(z, Polynomial(kLogSeries, z));
+    const V hfsq = hn::Mul(Const(0.5), hn::Mul(f, f));
+    return hn::Add(hn::Mul(k, Const(kLn2Hi)),
+                   hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
+                                                    hn::Mul(k, Const(kLn2Lo))))));
+  };
+  const V l = hn::Sub(log(ka, fa, hn::Mul(hn::Mul(fa, db), inverse)),
+                      log(kb, fb, hn::Mul(hn::Mul(fb, da), inverse)));
+  return hn::IfThenElse(hn::Or(hn::IsNaN(a), hn::IsNaN(b)), Const(kNaN), l);
+}
+
 // atanh u = ln((1 + u) / (1 - u)) / 2 for |u| < 1.
 HWY_INLINE V AtanhAccurate(V u) {
   const V one = Const(1.0);
@@ -706,7 +743,16 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  const V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
+  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: one
+  // square root and one division (LogDifference) in place of the division,
+  // square root and logarithm's division of asinh tau'
+  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
+  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
+  const V absSG = AbsV(sG);
+  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
+  const V absPsi = LogDifference(num, cosPhi);
+  const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
   V sinTheta, versTheta;
   SinVersine<M>(theta, &sinTheta, &versTheta);
   const V cosTheta = hn::Sub(Const(1.0), versTheta);
