@@ -32,43 +32,28 @@ const std::string kDataDir = std::string(ZONVERT_BINARY_DIR) + "/template";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Agreement with the scalar kernels.  Inverse: 1e-12 degrees.  Forward:
-// 1e-9 m, or kForwardUlps units in the last place of the largest quantity
-// the formulas round (the coordinate, or a Lambert zone's cone radius,
-// 6.4e7 m for a cone near the equator), whichever is larger.  The vector
-// functions are within a unit in the last place of the library's; the
-// formulas carry that to the coordinates (a northing is k0 A xi, a
-// Mercator northing a k0 ln(...), a Lambert coordinate rho sin theta), and
-// beyond 8,388,608 m one unit in the last place is already 1.86e-9 m.
+// ForwardUnits(family) units of max(1e-9 m, one unit in the last place of
+// the coordinate), what holds over the catalogue (the figures printed by
+// the first test; docs/engine.md).  The vector functions are within a unit
+// in the last place of the library's and round in their own way; the
+// formulas carry that to the coordinates: a Transverse Mercator northing
+// is k0 A xi rounded before the false northing and xi0 come off, a
+// Mercator northing a k0 psi, a Lambert coordinate rho (1 + q) and q an
+// exponential of -n psi + n psi0, a Cassini northing M(phi) - M0.  Beyond
+// 8,388,608 m one unit in the last place is already 1.86e-9 m.
 constexpr double kForwardTolM = 1e-9;
-constexpr double kForwardUlps = 8.0;
 constexpr double kInverseTolDeg = 1e-12;
+constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 4.0; }   // 3.7 measured
+constexpr double ForwardUnits(const merc_exact::Constants&) { return 5.0; }    // 4.7
+constexpr double ForwardUnits(const lcc_exact::Constants&) { return 10.0; }    // 9.3, far beyond a zone
+constexpr double ForwardUnits(const cass_exact::Constants&) { return 2.0; }    // 1.9
 
 double Ulp(double v) {
   v = std::fabs(v);
   return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
 }
-// The largest quantity the forward formulas round at a result (x, y).
-double FormulaScale(const tmerc_exact::Constants& k, double x, double y) {
-  const double xi = (y - k.y0) / k.kA + k.xi0;  // k0 A xi, rounded before y0 and xi0 come off
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.kA * xi)});
-}
-double FormulaScale(const merc_exact::Constants&, double x, double y) {
-  return std::max(std::fabs(x), std::fabs(y));
-}
-double FormulaScale(const cass_exact::Constants& k, double x, double y) {
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0)});
-}
-double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
-  const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
-}
-template <typename Constants>
-double ForwardTolerance(const Constants& k, double x, double y) {
-  // a coordinate that is not a number (the other one's longitude was not)
-  // counts as 0
-  const double scale = FormulaScale(k, std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y);
-  return std::max(kForwardTolM, kForwardUlps * Ulp(scale));
-}
+// The unit of the forward agreement at a coordinate.
+double ForwardUnit(double coordinate) { return std::max(kForwardTolM, Ulp(coordinate)); }
 
 // The same bits, or both not-a-number (whose payload means nothing).
 bool SameBits(double a, double b) {
@@ -171,13 +156,11 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
     (target.*F::kInverse)(k, kPoints, sx.data(), sy.data(), lat2.data(), lon2.data());
     for (size_t i = 0; i < kPoints; ++i) {
       SCOPED_TRACE(std::to_string(lat[i]) + ", " + std::to_string(lon[i]));
-      const double tolerance = ForwardTolerance(k, sx[i], sy[i]);
       for (const auto& [got, want] : {std::pair{x[i], sx[i]}, std::pair{y[i], sy[i]}}) {
         if (std::isfinite(want)) {
-          EXPECT_NEAR(got, want, tolerance);
+          EXPECT_NEAR(got, want, ForwardUnits(k) * ForwardUnit(want));
           counts->worstM = std::max(counts->worstM, std::fabs(got - want));
-          counts->worstUlps = std::max(
-              counts->worstUlps, std::fabs(got - want) / (tolerance / kForwardUlps));
+          counts->worstUlps = std::max(counts->worstUlps, std::fabs(got - want) / ForwardUnit(want));
         } else {  // the scalar kernel's not-a-number or infinity, kept
           EXPECT_TRUE(SameBits(got, want)) << got << " for " << want;
         }
@@ -228,7 +211,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
-    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp)\n", name,
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units)\n", name,
                 c.zones, c.points, c.worstM, c.worstUlps);
   }
   // the catalogue holds zones of each family
