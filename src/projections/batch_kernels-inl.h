@@ -442,18 +442,23 @@ HWY_INLINE void SinCosLatitude(V phi, V* sinPhi, V* cosPhi) {
   *cosPhi = hn::IfThenElse(hn::IsNaN(phi), phi, *cosPhi);
 }
 
-// conformal::Atanh: the series for |u| <= kSmallArgumentMax, the vector
-// function beyond.
-template <class M>
-HWY_INLINE V Atanh(V u) {
-  const Tag d;
+// conformal::Atanh's series, for |u| <= kSmallArgumentMax.
+HWY_INLINE V AtanhSeries(V u) {
   const double* c = conformal::kAtanhSeries;
   const V w = hn::Mul(u, u);
   const V w2 = hn::Mul(w, w);
   const V w4 = hn::Mul(w2, w2);
   const auto pair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
-  const V series = hn::Mul(u, hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
-                                      hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6))))));
+  return hn::Mul(u, hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
+                            hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6))))));
+}
+
+// conformal::Atanh: the series for |u| <= kSmallArgumentMax, the vector
+// function beyond.
+template <class M>
+HWY_INLINE V Atanh(V u) {
+  const Tag d;
+  const V series = AtanhSeries(u);
   const Mask small = hn::Le(AbsV(u), Const(conformal::kSmallArgumentMax));
   if (HWY_LIKELY(hn::AllTrue(d, small))) return series;
   return hn::IfThenElse(small, series, M::Atanh(d, u));
@@ -743,15 +748,15 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
-  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: one
-  // square root and one division (LogDifference) in place of the division,
-  // square root and logarithm's division of asinh tau'
-  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
-  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
-  const V absSG = AbsV(sG);
-  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
-  const V absPsi = LogDifference(num, cosPhi);
+  // psi = atanh(sin phi) - e atanh(e sin phi) (Snyder eq. 3-7 in psi), for
+  // |phi| with the sign of phi: atanh |sin phi| = ln((1 + |sin phi|) / cos
+  // phi) by LogDifference (the sum 1 + |sin phi| and the cosine keep their
+  // digits to the poles, where 1 - |sin phi| would not), e atanh(e |sin
+  // phi|) by the series of conformal::Atanh (|e sin phi| <= 0.1)
+  const V absSin = AbsV(sinPhi);
+  const V eSin = hn::Mul(Const(k.conformal.e), absSin);
+  const V absPsi = hn::Sub(LogDifference(hn::Add(Const(1.0), absSin), cosPhi),
+                           hn::Mul(Const(k.conformal.e), AtanhSeries(eSin)));
   const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
   V sinTheta, versTheta;
   SinVersine<M>(theta, &sinTheta, &versTheta);

@@ -87,6 +87,21 @@ Sum TwoProduct(double u, double v) {
   return Sum{p, ((a.s * b.s - p) + a.s * b.e + a.e * b.s) + a.e * b.e};
 }
 
+// psi of a latitude phi in radians, not at a pole: Snyder's eq. 3-7 as
+// psi = atanh(sin phi) - e atanh(e sin phi) for |phi|, with the sign of
+// phi, atanh |sin phi| = ln(1 + |sin phi|) - ln cos phi (the sum and the
+// cosine keep their digits to the poles, where 1 - |sin phi| would not);
+// e atanh(e |sin phi|) by conformal::Atanh's series for a summed series.
+// The batch kernel takes the same steps.
+double IsometricOfLatitude(double phi, const conformal::ConformalSeries& e) {
+  const double sinPhi = std::sin(phi);
+  const double absSin = std::fabs(sinPhi);
+  const double correction =
+      e.summed ? e.e * conformal::Atanh(e.e * absSin) : conformal::EAtanhE(absSin, e.e);
+  const double absPsi = (std::log(1.0 + absSin) - std::log(std::cos(phi))) - correction;
+  return sinPhi < 0.0 ? -absPsi : absPsi;
+}
+
 // rho / (a F) = t^n = exp(-n psi), 0 at the pole toward the apex.
 double ConeRadiusRatio(double n, double psi) { return std::exp(-n * psi); }
 
@@ -132,9 +147,7 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
     const double rho = k.aF * ratio;
     return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
   }
-  const double phi = latDeg * kDegToRad;
-  const double psi = conformal::IsometricOfTaup(
-      conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+  const double psi = IsometricOfLatitude(latDeg * kDegToRad, k.conformal);
   // rho / rho0 = t^n / t0^n = exp(-n psi + n psi0), eqs. 15-7 and 15-7a;
   // q = rho / rho0 - 1 = expm1(s + e) = expm1(s) + (1 + expm1(s)) e
   const Sum arg = TwoSum(-k.n * psi, k.nPsi0);

@@ -261,36 +261,40 @@ GridPoint LambertTextbook(const lcc_exact::Constants& k, double lat, double lon)
 // error falls below the textbook form's), and the batch kernel is as
 // accurate as the scalar one.  Errors in metres and in units of max(1e-9 m,
 // one unit in the last place of the coordinate).
-// Largest error allowed, in units of max(1e-9 m, one unit in the last
-// place of the coordinate): the error left is that of psi and of the
-// exponential's argument, relative to rho, at points far beyond a zone.
+// Largest errors allowed, within a zone (a cone radius within kZoneReachM of
+// rho0) and in units of max(1e-9 m, one unit in
+// the last place of the coordinate) anywhere: what is left is the error of
+// psi and of the exponential's argument, relative to rho, largest at points
+// in the other hemisphere, where a coordinate reaches 1e8 m.
+constexpr double kZoneReachM = 1e6;
+constexpr double kLambertReferenceZoneUnits = 100.0;
 constexpr double kLambertReferenceUnits = 10.0;
 TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
   if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
   struct Worst {
-    double m = 0.0, ulps = 0.0;
-    std::string where;
-    void Add(double got, long double want, const std::string& at) {
+    double zoneM = 0.0, zoneUnits = 0.0, units = 0.0;
+    void Add(double got, long double want, bool inZone) {
       const double err = static_cast<double>(std::fabs(static_cast<long double>(got) - want));
-      m = std::max(m, err);
-      const double u = err / std::max(kForwardTolM, Ulp(static_cast<double>(want)));
-      if (u > ulps) ulps = u, where = at + " " + std::to_string(static_cast<double>(want));
+      const double u = err / ForwardUnit(static_cast<double>(want));
+      if (inZone) zoneM = std::max(zoneM, err), zoneUnits = std::max(zoneUnits, u);
+      units = std::max(units, u);
     }
   };
   Worst textbook, scalar, vector;
+  double batchScalarZoneM = 0.0, batchScalarZoneUnits = 0.0;  // batch from scalar, in zones
   std::mt19937_64 random(15);
   std::uniform_real_distribution<double> latitude(-80.0, 84.0);
   std::uniform_real_distribution<double> offset(-4.0, 4.0);
   constexpr size_t kPoints = 64;
   const batch::Kernels& best = batch::BestKernels();
-  size_t zones = 0;
+  size_t zones = 0, inZone = 0;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
     zv_zone* zone = Open(entry.key, false);
     if (zone == nullptr) continue;
     if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
-        k != nullptr && k->conformal.summed) {
+        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
       ++zones;
       std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
       for (size_t i = 0; i < kPoints; ++i) {
@@ -302,24 +306,38 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
         const LongPoint want = LambertReference(*k, lat[i], lon[i]);
         const GridPoint t = LambertTextbook(*k, lat[i], lon[i]);
         const GridPoint g = lcc_exact::Forward(*k, lat[i], lon[i]);
-        const std::string at = std::string(entry.key) + " " + std::to_string(lat[i]) + "," +
-                               std::to_string(lon[i]);
-        textbook.Add(t.x, want.x, at), textbook.Add(t.y, want.y, at);
-        scalar.Add(g.x, want.x, at), scalar.Add(g.y, want.y, at);
-        vector.Add(x[i], want.x, at), vector.Add(y[i], want.y, at);
+        const double rho = std::hypot(static_cast<double>(want.x) - k->x0,
+                                      k->rho0 - (static_cast<double>(want.y) - k->y0));
+        const bool near = std::fabs(rho - std::fabs(k->rho0)) <= kZoneReachM;
+        inZone += near;
+        textbook.Add(t.x, want.x, near), textbook.Add(t.y, want.y, near);
+        scalar.Add(g.x, want.x, near), scalar.Add(g.y, want.y, near);
+        vector.Add(x[i], want.x, near), vector.Add(y[i], want.y, near);
+        if (near) {
+          for (const auto& [b, c] : {std::pair{x[i], g.x}, std::pair{y[i], g.y}}) {
+            batchScalarZoneM = std::max(batchScalarZoneM, std::fabs(b - c));
+            batchScalarZoneUnits = std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
+          }
+        }
       }
     }
     zv_zone_close(zone);
   }
-  std::printf("lcc forward against extended precision, %zu zones: textbook form %.3g m (%.1f ulp), "
-              "scalar kernel %.3g m (%.1f ulp), batch kernel %.3g m (%.1f ulp)\n",
-              zones, textbook.m, textbook.ulps, scalar.m, scalar.ulps, vector.m, vector.ulps);
-  std::printf("largest at: textbook %s; scalar %s; batch %s\n", textbook.where.c_str(),
-              scalar.where.c_str(), vector.where.c_str());
-  EXPECT_GT(zones, 0u);
-  EXPECT_LT(scalar.ulps, textbook.ulps);
-  EXPECT_LE(scalar.ulps, kLambertReferenceUnits);
-  EXPECT_LE(vector.ulps, kLambertReferenceUnits);
+  std::printf("lcc forward against extended precision, %zu zones, %zu points within them: "
+              "textbook form %.3g m (%.1f units) within, %.1f units anywhere; scalar kernel "
+              "%.3g m (%.1f), %.1f; batch kernel %.3g m (%.1f), %.1f; batch from scalar within "
+              "%.3g m (%.1f)\n",
+              zones, inZone, textbook.zoneM, textbook.zoneUnits, textbook.units, scalar.zoneM,
+              scalar.zoneUnits, scalar.units, vector.zoneM, vector.zoneUnits, vector.units,
+              batchScalarZoneM, batchScalarZoneUnits);
+  EXPECT_GT(inZone, 0u);
+  EXPECT_LT(scalar.zoneUnits, textbook.zoneUnits);
+  EXPECT_LT(scalar.units, textbook.units);
+  for (const Worst& w : {scalar, vector}) {
+    EXPECT_LE(w.zoneUnits, kLambertReferenceZoneUnits);
+    EXPECT_LE(w.units, kLambertReferenceUnits);
+  }
+  EXPECT_LE(batchScalarZoneUnits, kLambertReferenceZoneUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
