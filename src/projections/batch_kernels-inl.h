@@ -42,6 +42,7 @@
 #include "projections/angles.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
@@ -72,6 +73,29 @@ HWY_INLINE V Const(double c) { return hn::Set(Tag(), c); }
 
 // |v|, sign bit cleared.
 HWY_INLINE V AbsV(V v) { return hn::Abs(v); }
+
+// exact_sum's TwoSum and TwoProduct per lane: u + v = s + e and u v = s +
+// e exactly (u of TwoProduct a constant, split once).
+struct SumV {
+  V s, e;
+};
+HWY_INLINE SumV TwoSum(V u, V v) {
+  const V s = hn::Add(u, v);
+  const V vv = hn::Sub(s, u);
+  return SumV{s, hn::Add(hn::Sub(u, hn::Sub(s, vv)), hn::Sub(v, vv))};
+}
+HWY_INLINE SumV TwoProduct(double u, V v) {
+  const exact_sum::Sum a = exact_sum::Split(u);
+  const V c = hn::Mul(Const(exact_sum::kSplitter), v);
+  const V bHi = hn::Sub(c, hn::Sub(c, v));
+  const V bLo = hn::Sub(v, bHi);
+  const V p = hn::Mul(Const(u), v);
+  const V aHi = Const(a.s);
+  const V aLo = Const(a.e);
+  return SumV{p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(aHi, bHi), p), hn::Mul(aHi, bLo)),
+                                 hn::Mul(aLo, bHi)),
+                         hn::Mul(aLo, bLo))};
+}
 
 // angles::ReduceDegrees per lane: differences beyond +-180 degrees take the
 // exact remainder of the scalar function, lane by lane (rare: the engine
@@ -590,13 +614,18 @@ HWY_INLINE void Forward(const tmerc_exact::Constants& k, V lat, V lon, V* x, V* 
   const V sh2 = hn::Div(hn::Mul(hn::Mul(two, sinLam), root), D);
   const V ch2 = hn::Div(hn::Add(hn::Add(one, taup2), hn::Mul(sinLam, sinLam)), D);
   const Complex sum = SinSeries(k.alphaW, s2, c2, sh2, ch2);
-  const V xi = hn::Add(xip, sum.re);
   const V eta = hn::Add(etap, sum.im);
   const Mask inside = hn::Le(AbsV(eta), Const(kEtaMax));  // false for not-a-number
+  // y = y0 + k0 A (xi' + sum - xi0), the roundings carried as the scalar
+  // kernel's
+  const SumV xi = TwoSum(xip, sum.re);
+  const SumV dxi = TwoSum(xi.s, Const(-k.xi0));
+  const SumV p = TwoProduct(k.kA, dxi.s);
+  const SumV ys = TwoSum(Const(k.y0), p.s);
+  const V rest = hn::Add(p.e, hn::Mul(Const(k.kA), hn::Add(xi.e, dxi.e)));
   const V nan = Const(kNaN);
   *x = hn::IfThenElse(inside, hn::Add(Const(k.x0), hn::Mul(Const(k.kA), eta)), nan);
-  *y = hn::IfThenElse(inside, hn::Add(Const(k.y0), hn::Mul(Const(k.kA), hn::Sub(xi, Const(k.xi0)))),
-                      nan);
+  *y = hn::IfThenElse(inside, hn::Add(ys.s, hn::Add(ys.e, rest)), nan);
 }
 
 // sin d, cos d of a small correction: the Taylor sums up to kSmallAngle,

@@ -38,6 +38,7 @@
 #include <limits>
 
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 
 namespace zonvert::lcc_exact {
 namespace {
@@ -45,6 +46,9 @@ namespace {
 using conformal::kDegToRad;
 using conformal::kPoleDeg;
 using conformal::kRadToDeg;
+using exact_sum::Sum;
+using exact_sum::TwoProduct;
+using exact_sum::TwoSum;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2; theta / 2
@@ -60,31 +64,6 @@ double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
 double LogM(double latDeg, const conformal::ConformalSeries& e) {
   const double cosPhi = std::cos(latDeg * kDegToRad);
   return std::log(cosPhi) - 0.5 * std::log(e.e2m + e.e2 * (cosPhi * cosPhi));
-}
-
-// u + v = s + e exactly, s the rounded sum (Knuth's TwoSum).
-struct Sum {
-  double s, e;
-};
-Sum TwoSum(double u, double v) {
-  const double s = u + v;
-  const double vv = s - u;
-  return Sum{s, (u - (s - vv)) + (v - vv)};
-}
-
-// u v = s + e exactly, s the rounded product (Dekker's product with
-// Veltkamp's split, no fused multiply-add).
-constexpr double kSplitter = 134217729.0;  // 2^27 + 1
-Sum TwoProduct(double u, double v) {
-  const auto split = [](double w) {
-    const double c = kSplitter * w;
-    const double hi = c - (c - w);
-    return Sum{hi, w - hi};
-  };
-  const Sum a = split(u);
-  const Sum b = split(v);
-  const double p = u * v;
-  return Sum{p, ((a.s * b.s - p) + a.s * b.e + a.e * b.s) + a.e * b.e};
 }
 
 // psi of a latitude phi in radians, not at a pole: Snyder's eq. 3-7 as

@@ -43,9 +43,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // 8,388,608 m one unit in the last place is already 1.86e-9 m.
 constexpr double kForwardTolM = 1e-9;
 constexpr double kInverseTolDeg = 1e-12;
-constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 4.0; }   // 3.7 measured
+constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
 constexpr double ForwardUnits(const merc_exact::Constants&) { return 5.0; }    // 4.7
-constexpr double ForwardUnits(const lcc_exact::Constants&) { return 10.0; }    // 9.3, far beyond a zone
+constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far beyond a zone
 constexpr double ForwardUnits(const cass_exact::Constants&) { return 2.0; }    // 1.9
 
 double Ulp(double v) {
@@ -229,15 +229,17 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
 struct LongPoint {
   long double x, y;
 };
+// tau' of Karney's eq. (7) from the latitude, in extended precision.
+long double TaupLong(long double phi, long double e) {
+  const long double s = std::sin(phi);
+  const long double tau = s / std::cos(phi);
+  const long double sigma = std::sinh(e * std::atanh(e * s));
+  return tau * std::sqrt(1 + sigma * sigma) - sigma * std::sqrt(1 + tau * tau);
+}
 LongPoint LambertReference(const lcc_exact::Constants& k, double lat, double lon) {
   using L = long double;
   const L phi = lat * angles::kDegToRad;  // the kernels' radians, taken as exact
-  const L e = k.conformal.e;
-  const L s = std::sin(phi);
-  const L tau = s / std::cos(phi);
-  const L sigma = std::sinh(e * std::atanh(e * s));
-  const L taup = tau * std::sqrt(1 + sigma * sigma) - sigma * std::sqrt(1 + tau * tau);
-  const L psi = std::asinh(taup);
+  const L psi = std::asinh(TaupLong(phi, k.conformal.e));
   const L theta = L(k.n) * ((lon - k.lon0Deg) * angles::kDegToRad);
   const L rho0 = L(k.aF) * std::exp(-L(k.n) * L(k.psi0));
   const L rho = L(k.aF) * std::exp(-L(k.n) * psi);
@@ -338,6 +340,74 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
     EXPECT_LE(w.units, kLambertReferenceUnits);
   }
   EXPECT_LE(batchScalarZoneUnits, kLambertReferenceZoneUnits);
+}
+
+// The Transverse Mercator forward formulas in extended precision from the
+// kernels' radians, the zone's alpha_j, k0 A and xi0 taken as exact: Karney
+// eqs. (10), (11), (35) with the series summed term by term.
+LongPoint TransverseMercatorReference(const tmerc_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const L phi = lat * angles::kDegToRad;
+  const L lam = (lon - k.lon0Deg) * angles::kDegToRad;
+  const L taup = TaupLong(phi, k.conformal.e);
+  const L xip = std::atan2(taup, std::cos(lam));
+  const L etap = std::asinh(std::sin(lam) / std::hypot(taup, std::cos(lam)));
+  L xi = xip, eta = etap;
+  for (int j = 1; j <= tmerc_exact::kOrder; ++j) {
+    xi += k.alpha[j] * std::sin(2 * j * xip) * std::cosh(2 * j * etap);
+    eta += k.alpha[j] * std::cos(2 * j * xip) * std::sinh(2 * j * etap);
+  }
+  return LongPoint{k.x0 + L(k.kA) * eta, k.y0 + L(k.kA) * (xi - L(k.xi0))};
+}
+
+// Every catalogue Transverse Mercator zone, points within 4 degrees of the
+// central meridian (latitudes -80 to 84), against the extended-precision
+// reference: the scalar and batch kernels' northings are rounded about
+// once after k0 A xi (the product and the false northing carried), so that
+// their error is that of xi' and the series.  In units of max(1e-9 m, one
+// unit in the last place of the coordinate).
+constexpr double kTransverseMercatorReferenceUnits = 2.5;  // 1.9 scalar, 2.1 batch measured
+TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 16;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<tmerc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.tmercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = TransverseMercatorReference(*k, lat[i], lon[i]);
+        const GridPoint g = tmerc_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [](double got, long double w) {
+          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
+        };
+        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("tmerc forward against extended precision, %zu zones: scalar kernel %.1f units, "
+              "batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kTransverseMercatorReferenceUnits);
+  EXPECT_LE(vectorUnits, kTransverseMercatorReferenceUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
