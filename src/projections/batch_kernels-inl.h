@@ -395,11 +395,11 @@ HWY_INLINE V LogAccurate(V x) {
   return hn::IfThenElse(hn::Or(hn::Lt(x, hn::Zero(d)), hn::IsNaN(x)), Const(kNaN), l);
 }
 
-// ln a - ln b for positive normal a and b, LogAccurate's reduction and
+// ln a and ln b for positive normal a and b, LogAccurate's reduction and
 // series for each with one division for both: s = f / (2 + f) of each from
 // 1 / ((2 + fa)(2 + fb)).  The division's extra rounding falls on s (h + R),
 // below 1e-3 of the result's last place.  Not-a-number if either is.
-HWY_INLINE V LogDifference(V a, V b) {
+HWY_INLINE void LogPair(V a, V b, V* logA, V* logB) {
   const Tag d;
   const hn::RebindToSigned<Tag> di;
   const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
@@ -427,9 +427,16 @@ HWY_INLINE V LogDifference(V a, V b) {
                    hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
                                                     hn::Mul(k, Const(kLn2Lo))))));
   };
-  const V l = hn::Sub(log(ka, fa, hn::Mul(hn::Mul(fa, db), inverse)),
-                      log(kb, fb, hn::Mul(hn::Mul(fb, da), inverse)));
-  return hn::IfThenElse(hn::Or(hn::IsNaN(a), hn::IsNaN(b)), Const(kNaN), l);
+  const Mask nan = hn::Or(hn::IsNaN(a), hn::IsNaN(b));
+  *logA = hn::IfThenElse(nan, Const(kNaN), log(ka, fa, hn::Mul(hn::Mul(fa, db), inverse)));
+  *logB = hn::IfThenElse(nan, Const(kNaN), log(kb, fb, hn::Mul(hn::Mul(fb, da), inverse)));
+}
+
+// ln a - ln b by LogPair.
+HWY_INLINE V LogDifference(V a, V b) {
+  V logA, logB;
+  LogPair(a, b, &logA, &logB);
+  return hn::Sub(logA, logB);
 }
 
 // atanh u = ln((1 + u) / (1 - u)) / 2 for |u| < 1.
@@ -706,16 +713,32 @@ constexpr double kPsiMax = 700.0;
 
 template <class M>
 HWY_INLINE void Forward(const merc_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const Tag d;
   const V lam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  // the scalar kernel's psi = ln(1 + |sin phi|) - ln cos phi - e atanh(e
+  // |sin phi|) with the sign of phi, the roundings carried into eq. 7-7
+  const V absSin = AbsV(sinPhi);
+  const V correction =
+      hn::Mul(Const(k.conformal.e), AtanhSeries(hn::Mul(Const(k.conformal.e), absSin)));
+  V logSum, logCos;
+  LogPair(hn::Add(Const(1.0), absSin), cosPhi, &logSum, &logCos);
+  const SumV atanhSin = TwoSum(logSum, hn::Neg(logCos));
+  const SumV absPsi = TwoSum(atanhSin.s, hn::Neg(correction));
+  const V sign = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), Const(-1.0), Const(1.0));
+  const SumV p = TwoProduct(k.ak0, hn::Mul(sign, absPsi.s));
+  const SumV ys = TwoSum(Const(k.y0), p.s);
+  const V rest = hn::Add(
+      p.e, hn::Mul(Const(k.ak0), hn::Mul(sign, hn::Add(atanhSin.e, absPsi.e))));
+  V yv = hn::Add(ys.s, hn::Add(ys.e, rest));
+  // the poles at infinity; not-a-number stays so
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
-  psi = hn::IfThenElse(pole, hn::CopySign(Const(kInfinity), lat), psi);
+  yv = hn::IfThenElse(pole, hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), hn::CopySign(Const(kInfinity), lat))), yv);
   // eqs. 7-6, 7-7
   *x = hn::Add(Const(k.x0), hn::Mul(Const(k.ak0), lam));
-  *y = hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), psi));
+  *y = yv;
 }
 
 template <class M>

@@ -44,7 +44,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kForwardTolM = 1e-9;
 constexpr double kInverseTolDeg = 1e-12;
 constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
-constexpr double ForwardUnits(const merc_exact::Constants&) { return 5.0; }    // 4.7
+constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
 constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far beyond a zone
 constexpr double ForwardUnits(const cass_exact::Constants&) { return 2.0; }    // 1.9
 
@@ -408,6 +408,56 @@ TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
   EXPECT_GT(zones, 0u);
   EXPECT_LE(scalarUnits, kTransverseMercatorReferenceUnits);
   EXPECT_LE(vectorUnits, kTransverseMercatorReferenceUnits);
+}
+
+// Mercator forward in extended precision from the kernels' radians, a k0
+// taken as exact: eqs. 7-6 and 7-7 with psi = asinh tau'.  Every catalogue
+// Mercator zone, latitudes -80 to 84, the kernels within
+// kMercatorReferenceUnits of max(1e-9 m, one unit in the last place).
+constexpr double kMercatorReferenceUnits = 2.5;  // 1.8 scalar, 2.2 batch measured
+TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 512;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<merc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.mercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        using L = long double;
+        const L psi = std::asinh(TaupLong(lat[i] * angles::kDegToRad, k->conformal.e));
+        const L wantY = k->y0 + L(k->ak0) * psi;
+        const GridPoint g = merc_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [&](double got) {
+          return static_cast<double>(std::fabs(got - wantY)) / ForwardUnit(static_cast<double>(wantY));
+        };
+        scalarUnits = std::max(scalarUnits, units(g.y));
+        vectorUnits = std::max(vectorUnits, units(y[i]));
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("merc forward northing against extended precision, %zu zones: scalar kernel %.1f "
+              "units, batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kMercatorReferenceUnits);
+  EXPECT_LE(vectorUnits, kMercatorReferenceUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
