@@ -926,10 +926,17 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   // meridian distance A (phi + sum toMu_j sin 2j phi)
   const V sin2 = hn::Mul(hn::Mul(Const(2.0), sinPhi), cosPhi);
   const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
-  const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, SineSeries(s.toMu, sin2, cos2)));
+  // y = y0 + ((M(phi) - M0) + N t Q) with the roundings carried, as the
+  // scalar kernel
+  const SumV mu = TwoSum(phi, SineSeries(s.toMu, sin2, cos2));
+  const SumV m = TwoProduct(s.A, mu.s);
+  const SumV dm = TwoSum(m.s, Const(-k.M0));
+  const SumV dy = TwoSum(dm.s, hn::Mul(hn::Mul(N, t), Q));
+  const SumV ys = TwoSum(Const(k.y0), dy.s);
   Evaluation e{};
   e.x = hn::Add(Const(k.x0), hn::Mul(N, P));
-  e.y = hn::Add(Const(k.y0), hn::Add(hn::Sub(Mphi, Const(k.M0)), hn::Mul(hn::Mul(N, t), Q)));
+  const V mRest = hn::Sub(hn::Add(m.e, hn::Mul(Const(s.A), mu.e)), Const(k.M0Lo));
+  e.y = hn::Add(ys.s, hn::Add(ys.e, hn::Add(dy.e, hn::Add(dm.e, mRest))));
   if constexpr (kPartials) {
     const V PA = hn::Sub(hn::Sub(one, hn::Mul(hn::Mul(T, A2), Const(kHalf))),
                          hn::Mul(hn::Mul(hn::Mul(fifthX, T), A4), Const(k24th)));

@@ -22,6 +22,7 @@
 #include "engine/context.h"
 #include "projections/batch_kernels.h"
 #include "projections/conformal_latitude.h"
+#include "projections/meridian_exact.h"
 #include "zv.h"
 
 namespace {
@@ -46,7 +47,7 @@ constexpr double kInverseTolDeg = 1e-12;
 constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
 constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
 constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far beyond a zone
-constexpr double ForwardUnits(const cass_exact::Constants&) { return 2.0; }    // 1.9
+constexpr double ForwardUnits(const cass_exact::Constants&) { return 1.0; }    // 0.9
 
 double Ulp(double v) {
   v = std::fabs(v);
@@ -366,7 +367,7 @@ LongPoint TransverseMercatorReference(const tmerc_exact::Constants& k, double la
 // once after k0 A xi (the product and the false northing carried), so that
 // their error is that of xi' and the series.  In units of max(1e-9 m, one
 // unit in the last place of the coordinate).
-constexpr double kTransverseMercatorReferenceUnits = 2.5;  // 1.9 scalar, 2.1 batch measured
+constexpr double kTransverseMercatorReferenceUnits = 2.5;  // 1.9 scalar, 2.1 batch (2.8 before)
 TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
   if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
   std::mt19937_64 random(16);
@@ -414,7 +415,7 @@ TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
 // taken as exact: eqs. 7-6 and 7-7 with psi = asinh tau'.  Every catalogue
 // Mercator zone, latitudes -80 to 84, the kernels within
 // kMercatorReferenceUnits of max(1e-9 m, one unit in the last place).
-constexpr double kMercatorReferenceUnits = 2.5;  // 1.8 scalar, 2.2 batch measured
+constexpr double kMercatorReferenceUnits = 2.5;  // 1.8 scalar, 2.2 batch (2.8, 3.3 before)
 TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
   if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
   std::mt19937_64 random(17);
@@ -458,6 +459,71 @@ TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
   EXPECT_GT(zones, 0u);
   EXPECT_LE(scalarUnits, kMercatorReferenceUnits);
   EXPECT_LE(vectorUnits, kMercatorReferenceUnits);
+}
+
+// Cassini-Soldner forward in extended precision from the kernels' radians,
+// the zone's series, A, M0 + M0Lo, e'^2 taken as exact: Snyder eqs. 13-5, 13-6
+// with M = A (phi + sum toMu_j sin 2j phi).  Every catalogue zone, points
+// within 4 degrees of the central meridian (latitudes -80 to 84), the
+// kernels within kCassiniReferenceUnits of max(1e-9 m, one unit in the
+// last place).
+LongPoint CassiniReference(const cass_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const meridian_exact::Series& s = k.meridian;
+  const L phi = lat * angles::kDegToRad;
+  const L dlam = (lon - k.lon0Deg) * angles::kDegToRad;
+  const L sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const L t = sinPhi / cosPhi, T = t * t;
+  const L N = s.a / std::sqrt(1 - s.e2 * sinPhi * sinPhi);
+  const L C = k.ep2 * cosPhi * cosPhi;
+  const L A = dlam * cosPhi;
+  const L P = A - T * A * A * A / 6 - (8 - T + 8 * C) * T * std::pow(A, 5) / 120;
+  const L Q = A * A / 2 + (5 - T + 6 * C) * std::pow(A, 4) / 24;
+  L mu = phi;
+  for (int j = 1; j <= meridian_exact::kOrder; ++j) mu += s.toMu[j - 1] * std::sin(2 * j * phi);
+  return LongPoint{k.x0 + N * P, k.y0 + ((L(s.A) * mu - (L(k.M0) + k.M0Lo)) + N * t * Q)};
+}
+constexpr double kCassiniReferenceUnits = 1.0;  // 0.5 measured (2.3 before the carried roundings)
+TEST_F(BatchKernelTest, CassiniForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(18);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  constexpr size_t kPoints = 512;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = k->lon0Deg + offset(random);
+      }
+      best.cassForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = CassiniReference(*k, lat[i], lon[i]);
+        const GridPoint g = cass_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [](double got, long double w) {
+          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
+        };
+        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("cass forward against extended precision, %zu zones: scalar kernel %.1f units, "
+              "batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kCassiniReferenceUnits);
+  EXPECT_LE(vectorUnits, kCassiniReferenceUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
