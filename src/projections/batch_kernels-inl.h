@@ -847,14 +847,31 @@ HWY_INLINE void Inverse(const lcc_exact::Constants& k, V x, V y, V* lat, V* lon)
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const V dx = hn::Mul(Const(s), hn::Sub(x, Const(k.x0)));
-  const V dy = hn::Mul(Const(s), hn::Sub(Const(k.rho0), hn::Sub(y, Const(k.y0))));
+  const V u = hn::Mul(Const(-s), hn::Sub(y, Const(k.y0)));  // dy - |rho0|
+  const V rho0 = Const(s * k.rho0);                          // |rho0|
+  const V dy = hn::Add(rho0, u);
   const V rho = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));  // |rho|
   const V theta = Atan2<M>(dx, dy);
-  // eq. 15-11: t^n = rho / (a F), psi = -ln t
-  const V ratio = hn::Div(rho, Const(s * k.aF));
-  const V logRatio =
-      hn::IfThenElse(hn::Eq(ratio, hn::Zero(d)), Const(-kInfinity), M::Log(d, ratio));
-  const V psi = hn::Div(hn::Neg(logRatio), Const(k.n));
+  // eq. 15-11 as the scalar kernel: psi = psi0 - log1p((rho - rho0) /
+  // rho0) / n, rho - rho0 = (dx^2 + (dy - rho0)(dy + rho0)) / (rho + rho0)
+  V psi;
+  if (std::isfinite(k.psi0)) {
+    const V dRho = hn::Div(hn::Add(hn::Mul(dx, dx), hn::Mul(u, hn::Add(dy, rho0))),
+                           hn::Add(rho, rho0));
+    const V r = hn::Div(dRho, rho0);
+    // log1p r = ln(1 + r) + (r - ((1 + r) - 1)) / (1 + r), -infinity at r = -1
+    const V onePlus = hn::Add(Const(1.0), r);
+    const Mask apex = hn::Eq(onePlus, hn::Zero(d));
+    const V rest = hn::Div(hn::Sub(r, hn::Sub(onePlus, Const(1.0))),
+                           hn::IfThenElse(apex, Const(1.0), onePlus));
+    const V log1p = hn::IfThenElse(apex, Const(-kInfinity), hn::Add(M::Log(d, onePlus), rest));
+    psi = hn::Sub(Const(k.psi0), hn::Div(log1p, Const(k.n)));
+  } else {  // the origin at the apex: rho0 = 0
+    const V ratio = hn::Div(rho, Const(s * k.aF));
+    const V logRatio =
+        hn::IfThenElse(hn::Eq(ratio, hn::Zero(d)), Const(-kInfinity), M::Log(d, ratio));
+    psi = hn::Div(hn::Neg(logRatio), Const(k.n));
+  }
   const V expPsi = M::Exp(d, psi);
   V taup = hn::Mul(Const(kHalf), hn::Sub(expPsi, hn::Div(Const(1.0), expPsi)));
   taup = hn::IfThenElse(hn::Gt(AbsV(psi), Const(kPsiMax)), hn::CopySign(Const(kInfinity), psi), taup);

@@ -25,7 +25,9 @@
 //   eqs. 14-10, 14-11 with the signs of x, y, rho0 reversed for n < 0 and a
 //              two-argument arctangent, so that points beyond the apex keep
 //              their quadrant;
-//   eq. 15-11  t = (rho / (a F))^(1/n), here psi = -ln(rho / (a F)) / n.
+//   eq. 15-11  t = (rho / (a F))^(1/n), here psi = -ln(rho / (a F)) / n,
+//              taken as psi0 - log1p((rho - rho0) / rho0) / n with rho -
+//              rho0 formed without cancellation.
 // The pole toward the apex maps to the apex exactly; the other pole to
 // infinity.
 //
@@ -143,11 +145,23 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const double dx = s * (x - k.x0);
-  const double dy = s * (k.rho0 - (y - k.y0));
+  const double u = -s * (y - k.y0);  // dy - |rho0|
+  const double rho0 = s * k.rho0;    // |rho0|
+  const double dy = rho0 + u;
   const double rho = std::sqrt(dx * dx + dy * dy);  // |rho|
   const double theta = std::atan2(dx, dy);
-  // eq. 15-11: t^n = rho / (a F), psi = -ln t
-  const double psi = -std::log(rho / (s * k.aF)) / k.n;
+  // eq. 15-11: t^n = rho / (a F), psi = -ln t; from the origin's psi0 as
+  // psi = psi0 - ln(rho / rho0) / n, rho / rho0 = 1 + (rho - rho0) / rho0
+  // and rho - rho0 = (dx^2 + (dy - rho0)(dy + rho0)) / (rho + rho0)
+  // without cancellation (rho reaches 1e8 m on a cone near the equator,
+  // where n is small)
+  double psi;
+  if (std::isfinite(k.psi0)) {
+    const double dRho = (dx * dx + u * (dy + rho0)) / (rho + rho0);
+    psi = k.psi0 - std::log1p(dRho / rho0) / k.n;
+  } else {  // the origin at the apex: rho0 = 0
+    psi = -std::log(rho / (s * k.aF)) / k.n;
+  }
   // tau' = sinh psi from one exponential (the cancellation near the equator
   // costs digits of tau' relative to itself, not of the latitude)
   const double expPsi = std::exp(psi);

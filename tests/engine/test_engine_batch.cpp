@@ -343,6 +343,67 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
   EXPECT_LE(batchScalarZoneUnits, kLambertReferenceZoneUnits);
 }
 
+// The Lambert inverse over the same zones: grid points from the
+// extended-precision forward (rounded to doubles) back to the latitude and
+// longitude they came from, within 1000 km of a zone's origin.  The
+// differences as distances on the ground (the longitude's scaled by the
+// cosine of the latitude: near a polar cone's apex a degree of longitude
+// is short), printed; both kernels within kLambertInverseM, about the
+// effect of rounding the grid coordinates.
+constexpr double kLambertInverseM = 6e-9;  // 5.0e-9 measured (1.03e-8 from ln(rho / aF))
+TEST_F(BatchKernelTest, LambertInverseAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 64;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarM = 0.0, vectorM = 0.0;
+  size_t zones = 0, inZone = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
+      ++zones;
+      std::vector<double> lat, lon, x, y;
+      for (size_t i = 0; i < kPoints; ++i) {
+        const double a = latitude(random), b = zone->centralMeridianDeg + offset(random);
+        const LongPoint g = LambertReference(*k, a, b);
+        const double rho = std::hypot(static_cast<double>(g.x) - k->x0,
+                                      k->rho0 - (static_cast<double>(g.y) - k->y0));
+        if (std::fabs(rho - std::fabs(k->rho0)) > kZoneReachM) continue;
+        lat.push_back(a), lon.push_back(b);
+        x.push_back(static_cast<double>(g.x)), y.push_back(static_cast<double>(g.y));
+      }
+      const size_t n = lat.size();
+      std::vector<double> lat2(n), lon2(n);
+      best.lccInverse(*k, n, x.data(), y.data(), lat2.data(), lon2.data());
+      for (size_t i = 0; i < n; ++i) {
+        const GeoPoint p = lcc_exact::Inverse(*k, x[i], y[i]);
+        const auto ground = [&](double gotLat, double gotLon) {
+          const double dLat = (gotLat - lat[i]) * angles::kDegToRad;
+          const double dLon = angles::ReduceDegrees(gotLon - lon[i]) * angles::kDegToRad *
+                              std::cos(lat[i] * angles::kDegToRad);
+          return k->a * std::hypot(dLat, dLon);
+        };
+        scalarM = std::max(scalarM, ground(p.lat, p.lon));
+        vectorM = std::max(vectorM, ground(lat2[i], lon2[i]));
+      }
+      inZone += n;
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("lcc inverse against extended precision, %zu zones, %zu points within 1000 km: "
+              "scalar kernel %.3g m, batch kernel %.3g m on the ground\n",
+              zones, inZone, scalarM, vectorM);
+  EXPECT_GT(inZone, 0u);
+  EXPECT_LE(scalarM, kLambertInverseM);
+  EXPECT_LE(vectorM, kLambertInverseM);
+}
+
 // The Transverse Mercator forward formulas in extended precision from the
 // kernels' radians, the zone's alpha_j, k0 A and xi0 taken as exact: Karney
 // eqs. (10), (11), (35) with the series summed term by term.
