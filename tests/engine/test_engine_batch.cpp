@@ -120,6 +120,7 @@ struct Counts {
   size_t points = 0;
   double worstM = 0.0;
   double worstUlps = 0.0;
+  double worstInverseDeg = 0.0;
 };
 
 // Points around the zone's central meridian (latitudes -80..84, within
@@ -171,6 +172,8 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
         if (std::isfinite(p.lat)) {
           EXPECT_NEAR(lat2[i], p.lat, kInverseTolDeg);
           EXPECT_NEAR(lon2[i], p.lon, kInverseTolDeg);
+          counts->worstInverseDeg = std::max(
+              {counts->worstInverseDeg, std::fabs(lat2[i] - p.lat), std::fabs(lon2[i] - p.lon)});
         }
       }
     }
@@ -212,8 +215,9 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass}}) {
-    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units)\n", name,
-                c.zones, c.points, c.worstM, c.worstUlps);
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
+                "inverse %.3g degrees\n",
+                name, c.zones, c.points, c.worstM, c.worstUlps, c.worstInverseDeg);
   }
   // the catalogue holds zones of each family
   EXPECT_GT(tmerc.zones, 0u);
