@@ -735,7 +735,8 @@ HWY_INLINE void Forward(const merc_exact::Constants& k, V lat, V lon, V* x, V* y
   V yv = hn::Add(ys.s, hn::Add(ys.e, rest));
   // the poles at infinity; not-a-number stays so
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
-  yv = hn::IfThenElse(pole, hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), hn::CopySign(Const(kInfinity), lat))), yv);
+  const V yPole = hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), hn::CopySign(Const(kInfinity), lat)));
+  yv = hn::IfThenElse(pole, yPole, yv);
   // eqs. 7-6, 7-7
   *x = hn::Add(Const(k.x0), hn::Mul(Const(k.ak0), lam));
   *y = yv;

@@ -5,8 +5,8 @@
 //
 // Snyder's t of eq. 15-9 is exp(-psi), psi = asinh(tau') the isometric
 // latitude (tau' the tangent of the conformal latitude, Karney 2011
-// eq. (7)), so t^n = exp(-n psi): the forward direction takes one
-// logarithm and one exponential, the inverse one logarithm, one hyperbolic
+// eq. (7)), so t^n = exp(-n psi): the forward direction takes two
+// logarithms and one exponential, the inverse one logarithm, one hyperbolic
 // sine and Newton's method on tau = tan phi (conformal::Tauf, two passes)
 // in place of the fixed-point iteration of eq. 7-9.
 //   eq. 15-8   n = (ln m1 - ln m2) / (ln t1 - ln t2), or n = sin phi1 with
@@ -123,8 +123,9 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   if (pole || !std::isfinite(k.psi0)) {
     // a pole (the apex, or infinitely far), or the origin at the apex (rho0
     // = 0, nothing cancels): eqs. 15-7, 14-1 and 14-2 as they stand
-    const double ratio = pole ? (latDeg * k.n > 0.0 ? 0.0 : kInfinity)
-                              : ConeRadiusRatio(k.n, IsometricOfDeg(latDeg, k.conformal));
+    const double ratio =
+        pole ? (latDeg * k.n > 0.0 ? 0.0 : kInfinity)
+             : ConeRadiusRatio(k.n, IsometricOfLatitude(latDeg * kDegToRad, k.conformal));
     const double rho = k.aF * ratio;
     return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
   }

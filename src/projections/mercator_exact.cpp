@@ -65,8 +65,9 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
     const double phi = latDeg * kDegToRad;
     const double sinPhi = std::sin(phi);
     const double absSin = std::fabs(sinPhi);
-    const double correction = k.conformal.summed ? k.conformal.e * conformal::Atanh(k.conformal.e * absSin)
-                                                 : conformal::EAtanhE(absSin, k.conformal.e);
+    const double e = k.conformal.e;
+    const double correction =
+        k.conformal.summed ? e * conformal::Atanh(e * absSin) : conformal::EAtanhE(absSin, e);
     const Sum atanhSin = TwoSum(std::log(1.0 + absSin), -std::log(std::cos(phi)));
     const Sum absPsi = TwoSum(atanhSin.s, -correction);
     const double sign = sinPhi < 0.0 ? -1.0 : 1.0;

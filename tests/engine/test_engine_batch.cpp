@@ -35,18 +35,18 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Agreement with the scalar kernels.  Inverse: 1e-12 degrees.  Forward:
 // ForwardUnits(family) units of max(1e-9 m, one unit in the last place of
 // the coordinate), what holds over the catalogue (the figures printed by
-// the first test; docs/engine.md).  The vector functions are within a unit
-// in the last place of the library's and round in their own way; the
-// formulas carry that to the coordinates: a Transverse Mercator northing
-// is k0 A xi rounded before the false northing and xi0 come off, a
-// Mercator northing a k0 psi, a Lambert coordinate rho (1 + q) and q an
-// exponential of -n psi + n psi0, a Cassini northing M(phi) - M0.  Beyond
-// 8,388,608 m one unit in the last place is already 1.86e-9 m.
+// the first test; docs/engine.md).  Both kernels round a northing about
+// once (the roundings of the last sums and products carried); what is
+// left comes from the vector sine, cosine, logarithm and arctangent, which
+// differ from the library's in the last bit now and then, carried by the
+// formulas: most, a Lambert coordinate rho0 (1 + q) far beyond its zone,
+// q an exponential of -n psi + n psi0 of some 1e8 m.  Beyond 8,388,608 m
+// one unit in the last place is already 1.86e-9 m.
 constexpr double kForwardTolM = 1e-9;
 constexpr double kInverseTolDeg = 1e-12;
 constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
 constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
-constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far beyond a zone
+constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far out
 constexpr double ForwardUnits(const cass_exact::Constants&) { return 1.0; }    // 0.9
 
 double Ulp(double v) {
@@ -162,7 +162,8 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
         if (std::isfinite(want)) {
           EXPECT_NEAR(got, want, ForwardUnits(k) * ForwardUnit(want));
           counts->worstM = std::max(counts->worstM, std::fabs(got - want));
-          counts->worstUlps = std::max(counts->worstUlps, std::fabs(got - want) / ForwardUnit(want));
+          counts->worstUlps =
+              std::max(counts->worstUlps, std::fabs(got - want) / ForwardUnit(want));
         } else {  // the scalar kernel's not-a-number or infinity, kept
           EXPECT_TRUE(SameBits(got, want)) << got << " for " << want;
         }
@@ -323,7 +324,8 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
         if (near) {
           for (const auto& [b, c] : {std::pair{x[i], g.x}, std::pair{y[i], g.y}}) {
             batchScalarZoneM = std::max(batchScalarZoneM, std::fabs(b - c));
-            batchScalarZoneUnits = std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
+            batchScalarZoneUnits =
+                std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
           }
         }
       }
@@ -510,7 +512,8 @@ TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
         const L wantY = k->y0 + L(k->ak0) * psi;
         const GridPoint g = merc_exact::Forward(*k, lat[i], lon[i]);
         const auto units = [&](double got) {
-          return static_cast<double>(std::fabs(got - wantY)) / ForwardUnit(static_cast<double>(wantY));
+          return static_cast<double>(std::fabs(got - wantY)) /
+                 ForwardUnit(static_cast<double>(wantY));
         };
         scalarUnits = std::max(scalarUnits, units(g.y));
         vectorUnits = std::max(vectorUnits, units(y[i]));
