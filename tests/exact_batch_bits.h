@@ -21,7 +21,7 @@
 
 namespace zv_test {
 
-inline constexpr uint64_t kExactBatchBits = 0x27757dc2b785a60a;
+inline constexpr uint64_t kExactBatchBits = 0x6e4f9cad11a29f01;
 
 struct ExactBatch {
   uint64_t bits = 0;        // the hash; 0 when a zone does not open

@@ -42,6 +42,7 @@
 #include "projections/angles.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
@@ -72,6 +73,29 @@ HWY_INLINE V Const(double c) { return hn::Set(Tag(), c); }
 
 // |v|, sign bit cleared.
 HWY_INLINE V AbsV(V v) { return hn::Abs(v); }
+
+// exact_sum's TwoSum and TwoProduct per lane: u + v = s + e and u v = s +
+// e exactly (u of TwoProduct a constant, split once).
+struct SumV {
+  V s, e;
+};
+HWY_INLINE SumV TwoSum(V u, V v) {
+  const V s = hn::Add(u, v);
+  const V vv = hn::Sub(s, u);
+  return SumV{s, hn::Add(hn::Sub(u, hn::Sub(s, vv)), hn::Sub(v, vv))};
+}
+HWY_INLINE SumV TwoProduct(double u, V v) {
+  const exact_sum::Sum a = exact_sum::Split(u);
+  const V c = hn::Mul(Const(exact_sum::kSplitter), v);
+  const V bHi = hn::Sub(c, hn::Sub(c, v));
+  const V bLo = hn::Sub(v, bHi);
+  const V p = hn::Mul(Const(u), v);
+  const V aHi = Const(a.s);
+  const V aLo = Const(a.e);
+  return SumV{p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(aHi, bHi), p), hn::Mul(aHi, bLo)),
+                                 hn::Mul(aLo, bHi)),
+                         hn::Mul(aLo, bLo))};
+}
 
 // angles::ReduceDegrees per lane: differences beyond +-180 degrees take the
 // exact remainder of the scalar function, lane by lane (rare: the engine
@@ -371,6 +395,50 @@ HWY_INLINE V LogAccurate(V x) {
   return hn::IfThenElse(hn::Or(hn::Lt(x, hn::Zero(d)), hn::IsNaN(x)), Const(kNaN), l);
 }
 
+// ln a and ln b for positive normal a and b, LogAccurate's reduction and
+// series for each with one division for both: s = f / (2 + f) of each from
+// 1 / ((2 + fa)(2 + fb)).  The division's extra rounding falls on s (h + R),
+// below 1e-3 of the result's last place.  Not-a-number if either is.
+HWY_INLINE void LogPair(V a, V b, V* logA, V* logB) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
+  const auto one = hn::Set(di, int64_t{kExponentBias} << kMantissaBits);
+  const auto reduce = [&](V x, V* k, V* f) {
+    const auto bits = hn::BitCast(di, x);
+    *k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<kMantissaBits>(bits), hn::Set(di, kExponentBias)));
+    V m = hn::BitCast(d, hn::Or(hn::And(bits, mantissaMask), one));
+    const Mask high = hn::Gt(m, Const(kSqrt2));
+    m = hn::IfThenElse(high, hn::Mul(m, Const(0.5)), m);
+    *k = hn::IfThenElse(high, hn::Add(*k, Const(1.0)), *k);
+    *f = hn::Sub(m, Const(1.0));
+  };
+  V ka, fa, kb, fb;
+  reduce(a, &ka, &fa);
+  reduce(b, &kb, &fb);
+  const V da = hn::Add(Const(2.0), fa);
+  const V db = hn::Add(Const(2.0), fb);
+  const V inverse = hn::Div(Const(1.0), hn::Mul(da, db));
+  const auto log = [&](V k, V f, V s) {
+    const V z = hn::Mul(s, s);
+    const V R = hn::Mul(z, Polynomial(kLogSeries, z));
+    const V hfsq = hn::Mul(Const(0.5), hn::Mul(f, f));
+    return hn::Add(hn::Mul(k, Const(kLn2Hi)),
+                   hn::Sub(f, hn::Sub(hfsq, hn::Add(hn::Mul(s, hn::Add(hfsq, R)),
+                                                    hn::Mul(k, Const(kLn2Lo))))));
+  };
+  const Mask nan = hn::Or(hn::IsNaN(a), hn::IsNaN(b));
+  *logA = hn::IfThenElse(nan, Const(kNaN), log(ka, fa, hn::Mul(hn::Mul(fa, db), inverse)));
+  *logB = hn::IfThenElse(nan, Const(kNaN), log(kb, fb, hn::Mul(hn::Mul(fb, da), inverse)));
+}
+
+// ln a - ln b by LogPair.
+HWY_INLINE V LogDifference(V a, V b) {
+  V logA, logB;
+  LogPair(a, b, &logA, &logB);
+  return hn::Sub(logA, logB);
+}
+
 // atanh u = ln((1 + u) / (1 - u)) / 2 for |u| < 1.
 HWY_INLINE V AtanhAccurate(V u) {
   const V one = Const(1.0);
@@ -405,18 +473,23 @@ HWY_INLINE void SinCosLatitude(V phi, V* sinPhi, V* cosPhi) {
   *cosPhi = hn::IfThenElse(hn::IsNaN(phi), phi, *cosPhi);
 }
 
-// conformal::Atanh: the series for |u| <= kSmallArgumentMax, the vector
-// function beyond.
-template <class M>
-HWY_INLINE V Atanh(V u) {
-  const Tag d;
+// conformal::Atanh's series, for |u| <= kSmallArgumentMax.
+HWY_INLINE V AtanhSeries(V u) {
   const double* c = conformal::kAtanhSeries;
   const V w = hn::Mul(u, u);
   const V w2 = hn::Mul(w, w);
   const V w4 = hn::Mul(w2, w2);
   const auto pair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
-  const V series = hn::Mul(u, hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
-                                      hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6))))));
+  return hn::Mul(u, hn::Add(hn::Add(pair(0), hn::Mul(w2, pair(2))),
+                            hn::Mul(w4, hn::Add(pair(4), hn::Mul(w2, pair(6))))));
+}
+
+// conformal::Atanh: the series for |u| <= kSmallArgumentMax, the vector
+// function beyond.
+template <class M>
+HWY_INLINE V Atanh(V u) {
+  const Tag d;
+  const V series = AtanhSeries(u);
   const Mask small = hn::Le(AbsV(u), Const(conformal::kSmallArgumentMax));
   if (HWY_LIKELY(hn::AllTrue(d, small))) return series;
   return hn::IfThenElse(small, series, M::Atanh(d, u));
@@ -548,13 +621,18 @@ HWY_INLINE void Forward(const tmerc_exact::Constants& k, V lat, V lon, V* x, V* 
   const V sh2 = hn::Div(hn::Mul(hn::Mul(two, sinLam), root), D);
   const V ch2 = hn::Div(hn::Add(hn::Add(one, taup2), hn::Mul(sinLam, sinLam)), D);
   const Complex sum = SinSeries(k.alphaW, s2, c2, sh2, ch2);
-  const V xi = hn::Add(xip, sum.re);
   const V eta = hn::Add(etap, sum.im);
   const Mask inside = hn::Le(AbsV(eta), Const(kEtaMax));  // false for not-a-number
+  // y = y0 + k0 A (xi' + sum - xi0), the roundings carried as the scalar
+  // kernel's
+  const SumV xi = TwoSum(xip, sum.re);
+  const SumV dxi = TwoSum(xi.s, Const(-k.xi0));
+  const SumV p = TwoProduct(k.kA, dxi.s);
+  const SumV ys = TwoSum(Const(k.y0), p.s);
+  const V rest = hn::Add(p.e, hn::Mul(Const(k.kA), hn::Add(xi.e, dxi.e)));
   const V nan = Const(kNaN);
   *x = hn::IfThenElse(inside, hn::Add(Const(k.x0), hn::Mul(Const(k.kA), eta)), nan);
-  *y = hn::IfThenElse(inside, hn::Add(Const(k.y0), hn::Mul(Const(k.kA), hn::Sub(xi, Const(k.xi0)))),
-                      nan);
+  *y = hn::IfThenElse(inside, hn::Add(ys.s, hn::Add(ys.e, rest)), nan);
 }
 
 // sin d, cos d of a small correction: the Taylor sums up to kSmallAngle,
@@ -635,16 +713,33 @@ constexpr double kPsiMax = 700.0;
 
 template <class M>
 HWY_INLINE void Forward(const merc_exact::Constants& k, V lat, V lon, V* x, V* y) {
+  const Tag d;
   const V lam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  V psi = IsometricOfTaup<M>(TaupOfSinCos(sinPhi, cosPhi, k.conformal));
+  // the scalar kernel's psi = ln(1 + |sin phi|) - ln cos phi - e atanh(e
+  // |sin phi|) with the sign of phi, the roundings carried into eq. 7-7
+  const V absSin = AbsV(sinPhi);
+  const V correction =
+      hn::Mul(Const(k.conformal.e), AtanhSeries(hn::Mul(Const(k.conformal.e), absSin)));
+  V logSum, logCos;
+  LogPair(hn::Add(Const(1.0), absSin), cosPhi, &logSum, &logCos);
+  const SumV atanhSin = TwoSum(logSum, hn::Neg(logCos));
+  const SumV absPsi = TwoSum(atanhSin.s, hn::Neg(correction));
+  const V sign = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), Const(-1.0), Const(1.0));
+  const SumV p = TwoProduct(k.ak0, hn::Mul(sign, absPsi.s));
+  const SumV ys = TwoSum(Const(k.y0), p.s);
+  const V rest = hn::Add(
+      p.e, hn::Mul(Const(k.ak0), hn::Mul(sign, hn::Add(atanhSin.e, absPsi.e))));
+  V yv = hn::Add(ys.s, hn::Add(ys.e, rest));
+  // the poles at infinity; not-a-number stays so
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
-  psi = hn::IfThenElse(pole, hn::CopySign(Const(kInfinity), lat), psi);
+  const V yPole = hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), hn::CopySign(Const(kInfinity), lat)));
+  yv = hn::IfThenElse(pole, yPole, yv);
   // eqs. 7-6, 7-7
   *x = hn::Add(Const(k.x0), hn::Mul(Const(k.ak0), lam));
-  *y = hn::Add(Const(k.y0), hn::Mul(Const(k.ak0), psi));
+  *y = yv;
 }
 
 template <class M>
@@ -672,6 +767,31 @@ namespace lc {
 constexpr double kPsiMax = 700.0;
 constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
 
+// sin theta and 1 - cos theta: for |theta| <= pi/4 (every lane of a
+// vector, as for any point within 45 degrees of longitude of a zone) the
+// Taylor sums of SinCosAccurate without its reduction, 1 - cos theta as
+// z/2 - z^2 C(z) (no cancellation); beyond, from the half angle,
+// 2 sin(theta/2) cos(theta/2) and 2 sin^2(theta/2).
+constexpr double kQuarterPi = 0.78539816339744831;  // radians
+template <class M>
+HWY_INLINE void SinVersine(V theta, V* sinTheta, V* versTheta) {
+  const Tag d;
+  const V z = hn::Mul(theta, theta);
+  *sinTheta = hn::Add(theta, hn::Mul(hn::Mul(theta, z), Polynomial(kSinTaylor, z)));
+  *versTheta = hn::Sub(hn::Mul(Const(kHalf), z), hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z)));
+  const Mask small = hn::Le(AbsV(theta), Const(kQuarterPi));  // false for not-a-number
+  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  V sinHalf, cosHalf;
+  M::SinCos(d, hn::Mul(Const(kHalf), theta), &sinHalf, &cosHalf);
+  const V two = Const(2.0);
+  *sinTheta = hn::IfThenElse(small, *sinTheta, hn::Mul(hn::Mul(two, sinHalf), cosHalf));
+  *versTheta = hn::IfThenElse(small, *versTheta, hn::Mul(hn::Mul(two, sinHalf), sinHalf));
+}
+
+// The scalar kernel's Forward: the northing as y0 + (2 rho sin^2(theta/2)
+// - rho0 q), q = rho / rho0 - 1 = expm1(-n psi + n psi0), without the
+// cancellation of rho0 - rho cos theta; the poles and a zone whose origin
+// is the apex (psi0 infinite) by eqs. 15-7, 14-1 and 14-2 as they stand.
 template <class M>
 HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y) {
   const Tag d;
@@ -681,27 +801,45 @@ HWY_INLINE void Forward(const lcc_exact::Constants& k, V lat, V lon, V* x, V* y)
   const V phi = hn::Mul(lat, Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(phi, &sinPhi, &cosPhi);
-  // psi = asinh tau', tau' = sin phi G / cos phi, as ln(sqrt(cos^2 phi +
-  // (sin phi G)^2) + |sin phi G|) - ln cos phi with the sign of phi: the
-  // logarithm of cos phi runs beside the rest instead of a division and a
-  // square root after each other
-  const V w = hn::Mul(Const(k.conformal.e2), hn::Mul(sinPhi, sinPhi));
-  const V sG = hn::Mul(sinPhi, SeriesRatio(k.conformal, w));
-  const V absSG = AbsV(sG);
-  const V num = hn::Add(hn::Sqrt(hn::Add(hn::Mul(cosPhi, cosPhi), hn::Mul(sG, sG))), absSG);
-  const V absPsi = hn::Sub(M::Log(d, num), M::Log(d, cosPhi));
+  // psi = atanh(sin phi) - e atanh(e sin phi) (Snyder eq. 3-7 in psi), for
+  // |phi| with the sign of phi: atanh |sin phi| = ln((1 + |sin phi|) / cos
+  // phi) by LogDifference (the sum 1 + |sin phi| and the cosine keep their
+  // digits to the poles, where 1 - |sin phi| would not), e atanh(e |sin
+  // phi|) by the series of conformal::Atanh (|e sin phi| <= 0.1)
+  const V absSin = AbsV(sinPhi);
+  const V eSin = hn::Mul(Const(k.conformal.e), absSin);
+  const V absPsi = hn::Sub(LogDifference(hn::Add(Const(1.0), absSin), cosPhi),
+                           hn::Mul(Const(k.conformal.e), AtanhSeries(eSin)));
   const V psi = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), hn::Neg(absPsi), absPsi);
-  V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
+  V sinTheta, versTheta;
+  SinVersine<M>(theta, &sinTheta, &versTheta);
+  const V cosTheta = hn::Sub(Const(1.0), versTheta);
   // the poles: the apex (0) toward n, infinity away from it
   const Mask pole = hn::Eq(AbsV(lat), Const(conformal::kPoleDeg));
   const Mask apex = hn::Gt(hn::Mul(lat, Const(k.n)), hn::Zero(d));
-  ratio = hn::IfThenElse(pole, hn::IfThenZeroElse(apex, Const(kInfinity)), ratio);
-  const V rho = hn::Mul(Const(k.aF), ratio);  // eq. 15-7
-  // eqs. 14-1, 14-2
-  V sinTheta, cosTheta;
-  M::SinCos(d, theta, &sinTheta, &cosTheta);
-  *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
-  *y = hn::Sub(hn::Add(Const(k.y0), Const(k.rho0)), hn::Mul(rho, cosTheta));
+  const V rhoPole = hn::Mul(Const(k.aF), hn::IfThenZeroElse(apex, Const(kInfinity)));
+  const V yAboutPole = hn::Add(Const(k.y0), Const(k.rho0));
+  if (!std::isfinite(k.psi0)) {  // the origin at the apex: rho0 = 0
+    const V ratio = M::Exp(d, hn::Mul(Const(-k.n), psi));  // t^n, eq. 15-9 in psi
+    const V rho = hn::IfThenElse(pole, rhoPole, hn::Mul(Const(k.aF), ratio));  // eq. 15-7
+    *x = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
+    *y = hn::Sub(yAboutPole, hn::Mul(rho, cosTheta));
+    return;
+  }
+  const V rho0 = Const(k.rho0);
+  // q = rho / rho0 - 1 = expm1(s + e), s + e = -n psi + n psi0 (TwoSum)
+  const V u = hn::Mul(Const(-k.n), psi);
+  const V nPsi0 = Const(k.nPsi0);
+  const V s = hn::Add(u, nPsi0);
+  const V vv = hn::Sub(s, u);
+  const V e = hn::Add(hn::Sub(u, hn::Sub(s, vv)), hn::Sub(nPsi0, vv));
+  const V q0 = M::Expm1(d, s);
+  const V q = hn::Add(q0, hn::Mul(hn::Add(Const(1.0), q0), hn::Add(e, Const(k.nPsi0Lo))));
+  const V rho = hn::Add(rho0, hn::Mul(rho0, q));
+  const V xs = hn::Add(Const(k.x0), hn::Mul(rho, sinTheta));
+  const V ys = hn::Add(Const(k.y0), hn::Sub(hn::Mul(rho, versTheta), hn::Mul(rho0, q)));
+  *x = hn::IfThenElse(pole, hn::Add(Const(k.x0), hn::Mul(rhoPole, sinTheta)), xs);
+  *y = hn::IfThenElse(pole, hn::Sub(yAboutPole, hn::Mul(rhoPole, cosTheta)), ys);
 }
 
 template <class M>
@@ -710,14 +848,31 @@ HWY_INLINE void Inverse(const lcc_exact::Constants& k, V x, V y, V* lat, V* lon)
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const V dx = hn::Mul(Const(s), hn::Sub(x, Const(k.x0)));
-  const V dy = hn::Mul(Const(s), hn::Sub(Const(k.rho0), hn::Sub(y, Const(k.y0))));
+  const V u = hn::Mul(Const(-s), hn::Sub(y, Const(k.y0)));  // dy - |rho0|
+  const V rho0 = Const(s * k.rho0);                          // |rho0|
+  const V dy = hn::Add(rho0, u);
   const V rho = hn::Sqrt(hn::Add(hn::Mul(dx, dx), hn::Mul(dy, dy)));  // |rho|
   const V theta = Atan2<M>(dx, dy);
-  // eq. 15-11: t^n = rho / (a F), psi = -ln t
-  const V ratio = hn::Div(rho, Const(s * k.aF));
-  const V logRatio =
-      hn::IfThenElse(hn::Eq(ratio, hn::Zero(d)), Const(-kInfinity), M::Log(d, ratio));
-  const V psi = hn::Div(hn::Neg(logRatio), Const(k.n));
+  // eq. 15-11 as the scalar kernel: psi = psi0 - log1p((rho - rho0) /
+  // rho0) / n, rho - rho0 = (dx^2 + (dy - rho0)(dy + rho0)) / (rho + rho0)
+  V psi;
+  if (std::isfinite(k.psi0)) {
+    const V dRho = hn::Div(hn::Add(hn::Mul(dx, dx), hn::Mul(u, hn::Add(dy, rho0))),
+                           hn::Add(rho, rho0));
+    const V r = hn::Div(dRho, rho0);
+    // log1p r = ln(1 + r) + (r - ((1 + r) - 1)) / (1 + r), -infinity at r = -1
+    const V onePlus = hn::Add(Const(1.0), r);
+    const Mask apex = hn::Eq(onePlus, hn::Zero(d));
+    const V rest = hn::Div(hn::Sub(r, hn::Sub(onePlus, Const(1.0))),
+                           hn::IfThenElse(apex, Const(1.0), onePlus));
+    const V log1p = hn::IfThenElse(apex, Const(-kInfinity), hn::Add(M::Log(d, onePlus), rest));
+    psi = hn::Sub(Const(k.psi0), hn::Div(log1p, Const(k.n)));
+  } else {  // the origin at the apex: rho0 = 0
+    const V ratio = hn::Div(rho, Const(s * k.aF));
+    const V logRatio =
+        hn::IfThenElse(hn::Eq(ratio, hn::Zero(d)), Const(-kInfinity), M::Log(d, ratio));
+    psi = hn::Div(hn::Neg(logRatio), Const(k.n));
+  }
   const V expPsi = M::Exp(d, psi);
   V taup = hn::Mul(Const(kHalf), hn::Sub(expPsi, hn::Div(Const(1.0), expPsi)));
   taup = hn::IfThenElse(hn::Gt(AbsV(psi), Const(kPsiMax)), hn::CopySign(Const(kInfinity), psi), taup);
@@ -789,10 +944,17 @@ HWY_INLINE Evaluation Evaluate(const cass_exact::Constants& k, V phi, V dlam) {
   // meridian distance A (phi + sum toMu_j sin 2j phi)
   const V sin2 = hn::Mul(hn::Mul(Const(2.0), sinPhi), cosPhi);
   const V cos2 = hn::Mul(hn::Sub(cosPhi, sinPhi), hn::Add(cosPhi, sinPhi));
-  const V Mphi = hn::Mul(Const(s.A), hn::Add(phi, SineSeries(s.toMu, sin2, cos2)));
+  // y = y0 + ((M(phi) - M0) + N t Q) with the roundings carried, as the
+  // scalar kernel
+  const SumV mu = TwoSum(phi, SineSeries(s.toMu, sin2, cos2));
+  const SumV m = TwoProduct(s.A, mu.s);
+  const SumV dm = TwoSum(m.s, Const(-k.M0));
+  const SumV dy = TwoSum(dm.s, hn::Mul(hn::Mul(N, t), Q));
+  const SumV ys = TwoSum(Const(k.y0), dy.s);
   Evaluation e{};
   e.x = hn::Add(Const(k.x0), hn::Mul(N, P));
-  e.y = hn::Add(Const(k.y0), hn::Add(hn::Sub(Mphi, Const(k.M0)), hn::Mul(hn::Mul(N, t), Q)));
+  const V mRest = hn::Sub(hn::Add(m.e, hn::Mul(Const(s.A), mu.e)), Const(k.M0Lo));
+  e.y = hn::Add(ys.s, hn::Add(ys.e, hn::Add(dy.e, hn::Add(dm.e, mRest))));
   if constexpr (kPartials) {
     const V PA = hn::Sub(hn::Sub(one, hn::Mul(hn::Mul(T, A2), Const(kHalf))),
                          hn::Mul(hn::Mul(hn::Mul(fifthX, T), A4), Const(k24th)));

@@ -8,10 +8,9 @@
 // not on its place in the batch, the batch size or the instruction set (the
 // targets share one order of operations without fused multiply-adds).  The
 // results agree with the scalar kernels (Forward / Inverse of each family):
-// latitudes and longitudes within 1e-12 degrees, coordinates within 1e-9 m
-// or a few units in the last place of the largest quantity the formulas
-// round (docs/engine.md gives the figures); not-a-number where they give
-// it.
+// latitudes and longitudes within 1e-12 degrees, coordinates within a few
+// units of max(1e-9 m, one unit in the last place of the coordinate)
+// (docs/engine.md gives the figures); not-a-number where they give it.
 #pragma once
 
 #include <cstddef>

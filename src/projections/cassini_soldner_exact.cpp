@@ -40,11 +40,17 @@
 #include <cmath>
 #include <numbers>
 
+#include "projections/exact_sum.h"
+#include "projections/meridian_exact.h"
+
 namespace zonvert::cass_exact {
 namespace {
 
 using angles::kDegToRad;
 using angles::kRadToDeg;
+using exact_sum::Sum;
+using exact_sum::TwoProduct;
+using exact_sum::TwoSum;
 
 constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians (0.6 mm)
 constexpr int kNewtonMaxSteps = 8;
@@ -79,7 +85,16 @@ Evaluation Evaluate(const Constants& k, double phi, double dlam) {
   const double Q = A2 / 2.0 + fourthY * A4 / 24.0;
   Evaluation e{};
   e.x = k.x0 + N * P;
-  e.y = k.y0 + ((meridian_exact::Distance(s, phi) - k.M0) + N * t * Q);
+  // y = y0 + ((M(phi) - M0) + N t Q), M(phi) = A (phi + series): the
+  // roundings of the sum, of the product (M reaches 1e7 m; M0's own,
+  // M0Lo), of the difference and of the false northing carried and added
+  // last, so that y is rounded about once.  The batch kernel takes the same steps.
+  const Sum mu = TwoSum(phi, meridian_exact::RectifyingSeries(s, phi));
+  const Sum m = TwoProduct(s.A, mu.s);
+  const Sum dm = TwoSum(m.s, -k.M0);
+  const Sum dy = TwoSum(dm.s, N * t * Q);
+  const Sum y = TwoSum(k.y0, dy.s);
+  e.y = y.s + (y.e + (dy.e + (dm.e + ((m.e + s.A * mu.e) - k.M0Lo))));
   if constexpr (kPartials) {
     // Partial derivatives of P and Q by A, T and C, and of A, T, C, N by phi.
     const double PA = 1.0 - T * A2 / 2.0 - fifthX * T * A4 / 24.0;
@@ -115,7 +130,13 @@ Constants Prepare(const Definition& d) {
   k.lon0Deg = d.lon0Deg;
   k.x0 = d.x0;
   k.y0 = d.y0;
-  k.M0 = meridian_exact::Distance(k.meridian, d.lat0Deg * kDegToRad);
+  // M0 and its rounding by the steps of Evaluate, so that the origin's
+  // northing is y0 exactly
+  const double phi0 = d.lat0Deg * kDegToRad;
+  const Sum mu0 = TwoSum(phi0, meridian_exact::RectifyingSeries(k.meridian, phi0));
+  const Sum m0 = TwoProduct(k.meridian.A, mu0.s);
+  k.M0 = m0.s;  // meridian_exact::Distance to the bit
+  k.M0Lo = m0.e + k.meridian.A * mu0.e;
   k.ep2 = k.meridian.e2 / (1.0 - k.meridian.e2);
   return k;
 }

@@ -25,6 +25,7 @@ struct Constants {
   double x0;                        // false easting, metres
   double y0;                        // false northing, metres
   double M0;                        // meridian distance of the latitude of origin, metres
+  double M0Lo;                      // its rounding: A (phi0 + series) - M0 to the last bits, metres
   double ep2;                       // second eccentricity squared, e^2 / (1 - e^2)
 };
 

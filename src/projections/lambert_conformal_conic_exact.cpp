@@ -5,8 +5,8 @@
 //
 // Snyder's t of eq. 15-9 is exp(-psi), psi = asinh(tau') the isometric
 // latitude (tau' the tangent of the conformal latitude, Karney 2011
-// eq. (7)), so t^n = exp(-n psi): the forward direction takes one
-// logarithm and one exponential, the inverse one logarithm, one hyperbolic
+// eq. (7)), so t^n = exp(-n psi): the forward direction takes two
+// logarithms and one exponential, the inverse one logarithm, one hyperbolic
 // sine and Newton's method on tau = tan phi (conformal::Tauf, two passes)
 // in place of the fixed-point iteration of eq. 7-9.
 //   eq. 15-8   n = (ln m1 - ln m2) / (ln t1 - ln t2), or n = sin phi1 with
@@ -14,11 +14,20 @@
 //   eq. 15-10  F = m1 / (n t1^n), here multiplied by a and k0 (aF);
 //   eq. 15-7   rho = a F t^n, rho0 = a F t0^n (15-7a);
 //   eq. 14-4   theta = n (lam - lam0), the difference reduced into +-180 deg;
-//   eqs. 14-1, 14-2  x = rho sin theta, y = rho0 - rho cos theta;
+//   eqs. 14-1, 14-2  x = rho sin theta, y = rho0 - rho cos theta, the
+//              northing in a form without the cancellation of rho0 - rho
+//              cos theta (rho reaches 1e8 m on a cone near the equator):
+//              with q = rho / rho0 - 1 = expm1(-n psi + n psi0),
+//              rho0 - rho cos theta = -rho0 q + 2 rho sin^2(theta / 2), the
+//              argument -n psi + n psi0 carried with the rounding error of
+//              the sum (and n psi0 as two doubles), so that q is as
+//              accurate far from the origin as exp(-n psi) is;
 //   eqs. 14-10, 14-11 with the signs of x, y, rho0 reversed for n < 0 and a
 //              two-argument arctangent, so that points beyond the apex keep
 //              their quadrant;
-//   eq. 15-11  t = (rho / (a F))^(1/n), here psi = -ln(rho / (a F)) / n.
+//   eq. 15-11  t = (rho / (a F))^(1/n), here psi = -ln(rho / (a F)) / n,
+//              taken as psi0 - log1p((rho - rho0) / rho0) / n with rho -
+//              rho0 formed without cancellation.
 // The pole toward the apex maps to the apex exactly; the other pole to
 // infinity.
 //
@@ -31,6 +40,7 @@
 #include <limits>
 
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 
 namespace zonvert::lcc_exact {
 namespace {
@@ -38,9 +48,12 @@ namespace {
 using conformal::kDegToRad;
 using conformal::kPoleDeg;
 using conformal::kRadToDeg;
+using exact_sum::Sum;
+using exact_sum::TwoProduct;
+using exact_sum::TwoSum;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2
+constexpr double kHalf = 0.5;  // sinh psi = (e^psi - e^-psi) / 2; theta / 2
 
 // psi of a latitude in degrees (infinite at the poles).
 double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
@@ -53,6 +66,21 @@ double IsometricOfDeg(double latDeg, const conformal::ConformalSeries& e) {
 double LogM(double latDeg, const conformal::ConformalSeries& e) {
   const double cosPhi = std::cos(latDeg * kDegToRad);
   return std::log(cosPhi) - 0.5 * std::log(e.e2m + e.e2 * (cosPhi * cosPhi));
+}
+
+// psi of a latitude phi in radians, not at a pole: Snyder's eq. 3-7 as
+// psi = atanh(sin phi) - e atanh(e sin phi) for |phi|, with the sign of
+// phi, atanh |sin phi| = ln(1 + |sin phi|) - ln cos phi (the sum and the
+// cosine keep their digits to the poles, where 1 - |sin phi| would not);
+// e atanh(e |sin phi|) by conformal::Atanh's series for a summed series.
+// The batch kernel takes the same steps.
+double IsometricOfLatitude(double phi, const conformal::ConformalSeries& e) {
+  const double sinPhi = std::sin(phi);
+  const double absSin = std::fabs(sinPhi);
+  const double correction =
+      e.summed ? e.e * conformal::Atanh(e.e * absSin) : conformal::EAtanhE(absSin, e.e);
+  const double absPsi = (std::log(1.0 + absSin) - std::log(std::cos(phi))) - correction;
+  return sinPhi < 0.0 ? -absPsi : absPsi;
 }
 
 // rho / (a F) = t^n = exp(-n psi), 0 at the pole toward the apex.
@@ -78,36 +106,63 @@ Constants Prepare(const Definition& d) {
   // eq. 15-10: F = m1 / (n t1^n) = exp(ln m1 + n psi1) / n
   k.aF = d.a * d.k0 * std::exp(logM1 + k.n * psi1) / k.n;
   // eq. 15-7a
-  k.rho0 = k.aF * ConeRadiusRatio(k.n, IsometricOfDeg(d.lat0Deg, k.conformal));
+  k.psi0 = IsometricOfDeg(d.lat0Deg, k.conformal);
+  if (std::isfinite(k.psi0)) {
+    const Sum nPsi0 = TwoProduct(k.n, k.psi0);
+    k.nPsi0 = nPsi0.s;
+    k.nPsi0Lo = nPsi0.e;
+  }
+  k.rho0 = k.aF * ConeRadiusRatio(k.n, k.psi0);
   return k;
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   // eq. 14-4
   const double theta = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
-  // t^n, eq. 15-9 in psi
-  double ratio;
-  if (std::fabs(latDeg) == kPoleDeg) {
-    ratio = latDeg * k.n > 0.0 ? 0.0 : kInfinity;
-  } else {
-    const double phi = latDeg * kDegToRad;
-    ratio = ConeRadiusRatio(k.n, conformal::IsometricOfTaup(conformal::TaupOfSinCos(
-                                     std::sin(phi), std::cos(phi), k.conformal)));
+  const bool pole = std::fabs(latDeg) == kPoleDeg;
+  if (pole || !std::isfinite(k.psi0)) {
+    // a pole (the apex, or infinitely far), or the origin at the apex (rho0
+    // = 0, nothing cancels): eqs. 15-7, 14-1 and 14-2 as they stand
+    const double ratio =
+        pole ? (latDeg * k.n > 0.0 ? 0.0 : kInfinity)
+             : ConeRadiusRatio(k.n, IsometricOfLatitude(latDeg * kDegToRad, k.conformal));
+    const double rho = k.aF * ratio;
+    return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
   }
-  const double rho = k.aF * ratio;  // eq. 15-7
-  // eqs. 14-1, 14-2
-  return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
+  const double psi = IsometricOfLatitude(latDeg * kDegToRad, k.conformal);
+  // rho / rho0 = t^n / t0^n = exp(-n psi + n psi0), eqs. 15-7 and 15-7a;
+  // q = rho / rho0 - 1 = expm1(s + e) = expm1(s) + (1 + expm1(s)) e
+  const Sum arg = TwoSum(-k.n * psi, k.nPsi0);
+  const double q0 = std::expm1(arg.s);
+  const double q = q0 + (1.0 + q0) * (arg.e + k.nPsi0Lo);
+  const double rho = k.rho0 + k.rho0 * q;
+  // eqs. 14-1, 14-2 with 1 - cos theta = 2 sin^2(theta / 2)
+  const double halfSin = std::sin(kHalf * theta);
+  return GridPoint{k.x0 + rho * std::sin(theta),
+                   k.y0 + ((2.0 * rho) * (halfSin * halfSin) - k.rho0 * q)};
 }
 
 GeoPoint Inverse(const Constants& k, double x, double y) {
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const double dx = s * (x - k.x0);
-  const double dy = s * (k.rho0 - (y - k.y0));
+  const double u = -s * (y - k.y0);  // dy - |rho0|
+  const double rho0 = s * k.rho0;    // |rho0|
+  const double dy = rho0 + u;
   const double rho = std::sqrt(dx * dx + dy * dy);  // |rho|
   const double theta = std::atan2(dx, dy);
-  // eq. 15-11: t^n = rho / (a F), psi = -ln t
-  const double psi = -std::log(rho / (s * k.aF)) / k.n;
+  // eq. 15-11: t^n = rho / (a F), psi = -ln t; from the origin's psi0 as
+  // psi = psi0 - ln(rho / rho0) / n, rho / rho0 = 1 + (rho - rho0) / rho0
+  // and rho - rho0 = (dx^2 + (dy - rho0)(dy + rho0)) / (rho + rho0)
+  // without cancellation (rho reaches 1e8 m on a cone near the equator,
+  // where n is small)
+  double psi;
+  if (std::isfinite(k.psi0)) {
+    const double dRho = (dx * dx + u * (dy + rho0)) / (rho + rho0);
+    psi = k.psi0 - std::log1p(dRho / rho0) / k.n;
+  } else {  // the origin at the apex: rho0 = 0
+    psi = -std::log(rho / (s * k.aF)) / k.n;
+  }
   // tau' = sinh psi from one exponential (the cancellation near the equator
   // costs digits of tau' relative to itself, not of the latitude)
   const double expPsi = std::exp(psi);

@@ -35,6 +35,9 @@ struct Constants {
   double n;                              // cone constant, eq. 15-8 (sin phi1 with one parallel)
   double aF;                             // a F k0, F of eq. 15-10 (sign of n), metres
   double rho0;     // radius of the latitude of origin, eq. 15-7a (sign of n), metres
+  double psi0;     // isometric latitude of origin (infinite at a pole), radians
+  double nPsi0;    // n psi0 as the sum of two doubles, nPsi0 + nPsi0Lo (rounded
+  double nPsi0Lo;  // nPsi0 and the rest), radians
   double lon0Deg;  // central meridian, degrees
   double x0;       // false easting, metres
   double y0;       // false northing, metres

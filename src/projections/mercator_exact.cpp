@@ -21,6 +21,7 @@
 #include <limits>
 
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 
 namespace zonvert::merc_exact {
 namespace {
@@ -28,6 +29,9 @@ namespace {
 using conformal::kDegToRad;
 using conformal::kPoleDeg;
 using conformal::kRadToDeg;
+using exact_sum::Sum;
+using exact_sum::TwoProduct;
+using exact_sum::TwoSum;
 
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -51,11 +55,28 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   if (std::fabs(latDeg) == kPoleDeg) {
     psi = std::copysign(kInfinity, latDeg);
   } else {
+    // psi = atanh(sin phi) - e atanh(e sin phi) (eq. 3-7 in psi) for |phi|,
+    // with the sign of phi: atanh |sin phi| = ln(1 + |sin phi|) - ln cos
+    // phi (the sum and the cosine keep their digits to the poles), e
+    // atanh(e |sin phi|) by conformal::Atanh's series for a summed series;
+    // the roundings of the two differences carried into eq. 7-7 with that
+    // of the product a k0 psi (2e7 m at 84 degrees), so that y is rounded
+    // about once.  The batch kernel takes the same steps.
     const double phi = latDeg * kDegToRad;
-    psi = conformal::IsometricOfTaup(
-        conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+    const double sinPhi = std::sin(phi);
+    const double absSin = std::fabs(sinPhi);
+    const double e = k.conformal.e;
+    const double correction =
+        k.conformal.summed ? e * conformal::Atanh(e * absSin) : conformal::EAtanhE(absSin, e);
+    const Sum atanhSin = TwoSum(std::log(1.0 + absSin), -std::log(std::cos(phi)));
+    const Sum absPsi = TwoSum(atanhSin.s, -correction);
+    const double sign = sinPhi < 0.0 ? -1.0 : 1.0;
+    const Sum p = TwoProduct(k.ak0, sign * absPsi.s);
+    const Sum y = TwoSum(k.y0, p.s);
+    return GridPoint{k.x0 + k.ak0 * lam,  // eq. 7-6
+                     y.s + (y.e + (p.e + k.ak0 * (sign * (atanhSin.e + absPsi.e))))};
   }
-  // eqs. 7-6, 7-7
+  // eqs. 7-6, 7-7: the poles
   return GridPoint{k.x0 + k.ak0 * lam, k.y0 + k.ak0 * psi};
 }
 

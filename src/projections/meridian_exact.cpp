@@ -58,6 +58,8 @@ Series Prepare(double a, double f) {
 
 double RectifyingLatitude(const Series& s, double phi) { return phi + SineSeries(s.toMu, phi); }
 
+double RectifyingSeries(const Series& s, double phi) { return SineSeries(s.toMu, phi); }
+
 double LatitudeOfRectifying(const Series& s, double mu) { return mu + SineSeries(s.toPhi, mu); }
 
 double Distance(const Series& s, double phi) { return s.A * RectifyingLatitude(s, phi); }

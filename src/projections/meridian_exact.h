@@ -34,6 +34,10 @@ Series Prepare(double a, double f);
 // Rectifying latitude (radians) of the latitude phi (radians).
 double RectifyingLatitude(const Series& s, double phi);
 
+// mu - phi alone: the rectifying latitude is phi + RectifyingSeries(s,
+// phi), rounded once more.
+double RectifyingSeries(const Series& s, double phi);
+
 // Latitude (radians) of the rectifying latitude mu (radians).
 double LatitudeOfRectifying(const Series& s, double mu);
 

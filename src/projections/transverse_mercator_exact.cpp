@@ -47,10 +47,14 @@
 #include <limits>
 
 #include "projections/conformal_latitude.h"
+#include "projections/exact_sum.h"
 
 namespace zonvert::tmerc_exact {
 namespace {
 
+using exact_sum::Sum;
+using exact_sum::TwoProduct;
+using exact_sum::TwoSum;
 using conformal::kDegToRad;
 using conformal::kRadToDeg;
 
@@ -180,8 +184,13 @@ inline Conformal ConformalOf(const Constants& k, double latDeg, double lonDeg) {
                    std::sin(lam), std::cos(lam)};
 }
 
-// (xi, eta) of a point, Karney eqs. (10), (11) and (35).
-inline SinCos XiEta(const Constants& k, const Conformal& p) {
+// (xi, eta) of a point, Karney eqs. (10), (11) and (35): xi' and eta' and
+// the sums of the series, apart.
+struct XiEtaParts {
+  double xip, etap;  // xi', eta'
+  SinCos sum;        // the series: (xi - xi', eta - eta')
+};
+inline XiEtaParts XiEtaOf(const Constants& k, const Conformal& p) {
   const double taup2 = p.taup * p.taup;
   const double D = taup2 + p.cosLam * p.cosLam;
   const double xip = std::atan2(p.taup, p.cosLam);
@@ -191,8 +200,11 @@ inline SinCos XiEta(const Constants& k, const Conformal& p) {
   const double c2 = (p.cosLam - p.taup) * (p.cosLam + p.taup) / D;
   const double sh2 = 2.0 * p.sinLam * std::sqrt(1.0 + taup2) / D;
   const double ch2 = (1.0 + taup2 + p.sinLam * p.sinLam) / D;
-  const SinCos sum = SinSeries(k.alphaW, s2, c2, sh2, ch2);
-  return SinCos{xip + sum.s, etap + sum.c};
+  return XiEtaParts{xip, etap, SinSeries(k.alphaW, s2, c2, sh2, ch2)};
+}
+inline SinCos XiEta(const Constants& k, const Conformal& p) {
+  const XiEtaParts z = XiEtaOf(k, p);
+  return SinCos{z.xip + z.sum.s, z.etap + z.sum.c};
 }
 
 }  // namespace
@@ -228,9 +240,17 @@ Constants Prepare(const Definition& d) {
 }
 
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const SinCos z = XiEta(k, ConformalOf(k, latDeg, lonDeg));
-  if (!(std::fabs(z.c) <= kEtaMax)) return GridPoint{kNaN, kNaN};  // outside the series' domain
-  return GridPoint{k.x0 + k.kA * z.c, k.y0 + k.kA * (z.s - k.xi0)};
+  const XiEtaParts z = XiEtaOf(k, ConformalOf(k, latDeg, lonDeg));
+  const double eta = z.etap + z.sum.c;
+  if (!(std::fabs(eta) <= kEtaMax)) return GridPoint{kNaN, kNaN};  // outside the series' domain
+  // y = y0 + k0 A (xi' + sum - xi0): the roundings of the two sums, of the
+  // product (k0 A xi reaches 1e7 m) and of the false northing carried and
+  // added last, so that y is rounded about once
+  const Sum xi = TwoSum(z.xip, z.sum.s);
+  const Sum dxi = TwoSum(xi.s, -k.xi0);
+  const Sum p = TwoProduct(k.kA, dxi.s);
+  const Sum y = TwoSum(k.y0, p.s);
+  return GridPoint{k.x0 + k.kA * eta, y.s + (y.e + (p.e + k.kA * (xi.e + dxi.e)))};
 }
 
 GeoPoint Inverse(const Constants& k, double x, double y) {

@@ -21,6 +21,8 @@
 #include "../exact_batch_bits.h"
 #include "engine/context.h"
 #include "projections/batch_kernels.h"
+#include "projections/conformal_latitude.h"
+#include "projections/meridian_exact.h"
 #include "zv.h"
 
 namespace {
@@ -30,37 +32,36 @@ using namespace zonvert;
 const std::string kDataDir = std::string(ZONVERT_BINARY_DIR) + "/template";
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Agreement with the scalar kernels.  Inverse: 1e-12 degrees.  Forward:
-// 1e-9 m, or kForwardUlps units in the last place of the largest quantity
-// the formulas round (the coordinate, or a Lambert zone's cone radius,
-// 6.4e7 m for a cone near the equator), whichever is larger.  The vector
-// functions are within a unit in the last place of the library's; the
-// formulas carry that to the coordinates (a northing is k0 A xi, a
-// Mercator northing a k0 ln(...), a Lambert coordinate rho sin theta), and
-// beyond 8,388,608 m one unit in the last place is already 1.86e-9 m.
+// Agreement with the scalar kernels.  Inverse: 1e-12 degrees.  Forward,
+// Transverse Mercator, Mercator, Lambert and Cassini-Soldner (the other
+// families below): ForwardUnits(family) units of max(1e-9 m, one unit in the last place of
+// the coordinate), what holds over the catalogue (the figures printed by
+// the first test; docs/engine.md).  Both kernels round a northing about
+// once (the roundings of the last sums and products carried); what is
+// left comes from the vector sine, cosine, logarithm and arctangent, which
+// differ from the library's in the last bit now and then, carried by the
+// formulas: most, a Lambert coordinate rho0 (1 + q) far beyond its zone,
+// q an exponential of -n psi + n psi0 of some 1e8 m.  Beyond 8,388,608 m
+// one unit in the last place is already 1.86e-9 m.
 constexpr double kForwardTolM = 1e-9;
-constexpr double kForwardUlps = 8.0;
 constexpr double kInverseTolDeg = 1e-12;
+constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
+constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
+constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far out
+constexpr double ForwardUnits(const cass_exact::Constants&) { return 1.0; }    // 0.9
 
 double Ulp(double v) {
   v = std::fabs(v);
   return std::nextafter(v, std::numeric_limits<double>::infinity()) - v;
 }
-// The largest quantity the forward formulas round at a result (x, y).
-double FormulaScale(const tmerc_exact::Constants& k, double x, double y) {
-  const double xi = (y - k.y0) / k.kA + k.xi0;  // k0 A xi, rounded before y0 and xi0 come off
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.kA * xi)});
-}
-double FormulaScale(const merc_exact::Constants&, double x, double y) {
-  return std::max(std::fabs(x), std::fabs(y));
-}
-double FormulaScale(const cass_exact::Constants& k, double x, double y) {
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0)});
-}
-double FormulaScale(const lcc_exact::Constants& k, double x, double y) {
-  const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
-  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.rho0), rho});
-}
+// The unit of the forward agreement at a coordinate.
+double ForwardUnit(double coordinate) { return std::max(kForwardTolM, Ulp(coordinate)); }
+
+// Albers, Bonne and the oblique Mercators: agreement within 1e-9 m or
+// kForwardUlps units in the last place of the largest quantity the
+// formulas round at the result (x, y), which can be far larger than the
+// coordinate.
+constexpr double kForwardUlps = 8.0;
 // An Albers radius is a sqrt(C - n q) / n: a unit in the last place of
 // C - n q (of the size of C) moves it by that of a^2 C / (2 n^2 rho),
 // large where the cone's radius is short (near its pole).
@@ -95,12 +96,30 @@ double FormulaScale(const hom_exact::Constants& k, double x, double y) {
 double FormulaScale(const eov_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
 }
+// The forward tolerance at the coordinate `want` of the scalar result
+// (x, y), and the unit the printout counts it in.
 template <typename Constants>
-double ForwardTolerance(const Constants& k, double x, double y) {
-  // a coordinate that is not a number (the other one's longitude was not)
-  // counts as 0
-  const double scale = FormulaScale(k, std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y);
-  return std::max(kForwardTolM, kForwardUlps * Ulp(scale));
+double ForwardAllowedUnit(const Constants& k, double x, double y, double want) {
+  if constexpr (requires { ForwardUnits(k); }) {
+    return ForwardUnit(want);
+  } else {
+    // a coordinate that is not a number (the other one's longitude was not)
+    // counts as 0
+    const double scale = FormulaScale(k, std::isnan(x) ? 0.0 : x, std::isnan(y) ? 0.0 : y);
+    return std::max(kForwardTolM / kForwardUlps, Ulp(scale));
+  }
+}
+template <typename Constants>
+constexpr double ForwardAllowedUnits(const Constants& k) {
+  if constexpr (requires { ForwardUnits(k); }) {
+    return ForwardUnits(k);
+  } else {
+    return kForwardUlps;
+  }
+}
+template <typename Constants>
+double ForwardTolerance(const Constants& k, double x, double y, double want) {
+  return ForwardAllowedUnits(k) * ForwardAllowedUnit(k, x, y, want);
 }
 
 // The same bits, or both not-a-number (whose payload means nothing).
@@ -170,7 +189,7 @@ ZONVERT_TEST_FAMILY(eov_exact, eov)
 // result when the point moves by the forward tolerance.
 template <typename Constants>
 double InverseTolerance(const Constants& k, double x, double y, const GeoPoint& p) {
-  const double step = ForwardTolerance(k, x, y);
+  const double step = std::max(ForwardTolerance(k, x, y, x), ForwardTolerance(k, x, y, y));
   double tolerance = kInverseTolDeg;
   for (const auto& [dx, dy] : {std::pair{step, 0.0}, std::pair{-step, 0.0}, std::pair{0.0, step},
                                std::pair{0.0, -step}}) {
@@ -230,13 +249,12 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
     (target.*F::kInverse)(k, kPoints, sx.data(), sy.data(), lat2.data(), lon2.data());
     for (size_t i = 0; i < kPoints; ++i) {
       SCOPED_TRACE(std::to_string(lat[i]) + ", " + std::to_string(lon[i]));
-      const double tolerance = ForwardTolerance(k, sx[i], sy[i]);
       for (const auto& [got, want] : {std::pair{x[i], sx[i]}, std::pair{y[i], sy[i]}}) {
         if (std::isfinite(want)) {
-          EXPECT_NEAR(got, want, tolerance);
+          EXPECT_NEAR(got, want, ForwardTolerance(k, sx[i], sy[i], want));
           counts->worstM = std::max(counts->worstM, std::fabs(got - want));
           counts->worstUlps = std::max(
-              counts->worstUlps, std::fabs(got - want) / (tolerance / kForwardUlps));
+              counts->worstUlps, std::fabs(got - want) / ForwardAllowedUnit(k, sx[i], sy[i], want));
         } else {  // the scalar kernel's not-a-number or infinity, kept
           EXPECT_TRUE(SameBits(got, want)) << got << " for " << want;
         }
@@ -337,7 +355,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
                                 std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
-    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.0f ulp), "
+    std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
                 c.worstIllDeg);
@@ -351,6 +369,373 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(bonne.zones, std::size(bonnes));
   EXPECT_GT(hom.zones, 0u);
   EXPECT_GT(eov.zones, 0u);
+}
+
+// The Lambert forward formulas in 64-bit extended precision (x87 long
+// double) from the kernels' latitude and polar angle in radians, the
+// zone's prepared n, aF and psi0 taken as exact: Snyder's
+// eqs. 15-7, 15-7a, 14-1 and 14-2 with tau' of Karney's eq. (7) by its
+// hyperbolic functions.  The reference of the accuracy test below.
+struct LongPoint {
+  long double x, y;
+};
+// tau' of Karney's eq. (7) from the latitude, in extended precision.
+long double TaupLong(long double phi, long double e) {
+  const long double s = std::sin(phi);
+  const long double tau = s / std::cos(phi);
+  const long double sigma = std::sinh(e * std::atanh(e * s));
+  return tau * std::sqrt(1 + sigma * sigma) - sigma * std::sqrt(1 + tau * tau);
+}
+LongPoint LambertReference(const lcc_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const L phi = lat * angles::kDegToRad;  // the kernels' radians, taken as exact
+  const L psi = std::asinh(TaupLong(phi, k.conformal.e));
+  const L theta = L(k.n) * ((lon - k.lon0Deg) * angles::kDegToRad);
+  const L rho0 = L(k.aF) * std::exp(-L(k.n) * L(k.psi0));
+  const L rho = L(k.aF) * std::exp(-L(k.n) * psi);
+  return LongPoint{k.x0 + rho * std::sin(theta), k.y0 + rho0 - rho * std::cos(theta)};
+}
+
+// The forward formulas as they stand, rho = aF t^n and y = y0 + rho0 - rho
+// cos theta in doubles: with rho near 1e8 m the last line cancels.
+GridPoint LambertTextbook(const lcc_exact::Constants& k, double lat, double lon) {
+  const double theta = k.n * ((lon - k.lon0Deg) * angles::kDegToRad);
+  const double phi = lat * angles::kDegToRad;
+  const double psi = conformal::IsometricOfTaup(
+      conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal));
+  const double rho = k.aF * std::exp(-k.n * psi);
+  return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
+}
+
+// Over every catalogue Lambert zone (points within 4 degrees of the central
+// meridian, latitudes -80 to 84), against the extended-precision
+// reference: the scalar kernel's northing no longer cancels (its largest
+// error falls below the textbook form's), and the batch kernel is as
+// accurate as the scalar one.  Errors in metres and in units of max(1e-9 m,
+// one unit in the last place of the coordinate).
+// Largest errors allowed, within a zone (a cone radius within kZoneReachM of
+// rho0) and in units of max(1e-9 m, one unit in
+// the last place of the coordinate) anywhere: what is left is the error of
+// psi and of the exponential's argument, relative to rho, largest at points
+// in the other hemisphere, where a coordinate reaches 1e8 m.
+constexpr double kZoneReachM = 1e6;
+constexpr double kLambertReferenceZoneUnits = 100.0;
+constexpr double kLambertReferenceUnits = 10.0;
+TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  struct Worst {
+    double zoneM = 0.0, zoneUnits = 0.0, units = 0.0;
+    void Add(double got, long double want, bool inZone) {
+      const double err = static_cast<double>(std::fabs(static_cast<long double>(got) - want));
+      const double u = err / ForwardUnit(static_cast<double>(want));
+      if (inZone) zoneM = std::max(zoneM, err), zoneUnits = std::max(zoneUnits, u);
+      units = std::max(units, u);
+    }
+  };
+  Worst textbook, scalar, vector;
+  double batchScalarZoneM = 0.0, batchScalarZoneUnits = 0.0;  // batch from scalar, in zones
+  std::mt19937_64 random(15);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 64;
+  const batch::Kernels& best = batch::BestKernels();
+  size_t zones = 0, inZone = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.lccForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = LambertReference(*k, lat[i], lon[i]);
+        const GridPoint t = LambertTextbook(*k, lat[i], lon[i]);
+        const GridPoint g = lcc_exact::Forward(*k, lat[i], lon[i]);
+        const double rho = std::hypot(static_cast<double>(want.x) - k->x0,
+                                      k->rho0 - (static_cast<double>(want.y) - k->y0));
+        const bool near = std::fabs(rho - std::fabs(k->rho0)) <= kZoneReachM;
+        inZone += near;
+        textbook.Add(t.x, want.x, near), textbook.Add(t.y, want.y, near);
+        scalar.Add(g.x, want.x, near), scalar.Add(g.y, want.y, near);
+        vector.Add(x[i], want.x, near), vector.Add(y[i], want.y, near);
+        if (near) {
+          for (const auto& [b, c] : {std::pair{x[i], g.x}, std::pair{y[i], g.y}}) {
+            batchScalarZoneM = std::max(batchScalarZoneM, std::fabs(b - c));
+            batchScalarZoneUnits =
+                std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
+          }
+        }
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("lcc forward against extended precision, %zu zones, %zu points within them: "
+              "textbook form %.3g m (%.1f units) within, %.1f units anywhere; scalar kernel "
+              "%.3g m (%.1f), %.1f; batch kernel %.3g m (%.1f), %.1f; batch from scalar within "
+              "%.3g m (%.1f)\n",
+              zones, inZone, textbook.zoneM, textbook.zoneUnits, textbook.units, scalar.zoneM,
+              scalar.zoneUnits, scalar.units, vector.zoneM, vector.zoneUnits, vector.units,
+              batchScalarZoneM, batchScalarZoneUnits);
+  EXPECT_GT(inZone, 0u);
+  EXPECT_LT(scalar.zoneUnits, textbook.zoneUnits);
+  EXPECT_LT(scalar.units, textbook.units);
+  for (const Worst& w : {scalar, vector}) {
+    EXPECT_LE(w.zoneUnits, kLambertReferenceZoneUnits);
+    EXPECT_LE(w.units, kLambertReferenceUnits);
+  }
+  EXPECT_LE(batchScalarZoneUnits, kLambertReferenceZoneUnits);
+}
+
+// The Lambert inverse over the same zones: grid points from the
+// extended-precision forward (rounded to doubles) back to the latitude and
+// longitude they came from, within 1000 km of a zone's origin.  The
+// differences as distances on the ground (the longitude's scaled by the
+// cosine of the latitude: near a polar cone's apex a degree of longitude
+// is short), printed; both kernels within kLambertInverseM, about the
+// effect of rounding the grid coordinates.
+constexpr double kLambertInverseM = 6e-9;  // 5.0e-9 measured (1.03e-8 from ln(rho / aF))
+TEST_F(BatchKernelTest, LambertInverseAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(19);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 64;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarM = 0.0, vectorM = 0.0;
+  size_t zones = 0, inZone = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
+      ++zones;
+      std::vector<double> lat, lon, x, y;
+      for (size_t i = 0; i < kPoints; ++i) {
+        const double a = latitude(random), b = zone->centralMeridianDeg + offset(random);
+        const LongPoint g = LambertReference(*k, a, b);
+        const double rho = std::hypot(static_cast<double>(g.x) - k->x0,
+                                      k->rho0 - (static_cast<double>(g.y) - k->y0));
+        if (std::fabs(rho - std::fabs(k->rho0)) > kZoneReachM) continue;
+        lat.push_back(a), lon.push_back(b);
+        x.push_back(static_cast<double>(g.x)), y.push_back(static_cast<double>(g.y));
+      }
+      const size_t n = lat.size();
+      std::vector<double> lat2(n), lon2(n);
+      best.lccInverse(*k, n, x.data(), y.data(), lat2.data(), lon2.data());
+      for (size_t i = 0; i < n; ++i) {
+        const GeoPoint p = lcc_exact::Inverse(*k, x[i], y[i]);
+        const auto ground = [&](double gotLat, double gotLon) {
+          const double dLat = (gotLat - lat[i]) * angles::kDegToRad;
+          const double dLon = angles::ReduceDegrees(gotLon - lon[i]) * angles::kDegToRad *
+                              std::cos(lat[i] * angles::kDegToRad);
+          return k->a * std::hypot(dLat, dLon);
+        };
+        scalarM = std::max(scalarM, ground(p.lat, p.lon));
+        vectorM = std::max(vectorM, ground(lat2[i], lon2[i]));
+      }
+      inZone += n;
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("lcc inverse against extended precision, %zu zones, %zu points within 1000 km: "
+              "scalar kernel %.3g m, batch kernel %.3g m on the ground\n",
+              zones, inZone, scalarM, vectorM);
+  EXPECT_GT(inZone, 0u);
+  EXPECT_LE(scalarM, kLambertInverseM);
+  EXPECT_LE(vectorM, kLambertInverseM);
+}
+
+// The Transverse Mercator forward formulas in extended precision from the
+// kernels' radians, the zone's alpha_j, k0 A and xi0 taken as exact: Karney
+// eqs. (10), (11), (35) with the series summed term by term.
+LongPoint TransverseMercatorReference(const tmerc_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const L phi = lat * angles::kDegToRad;
+  const L lam = (lon - k.lon0Deg) * angles::kDegToRad;
+  const L taup = TaupLong(phi, k.conformal.e);
+  const L xip = std::atan2(taup, std::cos(lam));
+  const L etap = std::asinh(std::sin(lam) / std::hypot(taup, std::cos(lam)));
+  L xi = xip, eta = etap;
+  for (int j = 1; j <= tmerc_exact::kOrder; ++j) {
+    xi += k.alpha[j] * std::sin(2 * j * xip) * std::cosh(2 * j * etap);
+    eta += k.alpha[j] * std::cos(2 * j * xip) * std::sinh(2 * j * etap);
+  }
+  return LongPoint{k.x0 + L(k.kA) * eta, k.y0 + L(k.kA) * (xi - L(k.xi0))};
+}
+
+// Every catalogue Transverse Mercator zone, points within 4 degrees of the
+// central meridian (latitudes -80 to 84), against the extended-precision
+// reference: the scalar and batch kernels' northings are rounded about
+// once after k0 A xi (the product and the false northing carried), so that
+// their error is that of xi' and the series.  In units of max(1e-9 m, one
+// unit in the last place of the coordinate).
+constexpr double kTransverseMercatorReferenceUnits = 2.5;  // 1.9 scalar, 2.1 batch (2.8 before)
+TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(16);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 16;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<tmerc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.tmercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = TransverseMercatorReference(*k, lat[i], lon[i]);
+        const GridPoint g = tmerc_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [](double got, long double w) {
+          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
+        };
+        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("tmerc forward against extended precision, %zu zones: scalar kernel %.1f units, "
+              "batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kTransverseMercatorReferenceUnits);
+  EXPECT_LE(vectorUnits, kTransverseMercatorReferenceUnits);
+}
+
+// Mercator forward in extended precision from the kernels' radians, a k0
+// taken as exact: eqs. 7-6 and 7-7 with psi = asinh tau'.  Every catalogue
+// Mercator zone, latitudes -80 to 84, the kernels within
+// kMercatorReferenceUnits of max(1e-9 m, one unit in the last place).
+constexpr double kMercatorReferenceUnits = 2.5;  // 1.8 scalar, 2.2 batch (2.8, 3.3 before)
+TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(17);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  constexpr size_t kPoints = 512;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<merc_exact::Constants>(&zone->zone.kernel);
+        k != nullptr && k->conformal.summed) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
+      }
+      best.mercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        using L = long double;
+        const L psi = std::asinh(TaupLong(lat[i] * angles::kDegToRad, k->conformal.e));
+        const L wantY = k->y0 + L(k->ak0) * psi;
+        const GridPoint g = merc_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [&](double got) {
+          return static_cast<double>(std::fabs(got - wantY)) /
+                 ForwardUnit(static_cast<double>(wantY));
+        };
+        scalarUnits = std::max(scalarUnits, units(g.y));
+        vectorUnits = std::max(vectorUnits, units(y[i]));
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("merc forward northing against extended precision, %zu zones: scalar kernel %.1f "
+              "units, batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kMercatorReferenceUnits);
+  EXPECT_LE(vectorUnits, kMercatorReferenceUnits);
+}
+
+// Cassini-Soldner forward in extended precision from the kernels' radians,
+// the zone's series, A, M0 + M0Lo, e'^2 taken as exact: Snyder eqs. 13-5, 13-6
+// with M = A (phi + sum toMu_j sin 2j phi).  Every catalogue zone, points
+// within 4 degrees of the central meridian (latitudes -80 to 84), the
+// kernels within kCassiniReferenceUnits of max(1e-9 m, one unit in the
+// last place).
+LongPoint CassiniReference(const cass_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const meridian_exact::Series& s = k.meridian;
+  const L phi = lat * angles::kDegToRad;
+  const L dlam = (lon - k.lon0Deg) * angles::kDegToRad;
+  const L sinPhi = std::sin(phi), cosPhi = std::cos(phi);
+  const L t = sinPhi / cosPhi, T = t * t;
+  const L N = s.a / std::sqrt(1 - s.e2 * sinPhi * sinPhi);
+  const L C = k.ep2 * cosPhi * cosPhi;
+  const L A = dlam * cosPhi;
+  const L P = A - T * A * A * A / 6 - (8 - T + 8 * C) * T * std::pow(A, 5) / 120;
+  const L Q = A * A / 2 + (5 - T + 6 * C) * std::pow(A, 4) / 24;
+  L mu = phi;
+  for (int j = 1; j <= meridian_exact::kOrder; ++j) mu += s.toMu[j - 1] * std::sin(2 * j * phi);
+  return LongPoint{k.x0 + N * P, k.y0 + ((L(s.A) * mu - (L(k.M0) + k.M0Lo)) + N * t * Q)};
+}
+constexpr double kCassiniReferenceUnits = 1.0;  // 0.5 measured (2.3 before the carried roundings)
+TEST_F(BatchKernelTest, CassiniForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  std::mt19937_64 random(18);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  constexpr size_t kPoints = 512;
+  const batch::Kernels& best = batch::BestKernels();
+  double scalarUnits = 0.0, vectorUnits = 0.0;
+  size_t zones = 0;
+  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
+    zv_zone* zone = Open(entry.key, false);
+    if (zone == nullptr) continue;
+    if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
+      ++zones;
+      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+      for (size_t i = 0; i < kPoints; ++i) {
+        lat[i] = latitude(random);
+        lon[i] = k->lon0Deg + offset(random);
+      }
+      best.cassForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+      for (size_t i = 0; i < kPoints; ++i) {
+        const LongPoint want = CassiniReference(*k, lat[i], lon[i]);
+        const GridPoint g = cass_exact::Forward(*k, lat[i], lon[i]);
+        const auto units = [](double got, long double w) {
+          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
+        };
+        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
+      }
+    }
+    zv_zone_close(zone);
+  }
+  std::printf("cass forward against extended precision, %zu zones: scalar kernel %.1f units, "
+              "batch kernel %.1f units\n",
+              zones, scalarUnits, vectorUnits);
+  EXPECT_GT(zones, 0u);
+  EXPECT_LE(scalarUnits, kCassiniReferenceUnits);
+  EXPECT_LE(vectorUnits, kCassiniReferenceUnits);
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
