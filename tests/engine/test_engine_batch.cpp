@@ -16,6 +16,7 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <type_traits>
 #include <vector>
 
 #include "../exact_batch_bits.h"
@@ -40,14 +41,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // once (the roundings of the last sums and products carried); what is
 // left comes from the vector sine, cosine, logarithm and arctangent, which
 // differ from the library's in the last bit now and then, carried by the
-// formulas: most, a Lambert coordinate rho0 (1 + q) far beyond its zone,
-// q an exponential of -n psi + n psi0 of some 1e8 m.  Beyond 8,388,608 m
+// formulas: most, a Lambert cone radius rho0 (1 + q) far beyond its zone,
+// q an exponential of -n psi + n psi0 (Lambert units are those of the
+// larger of the coordinate and the cone radius).  Beyond 8,388,608 m
 // one unit in the last place is already 1.86e-9 m.
 constexpr double kForwardTolM = 1e-9;
 constexpr double kInverseTolDeg = 1e-12;
 constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   // 2.8 measured
 constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
-constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 8.0, far out
+constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 7.0 of rho, far out
 constexpr double ForwardUnits(const cass_exact::Constants&) { return 1.0; }    // 0.9
 
 double Ulp(double v) {
@@ -100,7 +102,12 @@ double FormulaScale(const eov_exact::Constants& k, double x, double y) {
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
 double ForwardAllowedUnit(const Constants& k, double x, double y, double want) {
-  if constexpr (requires { ForwardUnits(k); }) {
+  if constexpr (std::is_same_v<Constants, lcc_exact::Constants>) {
+    // both kernels round the cone radius rho = rho0 (1 + q) of the point,
+    // larger than the coordinate far beyond the zone (the other hemisphere)
+    const double rho = std::hypot(x - k.x0, k.rho0 - (y - k.y0));
+    return ForwardUnit(std::max(std::fabs(want), std::isnan(rho) ? 0.0 : rho));
+  } else if constexpr (requires { ForwardUnits(k); }) {
     return ForwardUnit(want);
   } else {
     // a coordinate that is not a number (the other one's longitude was not)
