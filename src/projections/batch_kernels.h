@@ -64,58 +64,21 @@ const Kernels& BestKernels();
 
 }  // namespace zonvert::batch
 
-namespace zonvert::tmerc_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::tmerc_exact
-
-namespace zonvert::merc_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::merc_exact
-
-namespace zonvert::lcc_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::lcc_exact
-
-namespace zonvert::cass_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::cass_exact
-
-namespace zonvert::aea_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::aea_exact
-
-namespace zonvert::bonne_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::bonne_exact
-
-namespace zonvert::hom_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::hom_exact
-
-namespace zonvert::eov_exact {
-void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
-              double* y);
-void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,
-              double* lon);
-}  // namespace zonvert::eov_exact
+// ForwardN and InverseN of each family with a batch kernel: the best
+// target's kernels (BestKernels), n points at a time.
+#define ZONVERT_BATCH_ENTRY_POINTS(NS)                                                         \
+  namespace zonvert::NS {                                                                      \
+  void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x, \
+                double* y);                                                                    \
+  void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,   \
+                double* lon);                                                                  \
+  }
+ZONVERT_BATCH_ENTRY_POINTS(tmerc_exact)
+ZONVERT_BATCH_ENTRY_POINTS(merc_exact)
+ZONVERT_BATCH_ENTRY_POINTS(lcc_exact)
+ZONVERT_BATCH_ENTRY_POINTS(cass_exact)
+ZONVERT_BATCH_ENTRY_POINTS(aea_exact)
+ZONVERT_BATCH_ENTRY_POINTS(bonne_exact)
+ZONVERT_BATCH_ENTRY_POINTS(hom_exact)
+ZONVERT_BATCH_ENTRY_POINTS(eov_exact)
+#undef ZONVERT_BATCH_ENTRY_POINTS

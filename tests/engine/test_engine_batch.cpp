@@ -579,113 +579,18 @@ LongPoint TransverseMercatorReference(const tmerc_exact::Constants& k, double la
   return LongPoint{k.x0 + L(k.kA) * eta, k.y0 + L(k.kA) * (xi - L(k.xi0))};
 }
 
-// Every catalogue Transverse Mercator zone, points within 4 degrees of the
-// central meridian (latitudes -80 to 84), against the extended-precision
-// reference: the scalar and batch kernels' northings are rounded about
-// once after k0 A xi (the product and the false northing carried), so that
-// their error is that of xi' and the series.  In units of max(1e-9 m, one
-// unit in the last place of the coordinate).
-constexpr double kTransverseMercatorReferenceUnits = 2.5;  // 1.9 scalar, 2.1 batch (2.8 before)
-TEST_F(BatchKernelTest, TransverseMercatorForwardAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
-  std::mt19937_64 random(16);
-  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
-  std::uniform_real_distribution<double> offset(-4.0, 4.0);
-  constexpr size_t kPoints = 16;
-  const batch::Kernels& best = batch::BestKernels();
-  double scalarUnits = 0.0, vectorUnits = 0.0;
-  size_t zones = 0;
-  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
-    zv_catalogue_row entry;
-    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
-    zv_zone* zone = Open(entry.key, false);
-    if (zone == nullptr) continue;
-    if (const auto* k = std::get_if<tmerc_exact::Constants>(&zone->zone.kernel);
-        k != nullptr && k->conformal.summed) {
-      ++zones;
-      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
-      for (size_t i = 0; i < kPoints; ++i) {
-        lat[i] = latitude(random);
-        lon[i] = zone->centralMeridianDeg + offset(random);
-      }
-      best.tmercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
-      for (size_t i = 0; i < kPoints; ++i) {
-        const LongPoint want = TransverseMercatorReference(*k, lat[i], lon[i]);
-        const GridPoint g = tmerc_exact::Forward(*k, lat[i], lon[i]);
-        const auto units = [](double got, long double w) {
-          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
-        };
-        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
-        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
-      }
-    }
-    zv_zone_close(zone);
-  }
-  std::printf("tmerc forward against extended precision, %zu zones: scalar kernel %.1f units, "
-              "batch kernel %.1f units\n",
-              zones, scalarUnits, vectorUnits);
-  EXPECT_GT(zones, 0u);
-  EXPECT_LE(scalarUnits, kTransverseMercatorReferenceUnits);
-  EXPECT_LE(vectorUnits, kTransverseMercatorReferenceUnits);
-}
-
 // Mercator forward in extended precision from the kernels' radians, a k0
-// taken as exact: eqs. 7-6 and 7-7 with psi = asinh tau'.  Every catalogue
-// Mercator zone, latitudes -80 to 84, the kernels within
-// kMercatorReferenceUnits of max(1e-9 m, one unit in the last place).
-constexpr double kMercatorReferenceUnits = 2.5;  // 1.8 scalar, 2.2 batch (2.8, 3.3 before)
-TEST_F(BatchKernelTest, MercatorForwardAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
-  std::mt19937_64 random(17);
-  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
-  std::uniform_real_distribution<double> offset(-4.0, 4.0);
-  constexpr size_t kPoints = 512;
-  const batch::Kernels& best = batch::BestKernels();
-  double scalarUnits = 0.0, vectorUnits = 0.0;
-  size_t zones = 0;
-  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
-    zv_catalogue_row entry;
-    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
-    zv_zone* zone = Open(entry.key, false);
-    if (zone == nullptr) continue;
-    if (const auto* k = std::get_if<merc_exact::Constants>(&zone->zone.kernel);
-        k != nullptr && k->conformal.summed) {
-      ++zones;
-      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
-      for (size_t i = 0; i < kPoints; ++i) {
-        lat[i] = latitude(random);
-        lon[i] = zone->centralMeridianDeg + offset(random);
-      }
-      best.mercForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
-      for (size_t i = 0; i < kPoints; ++i) {
-        using L = long double;
-        const L psi = std::asinh(TaupLong(lat[i] * angles::kDegToRad, k->conformal.e));
-        const L wantY = k->y0 + L(k->ak0) * psi;
-        const GridPoint g = merc_exact::Forward(*k, lat[i], lon[i]);
-        const auto units = [&](double got) {
-          return static_cast<double>(std::fabs(got - wantY)) /
-                 ForwardUnit(static_cast<double>(wantY));
-        };
-        scalarUnits = std::max(scalarUnits, units(g.y));
-        vectorUnits = std::max(vectorUnits, units(y[i]));
-      }
-    }
-    zv_zone_close(zone);
-  }
-  std::printf("merc forward northing against extended precision, %zu zones: scalar kernel %.1f "
-              "units, batch kernel %.1f units\n",
-              zones, scalarUnits, vectorUnits);
-  EXPECT_GT(zones, 0u);
-  EXPECT_LE(scalarUnits, kMercatorReferenceUnits);
-  EXPECT_LE(vectorUnits, kMercatorReferenceUnits);
+// taken as exact: eqs. 7-6 and 7-7 with psi = asinh tau'.
+LongPoint MercatorReference(const merc_exact::Constants& k, double lat, double lon) {
+  using L = long double;
+  const L lam = (lon - k.lon0Deg) * angles::kDegToRad;
+  const L psi = std::asinh(TaupLong(lat * angles::kDegToRad, k.conformal.e));
+  return LongPoint{k.x0 + L(k.ak0) * lam, k.y0 + L(k.ak0) * psi};
 }
 
 // Cassini-Soldner forward in extended precision from the kernels' radians,
-// the zone's series, A, M0 + M0Lo, e'^2 taken as exact: Snyder eqs. 13-5, 13-6
-// with M = A (phi + sum toMu_j sin 2j phi).  Every catalogue zone, points
-// within 4 degrees of the central meridian (latitudes -80 to 84), the
-// kernels within kCassiniReferenceUnits of max(1e-9 m, one unit in the
-// last place).
+// the zone's series, A, M0 + M0Lo, e'^2 taken as exact: Snyder eqs. 13-5,
+// 13-6 with M = A (phi + sum toMu_j sin 2j phi).
 LongPoint CassiniReference(const cass_exact::Constants& k, double lat, double lon) {
   using L = long double;
   const meridian_exact::Series& s = k.meridian;
@@ -702,47 +607,96 @@ LongPoint CassiniReference(const cass_exact::Constants& k, double lat, double lo
   for (int j = 1; j <= meridian_exact::kOrder; ++j) mu += s.toMu[j - 1] * std::sin(2 * j * phi);
   return LongPoint{k.x0 + N * P, k.y0 + ((L(s.A) * mu - (L(k.M0) + k.M0Lo)) + N * t * Q)};
 }
-constexpr double kCassiniReferenceUnits = 1.0;  // 0.5 measured (2.3 before the carried roundings)
-TEST_F(BatchKernelTest, CassiniForwardAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
-  std::mt19937_64 random(18);
-  std::uniform_real_distribution<double> offset(-4.0, 4.0);
-  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
-  constexpr size_t kPoints = 512;
-  const batch::Kernels& best = batch::BestKernels();
-  double scalarUnits = 0.0, vectorUnits = 0.0;
+// One family's forward kernels, scalar and batch (the best target), over
+// every catalogue zone of the family, points within 4 degrees of the
+// central meridian (latitudes -80 to 84), against the family's
+// extended-precision reference: the largest error of each in units of
+// max(1e-9 m, one unit in the last place of the coordinate).  Both round a
+// northing about once (the roundings of the last sums and products
+// carried), so that the error left is that of the terms before.
+// Whether a zone's batch kernel sums its conformal series (else the batch
+// entry runs the scalar kernel point by point).
+template <typename Constants>
+bool Summed(const Constants& k) {
+  return k.conformal.summed;
+}
+bool Summed(const cass_exact::Constants&) { return true; }  // no conformal series
+
+struct ReferenceErrors {
   size_t zones = 0;
-  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
+  double scalarUnits = 0.0;
+  double batchUnits = 0.0;
+};
+template <typename Constants, typename Reference>
+ReferenceErrors ForwardAgainstReference(zv_zone* (*open)(const char*), zv_context* context,
+                                        uint64_t seed, size_t points, Reference reference) {
+  std::mt19937_64 random(seed);
+  std::uniform_real_distribution<double> latitude(-80.0, 84.0);
+  std::uniform_real_distribution<double> offset(-4.0, 4.0);
+  const batch::Kernels& best = batch::BestKernels();
+  ReferenceErrors errors;
+  for (size_t r = 0; r < zv_catalogue_count(context); ++r) {
     zv_catalogue_row entry;
-    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
-    zv_zone* zone = Open(entry.key, false);
+    EXPECT_EQ(zv_catalogue_row_at(context, r, &entry), 1);
+    zv_zone* zone = open(entry.key);
     if (zone == nullptr) continue;
-    if (const auto* k = std::get_if<cass_exact::Constants>(&zone->zone.kernel)) {
-      ++zones;
-      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
-      for (size_t i = 0; i < kPoints; ++i) {
+    const auto* k = std::get_if<Constants>(&zone->zone.kernel);
+    if (k != nullptr && Summed(*k)) {
+      ++errors.zones;
+      std::vector<double> lat(points), lon(points), x(points), y(points);
+      for (size_t i = 0; i < points; ++i) {
         lat[i] = latitude(random);
-        lon[i] = k->lon0Deg + offset(random);
+        lon[i] = zone->centralMeridianDeg + offset(random);
       }
-      best.cassForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
-      for (size_t i = 0; i < kPoints; ++i) {
-        const LongPoint want = CassiniReference(*k, lat[i], lon[i]);
-        const GridPoint g = cass_exact::Forward(*k, lat[i], lon[i]);
-        const auto units = [](double got, long double w) {
-          return static_cast<double>(std::fabs(got - w)) / ForwardUnit(static_cast<double>(w));
-        };
-        scalarUnits = std::max({scalarUnits, units(g.x, want.x), units(g.y, want.y)});
-        vectorUnits = std::max({vectorUnits, units(x[i], want.x), units(y[i], want.y)});
+      (best.*Family<Constants>::kForward)(*k, points, lat.data(), lon.data(), x.data(), y.data());
+      const auto units = [](double got, long double want) {
+        return static_cast<double>(std::fabs(got - want)) / ForwardUnit(static_cast<double>(want));
+      };
+      for (size_t i = 0; i < points; ++i) {
+        const LongPoint want = reference(*k, lat[i], lon[i]);
+        const GridPoint g = Family<Constants>::Forward(*k, lat[i], lon[i]);
+        errors.scalarUnits =
+            std::max({errors.scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+        errors.batchUnits = std::max({errors.batchUnits, units(x[i], want.x), units(y[i], want.y)});
       }
     }
     zv_zone_close(zone);
   }
-  std::printf("cass forward against extended precision, %zu zones: scalar kernel %.1f units, "
-              "batch kernel %.1f units\n",
-              zones, scalarUnits, vectorUnits);
-  EXPECT_GT(zones, 0u);
-  EXPECT_LE(scalarUnits, kCassiniReferenceUnits);
-  EXPECT_LE(vectorUnits, kCassiniReferenceUnits);
+  return errors;
+}
+
+// Transverse Mercator, Mercator and Cassini-Soldner forward against
+// extended precision, each within its bound (measured: scalar / batch;
+// before the carried roundings in brackets).
+TEST_F(BatchKernelTest, ForwardAgainstExtendedPrecision) {
+  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  const auto open = [](const char* name) { return Open(name, false); };
+  struct Row {
+    const char* family;
+    ReferenceErrors errors;
+    double bound;  // units
+  };
+  const Row rows[] = {
+      {"tmerc",  // 1.9 / 2.1 (2.8 / 2.8)
+       ForwardAgainstReference<tmerc_exact::Constants>(open, context_, 16, 16,
+                                                       TransverseMercatorReference),
+       2.5},
+      {"merc",  // 1.8 / 2.2 (2.8 / 3.3)
+       ForwardAgainstReference<merc_exact::Constants>(open, context_, 17, 512, MercatorReference),
+       2.5},
+      {"cass",  // 0.5 / 0.5 (2.3 / 2.3)
+       ForwardAgainstReference<cass_exact::Constants>(open, context_, 18, 512, CassiniReference),
+       1.0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.family);
+    std::printf("%s forward against extended precision, %zu zones: scalar kernel %.1f units, "
+                "batch kernel %.1f units\n",
+                row.family, row.errors.zones, row.errors.scalarUnits, row.errors.batchUnits);
+    EXPECT_GT(row.errors.zones, 0u);
+    EXPECT_LE(row.errors.scalarUnits, row.bound);
+    EXPECT_LE(row.errors.batchUnits, row.bound);
+  }
 }
 
 // The same points in batches of 1, 3, 8, 17 and 1000 at different offsets
