@@ -378,6 +378,15 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(eov.zones, 0u);
 }
 
+// Whether long double arithmetic carries a 64-bit significand when run: the
+// type may say so while an emulator (valgrind's) computes it in double
+// precision, where 1 + 2^-63 is 1.
+bool ExtendedPrecision() {
+  volatile long double one = 1.0L;
+  volatile long double epsilon = std::numeric_limits<long double>::epsilon();
+  return std::numeric_limits<long double>::digits >= 64 && one + epsilon != one;
+}
+
 // The Lambert forward formulas in 64-bit extended precision (x87 long
 // double) from the kernels' latitude and polar angle in radians, the
 // zone's prepared n, aF and psi0 taken as exact: Snyder's
@@ -429,7 +438,7 @@ constexpr double kZoneReachM = 1e6;
 constexpr double kLambertReferenceZoneUnits = 100.0;
 constexpr double kLambertReferenceUnits = 10.0;
 TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  if (!ExtendedPrecision()) GTEST_SKIP() << "long double does not carry 64 bits here";
   struct Worst {
     double zoneM = 0.0, zoneUnits = 0.0, units = 0.0;
     void Add(double got, long double want, bool inZone) {
@@ -509,7 +518,7 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
 // effect of rounding the grid coordinates.
 constexpr double kLambertInverseM = 6e-9;  // 5.0e-9 measured (1.03e-8 from ln(rho / aF))
 TEST_F(BatchKernelTest, LambertInverseAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  if (!ExtendedPrecision()) GTEST_SKIP() << "long double does not carry 64 bits here";
   std::mt19937_64 random(19);
   std::uniform_real_distribution<double> latitude(-80.0, 84.0);
   std::uniform_real_distribution<double> offset(-4.0, 4.0);
@@ -669,7 +678,7 @@ ReferenceErrors ForwardAgainstReference(zv_zone* (*open)(const char*), zv_contex
 // extended precision, each within its bound (measured: scalar / batch;
 // before the carried roundings in brackets).
 TEST_F(BatchKernelTest, ForwardAgainstExtendedPrecision) {
-  if (std::numeric_limits<long double>::digits < 64) GTEST_SKIP() << "no 64-bit long double";
+  if (!ExtendedPrecision()) GTEST_SKIP() << "long double does not carry 64 bits here";
   const auto open = [](const char* name) { return Open(name, false); };
   struct Row {
     const char* family;
