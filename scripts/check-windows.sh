@@ -91,6 +91,18 @@ unset DISPLAY WAYLAND_DISPLAY
 
 windows_path() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
 
+# stop_wineserver: stops the wine server of this prefix (and waits for it).
+stop_wineserver() {
+  local server
+  for server in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
+    if [ -n "$server" ] && [ -x "$server" ]; then
+      "$server" -k >/dev/null 2>&1 || true
+      "$server" -w >/dev/null 2>&1 || true
+      break
+    fi
+  done
+}
+
 # run_windows ARCH NAME PROGRAM ARGS...: runs ARCH's bin/PROGRAM.exe under
 # the matching loader, standard output into $build/ARCH-NAME.out; stops the
 # script with the end of its output when it fails.
@@ -99,12 +111,20 @@ run_windows() {
   shift 3
   loader=$loader64
   if [ "$arch" = i686 ]; then loader=$loader32; fi
-  set +e
-  # WINELOADER: the loader that wine's own helper programs start with.
-  WINELOADER="$loader" timeout 600 "$loader" "$build/$arch/bin/$program.exe" "$@" \
-    </dev/null >"$build/$arch-$name.out" 2>"$build/$arch-$name.err"
-  status=$?
-  set -e
+  local attempt
+  for attempt in 1 2; do
+    set +e
+    # WINELOADER: the loader that wine's own helper programs start with.
+    WINELOADER="$loader" timeout 600 "$loader" "$build/$arch/bin/$program.exe" "$@" \
+      </dev/null >"$build/$arch-$name.out" 2>"$build/$arch-$name.err"
+    status=$?
+    set -e
+    # The wine server itself going away ("wine client error") is wine's
+    # fault, not the program's: one more run on a fresh server.
+    if [ "$status" -eq 0 ] || ! grep -q 'wine client error' "$build/$arch-$name.err"; then break; fi
+    echo "$arch $program: the wine server went away; running it once more" >&2
+    stop_wineserver
+  done
   if [ "$status" -ne 0 ]; then
     tr -d '\r' <"$build/$arch-$name.out" | grep -v '^X=' | tail -n 30 >&2 || true
     echo "$arch $program failed under $loader (exit status $status)" >&2
@@ -181,7 +201,5 @@ python3 tests/crossplatform/compare.py "$build/table.cases" "$build/linux.table"
   "x86_64=$build/x86_64.table:$build/x86_64-table-trace.out"
 
 # Stop the wine server of this prefix now rather than after its idle timeout.
-for server in /usr/lib/wine/wineserver "$(command -v wineserver || true)"; do
-  if [ -n "$server" ] && [ -x "$server" ]; then "$server" -k >/dev/null 2>&1 || true; break; fi
-done
+stop_wineserver
 echo "check-windows: passed"
