@@ -387,6 +387,31 @@ bool ExtendedPrecision() {
   return std::numeric_limits<long double>::digits >= 64 && one + epsilon != one;
 }
 
+// Whether a zone's batch kernel sums its conformal series (else the batch
+// entry runs the scalar kernel point by point).
+template <typename Constants>
+bool Summed(const Constants& k) {
+  return k.conformal.summed;
+}
+bool Summed(const cass_exact::Constants&) { return true; }  // no conformal series
+
+// Calls visit(zone, k) for every catalogue zone whose exact kernel has the
+// constants `Constants` and whose batch kernel sums its series, each zone
+// opened by `open` and closed after the visit.
+template <typename Constants, typename Visit>
+void ForEachBatchZone(zv_context* context, zv_zone* (*open)(const char*), Visit visit) {
+  for (size_t r = 0; r < zv_catalogue_count(context); ++r) {
+    zv_catalogue_row entry;
+    EXPECT_EQ(zv_catalogue_row_at(context, r, &entry), 1);
+    zv_zone* zone = open(entry.key);
+    if (zone == nullptr) continue;  // a zone without an exact method
+    if (const auto* k = std::get_if<Constants>(&zone->zone.kernel); k != nullptr && Summed(*k)) {
+      visit(zone, k);
+    }
+    zv_zone_close(zone);
+  }
+}
+
 // The Lambert forward formulas in 64-bit extended precision (x87 long
 // double) from the kernels' latitude and polar angle in radians, the
 // zone's prepared n, aF and psi0 taken as exact: Snyder's
@@ -456,42 +481,37 @@ TEST_F(BatchKernelTest, LambertForwardAgainstExtendedPrecision) {
   constexpr size_t kPoints = 64;
   const batch::Kernels& best = batch::BestKernels();
   size_t zones = 0, inZone = 0;
-  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
-    zv_catalogue_row entry;
-    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
-    zv_zone* zone = Open(entry.key, false);
-    if (zone == nullptr) continue;
-    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
-        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
-      ++zones;
-      std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
-      for (size_t i = 0; i < kPoints; ++i) {
-        lat[i] = latitude(random);
-        lon[i] = zone->centralMeridianDeg + offset(random);
-      }
-      best.lccForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
-      for (size_t i = 0; i < kPoints; ++i) {
-        const LongPoint want = LambertReference(*k, lat[i], lon[i]);
-        const GridPoint t = LambertTextbook(*k, lat[i], lon[i]);
-        const GridPoint g = lcc_exact::Forward(*k, lat[i], lon[i]);
-        const double rho = std::hypot(static_cast<double>(want.x) - k->x0,
-                                      k->rho0 - (static_cast<double>(want.y) - k->y0));
-        const bool near = std::fabs(rho - std::fabs(k->rho0)) <= kZoneReachM;
-        inZone += near;
-        textbook.Add(t.x, want.x, near), textbook.Add(t.y, want.y, near);
-        scalar.Add(g.x, want.x, near), scalar.Add(g.y, want.y, near);
-        vector.Add(x[i], want.x, near), vector.Add(y[i], want.y, near);
-        if (near) {
-          for (const auto& [b, c] : {std::pair{x[i], g.x}, std::pair{y[i], g.y}}) {
-            batchScalarZoneM = std::max(batchScalarZoneM, std::fabs(b - c));
-            batchScalarZoneUnits =
-                std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
-          }
+  const auto open = [](const char* name) { return Open(name, false); };
+  ForEachBatchZone<lcc_exact::Constants>(context_, open, [&](zv_zone* zone,
+                                                              const lcc_exact::Constants* k) {
+    if (!std::isfinite(k->psi0)) return;
+    ++zones;
+    std::vector<double> lat(kPoints), lon(kPoints), x(kPoints), y(kPoints);
+    for (size_t i = 0; i < kPoints; ++i) {
+      lat[i] = latitude(random);
+      lon[i] = zone->centralMeridianDeg + offset(random);
+    }
+    best.lccForward(*k, kPoints, lat.data(), lon.data(), x.data(), y.data());
+    for (size_t i = 0; i < kPoints; ++i) {
+      const LongPoint want = LambertReference(*k, lat[i], lon[i]);
+      const GridPoint t = LambertTextbook(*k, lat[i], lon[i]);
+      const GridPoint g = lcc_exact::Forward(*k, lat[i], lon[i]);
+      const double rho = std::hypot(static_cast<double>(want.x) - k->x0,
+                                    k->rho0 - (static_cast<double>(want.y) - k->y0));
+      const bool near = std::fabs(rho - std::fabs(k->rho0)) <= kZoneReachM;
+      inZone += near;
+      textbook.Add(t.x, want.x, near), textbook.Add(t.y, want.y, near);
+      scalar.Add(g.x, want.x, near), scalar.Add(g.y, want.y, near);
+      vector.Add(x[i], want.x, near), vector.Add(y[i], want.y, near);
+      if (near) {
+        for (const auto& [b, c] : {std::pair{x[i], g.x}, std::pair{y[i], g.y}}) {
+          batchScalarZoneM = std::max(batchScalarZoneM, std::fabs(b - c));
+          batchScalarZoneUnits =
+              std::max(batchScalarZoneUnits, std::fabs(b - c) / ForwardUnit(c));
         }
       }
     }
-    zv_zone_close(zone);
-  }
+  });
   std::printf("lcc forward against extended precision, %zu zones, %zu points within them: "
               "textbook form %.3g m (%.1f units) within, %.1f units anywhere; scalar kernel "
               "%.3g m (%.1f), %.1f; batch kernel %.3g m (%.1f), %.1f; batch from scalar within "
@@ -526,42 +546,37 @@ TEST_F(BatchKernelTest, LambertInverseAgainstExtendedPrecision) {
   const batch::Kernels& best = batch::BestKernels();
   double scalarM = 0.0, vectorM = 0.0;
   size_t zones = 0, inZone = 0;
-  for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
-    zv_catalogue_row entry;
-    ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
-    zv_zone* zone = Open(entry.key, false);
-    if (zone == nullptr) continue;
-    if (const auto* k = std::get_if<lcc_exact::Constants>(&zone->zone.kernel);
-        k != nullptr && k->conformal.summed && std::isfinite(k->psi0)) {
-      ++zones;
-      std::vector<double> lat, lon, x, y;
-      for (size_t i = 0; i < kPoints; ++i) {
-        const double a = latitude(random), b = zone->centralMeridianDeg + offset(random);
-        const LongPoint g = LambertReference(*k, a, b);
-        const double rho = std::hypot(static_cast<double>(g.x) - k->x0,
-                                      k->rho0 - (static_cast<double>(g.y) - k->y0));
-        if (std::fabs(rho - std::fabs(k->rho0)) > kZoneReachM) continue;
-        lat.push_back(a), lon.push_back(b);
-        x.push_back(static_cast<double>(g.x)), y.push_back(static_cast<double>(g.y));
-      }
-      const size_t n = lat.size();
-      std::vector<double> lat2(n), lon2(n);
-      best.lccInverse(*k, n, x.data(), y.data(), lat2.data(), lon2.data());
-      for (size_t i = 0; i < n; ++i) {
-        const GeoPoint p = lcc_exact::Inverse(*k, x[i], y[i]);
-        const auto ground = [&](double gotLat, double gotLon) {
-          const double dLat = (gotLat - lat[i]) * angles::kDegToRad;
-          const double dLon = angles::ReduceDegrees(gotLon - lon[i]) * angles::kDegToRad *
-                              std::cos(lat[i] * angles::kDegToRad);
-          return k->a * std::hypot(dLat, dLon);
-        };
-        scalarM = std::max(scalarM, ground(p.lat, p.lon));
-        vectorM = std::max(vectorM, ground(lat2[i], lon2[i]));
-      }
-      inZone += n;
+  const auto open = [](const char* name) { return Open(name, false); };
+  ForEachBatchZone<lcc_exact::Constants>(context_, open, [&](zv_zone* zone,
+                                                              const lcc_exact::Constants* k) {
+    if (!std::isfinite(k->psi0)) return;
+    ++zones;
+    std::vector<double> lat, lon, x, y;
+    for (size_t i = 0; i < kPoints; ++i) {
+      const double a = latitude(random), b = zone->centralMeridianDeg + offset(random);
+      const LongPoint g = LambertReference(*k, a, b);
+      const double rho = std::hypot(static_cast<double>(g.x) - k->x0,
+                                    k->rho0 - (static_cast<double>(g.y) - k->y0));
+      if (std::fabs(rho - std::fabs(k->rho0)) > kZoneReachM) continue;
+      lat.push_back(a), lon.push_back(b);
+      x.push_back(static_cast<double>(g.x)), y.push_back(static_cast<double>(g.y));
     }
-    zv_zone_close(zone);
-  }
+    const size_t n = lat.size();
+    std::vector<double> lat2(n), lon2(n);
+    best.lccInverse(*k, n, x.data(), y.data(), lat2.data(), lon2.data());
+    for (size_t i = 0; i < n; ++i) {
+      const GeoPoint p = lcc_exact::Inverse(*k, x[i], y[i]);
+      const auto ground = [&](double gotLat, double gotLon) {
+        const double dLat = (gotLat - lat[i]) * angles::kDegToRad;
+        const double dLon = angles::ReduceDegrees(gotLon - lon[i]) * angles::kDegToRad *
+                            std::cos(lat[i] * angles::kDegToRad);
+        return k->a * std::hypot(dLat, dLon);
+      };
+      scalarM = std::max(scalarM, ground(p.lat, p.lon));
+      vectorM = std::max(vectorM, ground(lat2[i], lon2[i]));
+    }
+    inZone += n;
+  });
   std::printf("lcc inverse against extended precision, %zu zones, %zu points within 1000 km: "
               "scalar kernel %.3g m, batch kernel %.3g m on the ground\n",
               zones, inZone, scalarM, vectorM);
@@ -623,14 +638,6 @@ LongPoint CassiniReference(const cass_exact::Constants& k, double lat, double lo
 // max(1e-9 m, one unit in the last place of the coordinate).  Both round a
 // northing about once (the roundings of the last sums and products
 // carried), so that the error left is that of the terms before.
-// Whether a zone's batch kernel sums its conformal series (else the batch
-// entry runs the scalar kernel point by point).
-template <typename Constants>
-bool Summed(const Constants& k) {
-  return k.conformal.summed;
-}
-bool Summed(const cass_exact::Constants&) { return true; }  // no conformal series
-
 struct ReferenceErrors {
   size_t zones = 0;
   double scalarUnits = 0.0;
@@ -644,33 +651,25 @@ ReferenceErrors ForwardAgainstReference(zv_zone* (*open)(const char*), zv_contex
   std::uniform_real_distribution<double> offset(-4.0, 4.0);
   const batch::Kernels& best = batch::BestKernels();
   ReferenceErrors errors;
-  for (size_t r = 0; r < zv_catalogue_count(context); ++r) {
-    zv_catalogue_row entry;
-    EXPECT_EQ(zv_catalogue_row_at(context, r, &entry), 1);
-    zv_zone* zone = open(entry.key);
-    if (zone == nullptr) continue;
-    const auto* k = std::get_if<Constants>(&zone->zone.kernel);
-    if (k != nullptr && Summed(*k)) {
-      ++errors.zones;
-      std::vector<double> lat(points), lon(points), x(points), y(points);
-      for (size_t i = 0; i < points; ++i) {
-        lat[i] = latitude(random);
-        lon[i] = zone->centralMeridianDeg + offset(random);
-      }
-      (best.*Family<Constants>::kForward)(*k, points, lat.data(), lon.data(), x.data(), y.data());
-      const auto units = [](double got, long double want) {
-        return static_cast<double>(std::fabs(got - want)) / ForwardUnit(static_cast<double>(want));
-      };
-      for (size_t i = 0; i < points; ++i) {
-        const LongPoint want = reference(*k, lat[i], lon[i]);
-        const GridPoint g = Family<Constants>::Forward(*k, lat[i], lon[i]);
-        errors.scalarUnits =
-            std::max({errors.scalarUnits, units(g.x, want.x), units(g.y, want.y)});
-        errors.batchUnits = std::max({errors.batchUnits, units(x[i], want.x), units(y[i], want.y)});
-      }
+  ForEachBatchZone<Constants>(context, open, [&](zv_zone* zone, const Constants* k) {
+    ++errors.zones;
+    std::vector<double> lat(points), lon(points), x(points), y(points);
+    for (size_t i = 0; i < points; ++i) {
+      lat[i] = latitude(random);
+      lon[i] = zone->centralMeridianDeg + offset(random);
     }
-    zv_zone_close(zone);
-  }
+    (best.*Family<Constants>::kForward)(*k, points, lat.data(), lon.data(), x.data(), y.data());
+    const auto units = [](double got, long double want) {
+      return static_cast<double>(std::fabs(got - want)) / ForwardUnit(static_cast<double>(want));
+    };
+    for (size_t i = 0; i < points; ++i) {
+      const LongPoint want = reference(*k, lat[i], lon[i]);
+      const GridPoint g = Family<Constants>::Forward(*k, lat[i], lon[i]);
+      errors.scalarUnits =
+          std::max({errors.scalarUnits, units(g.x, want.x), units(g.y, want.y)});
+      errors.batchUnits = std::max({errors.batchUnits, units(x[i], want.x), units(y[i], want.y)});
+    }
+  });
   return errors;
 }
 
