@@ -6,6 +6,7 @@
 #include <string>
 
 #include "records.h"
+#include "writer.h"
 #include "text.h"
 
 namespace zonvert_cli {
