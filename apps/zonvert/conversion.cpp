@@ -329,8 +329,14 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
   return -1;
 }
 
-int RunConversion(const Options& o, const zv_context* context, std::size_t names,
-                  Conversion* conversion) {
+int RunConversion(const Options& o, std::size_t names,
+                  const std::function<int(const zv_context*, Conversion*)>& open) {
+  const zv_context* context = OpenContext(o);
+  if (context == nullptr) return kExitUsage;
+  Conversion opened;
+  Conversion* const conversion = &opened;
+  const int refused = open(context, conversion);
+  if (refused >= 0) return refused;
   EngineConverter& converter = *conversion->converter;
   const Side& in_side = conversion->in;
   const Side& out_side = conversion->out;

@@ -3,6 +3,8 @@
 // the converter to the output.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,10 +46,11 @@ int OpenZoneConversion(const Options& o, const zv_context* context, bool to_grid
 int OpenTransformerConversion(const Options& o, const zv_context* context,
                               Conversion* conversion);
 
-// Runs the inputs of the command line (o.positional after the command's
-// `names`) through the opened conversion to the output; returns the exit
-// status.
-int RunConversion(const Options& o, const zv_context* context, std::size_t names,
-                  Conversion* conversion);
+// A converting command: opens the context, then the conversion through
+// `open` (which returns -1, or the exit status after a message), and runs
+// the inputs of the command line (o.positional after the command's
+// `names`) through it to the output; returns the exit status.
+int RunConversion(const Options& o, std::size_t names,
+                  const std::function<int(const zv_context*, Conversion*)>& open);
 
 }  // namespace zonvert_cli

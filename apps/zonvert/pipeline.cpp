@@ -192,17 +192,8 @@ namespace {
 // from the end, as FindLineEnd looks from the start: lines are short, so
 // it is usually found in the last word.
 const char* FindLastLineEnd(const char* begin, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
   const char* p = end;
-  while (p - begin >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p - 8, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
-    p -= 8;
-  }
+  while (p - begin >= 8 && !HoldsLineEnd(p - 8)) p -= 8;
   while (p != begin) {
     --p;
     if (*p == '\n' || *p == '\r') return p;

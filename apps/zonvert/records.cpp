@@ -416,20 +416,9 @@ bool ParseOrder(std::string_view text, Order* order) {
 }
 
 const char* FindLineEnd(const char* begin, const char* end) {
-  // Eight bytes at a time: a byte of the word equals CR or LF when the word
-  // XOR that byte repeated has a zero byte, which (x - 0x01..) & ~x & 0x80..
-  // shows (exactly, as a whole; the byte is then found one by one).
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  // Eight bytes at a time.
   const char* p = begin;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
-    p += 8;
-  }
+  while (end - p >= 8 && !HoldsLineEnd(p)) p += 8;
   for (; p != end; ++p) {
     if (*p == '\n' || *p == '\r') return p;
   }

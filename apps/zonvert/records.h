@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -75,6 +77,20 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
 // come (a pipe that has written one line).  The input's next lines are
 // needed, unless it has ended.
 bool NeedsMoreLines(std::string_view text);
+
+// Whether the eight bytes at `eight` hold a CR or an LF.
+inline bool HoldsLineEnd(const char* eight) {
+  // A byte of the word equals CR or LF when the word XOR that byte
+  // repeated has a zero byte, which (x - 0x01..) & ~x & 0x80.. shows
+  // (exactly, as a whole; the byte is then found one by one).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, eight, 8);
+  const std::uint64_t lf = word ^ (kOnes * '\n');
+  const std::uint64_t cr = word ^ (kOnes * '\r');
+  return ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) != 0;
+}
 
 // The first CR or LF in [begin, end), or end.  Each byte is looked at
 // once, eight at a time.
