@@ -341,11 +341,18 @@ int RunConversion(const Options& o, std::size_t names,
   const Side& in_side = conversion->in;
   const Side& out_side = conversion->out;
   std::string error;
+  // A side of latitude and longitude by its name, else (to-grid, to-geo,
+  // shift) as the command's input or output.
+  const auto named = [&](const Side& side, const char* which) {
+    return !side.name.empty() ? side.name : std::string("the ") + which + " of " + o.command;
+  };
   if (in_side.geographic && !o.from_units.empty()) {
-    return Usage(in_side.name + " is geographic: --from-units does not apply (see --angles)");
+    return Usage(named(in_side, "input") +
+                 " is geographic: --from-units does not apply (see --angles)");
   }
   if (out_side.geographic && !o.to_units.empty()) {
-    return Usage(out_side.name + " is geographic: --to-units does not apply (see --angles)");
+    return Usage(named(out_side, "output") +
+                 " is geographic: --to-units does not apply (see --angles)");
   }
   // The zone names in messages about areas of use.
   for (const Side* side : {&in_side, &out_side}) {

@@ -312,13 +312,36 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     totals->prologue.clear();
   }
 
-  // Threads, when more than one is asked for and they can be had; without
-  // them (a process limit), this thread does it all.
+  // The first block on this thread: an input of one block (a point typed
+  // or piped, a short file) is converted without starting a thread, and
+  // the threads start only when there is more.
+  BlockConverter block_converter;
+  BlockResult result;
+  long line = 1;
+  Block block;
+  block.text.swap(first.text);
+  block.long_lines.swap(first.long_lines);
+  while (true) {
+    if (!block.text.empty()) {
+      Clear(&result);
+      block_converter.Run(layout, converter, block.text.view(), line, &result,
+                          LongLinesOf(block, max_line));
+      WriteResult(result, layout.source, out, err, totals);
+      line += static_cast<long>(result.lines);
+    }
+    if (reader.done() || out->failed()) return true;
+    if (!reader.Next(&block)) return read_failed();
+    if (jobs > 1 && !block.text.empty()) break;
+  }
+
+  // Threads for the rest, when more than one is asked for and they can be
+  // had; without them (a process limit), this thread does it all.  The
+  // header line was in the first block, so the blocks after it are
+  // converted without one.
   Layout later_layout = layout;
   later_layout.header_line = 0;
   struct Slot {
     Block input;
-    bool first_block = false;
     BlockResult result;
     bool done = false;
   };
@@ -355,7 +378,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         Slot& slot = slots[taken % slot_count];
         ++taken;
         mutex.unlock();
-        block_converter.Run(slot.first_block ? layout : later_layout, converter,
+        block_converter.Run(later_layout, converter,
                             slot.input.text.view(), 1, &slot.result,
                             LongLinesOf(slot.input, max_line));
         mutex.lock();
@@ -369,7 +392,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   };
   const auto writer = [&] {
     try {
-      long lines_before = 0;
+      long lines_before = line - 1;
       mutex.lock();
       while (true) {
         while (!(written < produced && slots[written % slot_count].done) &&
@@ -416,12 +439,6 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   }
 
   if (threads.empty()) {
-    BlockConverter block_converter;
-    BlockResult result;
-    long line = 1;
-    Block block;
-    block.text.swap(first.text);
-    block.long_lines.swap(first.long_lines);
     while (true) {
       if (!block.text.empty()) {
         Clear(&result);
@@ -437,10 +454,6 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   }
 
   bool ok = true;
-  bool first_block = true;
-  Block block;
-  block.text.swap(first.text);
-  block.long_lines.swap(first.long_lines);
   try {
     while (true) {
       if (!block.text.empty()) {
@@ -453,8 +466,6 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         Slot& slot = slots[produced % slot_count];
         slot.input.text.swap(block.text);
         slot.input.long_lines.swap(block.long_lines);
-        slot.first_block = first_block;
-        first_block = false;
         Clear(&slot.result);
         mutex.lock();
         ++produced;

@@ -165,6 +165,17 @@ group_errors() {
   usage_error "no parameters" to-grid 1662 45 15
   usage_error "no projection" to-grid 9000 45 15
   usage_error "geographic system as a zone" to-grid epsg:4267 34 -117
+  # A grid unit for a side of latitude and longitude: the side is named,
+  # by the user's name or as the input or output of the command.
+  local side
+  for side in "to-grid spcs83:0405 --from-units m|the input of to-grid" \
+              "to-geo spcs83:0405 --to-units m|the output of to-geo" \
+              "shift 27to83 --to-units m|the output of shift" \
+              "convert nad83 spcs83:0405 --from-units m|nad83"; do
+    # shellcheck disable=SC2086
+    usage_error "unit of a geographic side: ${side%|*}" ${side%|*} 34 -118
+    expect_err "geographic side named: ${side%|*}" "^zonvert: ${side#*|} is geographic: --(from|to)-units does not apply"
+  done
   usage_error "hemisphere against the name" to-grid utm:wgs84:33N --hemisphere south 45 15
   expect_err "hemisphere message" "northern hemisphere"
   usage_error "missing input file" to-grid utm:wgs84:33N "$WORK/none.txt"
