@@ -12,63 +12,6 @@ namespace {
 
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
 
-// What one transform call reports besides the points, each pointer null
-// when not wanted: the status, the candidate taken, whether the point lies
-// outside a zone side's area of use widened by margin_deg, and the
-// geographic position (degrees east of Greenwich, on the source and the
-// target datum) the point passed through.
-struct TransformExtras {
-  int* status = nullptr;
-  int* operation = nullptr;
-  int* outside = nullptr;
-  double margin_deg = 0.0;
-  double* source_lat = nullptr;
-  double* source_lon = nullptr;
-  double* target_lat = nullptr;
-  double* target_lon = nullptr;
-};
-
-// The geographic position of grid values of `zone` (lat, lon both set), or
-// the values themselves on a geographic side (zone null).
-void PositionOf(const zv_zone* zone, std::size_t n, const double* a, const double* b, double* lat,
-                double* lon) {
-  if (zone != nullptr) {
-    zv_to_geo(zone, n, a, b, lat, lon, nullptr);
-  } else {
-    std::copy(a, a + n, lat);
-    std::copy(b, b + n, lon);
-  }
-}
-
-// One transform of n points with what `extras` asks for.  The engine's
-// call that reports all of it at once (zv_transform_ex) is not in zv.h
-// yet: until it is, the same is had from the calls that each report a part
-// of it, the positions from the zones of the two sides.
-std::size_t TransformOnce(const zv_transformer* transformer, std::size_t n, const double* a,
-                          const double* b, double* out_a, double* out_b,
-                          const TransformExtras& extras) {
-  if (extras.source_lat != nullptr) {
-    PositionOf(zv_transformer_zone(transformer, ZV_SOURCE), n, a, b, extras.source_lat,
-               extras.source_lon);
-  }
-  if (extras.operation != nullptr) {
-    thread_local std::vector<double> taken_a, taken_b;
-    thread_local std::vector<int> taken_status;
-    taken_a.resize(n);
-    taken_b.resize(n);
-    taken_status.resize(n);
-    zv_transform_operations(transformer, n, a, b, taken_a.data(), taken_b.data(),
-                            taken_status.data(), extras.operation);
-  }
-  const std::size_t done = zv_transform_checked(transformer, n, a, b, out_a, out_b, extras.status,
-                                                extras.margin_deg, extras.outside);
-  if (extras.target_lat != nullptr) {
-    PositionOf(zv_transformer_zone(transformer, ZV_TARGET), n, out_a, out_b, extras.target_lat,
-               extras.target_lon);
-  }
-  return done;
-}
-
 }  // namespace
 
 void OperationTally::Count(std::size_t n, const int* operation, const int* status) {
@@ -91,14 +34,17 @@ void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
   double* const b_in = batch->b;
   switch (mode) {
     case Mode::kTransform: {
-      TransformExtras extras;
+      // One pass: the statuses, the candidate each point took (--verbose),
+      // the area flags and the factor zone's geographic position (its
+      // datum's: the source's or the target's) of each point.
+      zv_transform_extras extras{};
       extras.status = batch->status;
       extras.operation = operation;
       extras.outside = batch->outside;
       extras.margin_deg = ZV_AREA_MARGIN_DEG;
       (factor_on_output ? extras.target_lat : extras.source_lat) = lat;
       (factor_on_output ? extras.target_lon : extras.source_lon) = lon;
-      TransformOnce(transformer, n, a_in, b_in, a_in, b_in, extras);
+      zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
       break;
     }
     case Mode::kToGrid:
