@@ -33,6 +33,16 @@ int PrintZoneDescription(const zv_zone* zone, const char* name, DescribeFormat f
 // The whole catalogue row of a zone or geographic system, every column
 // labelled, then what the zone opened with the command line's options is.
 int DescribeZone(const zv_context* context, const std::string& name, const Options& o) {
+  // The zone is opened first: a name the engine reads two ways (a bare
+  // number that is a zone code and an EPSG code) is refused before any row
+  // of one reading is shown.
+  const std::string unit = o.units.empty() ? o.to_units : o.units;
+  const zv_zone_options options = SideOptions(o, unit);
+  char message[512];
+  int code = ZV_ERR_NONE;
+  zv_zone* zone = zv_zone_open_ex(context, name.c_str(), &options, &code, message, sizeof message);
+  std::unique_ptr<zv_zone, void (*)(zv_zone*)> zone_owner(zone, zv_zone_close);
+  if (code == ZV_ERR_AMBIGUOUS_NAME) return OpenFailure(code, message, o);
   const long index = zv_catalogue_find(context, name.c_str());
   zv_catalogue_row row{};
   const bool found = index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row);
@@ -65,11 +75,6 @@ int DescribeZone(const zv_context* context, const std::string& name, const Optio
     line("superseded", std::to_string(row.superseded));
   }
   if (found && std::strcmp(row.family, "geog") == 0) return kExitOk;  // nothing to open
-  const std::string unit = o.units.empty() ? o.to_units : o.units;
-  const zv_zone_options options = SideOptions(o, unit);
-  char message[512];
-  int code = ZV_ERR_NONE;
-  zv_zone* zone = zv_zone_open_ex(context, name.c_str(), &options, &code, message, sizeof message);
   if (zone == nullptr) {
     if (!found) {
       // A geographic CRS of the EPSG registry has no catalogue row: a
@@ -91,7 +96,6 @@ int DescribeZone(const zv_context* context, const std::string& name, const Optio
     std::printf("\nzone not opened: %s\n", Printable(message).c_str());
     return kExitOk;
   }
-  std::unique_ptr<zv_zone, void (*)(zv_zone*)> zone_owner(zone, zv_zone_close);
   zv_zone_info info;
   zv_zone_describe(zone, &info);
   std::printf("%szone as opened\n", found ? "\n" : "");

@@ -1251,6 +1251,22 @@ group_epsg() {
   expect_err "legacy method of an EPSG row" "exact method only"
   run zones "Conus Albers"
   grep -q 'epsg:5070 .*NAD83 / Conus Albers' "$OUT" || fail "zones finds epsg:5070 by its name"
+
+  # A bare number that is a zone code and an EPSG code (7528: NAD83
+  # Michigan South, and EPSG's WISCRS Adams and Juneau 3,400 km away) is
+  # read neither way by any command: refused with both readings named,
+  # nothing written.  zone:N and epsg:N choose.
+  local args
+  for args in "to-grid 7528 44 -89.8" "convert 7528 nad83 1 2" "describe 7528" \
+              "describe 7528 nad27" "operations 7528 nad27"; do
+    # shellcheck disable=SC2086
+    usage_error "bare number read two ways: $args" $args
+    expect_err "both readings: $args" "zone code 7528 and as EPSG code 7528"
+  done
+  run to-grid zone:7528 44 -84.4
+  [ "$RC" -eq 0 ] || fail "zone:7528 opens the zone code"
+  run to-grid epsg:7528 44 -89.8
+  [ "$RC" -eq 0 ] || fail "epsg:7528 opens the EPSG code"
 }
 
 # largest_metres FILE_A FILE_B: the largest distance in metres between the
