@@ -149,7 +149,9 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
   zv_catalogue_row row{};
   std::string code;
   const bool found = index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row);
-  // A zone whose parameters come from the call is not the zone of its code.
+  // A zone whose parameters come from the call (--cm, the Mercator values)
+  // is not the zone of its code.  zv_zone_info does not say so; the
+  // catalogue's name of such a row does, and is read here until it does.
   const bool from_call = found && std::strstr(row.name, "from the call") != nullptr;
   if (found && !from_call) {
     const std::string unit = UnitName(out.grid_unit);

@@ -321,18 +321,28 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   Block block;
   block.text.swap(first.text);
   block.long_lines.swap(first.long_lines);
-  while (true) {
-    if (!block.text.empty()) {
-      Clear(&result);
-      block_converter.Run(layout, converter, block.text.view(), line, &result,
-                          LongLinesOf(block, max_line));
-      WriteResult(result, layout.source, out, err, totals);
-      line += static_cast<long>(result.lines);
+  // Converts and writes `block` and the blocks after it on this thread, to
+  // the end of the input (1), until a read fails (0), or, unless
+  // `to_the_end`, until the next block has been read (-1).
+  const auto convert_here = [&](bool to_the_end) {
+    while (true) {
+      if (!block.text.empty()) {
+        Clear(&result);
+        block_converter.Run(layout, converter, block.text.view(), line, &result,
+                            LongLinesOf(block, max_line));
+        WriteResult(result, layout.source, out, err, totals);
+        line += static_cast<long>(result.lines);
+      }
+      if (reader.done() || out->failed()) return 1;
+      if (!reader.Next(&block)) {
+        read_failed();
+        return 0;
+      }
+      if (!to_the_end && !block.text.empty()) return -1;
     }
-    if (reader.done() || out->failed()) return true;
-    if (!reader.Next(&block)) return read_failed();
-    if (jobs > 1 && !block.text.empty()) break;
-  }
+  };
+  const int here = convert_here(jobs <= 1);
+  if (here >= 0) return here == 1;
 
   // Threads for the rest, when more than one is asked for and they can be
   // had; without them (a process limit), this thread does it all.  The
@@ -438,20 +448,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     }
   }
 
-  if (threads.empty()) {
-    while (true) {
-      if (!block.text.empty()) {
-        Clear(&result);
-        block_converter.Run(layout, converter, block.text.view(), line, &result,
-                            LongLinesOf(block, max_line));
-        WriteResult(result, layout.source, out, err, totals);
-        line += static_cast<long>(result.lines);
-      }
-      if (reader.done() || out->failed()) break;
-      if (!reader.Next(&block)) return read_failed();
-    }
-    return true;
-  }
+  if (threads.empty()) return convert_here(true) == 1;
 
   bool ok = true;
   try {
