@@ -139,8 +139,14 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
         return true;
       }
     }
-    *error = "GeoJSON output of latitude and longitude on the " +
-             (geographic_datum.empty() ? std::string("unknown") : geographic_datum) +
+    if (geographic_datum.empty()) {
+      // A system of the EPSG registry named in a spelling other than
+      // epsg:N, EPSG::N or the URN: its code is not had from the engine.
+      *error = "GeoJSON output of latitude and longitude of " + out.name +
+               " needs its EPSG code: name it epsg:N, or write text (--format text)";
+      return false;
+    }
+    *error = "GeoJSON output of latitude and longitude on the " + geographic_datum +
              " datum needs its EPSG code, which the catalogue does not have; write text "
              "(--format text)";
     return false;
