@@ -53,41 +53,17 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->south = info.south != 0;
   side->datum = info.datum;
   side->datum_code = info.datum_code;
-  // Whether the zone was named by an EPSG code: zv_zone_info does not say
-  // (named_unit is also set for a catalogue key, whose unit a unit given
-  // overrides), so the name's spelling is looked at here until the engine
-  // tells it, or refuses a unit that contradicts an EPSG code itself.
-  std::string lower = name;
-  for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  const bool epsg_name = lower.find("epsg") != std::string::npos;  // epsg:N, EPSG::N, epsg N
+  zv_crs_info crs;
+  zv_zone_crs(zone, &crs);
+  side->epsg = crs.epsg;
+  side->from_call = crs.from_call != 0;
+  const bool epsg_name = crs.named_by_epsg != 0;
   if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
     return false;
   }
   return true;
-}
-
-// The EPSG code a side's name gives (epsg:N, EPSG::N,
-// urn:ogc:def:crs:EPSG::N, any case), or "".  Used only for the GeoJSON
-// name of a geographic CRS of the EPSG registry that the catalogue lacks:
-// the engine does not yet give a geographic side's EPSG code (zv_zone_info
-// is for zones, and a transformer's geographic side has no zone), and this
-// reading waits for a call that does.
-std::string EpsgCode(const std::string& name) {
-  std::string lower = name;
-  for (char& ch : lower) ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
-  for (const char* prefix : {"urn:ogc:def:crs:epsg::", "epsg::", "epsg:"}) {
-    const std::size_t length = std::strlen(prefix);
-    if (lower.compare(0, length, prefix) != 0) continue;
-    const std::string digits = lower.substr(length);
-    if (digits.empty() || digits.size() > 9 ||
-        digits.find_first_not_of("0123456789") != std::string::npos) {
-      return "";
-    }
-    return digits;
-  }
-  return "";
 }
 
 // EPSG datum 6NNN and its geographic 2D CRS 4NNN.
@@ -106,10 +82,12 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
   const auto urn = [](const std::string& code) { return "urn:ogc:def:crs:EPSG::" + code; };
   if (out.geographic) {
     if (geographic_datum == "nad83" || geographic_datum == "wgs84") return true;
-    // A geographic CRS of the EPSG registry named by its code.
-    const std::string epsg = EpsgCode(out.name);
-    if (geographic_datum.empty() && !epsg.empty()) {
-      *crs = urn(epsg);
+    // A geographic CRS of the EPSG registry, named as the engine reads it.
+    zv_crs_info info;
+    if (geographic_datum.empty() &&
+        zv_crs_describe(context, out.name.c_str(), nullptr, &info, nullptr, nullptr, 0) &&
+        info.geographic && info.epsg != 0) {
+      *crs = urn(std::to_string(info.epsg));
       return true;
     }
     zv_catalogue_row row{};
@@ -151,30 +129,14 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
              "(--format text)";
     return false;
   }
-  const long index = out.key.empty() ? -1 : zv_catalogue_find(context, out.key.c_str());
-  zv_catalogue_row row{};
-  std::string code;
-  const bool found = index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row);
-  // A zone whose parameters come from the call (--cm, the Mercator values)
-  // is not the zone of its code.  zv_zone_info does not say so; the
-  // catalogue's name of such a row does, and is read here until it does.
-  const bool from_call = found && std::strstr(row.name, "from the call") != nullptr;
-  if (found && !from_call) {
-    const std::string unit = UnitName(out.grid_unit);
-    if (out.south) {
-      if (unit == row.unit) code = row.epsg_south;
-    } else if (unit == row.unit) {
-      code = row.epsg;
-    } else if (out.grid_unit == ZV_US_FOOT) {
-      code = row.epsg_us_ft;
-    } else if (out.grid_unit == ZV_FOOT) {
-      code = row.epsg_ft;
-    }
-  }
+  // The zone's EPSG code in the unit written, as the engine gives it: none
+  // for a unit the catalogue has no code for, or parameters from the call
+  // (--cm, the Mercator values), where the zone is not the zone of a code.
+  const std::string code = out.epsg != 0 ? std::to_string(out.epsg) : std::string();
   if (code.empty()) {
     *error = "GeoJSON output names its coordinate system by EPSG code, and " + out.name +
-             (from_call ? std::string(" with parameters from the call")
-                        : std::string(" in ") + UnitName(out.grid_unit)) +
+             (out.from_call ? std::string(" with parameters from the call")
+                            : std::string(" in ") + UnitName(out.grid_unit)) +
              " has none; write text (--format text), or to a zone or unit that has one "
              "(zonvert zones lists the codes)";
     return false;

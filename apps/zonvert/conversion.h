@@ -23,6 +23,8 @@ struct Side {
   bool south = false;        // a zone side's false northing is 10000000 m
   std::string datum;         // nad27, nad83, wgs84, another datum, or ""
   std::string datum_code;    // a zone side's EPSG datum code ("6314"), or ""
+  int epsg = 0;              // a zone side's EPSG code in the unit applied, or 0
+  bool from_call = false;    // a zone side's parameters come from the call
 };
 
 // A conversion as a command opened it.

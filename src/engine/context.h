@@ -161,6 +161,8 @@ struct zv_zone {
   const zv_context* context = nullptr;
   zonvert::Zone zone;
   int row = -1;                        // catalogue row, or -1
+  bool namedByEpsg = false;            // opened by an EPSG code
+  bool valuesFromCall = false;         // parameters from the call (nn61, Mercator by zone code)
   int namedUnit = -1;                  // grid unit the name implies, or -1
   bool south = false;
   bool arcSeconds = false;             // angles in arc-seconds

@@ -1338,13 +1338,16 @@ group_operations() {
     run to-geo ${geo%%|*} --format geojson
     grep -q "\"urn:ogc:def:crs:EPSG::${geo#*|}\"" "$OUT" || fail "GeoJSON crs of to-geo ${geo%%|*}"
   done
-  # A registry geographic CRS the catalogue lacks is named by its code when
-  # written epsg:N; in another spelling the engine reads, the refusal names
-  # the system (not an "unknown datum") and the spelling that works.
+  # A registry geographic CRS the catalogue lacks is named by its code, as
+  # the engine reads it (zv_crs_describe), in any spelling.
   run convert utm:wgs84:32N epsg:4314 --format geojson 500000 5500000
   grep -q '"urn:ogc:def:crs:EPSG::4314"' "$OUT" || fail "GeoJSON crs of epsg:4314"
-  usage_error "GeoJSON crs of EPSG 4314" convert utm:wgs84:32N "EPSG 4314" --format geojson 500000 5500000
-  expect_err "GeoJSON crs of EPSG 4314" "of EPSG 4314 needs its EPSG code: name it epsg:N"
+  # Every spelling the engine reads names the system by its code.
+  local spelling
+  for spelling in "EPSG 4314" "EPSG::4314" "http://www.opengis.net/def/crs/EPSG/0/4314"; do
+    run convert utm:wgs84:32N "$spelling" --format geojson 500000 5500000
+    grep -q '"urn:ogc:def:crs:EPSG::4314"' "$OUT" || fail "GeoJSON crs of $spelling"
+  done
 
   # --verbose: the operation(s) and accuracy on standard error, the points
   # on standard output as without it.
