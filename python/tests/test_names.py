@@ -80,6 +80,15 @@ def test_names_that_are_no_crs_are_refused(name, error):
         zonvert.Transformer("nad83", name)
 
 
+def test_a_zone_code_is_written_as_text():
+    assert zonvert.Zone("zone:7528") == zonvert.Zone("spcs83:2113") != zonvert.Zone(7528)
+    assert zonvert.Zone("zone:-405") == zonvert.Zone("spcs27:0405")
+    # A bare number in a text is the engine's to read: it refuses one that
+    # names both a zone and an EPSG code, saying how to write each.
+    with pytest.raises(zonvert.ZonvertError, match="epsg:7528.*zone:7528"):
+        zonvert.Zone("7528")
+
+
 def test_texts_are_the_engines_to_read():
     # Every spelling the engine takes opens the same zone; Python reads none.
     for text in ("epsg:26945", "EPSG::26945", "urn:ogc:def:crs:EPSG::26945", " spcs83:0405 "):
