@@ -52,22 +52,28 @@ def per_call(run, calls, rounds):
     return best / calls * 1e6
 
 
-FRESH = {
-    "import": "import zonvert",
-    "first Zone": "import zonvert\nt0 = time.perf_counter()\nzonvert.Zone('utm:wgs84:33N')",
-    "first Transformer": ("import zonvert\nt0 = time.perf_counter()\n"
-                          "zonvert.Transformer('epsg:4326', 'epsg:32633')"),
-    "first Transformer, datum step": (
-        "import zonvert\nt0 = time.perf_counter()\n"
-        "zonvert.Transformer('spcs27:0405', 'spcs83:0405')"),
-    "import, numpy too": "import zonvert, numpy",
-    "pyproj import": "import pyproj",
-    "pyproj first Transformer": ("import pyproj\nt0 = time.perf_counter()\n"
-                                 "pyproj.Transformer.from_crs('EPSG:4326', 'EPSG:32633')"),
-    "pyproj first Transformer, datum step": (
-        "import pyproj\nt0 = time.perf_counter()\n"
-        "pyproj.Transformer.from_crs('EPSG:26745', 'EPSG:2229')"),
-}
+# (what, code): t0 is the start of the code unless the code sets it.
+ZONE = "zonvert.Zone('utm:wgs84:33N')"
+TRANSFORMER = "zonvert.Transformer('epsg:4326', 'epsg:32633')"
+STEP = "zonvert.Transformer('spcs27:0405', 'spcs83:0405')"
+AFTER_IMPORT = "import zonvert\nt0 = time.perf_counter()\n"
+AFTER_DATA = "import zonvert\nzonvert._context()\nt0 = time.perf_counter()\n"
+FRESH = [
+    ("import", "import zonvert"),
+    ("import, numpy too", "import zonvert, numpy"),
+    ("first Zone", AFTER_IMPORT + ZONE),
+    ("  the engine reading its data", AFTER_IMPORT + "zonvert._context()"),
+    ("  the rest, the data read before", AFTER_DATA + ZONE),
+    ("first Transformer", AFTER_IMPORT + TRANSFORMER),
+    ("  the rest, the data read before", AFTER_DATA + TRANSFORMER),
+    ("first Transformer, datum step", AFTER_IMPORT + STEP),
+    ("  the rest, the data read before", AFTER_DATA + STEP),
+    ("pyproj import", "import pyproj"),
+    ("pyproj first Transformer", "import pyproj\nt0 = time.perf_counter()\n"
+     "pyproj.Transformer.from_crs('EPSG:4326', 'EPSG:32633')"),
+    ("pyproj first Transformer, datum step", "import pyproj\nt0 = time.perf_counter()\n"
+     "pyproj.Transformer.from_crs('EPSG:26745', 'EPSG:2229')"),
+]
 
 
 def fresh(code, processes, cache):
@@ -130,7 +136,7 @@ def main():
 
     print(f"\nfresh process, milliseconds (median of {args.processes} processes)")
     with tempfile.TemporaryDirectory() as cache:
-        for name, code in FRESH.items():
+        for name, code in FRESH:
             print(f"  {name:38}{fresh(code, args.processes, cache):10.2f}")
 
 

@@ -132,6 +132,22 @@ def test_opening_again_shares_the_first_opening():
     assert z.to_grid(50.0, 15.0) == (500000.0, z.to_grid(50.0, 15.0)[1])
 
 
+def test_a_subclass_keeps_its_own_methods():
+    class Shifted(zonvert.Zone):
+        def to_grid(self, lat, lon, **options):
+            x, y = super().to_grid(lat, lon, **options)
+            return x + 1.0, y
+
+    class Plain(zonvert.Zone):
+        pass
+
+    point = (34.05, -118.24)
+    x, y = zonvert.Zone("spcs27:0405").to_grid(*point)
+    assert Shifted("spcs27:0405").to_grid(*point) == (x + 1.0, y)
+    assert Plain("spcs27:0405").to_grid(*point) == (x, y)
+    assert Shifted("spcs27:0405").to_geo(x, y) == zonvert.Zone("spcs27:0405").to_geo(x, y)
+
+
 def test_plain_floats_need_no_numpy():
     code = (
         "import sys, zonvert\n"

@@ -608,6 +608,14 @@ def _open_zone(name, unit, angle_unit, hemisphere, central_meridian, merc_lat_ts
     }
 
 
+def _keep_overrides(obj, base, names):
+    """Drops the fast methods that an object of a subclass of base has in
+    its own dict where the subclass defines a method of that name."""
+    for name in names:
+        if getattr(type(obj), name) is not getattr(base, name):
+            del obj.__dict__[name]
+
+
 class _AxisOrder:
     """A method of Zone whose geographic parameters are named in the zone's
     axis order: (lat, lon), or (lon, lat) for always_xy=True, so that a
@@ -670,6 +678,8 @@ class Zone:
         state = _zones.get(args[:-1] + (_dir_key(data_dir),), lambda: _open_zone(*args))
         self.__dict__.update(state)
         self.info = dict(state["info"])
+        if type(self) is not Zone:
+            _keep_overrides(self, Zone, ("to_grid", "to_geo"))
 
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
 
@@ -970,6 +980,8 @@ class Transformer:
         except (TypeError, ValueError):
             key = None  # the opening names the fault
         self.__dict__.update(_transformers.get(key, lambda: _open_transformer(*args)))
+        if type(self) is not Transformer:
+            _keep_overrides(self, Transformer, ("transform",))
 
     source = property(lambda self: self._args[0], doc="The source's name.")
     target = property(lambda self: self._args[1], doc="The target's name.")
