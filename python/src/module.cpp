@@ -671,8 +671,9 @@ struct FastCall {
   bool swapIn;   // the caller's two inputs in the other order than the engine's
   bool swapOut;  // the caller's two outputs likewise
   PyObject* owner;  // the native Zone or Transformer that holds zone or transformer
-  PyObject* slow;   // the Python method for every other call
-  PyObject* name;   // "Zone.to_grid", for repr
+  PyObject* slow;      // the Python method for every other call
+  PyObject* qualname;  // "Zone.to_grid", for repr
+  PyObject* name;      // "to_grid"
 };
 
 // n points in the engine's order into oa, ob; false when a point fails or
@@ -821,6 +822,7 @@ int FastCallTraverse(PyObject* self, visitproc visit, void* arg) {
   auto* f = reinterpret_cast<FastCall*>(self);
   Py_VISIT(f->owner);
   Py_VISIT(f->slow);
+  Py_VISIT(f->qualname);
   Py_VISIT(f->name);
   Py_VISIT(Py_TYPE(self));
   return 0;
@@ -833,6 +835,7 @@ int FastCallClear(PyObject* self) {
   f->transformer = nullptr;
   Py_CLEAR(f->owner);
   Py_CLEAR(f->slow);
+  Py_CLEAR(f->qualname);
   Py_CLEAR(f->name);
   return 0;
 }
@@ -847,7 +850,8 @@ void FastCallDealloc(PyObject* self) {
 
 PyObject* FastCallRepr(PyObject* self) {
   const auto* f = reinterpret_cast<const FastCall*>(self);
-  return PyUnicode_FromFormat("<zonvert method %S>", f->name);
+  if (f->qualname == nullptr) return PyUnicode_FromString("<zonvert method>");
+  return PyUnicode_FromFormat("<zonvert method %S>", f->qualname);
 }
 
 // __wrapped__ is the Python method, so that inspect.signature names the
@@ -872,10 +876,18 @@ PyObject* FastCallName(PyObject* self, void*) {
   return name;
 }
 
+PyObject* FastCallQualname(PyObject* self, void*) {
+  PyObject* name = reinterpret_cast<FastCall*>(self)->qualname;
+  if (name == nullptr) Py_RETURN_NONE;
+  Py_INCREF(name);
+  return name;
+}
+
 PyGetSetDef kFastCallGetSet[] = {
     {"__wrapped__", FastCallWrapped, nullptr, nullptr, nullptr},
     {"__doc__", FastCallDoc, nullptr, nullptr, nullptr},
-    {"__qualname__", FastCallName, nullptr, nullptr, nullptr},
+    {"__name__", FastCallName, nullptr, nullptr, nullptr},
+    {"__qualname__", FastCallQualname, nullptr, nullptr, nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -905,7 +917,7 @@ PyTypeObject* fastCallType = nullptr;  // set once, at the module's import
 // A FastCall of `kind` over owner (a native Zone, or a Transformer for
 // kTransform) that hands every other call to slow.
 py::object MakeFastCall(int kind, const py::object& owner, bool swapIn, bool swapOut,
-                        const py::object& slow, const std::string& name) {
+                        const py::object& slow, const std::string& qualname) {
   if (kind < 0 || kind > 2) throw std::invalid_argument("no such fast call");
   const auto fastKind = static_cast<FastKind>(kind);
   const zv_zone* zone = nullptr;
@@ -916,7 +928,8 @@ py::object MakeFastCall(int kind, const py::object& owner, bool swapIn, bool swa
     zone = owner.cast<const Zone&>().get();
   }
   if (!PyCallable_Check(slow.ptr())) throw py::type_error("slow must be callable");
-  py::str text(name);
+  py::str qualText(qualname);
+  py::str nameText(qualname.substr(qualname.rfind('.') + 1));
   auto* f = PyObject_GC_New(FastCall, fastCallType);
   if (f == nullptr) throw py::error_already_set();
   f->vectorcall = FastCallVector;
@@ -927,7 +940,8 @@ py::object MakeFastCall(int kind, const py::object& owner, bool swapIn, bool swa
   f->swapOut = swapOut;
   f->owner = owner.inc_ref().ptr();
   f->slow = slow.inc_ref().ptr();
-  f->name = text.inc_ref().ptr();
+  f->qualname = qualText.inc_ref().ptr();
+  f->name = nameText.inc_ref().ptr();
   PyObject_GC_Track(f);
   return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
 }
@@ -1072,7 +1086,7 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("FAST_TRANSFORM") = static_cast<int>(FastKind::kTransform);
   m.attr("FAST_POINTS") = kFastPoints;
   m.def("fast_call", &MakeFastCall, py::arg("kind"), py::arg("owner"), py::arg("swap_in"),
-        py::arg("swap_out"), py::arg("slow"), py::arg("name"));
+        py::arg("swap_out"), py::arg("slow"), py::arg("qualname"));
 
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),
         py::arg("want_status"), py::arg("out"), py::arg("threads"));

@@ -112,6 +112,8 @@ def test_small_calls_check_their_arguments():
         zone.to_grid("34", "x")
     x, y = zone.to_grid(lon=-118.24, lat=34.05)
     assert (x, y) == zone.to_grid(34.05, -118.24)
+    assert (zone.to_grid.__name__, zone.to_grid.__qualname__) == ("to_grid", "Zone.to_grid")
+    assert zone.to_grid.__doc__ == zonvert.Zone.to_grid.__doc__
 
 
 def test_opening_again_shares_the_first_opening():
