@@ -518,10 +518,6 @@ class _Opened:
             self._states[key] = state
         return state
 
-    def clear(self):
-        with self._lock:
-            self._states.clear()
-
 
 _CACHE_SIZE = 256
 _zones = _Opened(_CACHE_SIZE)
@@ -599,7 +595,7 @@ def _open_zone(name, unit, angle_unit, hemisphere, central_meridian, merc_lat_ts
     core = _ZoneCore(handle, name, always_xy)
     return {
         "_handle": handle, "_core": core, "_always_xy": always_xy, "_args": args,
-        "_key": key, "info": info,
+        "_key": key, "_unit": info["unit"], "info": info,
         "to_grid": _zv.fast_call(_zv.FAST_TO_GRID, handle, always_xy, False,
                                  core.to_grid_xy if always_xy else core.to_grid,
                                  "Zone.to_grid"),
@@ -642,8 +638,9 @@ class Zone:
                 ("epsg:26745", or the int 26745) or zone code ("zone:1633",
                 "zone:-405"); blanks around it are ignored.  An int is
                 always an EPSG code, as in pyproj (earlier versions read
-                an int as a zone code).  A text is the engine's to read.  An object with to_epsg() (a pyproj CRS) opens the
-                zone of its EPSG code; to_epsg() giving None is refused
+                an int as a zone code).  A text is the engine's to read.
+                An object with to_epsg() (a pyproj CRS) opens the zone of
+                its EPSG code; to_epsg() giving None is refused
                 (ZonvertError).
     unit        grid unit "m", "us-ft" or "ft"; None (default) takes the
                 zone's own unit: the one its EPSG code is defined in (feet,
@@ -699,7 +696,7 @@ class Zone:
         """Grid unit: "m", "us-ft", "ft", or the EPSG name of the zone's own
         unit ("British yard (Sears 1922)", "Clarke's foot", ...; its size
         in metres is info["metres_per_unit"])."""
-        return self._key[7]
+        return self._unit
 
     method = property(lambda self: self._args[1]["method"], doc="Method: exact or legacy.")
     always_xy = property(lambda self: self._always_xy,
@@ -912,8 +909,10 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     args = (source, target, dict(
         datum=datum, source_unit=units[0], target_unit=units[1],
         angle_unit=_ANGLE_NAMES[sides[0][0]["angle_unit"]],
-        source_options=source_options, target_options=target_options, method=method,
-        always_xy=always_xy, data_dir=data_dir, operation=pinned or None))
+        # Copies: the caller's dicts may change after.
+        source_options=dict(source_options) if source_options is not None else None,
+        target_options=dict(target_options) if target_options is not None else None,
+        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None))
     key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy)
     names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
     core = _TransformerCore(handle, names, always_xy and geographic[0],
