@@ -25,7 +25,7 @@
 #include "pipeline.h"
 #include "session.h"
 #include "text.h"
-#include "threads.h"
+#include "platform/threads.h"
 #include "writer.h"
 
 namespace zonvert_cli {
@@ -454,7 +454,7 @@ int RunConversion(const Options& o, std::size_t names,
 #endif
   Sink out(out_fd), err(2);
   if (!o.output.empty()) out.StartWritebackAsItGoes();  // flushed before it is put in place
-  const unsigned jobs = o.jobs > 0 ? o.jobs : HardwareThreads();
+  const unsigned jobs = o.jobs > 0 ? o.jobs : zonvert::platform::HardwareThreads();
   RunTotals totals;
   int status = kExitOk;
   // The document starts when the first input's layout is found: a refused

@@ -9,7 +9,7 @@
 #include <new>
 #include <vector>
 
-#include "threads.h"
+#include "platform/threads.h"
 
 #if defined(_WIN32)
 #include <io.h>
@@ -19,6 +19,10 @@
 #endif
 
 namespace zonvert_cli {
+
+using zonvert::platform::Condition;
+using zonvert::platform::Mutex;
+using zonvert::platform::Thread;
 namespace {
 
 void WriteResult(const BlockResult& result, const std::string& source, Sink* out, Sink* err,

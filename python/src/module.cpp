@@ -24,9 +24,9 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
+#include "platform/threads.h"
 #include "zv.h"
 
 #ifndef ZONVERT_VERSION
@@ -274,28 +274,9 @@ struct Batch {
                 codes != nullptr ? codes + lo : nullptr);
       }
     };
-    const size_t parts = Parts(n, threads);
-    if (parts <= 1) {
-      piece(0, n);
-      return;
-    }
-    std::vector<size_t> bounds(parts + 1);
-    for (size_t p = 0; p <= parts; ++p) {
-      // Bounds on whole cache lines of every array, so that two threads
-      // never write into one line.
-      bounds[p] = p == parts ? n : std::min(n, (n * p / parts) / kAlign * kAlign);
-    }
-    std::vector<std::thread> workers;
-    workers.reserve(parts - 1);
-    for (size_t p = 1; p < parts; ++p) {
-      try {
-        workers.emplace_back(piece, bounds[p], bounds[p + 1]);
-      } catch (const std::system_error&) {
-        piece(bounds[p], bounds[p + 1]);    // no thread to be had: this one does it
-      }
-    }
-    piece(bounds[0], bounds[1]);
-    for (auto& w : workers) w.join();
+    // Bounds on whole cache lines of every array, so that two threads
+    // never write into one line.
+    zonvert::platform::RunInPieces(n, Parts(n, threads), kAlign, piece);
   }
 
   Array a, b;  // the inputs, or copies of them when they share memory with an output

@@ -1,9 +1,16 @@
-// Threads, a lock and a condition for the tool's workers.  The standard
-// ones where the C++ library has them; Win32 primitives on Windows, where
-// MinGW tool chains of the win32 thread model lack std::thread.
+// Threads, a lock and a condition for the front ends' workers (the tool's
+// pipeline of blocks, a Python call split over threads), and the one way
+// a batch of points is split over threads.  The standard primitives where
+// the C++ library has them; Win32 primitives on Windows, where MinGW tool
+// chains of the win32 thread model lack std::thread.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 #if defined(_WIN32)
 #ifndef WIN32_LEAN_AND_MEAN
@@ -16,7 +23,7 @@
 #include <thread>
 #endif
 
-namespace zonvert_cli {
+namespace zonvert::platform {
 
 #if defined(_WIN32)
 
@@ -111,4 +118,40 @@ inline unsigned HardwareThreads() {
 
 #endif
 
-}  // namespace zonvert_cli
+// Runs piece(lo, hi) over the points [0, n) in `parts` contiguous pieces at
+// once, the calling thread taking the first; the bounds between pieces are
+// multiples of `align` points (so that two threads never write into one
+// cache line).  A piece whose thread cannot be started runs on the calling
+// thread.  Returns when every piece is done.
+template <typename Piece>
+void RunInPieces(std::size_t n, std::size_t parts, std::size_t align, const Piece& piece) {
+  if (parts <= 1 || n == 0) {
+    piece(std::size_t{0}, n);
+    return;
+  }
+  std::vector<std::size_t> bounds(parts + 1);
+  for (std::size_t p = 0; p <= parts; ++p) {
+    bounds[p] = p == parts ? n : std::min(n, (n * p / parts) / align * align);
+  }
+  std::vector<std::unique_ptr<Thread>> workers;
+  workers.reserve(parts - 1);
+  for (std::size_t p = 1; p < parts; ++p) {
+    const std::size_t lo = bounds[p];
+    const std::size_t hi = bounds[p + 1];
+    std::unique_ptr<Thread> worker;
+    try {
+      worker = std::make_unique<Thread>([&piece, lo, hi] { piece(lo, hi); });
+    } catch (const std::system_error&) {
+      worker.reset();
+    }
+    if (worker != nullptr && worker->started()) {
+      workers.push_back(std::move(worker));
+    } else {
+      piece(lo, hi);  // no thread to be had: this one does it
+    }
+  }
+  piece(bounds[0], bounds[1]);
+  for (auto& worker : workers) worker->join();
+}
+
+}  // namespace zonvert::platform
