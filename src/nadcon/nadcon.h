@@ -187,9 +187,9 @@ inline double NadconBilinear(float z1, float z2, float z3, float z4, double X, d
 // latitude shift, then the longitude shift (positive west), arc-seconds,
 // float32 as the files hold them; nodes row by row from the south, each row
 // from the west.  Node (row, col), 1-based, lies at index
-// 2 * ((row - 1) * columnCount + (col - 1)).  Half the bytes of the two
-// files (no header record, no unused first column), and the layout the
-// batch kernels read (grid_batch::Layout::kNadcon).
+// 2 * ((row - 1) * columnCount + (col - 1)).  A little fewer bytes than
+// the two files together (no header record, no unused first column), and
+// the layout the batch kernels read (grid_batch::Layout::kNadcon).
 struct NadconNodes {
   NadconGridHeader header{};  // of the .las file, as read
   int32_t columnCount = 0;
