@@ -1,6 +1,7 @@
 // The pure datum shift, with no module-wide state: the forward step and the
-// inverse over grid bytes in memory, the inverse's first pass, the grid set
-// of LoadNadconGrids (areas left out and reported), NadconShift against the
+// inverse over grid nodes in memory, the inverse's first pass, the grid set
+// of LoadNadconGrids (areas left out and reported), the pair cache of a
+// context, NadconShift against the
 // exports bit for bit on the published grids of all seven areas, and one
 // const grid set shared by many threads.
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <latch>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,13 +59,14 @@ std::vector<unsigned char> GridBytes(float xMin, float value, float angle = 0.0f
   return bytes;
 }
 
-// One area at index 0 over in-memory bytes; pairOf counts its calls (one
-// per forward step that found the area).
+// One area at index 0 over the nodes of in-memory bytes (Decode() after
+// changing them); pairOf counts its calls (one per forward step that found
+// the area).
 struct MemoryArea {
   std::vector<unsigned char> las;
   std::vector<unsigned char> los;
   NadconAreaTable table = NadconUnregisteredTable();
-  NadconGridPair pair;
+  NadconNodes nodes;
   int calls = 0;
   bool available = true;
 
@@ -71,12 +74,17 @@ struct MemoryArea {
       : las(GridBytes(0.0f, latShift, 0.0f, 30, spacing)),
         los(GridBytes(0.0f, lonShift, 0.0f, 30, spacing)) {
     table[0] = NadconAreaFromHeader(table[0].name, NadconDecodeHeader(las.data()));
-    pair = {{las.data(), las.size()}, {los.data(), los.size()}};
+    Decode(las.size());
+  }
+  // The nodes of the first `lasSize` bytes of las and all of los.
+  void Decode(std::size_t lasSize) {
+    NadconDecodeNodes(las.data(), lasSize, los.data(), los.size(), table[0].columnCount,
+                      table[0].rowCount, &nodes);
   }
   auto PairOf() {
-    return [this](int area) -> const NadconGridPair* {
+    return [this](int area) -> const NadconNodes* {
       ++calls;
-      return available && area == 0 ? &pair : nullptr;
+      return available && area == 0 ? &nodes : nullptr;
     };
   }
 };
@@ -148,7 +156,7 @@ TEST(NadconCoreTest, FailingStepsReturnTheInput) {
     SCOPED_TRACE(c.what);
     MemoryArea area(3.6f, 7.2f);
     area.available = c.available;
-    area.pair.las.size = c.lasSize;
+    area.Decode(c.lasSize);
     const NadconStep forward = NadconForward(area.table, area.PairOf(), c.lon, c.lat);
     EXPECT_EQ(forward.status, c.forwardStatus);
     EXPECT_TRUE(SameBits(forward.lon, c.lon) && SameBits(forward.lat, c.lat));
@@ -172,6 +180,7 @@ TEST(NadconCoreTest, InverseWithoutConvergence) {
     const float value = 3.6f * static_cast<float>(r - 1 - 5);
     for (int c = 1; c <= kCount; ++c) std::memcpy(area.las.data() + r * record + 4 * c, &value, 4);
   }
+  area.Decode(area.las.size());
   const NadconStep back = NadconInverse(area.table, area.PairOf(), 0.01, 0.002);
   EXPECT_EQ(back.status, kNadconNoConvergence);
   EXPECT_EQ(area.calls, kNadconMaxPasses);
@@ -248,8 +257,7 @@ TEST_F(NadconGridSetTest, AreasWithBadFilesAreLeftOutAndReported) {
     EXPECT_STREQ(grids.table[k].name, kNames[k]);
     EXPECT_EQ(outcomes[k].entry.columnCount, registered ? 30 : 0);
     EXPECT_EQ(grids.table[k].columnCount, registered ? 30 : 0);
-    EXPECT_EQ(grids.las[k].empty(), !registered);
-    EXPECT_EQ(grids.los[k].empty(), !registered);
+    EXPECT_EQ(grids.nodes[k] == nullptr, !registered);
     if (e.line != nullptr) {
       wantReport += std::string(kNames[k]) + ": " +
                     (e.file ? TemplateDir() + e.line
@@ -278,6 +286,33 @@ TEST_F(NadconGridSetTest, NoFilesGiveSevenLinesAndNoArea) {
   EXPECT_EQ(report, want);
   EXPECT_EQ(NadconShift(grids, false, 1.0, 1.0).status, kNadconOutside);
   LoadNadconGrids(TemplateDir(), nullptr);  // no report wanted
+}
+
+// The cache of a context: a pair read once is given again, by whatever
+// spelling of its path (the file is not read again: a file written in its
+// place since is not seen), and to LoadNadconGrids; a pair that could not
+// be read is not kept, so that it is read once it is installed.
+TEST_F(NadconGridSetTest, PairCacheReadsEachPairOnce) {
+  WriteAllAreas();
+  fs::remove(PathOf(1, ".los"));
+  const NadconPairCache cache;
+  std::string why;
+  const std::shared_ptr<const NadconNodes> first = cache.Read(PathOf(0, ".las"), &why);
+  ASSERT_NE(first, nullptr) << why;
+  EXPECT_EQ(first->values.size(), 2u * 30 * 30);
+  EXPECT_EQ(first->values[0], 1.0f);
+  Write(0, ".las", GridBytes(0.0f, 9.0f));
+  EXPECT_EQ(cache.Read(dir_.path() + "/template/./" + kNames[0] + ".las", &why), first);
+  EXPECT_EQ(cache.Read(PathOf(1, ".las"), &why), nullptr);
+  EXPECT_EQ(why, PathOf(1, ".los") + " not found");
+
+  Write(1, ".los", GridBytes(10.0f, 2.0f));  // installed since
+  std::string report;
+  const NadconGrids grids = LoadNadconGrids(TemplateDir(), &report, &cache);
+  EXPECT_EQ(report, "");
+  EXPECT_EQ(grids.nodes[0], first);
+  ASSERT_NE(grids.nodes[1], nullptr);
+  EXPECT_EQ(cache.Read(PathOf(1, ".las"), &why), grids.nodes[1]);
 }
 
 // The published grids: points in and around each area, exact bounds, and

@@ -376,20 +376,41 @@ TEST_F(NadconFilesTest, ValuesThatAreNoShiftMakeTheFileDamaged) {
 }
 
 // A grid whose values are spoiled after the load, before its pair is
-// opened: the shift finds a node value that is no shift and gives status 2
-// with the outputs untouched, never the spoiled number.
+// opened: a shift whose cell reaches a node value that is no shift gives
+// status 2 with the outputs untouched, never the spoiled number; a cell
+// away from the spoiled node still shifts (only the four values a shift
+// uses are looked at, as in the grids checked at the load).
 TEST_F(NadconFilesTest, ValuesSpoiledAfterTheLoadGiveNoGrid) {
-  WriteAllAreas();
-  ASSERT_EQ(Shift(1.0, 1.0), 0);  // loads every header and value, opens area 0
-  TestGrid spoiled = AreaGrid(4);
-  spoiled.value = [](int, int) { return std::numeric_limits<float>::quiet_NaN(); };
-  Write(4, ".los", GridBytes(spoiled));
-  double outLon = 3.0, outLat = 4.0;
-  int32_t status = -1;
-  Nadcon27To83(41.5, 1.5, &outLon, &outLat, &status);
-  EXPECT_EQ(status, 2);
-  EXPECT_EQ(outLon, 3.0);
-  EXPECT_EQ(outLat, 4.0);
+  struct Case {
+    const char* what;
+    bool wholeFile;         // every value NaN, else only node (16, 16)
+    int32_t farAwayStatus;  // at (40.5, 0.5), cell (5, 5)
+  };
+  const Case kCases[] = {{"every value", true, 2}, {"one node", false, 0}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    testing::ResetLibraryState();
+    SetPath(dir_.path().c_str());
+    WriteAllAreas();
+    ASSERT_EQ(Shift(1.0, 1.0), 0);  // loads every header and value, opens area 0
+    TestGrid spoiled = AreaGrid(4);
+    const bool whole = c.wholeFile;
+    spoiled.value = [whole](int row, int col) {
+      return whole || (row == 16 && col == 16) ? std::numeric_limits<float>::quiet_NaN() : 0.0f;
+    };
+    Write(4, ".los", GridBytes(spoiled));
+    double outLon = 3.0, outLat = 4.0;
+    int32_t status = -1;
+    Nadcon27To83(41.5, 1.5, &outLon, &outLat, &status);  // cell (15, 15): reaches (16, 16)
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(outLon, 3.0);
+    EXPECT_EQ(outLat, 4.0);
+    Nadcon27To83(40.5, 0.5, &outLon, &outLat, &status);
+    EXPECT_EQ(status, c.farAwayStatus);
+    if (status == 0) {
+      EXPECT_EQ(outLon, 40.5);  // zero shifts
+    }
+  }
 }
 
 // A grid file that is a folder cannot be read: the area is reported damaged
@@ -454,7 +475,7 @@ TEST_F(NadconFilesTest, CleanBeforeAnyShiftOrTwiceOnlyResets) {
   NadconClean();
   EXPECT_EQ(gNadconState.headersPending, 1);
   EXPECT_EQ(gNadconState.openArea, -1);
-  EXPECT_FALSE(gNadconState.lasFile.isOpen || gNadconState.losFile.isOpen);
+  EXPECT_TRUE(gNadconState.open.values.empty());
   for (int k = 0; k < kNadconAreaCount; ++k) {
     EXPECT_FALSE(Registered(k));
     EXPECT_EQ(gNadconState.table[k].xMax, 0.0f);

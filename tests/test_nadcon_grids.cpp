@@ -183,9 +183,9 @@ TEST_F(NadconGridsTest, ForwardOnNodesAndInsideCellsOfEveryArea) {
   }
 }
 
-// The mapped fast path and the seek-and-read path read the same values and
-// give the same bits.
-TEST_F(NadconGridsTest, MappedPathEqualsSeekAndReadBitForBit) {
+// The nodes of the open pair and the seek-and-read path read the same
+// values and give the same bits.
+TEST_F(NadconGridsTest, InMemoryPathEqualsSeekAndReadBitForBit) {
   uint64_t seed = 0x9E3779B97F4A7C15u;
   auto next = [&seed]() {  // 53-bit uniform in [0, 1), fixed sequence
     seed = seed * 6364136223846793005u + 1442695040888963407u;
@@ -208,15 +208,14 @@ TEST_F(NadconGridsTest, MappedPathEqualsSeekAndReadBitForBit) {
       const double pLat = a.yMin + next() * (YMax(a) - a.yMin);
       NadconCell cell{};
       if (!NadconLocate(gNadconState.table, pLon, pLat, &cell) || cell.area != k) continue;
-      for (auto [mapped, stream] : {std::pair{&gNadconState.lasFile, lasStream},
-                                    std::pair{&gNadconState.losFile, losStream}}) {
-        double fast = 0.0, slow = 1.0;
-        ASSERT_TRUE(NadconInterpolate(mapped->data, mapped->size, cell.columnCount, cell.row,
-                                      cell.col, cell.rowF, cell.colF, &fast));
-        ASSERT_TRUE(NadconInterpolateBySeek(stream, cell.columnCount, cell.row, cell.col,
-                                            cell.rowF, cell.colF, &slow));
-        ASSERT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0) << a.name << " " << pLon << " " << pLat;
-      }
+      double fastLat = 0.0, fastLon = 0.0, slowLat = 1.0, slowLon = 1.0;
+      ASSERT_TRUE(NadconInterpolateCell(gNadconState.open, cell, &fastLat, &fastLon));
+      ASSERT_TRUE(NadconInterpolateBySeek(lasStream, cell.columnCount, cell.row, cell.col,
+                                          cell.rowF, cell.colF, &slowLat));
+      ASSERT_TRUE(NadconInterpolateBySeek(losStream, cell.columnCount, cell.row, cell.col,
+                                          cell.rowF, cell.colF, &slowLon));
+      ASSERT_EQ(std::memcmp(&fastLat, &slowLat, sizeof fastLat), 0) << a.name << " " << pLon << " " << pLat;
+      ASSERT_EQ(std::memcmp(&fastLon, &slowLon, sizeof fastLon), 0) << a.name << " " << pLon << " " << pLat;
     }
     std::fclose(lasStream);
     std::fclose(losStream);

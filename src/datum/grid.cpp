@@ -184,7 +184,8 @@ class NodeGrid final : public HorizontalGrid {
 HorizontalGrid::~HorizontalGrid() = default;
 
 std::shared_ptr<const HorizontalGrid> HorizontalGrid::Open(const std::string& path,
-                                                           std::string* why) {
+                                                           std::string* why,
+                                                           const NadconPairCache* nadcon) {
   try {
     if (platform::IsPipeOrDevice(path)) {
       detail::SetWhy(why, path + " is not a regular file");
@@ -194,7 +195,7 @@ std::shared_ptr<const HorizontalGrid> HorizontalGrid::Open(const std::string& pa
     if (file == nullptr) {
       // A NADCON grid may be named by its base name.
       if (FileExists(path + kNadconLatitudeExtension)) {
-        return detail::OpenNadcon(path + kNadconLatitudeExtension, why);
+        return detail::OpenNadcon(path + kNadconLatitudeExtension, why, nadcon);
       }
       detail::SetWhy(why, path + " not found");
       return nullptr;
@@ -210,7 +211,7 @@ std::shared_ptr<const HorizontalGrid> HorizontalGrid::Open(const std::string& pa
                      std::memcmp(head, kBigTiffBig, 4) == 0)) {
       return detail::OpenGeoTiff(path, why);
     }
-    if (EndsWith(path, kNadconLatitudeExtension)) return detail::OpenNadcon(path, why);
+    if (EndsWith(path, kNadconLatitudeExtension)) return detail::OpenNadcon(path, why, nadcon);
     detail::SetWhy(why, path + " is not a grid of a known format (NADCON .las, NTv2, GeoTIFF)");
     return nullptr;
   } catch (const std::bad_alloc&) {

@@ -4,9 +4,11 @@
 //
 // Formats, recognised by their content:
 //  - NADCON: a pair of files, .las (latitude shifts) and .los (longitude
-//    shifts, positive west), arc-seconds, read with the code of the
-//    engine's NAD 27 / NAD 83 shift (nadcon/nadcon.h) so that results are
-//    the same to the bit.  Named by the .las file or the base name.
+//    shifts, positive west), arc-seconds, read and held with the code of
+//    the engine's NAD 27 / NAD 83 shift (nadcon/nadcon.h) so that results
+//    are the same to the bit; through a context's NadconPairCache the
+//    nodes in memory are the very ones zv_shift uses.  Named by the .las
+//    file or the base name.
 //  - NTv2 (.gsb): an overview header, then subgrids with a parent each
 //    (or none); values arc-seconds, longitude positive west; either byte
 //    order.  A point is shifted in the densest subgrid that holds it.
@@ -28,6 +30,10 @@
 #include "datum/inverse.h"
 #include "datum/step.h"
 
+namespace zonvert {
+class NadconPairCache;
+}  // namespace zonvert
+
 namespace zonvert::datum {
 
 class HorizontalGrid {
@@ -39,8 +45,11 @@ class HorizontalGrid {
   // .las file (or the base name without extension) and the .los file
   // beside it is opened too.  nullptr with a reason in *why (when why is
   // not nullptr) when the file is missing, damaged, holds a value that is
-  // no shift, or is of no known format.  Reads the whole grid into memory.
-  static std::shared_ptr<const HorizontalGrid> Open(const std::string& path, std::string* why);
+  // no shift, or is of no known format.  Reads the whole grid into memory;
+  // a NADCON pair through `nadcon` when it is not nullptr (a context's
+  // cache: a pair read there already is not read again).
+  static std::shared_ptr<const HorizontalGrid> Open(const std::string& path, std::string* why,
+                                                    const NadconPairCache* nadcon = nullptr);
 
   // The shift in the grid's own direction (NAD 27 -> NAD 83 for
   // conus.las, NTF -> RGF93 for ntf_r93.gsb): longitude east and latitude,

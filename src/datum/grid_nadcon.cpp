@@ -1,14 +1,14 @@
-// NADCON grids (.las/.los) through HorizontalGrid, with the engine's
-// NADCON code: one area table holding this one grid, the same location,
-// interpolation and inverse, so that a point inside the grid shifts to the
-// same bits as the engine's NAD 27 / NAD 83 shift.  The batch kernels
-// (datum/grid_batch.h) read a copy of both grids' values, node by node,
-// with the same location and interpolation.
-#include <bit>
+// NADCON grids (.las/.los) through HorizontalGrid, over the one in-memory
+// form of a NADCON pair (NadconNodes, nadcon/nadcon.h), with the engine's
+// NADCON code: one area table holding this one grid, the same location and
+// interpolation, so that a point inside the grid shifts to the same bits as
+// the engine's NAD 27 / NAD 83 shift.  The batch kernels
+// (datum/grid_batch.h) read the same nodes, with the same location and
+// interpolation.  Opened through a context's NadconPairCache, the nodes are
+// those zv_shift reads: one copy of a grid per context.
 #include <cstdint>
-#include <cstring>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "datum/node_grid.h"
 #include "nadcon/nadcon.h"
@@ -23,11 +23,8 @@ constexpr char kAreaName[] = "grid";
 
 class NadconGrid final : public HorizontalGrid {
  public:
-  NadconGrid(const NadconGridHeader& header, std::vector<unsigned char> las,
-             std::vector<unsigned char> los)
-      : las_(std::move(las)), los_(std::move(los)) {
-    table_[0] = NadconAreaFromHeader(kAreaName, header);
-    pair_ = NadconGridPair{{las_.data(), las_.size()}, {los_.data(), los_.size()}};
+  explicit NadconGrid(std::shared_ptr<const NadconNodes> nodes) : nodes_(std::move(nodes)) {
+    table_[0] = NadconAreaFromHeader(kAreaName, nodes_->header);
     const NadconArea& area = table_[0];
     bounds_ = NormalisedExtent(area.yMin, area.xMin, area.yMax, area.xMax);
     firstEstimate_ = FirstEstimate::kNadcon;
@@ -41,7 +38,7 @@ class NadconGrid final : public HorizontalGrid {
 
  private:
   StepStatus ShiftAt(double lon, double lat, double* dLon, double* dLat) const override {
-    auto pairOf = [this](int area) { return area == 0 ? &pair_ : nullptr; };
+    auto pairOf = [this](int area) { return area == 0 ? nodes_.get() : nullptr; };
     const NadconStep step = NadconForward(table_, pairOf, lon, lat);
     switch (step.status) {
       case kNadconShifted: break;
@@ -55,29 +52,15 @@ class NadconGrid final : public HorizontalGrid {
     return StepStatus::kOk;
   }
 
-  // The values of both files interleaved per node (latitude shift, then
-  // the longitude shift positive west), rows from the south, and the area
-  // as NadconLocate reads it.  Left out (the grid runs point by point) on
-  // a big-endian machine, whose floats are not the files' bytes, and for a
-  // grid too large for the kernels' 32-bit indices.
+  // The batch kernels read the nodes themselves (their layout is
+  // Layout::kNadcon's), with the area as NadconLocate reads it.  Left out
+  // (the grid runs point by point) for a grid too large for the kernels'
+  // 32-bit indices.
   void MakeBatchView() {
     const NadconArea& area = table_[0];
     const std::uint64_t nodes =
         static_cast<std::uint64_t>(area.columnCount) * static_cast<std::uint64_t>(area.rowCount);
-    if (std::endian::native != std::endian::little || 2 * nodes + 2 * area.columnCount >= kMaxIndex) {
-      return;
-    }
-    const std::size_t cols = static_cast<std::size_t>(area.columnCount);
-    const std::size_t record = 4 * (cols + 1);  // bytes per row of a file
-    values_.resize(2 * static_cast<std::size_t>(nodes));
-    for (std::size_t row = 0; row < static_cast<std::size_t>(area.rowCount); ++row) {
-      for (std::size_t col = 0; col < cols; ++col) {
-        // Row r (1-based) starts at byte r * record, its first value 4 bytes in.
-        const std::size_t at = (row + 1) * record + 4 * (col + 1);
-        std::memcpy(&values_[2 * (row * cols + col)], las_.data() + at, 4);
-        std::memcpy(&values_[2 * (row * cols + col) + 1], los_.data() + at, 4);
-      }
-    }
+    if (2 * nodes + 2 * static_cast<std::uint64_t>(area.columnCount) >= kMaxIndex) return;
     cells_.west = area.xMin;
     cells_.south = area.yMin;
     cells_.perLon = area.xSpacing;
@@ -97,7 +80,7 @@ class NadconGrid final : public HorizontalGrid {
     view_.layout = grid_batch::Layout::kNadcon;
     view_.cells = &cells_;
     view_.cellCount = 1;
-    view_.values = values_.data();
+    view_.values = nodes_->values.data();
     view_.nadconStart = true;
     view_.keepOffGrid = false;
     batch_ = &view_;
@@ -107,51 +90,33 @@ class NadconGrid final : public HorizontalGrid {
   static constexpr std::uint64_t kMaxIndex = std::uint64_t{1} << 31;
 
   NadconAreaTable table_ = NadconUnregisteredTable();
-  std::vector<unsigned char> las_;
-  std::vector<unsigned char> los_;
-  NadconGridPair pair_{};
-  std::vector<float> values_;
+  std::shared_ptr<const NadconNodes> nodes_;  // shared with the context's other paths
   grid_batch::Cells cells_{};
   grid_batch::Grid view_;
 };
 
-std::string ReadOne(const std::string& path, std::vector<unsigned char>* bytes,
-                    NadconGridHeader* header) {
-  std::string why;
-  switch (NadconReadGridFile(path, bytes, header, &why)) {
-    case NadconFileResult::kRead: return std::string();
-    case NadconFileResult::kMissing: return path + " not found";
-    case NadconFileResult::kUnreadable: return path + " " + why;
-    case NadconFileResult::kDamaged: break;
-  }
-  return path + " is damaged: " + why;
-}
-
 }  // namespace
 
-std::shared_ptr<const HorizontalGrid> OpenNadcon(const std::string& lasPath, std::string* why) {
-  const std::string base = lasPath.substr(0, lasPath.size() - std::string(kNadconLatitudeExtension).size());
-  const std::string losPath = base + kNadconLongitudeExtension;
-  std::vector<unsigned char> las;
-  std::vector<unsigned char> los;
-  NadconGridHeader lasHeader{};
-  NadconGridHeader losHeader{};
-  std::string problem = ReadOne(lasPath, &las, &lasHeader);
-  if (problem.empty()) problem = ReadOne(losPath, &los, &losHeader);
-  if (problem.empty() && !NadconHeadersAgree(lasHeader, losHeader)) {
-    problem = "the headers of " + lasPath + " and " + losPath + " disagree";
-  }
+std::shared_ptr<const HorizontalGrid> OpenNadcon(const std::string& lasPath, std::string* why,
+                                                 const NadconPairCache* cache) {
+  std::string problem;
+  std::shared_ptr<const NadconNodes> nodes =
+      cache != nullptr ? cache->Read(lasPath, &problem) : NadconReadPair(lasPath, &problem);
   // A grid needs two nodes each way to interpolate; a negative spacing
   // would make an area that holds no point.
-  if (problem.empty() && (lasHeader.columnCount < 2 || lasHeader.rowCount < 2 ||
-                          !(lasHeader.xSpacing > 0.0f) || !(lasHeader.ySpacing > 0.0f))) {
-    problem = lasPath + " is damaged: its header declares no grid of at least 2 x 2 nodes";
+  if (nodes != nullptr) {
+    const NadconGridHeader& header = nodes->header;
+    if (header.columnCount < 2 || header.rowCount < 2 || !(header.xSpacing > 0.0f) ||
+        !(header.ySpacing > 0.0f)) {
+      problem = lasPath + " is damaged: its header declares no grid of at least 2 x 2 nodes";
+      nodes.reset();
+    }
   }
-  if (!problem.empty()) {
+  if (nodes == nullptr) {
     SetWhy(why, std::move(problem));
     return nullptr;
   }
-  return std::make_shared<NadconGrid>(lasHeader, std::move(las), std::move(los));
+  return std::make_shared<NadconGrid>(std::move(nodes));
 }
 
 }  // namespace zonvert::datum::detail

@@ -46,7 +46,9 @@ std::shared_ptr<const HorizontalGrid> MakeNodeGrid(const char* format,
 // The readers behind HorizontalGrid::Open.
 std::shared_ptr<const HorizontalGrid> OpenNtv2(const std::string& path, std::string* why);
 std::shared_ptr<const HorizontalGrid> OpenGeoTiff(const std::string& path, std::string* why);
-std::shared_ptr<const HorizontalGrid> OpenNadcon(const std::string& lasPath, std::string* why);
+// A NADCON pair is read through `cache` when it is not nullptr.
+std::shared_ptr<const HorizontalGrid> OpenNadcon(const std::string& lasPath, std::string* why,
+                                                 const NadconPairCache* cache);
 
 // The extent of a set of rectangles given west to east in degrees east
 // (east may exceed 180, west lie below -180), with west > east when it

@@ -17,6 +17,7 @@
 
 #include "datum/operation.h"
 #include "datum/registry.h"
+#include "nadcon/nadcon.h"
 #include "projections/angles.h"
 #include "projections/units.h"
 #include "zones/catalogue.h"
@@ -54,8 +55,10 @@ struct ShiftGrids;
 // Shared by every thread; read-only once loaded.
 class LazyShiftGrids {
  public:
-  // `dataDir` ends in its separator.
-  explicit LazyShiftGrids(std::string dataDir);
+  // `dataDir` ends in its separator; each area's pair is read through
+  // `cache` (the context's, shared with DatumData), or read on its own
+  // when `cache` is nullptr.
+  LazyShiftGrids(std::string dataDir, std::shared_ptr<const NadconPairCache> cache);
   ~LazyShiftGrids();
 
   // The grids, read on the first call.  Areas that cannot be read are left
@@ -70,6 +73,7 @@ class LazyShiftGrids {
   void Load(const std::string& openReport) const;
 
   std::string dataDir_;
+  std::shared_ptr<const NadconPairCache> cache_;
   mutable std::once_flag once_;
   mutable std::unique_ptr<const ShiftGrids> owned_;
   mutable const ShiftGrids* grids_ = nullptr;  // owned_, or a set of no area
@@ -84,8 +88,11 @@ class LazyShiftGrids {
 class DatumData {
  public:
   // `dataDir` without its trailing separator; `gridDirs` the folders
-  // searched for grid files, in order (the data directory first).
-  DatumData(std::string dataDir, std::vector<std::string> gridDirs);
+  // searched for grid files, in order (the data directory first); NADCON
+  // pairs are read through `nadcon` (the context's, shared with
+  // LazyShiftGrids) when it is not nullptr.
+  DatumData(std::string dataDir, std::vector<std::string> gridDirs,
+            std::shared_ptr<const NadconPairCache> nadcon = nullptr);
   ~DatumData();
 
   // The registry, or nullptr when its files cannot be read (*problem says
@@ -122,6 +129,7 @@ class DatumData {
 
   std::string dataDir_;
   std::vector<std::string> gridDirs_;
+  std::shared_ptr<const NadconPairCache> nadcon_;
   mutable std::once_flag listingOnce_;
   mutable std::vector<FolderListing> listings_;
   mutable std::once_flag registryOnce_;

@@ -64,8 +64,9 @@ std::vector<std::string> GridSearchDirectories(const std::string& dataDir) {
   return dirs;
 }
 
-DatumData::DatumData(std::string dataDir, std::vector<std::string> gridDirs)
-    : dataDir_(std::move(dataDir)), gridDirs_(std::move(gridDirs)) {}
+DatumData::DatumData(std::string dataDir, std::vector<std::string> gridDirs,
+                     std::shared_ptr<const NadconPairCache> nadcon)
+    : dataDir_(std::move(dataDir)), gridDirs_(std::move(gridDirs)), nadcon_(std::move(nadcon)) {}
 
 DatumData::~DatumData() = default;
 
@@ -152,7 +153,7 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
         if (!IsRegularFile(path)) continue;
         datum::FoundGrid opened;
         opened.path = path;
-        opened.grid = datum::HorizontalGrid::Open(path, &opened.why);
+        opened.grid = datum::HorizontalGrid::Open(path, &opened.why, nadcon_.get());
         known = grids_.emplace(path, std::move(opened)).first;
       }
       datum::FoundGrid found = known->second;

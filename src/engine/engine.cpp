@@ -763,8 +763,11 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
       SetError(error, error_size, why);
       return nullptr;
     }
-    context->grids = std::make_unique<LazyShiftGrids>(prefix);  // read at the first shift
-    context->datum = std::make_unique<DatumData>(dir, GridSearchDirectories(dir));
+    // One reading of each NADCON pair, whether zv_shift or a datum step
+    // asks for it first.
+    auto nadcon = std::make_shared<const NadconPairCache>();
+    context->grids = std::make_unique<LazyShiftGrids>(prefix, nadcon);  // read at the first shift
+    context->datum = std::make_unique<DatumData>(dir, GridSearchDirectories(dir), nadcon);
     return context.release();
   } catch (const std::bad_alloc&) {
     SetError(error, error_size, "out of memory");

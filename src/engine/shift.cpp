@@ -1,6 +1,8 @@
 // The engine's datum shift: NADCON grids of every area held in memory,
 // read once when a shift (or the context's report) first needs them and
-// shared read-only by every thread.
+// shared read-only by every thread.  Each pair is read through the
+// context's NadconPairCache, so that a grid a datum step has read already
+// is the one shifted with, not a second copy.
 #include <array>
 #include <cmath>
 #include <limits>
@@ -28,39 +30,37 @@ int StatusOf(int32_t nadconStatus) {
 
 }  // namespace
 
-// The grids and, built once, the byte views of each area's pair (nullptr
-// for an area left out), so that a shift looks its pair up by index.
+// The grids and, per area, a pointer to its nodes (nullptr for an area
+// left out), so that a shift looks its nodes up by index.
 struct ShiftGrids {
   NadconGrids grids;
-  std::array<NadconGridPair, kNadconAreaCount> pairs{};
-  std::array<const NadconGridPair*, kNadconAreaCount> pairOf{};
+  std::array<const NadconNodes*, kNadconAreaCount> pairOf{};
 };
 
 namespace {
 
-std::unique_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir, std::string* report) {
+std::unique_ptr<const ShiftGrids> LoadShiftGrids(const std::string& dataDir,
+                                                 const NadconPairCache* cache,
+                                                 std::string* report) {
   auto loaded = std::make_unique<ShiftGrids>();
-  loaded->grids = LoadNadconGrids(dataDir, report);
+  loaded->grids = LoadNadconGrids(dataDir, report, cache);
   for (size_t area = 0; area < kNadconAreaCount; ++area) {
-    const std::vector<unsigned char>& las = loaded->grids.las[area];
-    const std::vector<unsigned char>& los = loaded->grids.los[area];
-    if (las.empty() || los.empty()) continue;
-    loaded->pairs[area] = NadconGridPair{{las.data(), las.size()}, {los.data(), los.size()}};
-    loaded->pairOf[area] = &loaded->pairs[area];
+    loaded->pairOf[area] = loaded->grids.nodes[area].get();
   }
   return loaded;
 }
 
 }  // namespace
 
-LazyShiftGrids::LazyShiftGrids(std::string dataDir) : dataDir_(std::move(dataDir)) {}
+LazyShiftGrids::LazyShiftGrids(std::string dataDir, std::shared_ptr<const NadconPairCache> cache)
+    : dataDir_(std::move(dataDir)), cache_(std::move(cache)) {}
 LazyShiftGrids::~LazyShiftGrids() = default;
 
 void LazyShiftGrids::Load(const std::string& openReport) const {
   std::call_once(once_, [this, &openReport] {
     try {
       std::string report = openReport;
-      owned_ = LoadShiftGrids(dataDir_, &report);
+      owned_ = LoadShiftGrids(dataDir_, cache_.get(), &report);
       grids_ = owned_.get();
       report_ = std::move(report);
     } catch (const std::bad_alloc&) {

@@ -17,8 +17,7 @@ std::string gRootPath;
 
 LegacyState gLegacy;
 
-NadconModuleState gNadconState{NadconUnregisteredTable(), 1, -1, platform::MappedFile{},
-                               platform::MappedFile{}};
+NadconModuleState gNadconState{NadconUnregisteredTable(), 1, -1, NadconNodes{}};
 
 void ResetConversionModule() {
   gConversionState = ConversionState{};
@@ -28,8 +27,7 @@ void ResetConversionModule() {
 }
 
 void ResetNadconModule() {
-  platform::UnmapFile(&gNadconState.lasFile);
-  platform::UnmapFile(&gNadconState.losFile);
+  gNadconState.open = NadconNodes{};
   gNadconState.table = NadconUnregisteredTable();
   gNadconState.headersPending = 1;
   gNadconState.openArea = -1;

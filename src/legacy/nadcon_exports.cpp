@@ -5,6 +5,7 @@
 // nadcon/nadcon.h, given the open pair as its grids.
 #include "legacy/nadcon_exports.h"
 
+#include <new>
 #include <string>
 
 #include "legacy/zone_params.h"
@@ -40,12 +41,8 @@ void LoadHeadersIfPending() {
 // The grids of the pure steps: the open pair, switched to the area asked
 // for; nullptr when that area's pair cannot be opened.
 struct OpenPair {
-  NadconGridPair pair;
-  const NadconGridPair* operator()(int area) {
-    if (!NadconOpenArea(area)) return nullptr;
-    pair = {{gNadconState.lasFile.data, gNadconState.lasFile.size},
-            {gNadconState.losFile.data, gNadconState.losFile.size}};
-    return &pair;
+  const NadconNodes* operator()(int area) const {
+    return NadconOpenArea(area) ? &gNadconState.open : nullptr;
   }
 };
 
@@ -77,21 +74,33 @@ void NadconLoadHeaders() {
 bool NadconOpenArea(int area) {
   NadconModuleState& state = gNadconState;
   if (area == state.openArea) return true;
-  platform::UnmapFile(&state.lasFile);
-  platform::UnmapFile(&state.losFile);
+  state.open = NadconNodes{};
   state.openArea = -1;
   if (area < 0 || area >= kNadconAreaCount) return false;
   const std::string templateDir = CurrentTemplateDirectory();
-  if (!platform::MapFileReadOnly(NadconGridPath(templateDir, area, kNadconLatitudeExtension),
-                                 &state.lasFile)) {
-    return false;
+  // Each file is taken into memory whole, as it is at this moment (a file
+  // cut short later by another process cannot reach the shift), then laid
+  // out as nodes by the registered entry; the bytes are let go.
+  platform::MappedFile las;
+  platform::MappedFile los;
+  bool opened = false;
+  if (platform::MapFileReadOnly(NadconGridPath(templateDir, area, kNadconLatitudeExtension),
+                                &las) &&
+      platform::MapFileReadOnly(NadconGridPath(templateDir, area, kNadconLongitudeExtension),
+                                &los)) {
+    try {
+      const NadconArea& entry = state.table[area];
+      NadconDecodeNodes(las.data, las.size, los.data, los.size, entry.columnCount,
+                        entry.rowCount, &state.open);
+      opened = true;
+    } catch (const std::bad_alloc&) {  // as a file that cannot be read
+      state.open = NadconNodes{};
+    }
   }
-  if (!platform::MapFileReadOnly(NadconGridPath(templateDir, area, kNadconLongitudeExtension),
-                                 &state.losFile)) {
-    return false;
-  }
-  state.openArea = area;
-  return true;
+  platform::UnmapFile(&las);
+  platform::UnmapFile(&los);
+  if (opened) state.openArea = area;
+  return opened;
 }
 
 }  // namespace zonvert

@@ -1,11 +1,11 @@
 // The module-wide state behind the NADCON exports Nadcon27To83,
 // Nadcon83To27 and NadconClean (declared in zonvert.h): the area table,
-// the pending header load and the one pair of grid files kept open between
-// calls.  The shifts themselves are the pure functions of nadcon/nadcon.h.
+// the pending header load and the nodes of the one pair of grid files kept
+// open between calls.  The shifts themselves are the pure functions of
+// nadcon/nadcon.h.
 #pragma once
 
 #include "nadcon/nadcon.h"
-#include "platform/platform.h"
 
 namespace zonvert {
 
@@ -13,8 +13,7 @@ struct NadconModuleState {
   NadconAreaTable table;         // registered areas; unregistered ones all zero
   int headersPending;            // 1 while every header must be loaded before a shift
   int openArea;                  // area whose pair is open; -1 when none
-  platform::MappedFile lasFile;  // open latitude-shift grid of openArea
-  platform::MappedFile losFile;  // open longitude-shift grid of openArea
+  NadconNodes open;              // values of openArea's pair as read when it was opened
 };
 extern NadconModuleState gNadconState;
 
@@ -28,9 +27,11 @@ void ResetNadconModule();
 // damaged ("Damaged Grid File") file, in area order.
 void NadconLoadHeaders();
 
-// Makes the two files of `area` the open pair.  Returns false when one of
-// them cannot be opened; no message is shown.  A .las file opened before
-// its .los file failed stays open until the next switch or NadconClean.
+// Makes the two files of `area` the open pair: both read whole into memory
+// as they are now, their values laid out by the area's registered entry
+// (a value past the end of a file cut since the header load is no shift).
+// Returns false, holding no pair, when one of them cannot be opened; no
+// message is shown.
 bool NadconOpenArea(int area);
 
 }  // namespace zonvert

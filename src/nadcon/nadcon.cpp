@@ -15,10 +15,11 @@
 // the value of column c lies at byte offset r * R + 4 * c.
 //
 // Where this unit departs from the bare method:
-//  - Grid values are read from bytes held in memory: no system call per
-//    value.  The values and the arithmetic are those of a seek and a read
-//    per grid row (the seek-and-read reference of the tests and
-//    benchmarks).
+//  - Grid values are held in memory as nodes (NadconNodes): both files'
+//    values interleaved per node, without the header record and the
+//    unused first column; no system call per value.  The values and the
+//    arithmetic are those of a seek and a read per grid row (the
+//    seek-and-read reference of the tests and benchmarks).
 //  - Status 2 when the chosen area's grids cannot be had or a value lies
 //    beyond the end of a grid; status 3 when the inverse does not converge
 //    in ten passes.  The inverse then returns its input unchanged.
@@ -41,8 +42,12 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <limits>
 #include <new>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "platform/platform.h"
@@ -53,7 +58,6 @@ namespace zonvert {
 namespace {
 
 constexpr std::uint64_t kValueBytes = 4;  // one float32 shift
-constexpr std::uint64_t kPairBytes = 8;   // two neighbouring shifts of one row
 
 // Header field offsets, bytes from the start of the file.
 constexpr int kIdentOffset = 0;
@@ -86,20 +90,6 @@ std::uint64_t RecordLength(int32_t columnCount) {
   return kValueBytes * (static_cast<std::uint64_t>(columnCount) + 1);
 }
 
-// Byte offset of the value at (row, col) when both rows of the cell, from
-// column col to col + 1, lie inside a file of `fileSize` bytes.
-bool CellOffset(std::uint64_t fileSize, int32_t columnCount, int row, int col,
-                std::uint64_t* offset) {
-  if (columnCount < 1 || row < 0 || col < 0 || col >= columnCount) return false;
-  const std::uint64_t recordLength = RecordLength(columnCount);
-  const std::uint64_t nextRow = static_cast<std::uint64_t>(row) + 1;
-  if (nextRow > fileSize / recordLength) return false;
-  const std::uint64_t upperOffset = nextRow * recordLength + kValueBytes * col;
-  if (upperOffset + kPairBytes > fileSize) return false;
-  *offset = upperOffset - recordLength;
-  return true;
-}
-
 // Bounds of a grid as the area entry holds them: (count - 1) * spacing +
 // min with the spacing as stored (sign included), in single precision.
 float GridMax(int32_t count, float spacing, float minimum) {
@@ -107,6 +97,10 @@ float GridMax(int32_t count, float spacing, float minimum) {
 }
 
 enum class FileOutcome { kRead, kMissing, kUnreadable, kDamaged };
+
+void SetText(std::string* text, std::string value) {
+  if (text != nullptr) *text = std::move(value);
+}
 
 // The text of a damaged file's bad value: "the value at row 3, column 7 is
 // nan arc-seconds, not a datum shift".
@@ -117,11 +111,19 @@ std::string BadValueText(const NadconBadValue& bad) {
          " is " + std::string(number, end) + " arc-seconds, not a datum shift";
 }
 
+// Where a file's values go as they are read: every other float from
+// `first` (the latitude or the longitude shifts of NadconNodes), or
+// nowhere when `first` is nullptr.  Given the file's sound header; may
+// throw std::bad_alloc.
+using ValueSink = std::function<float*(const NadconGridHeader&)>;
+
 // Checks the values of an open grid file record by record (one record's
-// buffer, whatever the file's size: the exports check every header load
-// and keep nothing).  False with *bad at the first value that is no shift,
-// or with bad->row 0 when a record cannot be read.
-bool StreamedValuesAreSane(std::FILE* file, const NadconGridHeader& header, NadconBadValue* bad) {
+// buffer, whatever the file's size), writing each to `into` (stride 2, row
+// by row from the first) when it is not nullptr.  False with *bad at the
+// first value that is no shift, or with bad->row 0 when a record cannot be
+// read.
+bool StreamValues(std::FILE* file, const NadconGridHeader& header, float* into,
+                  NadconBadValue* bad) {
   const std::uint64_t recordLength = RecordLength(header.columnCount);
   std::vector<unsigned char> record(static_cast<std::size_t>(recordLength));
   *bad = {};
@@ -137,18 +139,22 @@ bool StreamedValuesAreSane(std::FILE* file, const NadconGridHeader& header, Nadc
         *bad = {row, col, value};
         return false;
       }
+      if (into != nullptr) {
+        *into = value;
+        into += 2;
+      }
     }
   }
   return true;
 }
 
 // Opens one grid file (binary), reads its header, checks it against the
-// file's length, then reads the bytes the header implies (no more) into
-// *bytes and checks every value; with `bytes` NULL it checks the values
-// record by record and keeps none.  *why says what is wrong with a damaged
-// file.  No file stays open.
-FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>* bytes,
-                            NadconGridHeader* header, std::string* why) {
+// file's length, then reads the rows its header declares (no more bytes)
+// record by record and checks every value; the values go where
+// `sink(header)` says (nowhere for an empty sink or a nullptr).  *why says
+// what is wrong with a damaged file.  No file stays open.
+FileOutcome ReadCheckedGrid(const std::string& path, NadconGridHeader* header, std::string* why,
+                            const ValueSink& sink) {
   if (platform::IsPipeOrDevice(path)) {  // never a grid
     *why = "not a regular file";
     return FileOutcome::kDamaged;
@@ -176,47 +182,38 @@ FileOutcome ReadCheckedGrid(const std::string& path, std::vector<unsigned char>*
     *why = "its header is invalid or declares more rows than the file holds";
     return FileOutcome::kDamaged;
   }
-  if (bytes == nullptr) {
-    NadconBadValue bad{};
-    bool sane = false;
-    try {
-      sane = StreamedValuesAreSane(file, *header, &bad);
-    } catch (const std::bad_alloc&) {  // a record longer than memory holds
-      std::fclose(file);
-      *why = "too large to hold in memory";
-      return FileOutcome::kDamaged;
-    }
-    std::fclose(file);
-    if (sane) return FileOutcome::kRead;
-    *why = bad.row == 0 ? "cannot be read" : BadValueText(bad);
-    return FileOutcome::kDamaged;
-  }
-  // The header's size is within the file's length, so it fits a long.
-  const std::uint64_t size = NadconGridBytes(*header);
-  bool read = false;
+  NadconBadValue bad{};
+  bool sane = false;
   try {
-    bytes->assign(static_cast<std::size_t>(size), 0);
-    read = std::fseek(file, 0, SEEK_SET) == 0 &&
-           std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-  } catch (const std::bad_alloc&) {
+    sane = StreamValues(file, *header, sink ? sink(*header) : nullptr, &bad);
+  } catch (const std::bad_alloc&) {  // nodes or a record longer than memory holds
     std::fclose(file);
-    bytes->clear();
     *why = "too large to hold in memory";
     return FileOutcome::kDamaged;
   }
   std::fclose(file);
-  if (!read) {
-    bytes->clear();
-    *why = "cannot be read";
-    return FileOutcome::kDamaged;
+  if (sane) return FileOutcome::kRead;
+  *why = bad.row == 0 ? "cannot be read" : BadValueText(bad);
+  return FileOutcome::kDamaged;
+}
+
+// The text of an area's file that cannot serve, as NadconReadPair gives it.
+std::string FileProblem(FileOutcome outcome, const std::string& path, const std::string& why) {
+  switch (outcome) {
+    case FileOutcome::kMissing: return path + " not found";
+    case FileOutcome::kUnreadable: return path + " " + why;
+    case FileOutcome::kDamaged: break;
+    case FileOutcome::kRead: return std::string();
   }
-  NadconBadValue bad{};
-  if (!NadconValuesAreSane(bytes->data(), bytes->size(), *header, &bad)) {
-    bytes->clear();
-    *why = BadValueText(bad);
-    return FileOutcome::kDamaged;
-  }
-  return FileOutcome::kRead;
+  return path + " is damaged: " + why;
+}
+
+// The key of a .las file in NadconPairCache: its canonical path, so that
+// one file named two ways (a trailing separator, a link) is read once.
+std::string CacheKey(const std::string& lasPath) {
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::weakly_canonical(lasPath, error);
+  return error ? lasPath : canonical.string();
 }
 
 }  // namespace
@@ -274,23 +271,6 @@ std::uint64_t NadconGridBytes(const NadconGridHeader& header) {
 
 bool NadconValueIsSane(float seconds) { return std::fabs(seconds) <= kNadconMaxShiftSeconds; }
 
-bool NadconValuesAreSane(const unsigned char* data, std::size_t size,
-                         const NadconGridHeader& header, NadconBadValue* bad) {
-  if (NadconGridBytes(header) > size) return false;  // not the bytes of this header
-  const std::uint64_t recordLength = RecordLength(header.columnCount);
-  for (int32_t row = 1; row <= header.rowCount; ++row) {
-    const unsigned char* record = data + static_cast<std::uint64_t>(row) * recordLength;
-    for (int32_t col = 1; col <= header.columnCount; ++col) {
-      const float value = LoadFloat32(record + kValueBytes * static_cast<std::uint64_t>(col));
-      if (!NadconValueIsSane(value)) {
-        *bad = {row, col, value};
-        return false;
-      }
-    }
-  }
-  return true;
-}
-
 bool NadconHeadersAgree(const NadconGridHeader& las, const NadconGridHeader& los) {
   return las.columnCount == los.columnCount && las.rowCount == los.rowCount &&
          las.zCount == los.zCount && las.xMin == los.xMin && las.xSpacing == los.xSpacing &&
@@ -323,7 +303,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
   std::string why;
   NadconGridHeader las{};
   std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
-  switch (ReadCheckedGrid(lasPath, nullptr, &las, &why)) {
+  switch (ReadCheckedGrid(lasPath, &las, &why, ValueSink())) {
     case FileOutcome::kMissing:
     case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLasMissing, std::move(lasPath), unregistered, std::string()};
@@ -334,7 +314,7 @@ NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int are
   }
   NadconGridHeader los{};
   std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
-  switch (ReadCheckedGrid(losPath, nullptr, &los, &why)) {
+  switch (ReadCheckedGrid(losPath, &los, &why, ValueSink())) {
     case FileOutcome::kMissing:
     case FileOutcome::kUnreadable:  // the exports say "not found" for any file they cannot open
       return {NadconHeaderResult::kLosMissing, std::move(losPath), unregistered, std::string()};
@@ -384,32 +364,65 @@ bool NadconLocate(const NadconAreaTable& table, double lon, double lat, NadconCe
   return false;
 }
 
-bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
-                       int col, double rowF, double colF, double* shift) {
-  std::uint64_t offset = 0;
-  if (data == nullptr || !CellOffset(size, columnCount, row, col, &offset)) return false;
-  const unsigned char* lower = data + offset;
-  const unsigned char* upper = lower + RecordLength(columnCount);
-  const float z1 = LoadFloat32(lower);
-  const float z2 = LoadFloat32(lower + kValueBytes);
-  const float z3 = LoadFloat32(upper);
-  const float z4 = LoadFloat32(upper + kValueBytes);
-  if (!NadconValueIsSane(z1) || !NadconValueIsSane(z2) || !NadconValueIsSane(z3) ||
-      !NadconValueIsSane(z4)) {
+void NadconDecodeNodes(const unsigned char* las, std::size_t lasSize, const unsigned char* los,
+                       std::size_t losSize, int32_t columnCount, int32_t rowCount,
+                       NadconNodes* nodes) {
+  nodes->columnCount = columnCount < 1 || rowCount < 1 ? 0 : columnCount;
+  nodes->rowCount = columnCount < 1 || rowCount < 1 ? 0 : rowCount;
+  const std::size_t cols = static_cast<std::size_t>(nodes->columnCount);
+  const std::size_t rows = static_cast<std::size_t>(nodes->rowCount);
+  nodes->values.assign(2 * cols * rows, 0.0f);
+  if (cols == 0) return;
+  const std::uint64_t recordLength = RecordLength(nodes->columnCount);
+  auto valueAt = [](const unsigned char* data, std::size_t size, std::uint64_t offset) {
+    return data != nullptr && offset + kValueBytes <= size
+               ? LoadFloat32(data + offset)
+               : std::numeric_limits<float>::quiet_NaN();
+  };
+  float* out = nodes->values.data();
+  for (std::size_t row = 1; row <= rows; ++row) {
+    for (std::size_t col = 1; col <= cols; ++col) {
+      const std::uint64_t offset = row * recordLength + kValueBytes * col;
+      *out++ = valueAt(las, lasSize, offset);
+      *out++ = valueAt(los, losSize, offset);
+    }
+  }
+}
+
+bool NadconInterpolateCell(const NadconNodes& nodes, const NadconCell& cell, double* latShift,
+                           double* lonShift) {
+  if (cell.columnCount != nodes.columnCount || cell.col < 1 || cell.col >= nodes.columnCount ||
+      cell.row < 1 || cell.row >= nodes.rowCount) {
     return false;
   }
-  *shift = NadconBilinear(z1, z2, z3, z4, colF - col, rowF - row);
+  const std::size_t cols = static_cast<std::size_t>(nodes.columnCount);
+  const float* lower = nodes.values.data() +
+                       2 * ((static_cast<std::size_t>(cell.row) - 1) * cols +
+                            (static_cast<std::size_t>(cell.col) - 1));
+  const float* upper = lower + 2 * cols;
+  const double X = cell.colF - cell.col;
+  const double Y = cell.rowF - cell.row;
+  // Node values: [0] the latitude shift, [1] the longitude shift; the
+  // neighbour east is 2 floats on, the one north a row of 2 * cols.
+  for (int axis = 0; axis < 2; ++axis) {
+    const float z1 = lower[axis];
+    const float z2 = lower[axis + 2];
+    const float z3 = upper[axis];
+    const float z4 = upper[axis + 2];
+    if (!NadconValueIsSane(z1) || !NadconValueIsSane(z2) || !NadconValueIsSane(z3) ||
+        !NadconValueIsSane(z4)) {
+      return false;
+    }
+    *(axis == 0 ? latShift : lonShift) = NadconBilinear(z1, z2, z3, z4, X, Y);
+  }
   return true;
 }
 
-NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
+NadconStep NadconForwardInCell(const NadconCell& cell, const NadconNodes& nodes, double lon,
                                double lat) {
   double latShift = 0.0;
   double lonShift = 0.0;
-  if (!NadconInterpolate(pair.las.data, pair.las.size, cell.columnCount, cell.row, cell.col,
-                         cell.rowF, cell.colF, &latShift) ||
-      !NadconInterpolate(pair.los.data, pair.los.size, cell.columnCount, cell.row, cell.col,
-                         cell.rowF, cell.colF, &lonShift)) {
+  if (!NadconInterpolateCell(nodes, cell, &latShift, &lonShift)) {
     return {kNadconNoGrid, lon, lat, 0.0, 0.0};
   }
   // The latitude shift is added, the longitude shift (positive west)
@@ -434,58 +447,75 @@ bool NadconInverseStep(int pass, double lon, double lat, const NadconStep& image
   return !lonOpen && !latOpen;
 }
 
-NadconFileResult NadconReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
-                                    NadconGridHeader* header, std::string* why) {
-  switch (ReadCheckedGrid(path, bytes, header, why)) {
-    case FileOutcome::kRead: return NadconFileResult::kRead;
-    case FileOutcome::kMissing: return NadconFileResult::kMissing;
-    case FileOutcome::kUnreadable: return NadconFileResult::kUnreadable;
-    case FileOutcome::kDamaged: break;
+std::shared_ptr<const NadconNodes> NadconReadPair(const std::string& lasPath, std::string* why) {
+  const std::size_t extension = std::strlen(kNadconLatitudeExtension);
+  const std::string base =
+      lasPath.size() >= extension ? lasPath.substr(0, lasPath.size() - extension) : lasPath;
+  const std::string losPath = base + kNadconLongitudeExtension;
+  auto nodes = std::make_shared<NadconNodes>();
+  std::string problem;
+  // The .las file sizes the nodes and fills the even floats.
+  const ValueSink lasSink = [&nodes](const NadconGridHeader& header) {
+    nodes->header = header;
+    nodes->columnCount = header.columnCount;
+    nodes->rowCount = header.rowCount;
+    nodes->values.assign(2 * static_cast<std::size_t>(header.columnCount) *
+                             static_cast<std::size_t>(header.rowCount),
+                         0.0f);
+    return nodes->values.data();
+  };
+  // The .los file fills the odd floats when its header agrees; otherwise
+  // its values are checked all the same (a damaged file is told as such
+  // before the headers are compared).
+  const ValueSink losSink = [&nodes](const NadconGridHeader& header) -> float* {
+    return NadconHeadersAgree(nodes->header, header) ? nodes->values.data() + 1 : nullptr;
+  };
+  NadconGridHeader las{};
+  NadconGridHeader los{};
+  FileOutcome outcome = ReadCheckedGrid(lasPath, &las, &problem, lasSink);
+  if (outcome != FileOutcome::kRead) {
+    SetText(why, FileProblem(outcome, lasPath, problem));
+    return nullptr;
   }
-  return NadconFileResult::kDamaged;
+  outcome = ReadCheckedGrid(losPath, &los, &problem, losSink);
+  if (outcome != FileOutcome::kRead) {
+    SetText(why, FileProblem(outcome, losPath, problem));
+    return nullptr;
+  }
+  if (!NadconHeadersAgree(las, los)) {
+    SetText(why, "the headers of " + lasPath + " and " + losPath + " disagree");
+    return nullptr;
+  }
+  return nodes;
 }
 
-NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report) {
+std::shared_ptr<const NadconNodes> NadconPairCache::Read(const std::string& lasPath,
+                                                         std::string* why) const {
+  const std::string key = CacheKey(lasPath);
+  std::lock_guard<std::mutex> lock(mutex_);
+  const auto known = read_.find(key);
+  if (known != read_.end()) return known->second;
+  std::shared_ptr<const NadconNodes> nodes = NadconReadPair(lasPath, why);
+  if (nodes != nullptr) read_.emplace(key, nodes);
+  return nodes;
+}
+
+NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report,
+                            const NadconPairCache* cache) {
   NadconGrids grids;
   for (int area = 0; area < kNadconAreaCount; ++area) {
     const char* name = grids.table[area].name;
-    // One line for an area left out; the area stays unregistered.
-    auto leaveOut = [report, name](const std::string& why) {
-      if (report != nullptr) *report += std::string(name) + ": " + why + "\n";
-    };
-    auto readOne = [&leaveOut](const std::string& path, std::vector<unsigned char>* bytes,
-                               NadconGridHeader* header) {
-      std::string why;
-      switch (ReadCheckedGrid(path, bytes, header, &why)) {
-        case FileOutcome::kMissing:
-          leaveOut(path + " not found");
-          return false;
-        case FileOutcome::kUnreadable:
-          leaveOut(path + " " + why);
-          return false;
-        case FileOutcome::kDamaged:
-          leaveOut(path + " is damaged: " + why);
-          return false;
-        case FileOutcome::kRead:
-          break;
-      }
-      return true;
-    };
-
     const std::string lasPath = NadconGridPath(templateDir, area, kNadconLatitudeExtension);
-    const std::string losPath = NadconGridPath(templateDir, area, kNadconLongitudeExtension);
-    std::vector<unsigned char> las;
-    std::vector<unsigned char> los;
-    NadconGridHeader lasHeader{};
-    NadconGridHeader losHeader{};
-    if (!readOne(lasPath, &las, &lasHeader) || !readOne(losPath, &los, &losHeader)) continue;
-    if (!NadconHeadersAgree(lasHeader, losHeader)) {
-      leaveOut("the headers of " + lasPath + " and " + losPath + " disagree");
+    std::string why;
+    std::shared_ptr<const NadconNodes> nodes =
+        cache != nullptr ? cache->Read(lasPath, &why) : NadconReadPair(lasPath, &why);
+    if (nodes == nullptr) {
+      // One line for an area left out; the area stays unregistered.
+      if (report != nullptr) *report += std::string(name) + ": " + why + "\n";
       continue;
     }
-    grids.table[area] = NadconAreaFromHeader(name, lasHeader);
-    grids.las[area] = std::move(las);
-    grids.los[area] = std::move(los);
+    grids.table[area] = NadconAreaFromHeader(name, nodes->header);
+    grids.nodes[area] = std::move(nodes);
   }
   return grids;
 }

@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -101,13 +104,6 @@ struct NadconBadValue {
   float value;
 };
 
-// Checks every value of the rows and columns `header` declares in the
-// `size` bytes from `data` (which hold at least NadconGridBytes(header)).
-// False, with the first value that is not NadconValueIsSane in *bad, when
-// there is one.
-bool NadconValuesAreSane(const unsigned char* data, std::size_t size,
-                         const NadconGridHeader& header, NadconBadValue* bad);
-
 // A header is sound when its counts are at least 1, its numbers and the
 // bounds derived from them are finite, and a file of `fileLength` bytes
 // holds the whole header and every row it declares.
@@ -151,21 +147,6 @@ struct NadconHeaderOutcome {
 // file's place is damaged and never opened.
 NadconHeaderOutcome NadconReadAreaHeader(const std::string& templateDir, int area);
 
-// How reading one grid file ended (NadconReadGridFile).
-enum class NadconFileResult {
-  kRead,        // read and checked
-  kMissing,     // not there
-  kUnreadable,  // there but cannot be opened
-  kDamaged,     // short, unreadable, its header invalid or a value no shift
-};
-
-// Reads one grid file at `path` as LoadNadconGrids reads each of an
-// area's files: its header checked against the file's length, then the
-// bytes the header implies (no more) into *bytes, every value checked.
-// *why says what is wrong when the result is kUnreadable or kDamaged.
-NadconFileResult NadconReadGridFile(const std::string& path, std::vector<unsigned char>* bytes,
-                                    NadconGridHeader* header, std::string* why);
-
 // The outcomes of all seven areas in search order; each area stands on its
 // own outcome.
 using NadconHeaderOutcomes = std::array<NadconHeaderOutcome, kNadconAreaCount>;
@@ -201,24 +182,40 @@ inline double NadconBilinear(float z1, float z2, float z3, float z4, double X, d
   return ((d * X * Y + b * X) + c * Y) + a;
 }
 
-// The interpolated shift at a cell of one grid file held in memory (`size`
-// bytes from `data`), arc-seconds.  False when a node value lies beyond
-// the end of the bytes or is no shift (not NadconValueIsSane: a file
-// changed after its values were checked).
-bool NadconInterpolate(const unsigned char* data, std::size_t size, int32_t columnCount, int row,
-                       int col, double rowF, double colF, double* shift);
-
-// Read-only bytes of one grid file.
-struct NadconBytes {
-  const unsigned char* data = nullptr;
-  std::size_t size = 0;
+// The one in-memory form of an area's two grids, whoever reads them (the
+// exports, zv_shift, the datum steps and their batch kernels): per node the
+// latitude shift, then the longitude shift (positive west), arc-seconds,
+// float32 as the files hold them; nodes row by row from the south, each row
+// from the west.  Node (row, col), 1-based, lies at index
+// 2 * ((row - 1) * columnCount + (col - 1)).  A little fewer bytes than
+// the two files together (no header record, no unused first column), and
+// the layout the batch kernels read (grid_batch::Layout::kNadcon).
+struct NadconNodes {
+  NadconGridHeader header{};  // of the .las file, as read
+  int32_t columnCount = 0;
+  int32_t rowCount = 0;
+  std::vector<float> values;  // 2 * columnCount * rowCount
 };
 
-// The two grids of one area.
-struct NadconGridPair {
-  NadconBytes las;  // latitude shifts
-  NadconBytes los;  // longitude shifts
-};
+// Fills *nodes with the values of a .las and a .los file held in memory
+// (`lasSize` and `losSize` bytes), read as a grid of `columnCount` x
+// `rowCount` nodes (records of 4 * (columnCount + 1) bytes, row r in
+// record r).  A value whose bytes lie beyond the end of its file is NaN:
+// no shift, so a cell that reaches it gives no result.  Values are taken
+// as they are; the interpolation checks the four it uses.  The header is
+// left as it is.  May throw std::bad_alloc.
+void NadconDecodeNodes(const unsigned char* las, std::size_t lasSize, const unsigned char* los,
+                       std::size_t losSize, int32_t columnCount, int32_t rowCount,
+                       NadconNodes* nodes);
+
+// The interpolated shifts at a located cell, arc-seconds (longitude
+// positive west): the four nodes of the cell from both grids of `nodes`,
+// NadconBilinear at the cell's fractional offsets.  False when the cell
+// does not lie inside the nodes (another column count, a row or column
+// past the last cell) or one of its values is no shift (not
+// NadconValueIsSane); the latitude grid is tried first.
+bool NadconInterpolateCell(const NadconNodes& nodes, const NadconCell& cell, double* latShift,
+                           double* lonShift);
 
 // One shift.  On status kNadconShifted, (lon, lat) is the shifted point and
 // latShift, lonShift the shifts (arc-seconds, longitude positive west) of
@@ -233,23 +230,23 @@ struct NadconStep {
   double lonShift;
 };
 
-// The forward step in a located cell: interpolates both grids of `pair`
+// The forward step in a located cell: interpolates both grids of `nodes`
 // and applies the shifts (the latitude shift added, the longitude shift
-// subtracted).  Status kNadconNoGrid when a value lies beyond a grid's end
-// or is no shift.
-NadconStep NadconForwardInCell(const NadconCell& cell, const NadconGridPair& pair, double lon,
+// subtracted).  Status kNadconNoGrid when the cell lies outside the nodes
+// or one of its values is no shift.
+NadconStep NadconForwardInCell(const NadconCell& cell, const NadconNodes& nodes, double lon,
                                double lat);
 
-// The forward step, NAD 27 to NAD 83.  `pairOf(area)` gives the grids of
+// The forward step, NAD 27 to NAD 83.  `pairOf(area)` gives the nodes of
 // the area that contains the point, or nullptr when they cannot be had; it
 // is called only for that area, after the area search.
 template <class PairOf>
 NadconStep NadconForward(const NadconAreaTable& table, PairOf&& pairOf, double lon, double lat) {
   NadconCell cell{};
   if (!NadconLocate(table, lon, lat, &cell)) return {kNadconOutside, lon, lat, 0.0, 0.0};
-  const NadconGridPair* pair = pairOf(cell.area);
-  if (pair == nullptr) return {kNadconNoGrid, lon, lat, 0.0, 0.0};
-  return NadconForwardInCell(cell, *pair, lon, lat);
+  const NadconNodes* nodes = pairOf(cell.area);
+  if (nodes == nullptr) return {kNadconNoGrid, lon, lat, 0.0, 0.0};
+  return NadconForwardInCell(cell, *nodes, lon, lat);
 }
 
 // One pass of the inverse: the next estimate from the forward image
@@ -290,25 +287,56 @@ NadconStep NadconInverse(const NadconAreaTable& table, PairOf&& pairOf, double l
   return {kNadconNoConvergence, lon, lat, latShift, lonShift};
 }
 
-// The grids of all seven areas held in memory, read once.  An area whose
-// files are missing, damaged or disagree stays unregistered in `table` and
-// holds no bytes.  Read-only after loading: any number of threads may shift
-// through one const NadconGrids at once.
-struct NadconGrids {
-  NadconAreaTable table = NadconUnregisteredTable();
-  std::array<std::vector<unsigned char>, kNadconAreaCount> las;  // whole .las file per area
-  std::array<std::vector<unsigned char>, kNadconAreaCount> los;  // whole .los file per area
+// Reads the two grid files of one area, the .las file at `lasPath` and the
+// .los file beside it (same base name), into nodes: each file's header
+// checked against its length (NadconHeaderIsSound), of each file only the
+// bytes its header implies (no more), every value checked
+// (NadconValuesAreSane), the two headers compared (NadconHeadersAgree).
+// The .las file first: a missing or damaged .las stops there.  The files
+// are read record by record straight into the nodes: no copy of a file is
+// held.  nullptr with the reason in *why when the pair cannot serve:
+// "<path> not found", "<path> cannot be read: <reason>", "<path> is
+// damaged: <what>" or "the headers of <las> and <los> disagree".  A pipe,
+// socket or device in a file's place is damaged and never opened.
+std::shared_ptr<const NadconNodes> NadconReadPair(const std::string& lasPath, std::string* why);
+
+// Where the pairs a context reads are kept, so that each pair of files is
+// read once whichever path asks first (zv_shift's areas, a datum step's
+// grid): by the .las file's canonical path.  A pair that could not be read
+// is not kept (nothing is held for it; it may be installed or mended
+// later).  Safe from many threads; a pair is read under the cache's mutex.
+class NadconPairCache {
+ public:
+  NadconPairCache() = default;
+  NadconPairCache(const NadconPairCache&) = delete;
+  NadconPairCache& operator=(const NadconPairCache&) = delete;
+
+  // The pair read once (NadconReadPair), or nullptr with *why.
+  std::shared_ptr<const NadconNodes> Read(const std::string& lasPath, std::string* why) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::map<std::string, std::shared_ptr<const NadconNodes>> read_;
 };
 
-// Reads the headers and the grids of every area from the template
-// directory (ending in its separator): of each file the bytes its header
-// implies (NadconGridBytes), never more; bytes after them are not read, as
-// the exports never read them either.  Every value is checked
-// (NadconValuesAreSane).  Each area left out adds one line to *report
-// (when report is not nullptr), for example
-// "hawaii: /data/template/hawaii.los not found" or
+// The grids of all seven areas held in memory, read once.  An area whose
+// files are missing, damaged or disagree stays unregistered in `table` and
+// holds no nodes.  Read-only after loading: any number of threads may
+// shift through one const NadconGrids at once.
+struct NadconGrids {
+  NadconAreaTable table = NadconUnregisteredTable();
+  std::array<std::shared_ptr<const NadconNodes>, kNadconAreaCount> nodes;  // per area
+};
+
+// Reads the grids of every area from the template directory (ending in
+// its separator), each pair through NadconReadPair (or `cache`, when not
+// nullptr, which keeps what it reads for the other paths of a context).
+// Each area left out adds one line to *report (when report is not
+// nullptr): the area's name, ": " and NadconReadPair's reason, for
+// example "hawaii: /data/template/hawaii.los not found" or
 // "conus: /data/template/conus.las is damaged: the value at row 3,
 // column 7 is nan arc-seconds, not a datum shift".  Shows nothing.
-NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report);
+NadconGrids LoadNadconGrids(const std::string& templateDir, std::string* report,
+                            const NadconPairCache* cache = nullptr);
 
 }  // namespace zonvert

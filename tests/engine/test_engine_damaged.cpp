@@ -78,6 +78,13 @@ class DataFolder {
     dir_.Write("conus.las", las);
     dir_.Write("conus.los", los);
   }
+  // The shipped datum registry, whose EPSG:1241 (NAD27 to NAD83 (1)) names
+  // conus.las.
+  void WriteRegistry() const {
+    for (const char* name : {"geodetic.csv", "operations.csv"}) {
+      dir_.Write(name, ReadFile(kShippedDir + "/" + name));
+    }
+  }
   std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
   const std::string& path() const { return dir_.path(); }
 
@@ -190,8 +197,8 @@ TEST(EngineDamagedGrid, FileLongerThanItsHeaderIsReadToTheHeadersSize) {
   zv_context_close(b);
 
   const zonvert::NadconGrids grids = zonvert::LoadNadconGrids(padded.path() + "/", nullptr);
-  EXPECT_EQ(grids.las[0].size(), kGridBytes);
-  EXPECT_EQ(grids.los[0].size(), kGridBytes);
+  ASSERT_NE(grids.nodes[0], nullptr);
+  EXPECT_EQ(grids.nodes[0]->values.size(), size_t{2} * kCount * kCount);  // not the padding
 }
 
 // Grids are read at the first shift, not when the context opens: files
@@ -265,6 +272,66 @@ TEST(EngineDamagedGrid, FirstShiftFromManyThreadsReadsOnce) {
     }
   }
   EXPECT_EQ(wantStatus[0], ZV_OK);
+  zv_context_close(shared);
+}
+
+// zv_shift and the datum step of an EPSG operation that names conus.las
+// (EPSG:1241, pinned) read the pair once per context, whichever path asks
+// first, and shift with the one copy in memory: grids written in its place
+// afterwards reach neither path.  Threads that make the first calls of
+// both paths at once all get the bits of the first reading.
+TEST(EngineDamagedGrid, ShiftAndDatumStepReadThePairOnce) {
+  constexpr double kLat = 31.5, kLon = -98.5;
+  constexpr double kSecondsToDegrees = 1.0 / 3600.0;
+  const double wantLat = kLat + 1.5 * kSecondsToDegrees;  // 1.5" north
+  const double wantLon = kLon - 2.5 * kSecondsToDegrees;  // 2.5" west
+  auto viaShift = [&](const zv_context* context) { return ShiftOne(context, ZV_NAD27_TO_NAD83, kLat, kLon); };
+  auto viaDatum = [&](const zv_context* context) {
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.operation = "EPSG:1241";
+    char error[512] = "";
+    Shifted out{-1, 0.0, 0.0};
+    zv_transformer* t = zv_transformer_open(context, "epsg:4267", "epsg:4269", &options, error, sizeof error);
+    if (t == nullptr) {
+      ADD_FAILURE() << error;
+      return out;
+    }
+    const double lat = kLat, lon = kLon;
+    zv_transform(t, 1, &lat, &lon, &out.lat, &out.lon, &out.status);
+    zv_transformer_close(t);
+    return out;
+  };
+  auto expectFirstReading = [&](const Shifted& out) {
+    EXPECT_EQ(out.status, ZV_OK);
+    EXPECT_TRUE(SameBits(out.lat, wantLat)) << out.lat;
+    EXPECT_TRUE(SameBits(out.lon, wantLon)) << out.lon;
+  };
+  for (const bool datumFirst : {false, true}) {
+    SCOPED_TRACE(datumFirst ? "datum step first" : "zv_shift first");
+    DataFolder data;
+    data.WriteRegistry();
+    zv_context* context = Open(data.path());
+    ASSERT_NE(context, nullptr);
+    expectFirstReading(datumFirst ? viaDatum(context) : viaShift(context));
+    data.WriteGrids(GridBytes(7.0f), GridBytes(9.0f));
+    expectFirstReading(datumFirst ? viaShift(context) : viaDatum(context));
+    expectFirstReading(datumFirst ? viaDatum(context) : viaShift(context));
+    zv_context_close(context);
+  }
+
+  DataFolder data;
+  data.WriteRegistry();
+  zv_context* shared = Open(data.path());
+  ASSERT_NE(shared, nullptr);
+  constexpr int kThreads = 8;
+  std::array<Shifted, kThreads> got{};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] { got[t] = t % 2 == 0 ? viaShift(shared) : viaDatum(shared); });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const Shifted& out : got) expectFirstReading(out);
   zv_context_close(shared);
 }
 

@@ -2,7 +2,7 @@
 // the same bytes, or the input cut in two), then a header reload and both
 // shifts on points taken from the input: anywhere, inside the registered
 // bounds, a few units in the last place from each edge, and on grid nodes.
-// Status codes and untouched outputs must be as documented, and the mapped
+// Status codes and untouched outputs must be as documented, and the in-memory
 // and the seek-and-read interpolation must agree bit for bit.
 #include <cmath>
 #include <cstddef>
@@ -55,18 +55,21 @@ void CheckInterpolationPathsAgree(double lon, double lat) {
       !NadconOpenArea(kConus)) {
     return;
   }
-  const std::string path =
-      NadconGridPath(TemplateDirectory(ResolveRootDirectory()), kConus, kNadconLatitudeExtension);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return;
-  double mapped = 0.0, read = 0.0;
-  const bool okMapped =
-      NadconInterpolate(gNadconState.lasFile.data, gNadconState.lasFile.size, cell.columnCount,
-                        cell.row, cell.col, cell.rowF, cell.colF, &mapped);
-  const bool okRead = NadconInterpolateBySeek(file, cell.columnCount, cell.row, cell.col,
-                                              cell.rowF, cell.colF, &read);
-  std::fclose(file);
-  if (okMapped != okRead || (okMapped && std::memcmp(&mapped, &read, sizeof read) != 0)) {
+  const std::string templateDir = TemplateDirectory(ResolveRootDirectory());
+  std::FILE* las = std::fopen(NadconGridPath(templateDir, kConus, kNadconLatitudeExtension).c_str(), "rb");
+  std::FILE* los = std::fopen(NadconGridPath(templateDir, kConus, kNadconLongitudeExtension).c_str(), "rb");
+  double inLat = 0.0, inLon = 0.0, readLat = 0.0, readLon = 0.0;
+  const bool okMemory = NadconInterpolateCell(gNadconState.open, cell, &inLat, &inLon);
+  const bool okRead =
+      las != nullptr && los != nullptr &&
+      NadconInterpolateBySeek(las, cell.columnCount, cell.row, cell.col, cell.rowF, cell.colF,
+                              &readLat) &&
+      NadconInterpolateBySeek(los, cell.columnCount, cell.row, cell.col, cell.rowF, cell.colF,
+                              &readLon);
+  if (las != nullptr) std::fclose(las);
+  if (los != nullptr) std::fclose(los);
+  if (okMemory != okRead || (okMemory && (std::memcmp(&inLat, &readLat, sizeof readLat) != 0 ||
+                                          std::memcmp(&inLon, &readLon, sizeof readLon) != 0))) {
     std::abort();
   }
 }

@@ -377,26 +377,24 @@ TEST(NadconGrid, MatchesTheEngineShiftBitForBit) {
 // prvi.las/.los written as a GeoTIFF shifts as the NADCON pair does.
 TEST(NadconGrid, EqualsTheSameGridWrittenAsGeoTiff) {
   const std::string dir = std::string(ZONVERT_BINARY_DIR) + "/template";
-  std::vector<unsigned char> las, los;
-  NadconGridHeader header{}, losHeader{};
   std::string why;
-  ASSERT_EQ(NadconReadGridFile(dir + "/prvi.las", &las, &header, &why), NadconFileResult::kRead);
-  ASSERT_EQ(NadconReadGridFile(dir + "/prvi.los", &los, &losHeader, &why), NadconFileResult::kRead);
+  const std::shared_ptr<const NadconNodes> nodes = NadconReadPair(dir + "/prvi.las", &why);
+  ASSERT_NE(nodes, nullptr) << why;
+  const NadconGridHeader& header = nodes->header;
   const int cols = header.columnCount;
   const int rows = header.rowCount;
   const double x0 = header.xMin, y0 = header.yMin, dx = header.xSpacing, dy = header.ySpacing;
-  auto value = [cols](const std::vector<unsigned char>& bytes, int row, int col) {
-    float v = 0.0f;
-    std::memcpy(&v, bytes.data() + 4 * (static_cast<std::size_t>(row + 1) * (cols + 1) + col + 1), 4);
-    return v;
+  // Node (row, col) from 0: [0] latitude, [1] longitude shift.
+  auto value = [cols, &nodes](int axis, int row, int col) {
+    return nodes->values[2 * (static_cast<std::size_t>(row) * cols + col) + axis];
   };
   FixtureSubgrid g{"PRVI", "NONE", y0 * 3600, (y0 + (rows - 1) * dy) * 3600,
                    -(x0 + (cols - 1) * dx) * 3600, -x0 * 3600, dy * 3600, dx * 3600,
                    [&](double lon, double lat, float* la, float* lo) {
                      const int col = static_cast<int>(std::lround((lon - x0) / dx));
                      const int row = static_cast<int>(std::lround((lat - y0) / dy));
-                     *la = value(las, row, col);
-                     *lo = value(los, row, col);
+                     *la = value(0, row, col);
+                     *lo = value(1, row, col);
                    }};
   const std::string path = Scratch("prvi.tif");
   TiffLayout layout;

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <climits>
-#include <vector>
 
 namespace zonvert {
 namespace {
@@ -20,10 +19,6 @@ float LoadFloat32(const unsigned char* bytes) {
                              (static_cast<std::uint32_t>(bytes[2]) << 16) |
                              (static_cast<std::uint32_t>(bytes[3]) << 24);
   return std::bit_cast<float>(bits);
-}
-
-NadconBytes View(const std::vector<unsigned char>& bytes) {
-  return {bytes.empty() ? nullptr : bytes.data(), bytes.size()};
 }
 
 }  // namespace
@@ -50,12 +45,7 @@ bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int 
 }
 
 NadconStep NadconShift(const NadconGrids& grids, bool toNad83, double lon, double lat) {
-  NadconGridPair pair;  // views into grids, one per call: no shared scratch
-  auto pairOf = [&grids, &pair](int area) -> const NadconGridPair* {
-    if (grids.las[area].empty() || grids.los[area].empty()) return nullptr;
-    pair = {View(grids.las[area]), View(grids.los[area])};
-    return &pair;
-  };
+  auto pairOf = [&grids](int area) { return grids.nodes[area].get(); };
   return toNad83 ? NadconForward(grids.table, pairOf, lon, lat)
                  : NadconInverse(grids.table, pairOf, lon, lat);
 }

@@ -9,10 +9,10 @@
 
 namespace zonvert {
 
-// The interpolation of NadconInterpolate through a seek and a read of two
+// The interpolation of one grid file through a seek and a read of two
 // values per grid row: two system calls per row.  Results are bit for bit
-// those of NadconInterpolate; the reference the in-memory path is checked
-// and measured against.  False when a node value lies beyond the end of the
+// those of NadconInterpolateCell on the nodes read from the file; the
+// reference the in-memory path is checked and measured against.  False when a node value lies beyond the end of the
 // file or the offset does not fit a long.
 bool NadconInterpolateBySeek(std::FILE* file, int32_t columnCount, int row, int col, double rowF,
                              double colF, double* shift);
