@@ -9,6 +9,9 @@
 #pragma once
 
 #include "projections/conformal_latitude.h"
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
 
 namespace zonvert::lcc_exact {
@@ -56,5 +59,14 @@ double CentralMeridianDeg(const Constants& k);
 // Meridian convergence (degrees, n times the longitude difference) and point
 // scale (h == k) at a point.
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+// The domain (projections/domain.h): the pole opposite the cone's apex is
+// at infinity, and at the apex the scale grows without bound.
+inline bool ProjectsAt(const Constants& k, double latDeg, double) {
+  return !(std::fabs(latDeg) >= kDomainPoleDeg && latDeg * k.n < 0.0);
+}
+inline bool HasFactorsAt(const Constants&, double latDeg) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 }  // namespace zonvert::lcc_exact

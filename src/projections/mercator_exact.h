@@ -3,6 +3,9 @@
 #pragma once
 
 #include "projections/conformal_latitude.h"
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
 
 namespace zonvert::merc_exact {
@@ -38,5 +41,10 @@ double CentralMeridianDeg(const Constants& k);
 
 // Meridian convergence (0) and point scale (h == k) at a point.
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+// The domain (projections/domain.h): the poles are at infinity.
+inline bool ProjectsAt(const Constants&, double latDeg, double) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 }  // namespace zonvert::merc_exact

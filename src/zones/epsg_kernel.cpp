@@ -213,10 +213,13 @@ bool PrepareEpsgKernel(std::string_view family, std::string_view definition, Ker
   if (!ReadFrame(d, frame, why)) return false;
   Common c;
   if (!ReadCommon(d, *frame, &c, why)) return false;
-#define ZONVERT_EPSG_BUILD(name, exact) \
-  if (family == name) return Build<exact::Definition>(d, c, exact::Prepare, kernel, ellipsoid, why);
-#define ZONVERT_EPSG_OF_LEGACY(id, name, legacy, exact) ZONVERT_EPSG_BUILD(name, exact)
-#define ZONVERT_EPSG_OF_EXACT(id, name, exact) ZONVERT_EPSG_BUILD(name, exact)
+#define ZONVERT_EPSG_BUILD(name, unit)                                                       \
+  if (family == name) {                                                                    \
+    return Build<unit##_exact::Definition>(d, c, unit##_exact::Prepare, kernel, ellipsoid, \
+                                           why);                                           \
+  }
+#define ZONVERT_EPSG_OF_LEGACY(id, name, legacy, unit) ZONVERT_EPSG_BUILD(name, unit)
+#define ZONVERT_EPSG_OF_EXACT(id, name, unit) ZONVERT_EPSG_BUILD(name, unit)
   ZONVERT_LEGACY_FAMILIES(ZONVERT_EPSG_OF_LEGACY)
   ZONVERT_EXACT_FAMILIES(ZONVERT_EPSG_OF_EXACT)
 #undef ZONVERT_EPSG_OF_LEGACY
