@@ -607,6 +607,34 @@ ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer *transformer,
                                               const double *a, const double *b, double *out_a,
                                               double *out_b, int *status, int *operation);
 
+/*
+ * zv_crs_describe -- what a name opens as one side of a transformer: a
+ * geographic system or a zone, its EPSG code as opened and its datum, read
+ * by the engine's one resolver of names (the same reading zv_zone_open and
+ * zv_transformer_open make).  options: the side's options (NULL: the
+ * defaults); the EPSG code is that of the zone in the grid unit the options
+ * apply.  Returns 1 and fills *info, or 0 with *error_code and a message
+ * when the name does not open.
+ */
+typedef struct zv_crs_info {
+  int geographic;      /* 1: latitude and longitude; 0: a zone */
+  int epsg;            /* EPSG code of the system as opened (in the unit applied, the
+                          hemisphere named); 0 where it has none (a zone whose
+                          parameters come from the call, a unit without a code) */
+  int named_by_epsg;   /* the name is an EPSG code */
+  int from_call;       /* a zone whose parameters come from the call (zone codes nn61, Mercator) */
+  char name[160];      /* the system's name ("" when the catalogue has none) */
+  char datum[96];      /* catalogue datum key (nad27, ...) or EPSG datum name; "" unknown */
+  char datum_code[16]; /* EPSG datum code, "" when not known */
+} zv_crs_info;
+
+/* The same of an opened zone. */
+ZV_API void ZV_CALL zv_zone_crs(const zv_zone *zone, zv_crs_info *info);
+
+ZV_API int ZV_CALL zv_crs_describe(const zv_context *context, const char *name,
+                                   const zv_zone_options *options, zv_crs_info *info,
+                                   int *error_code, char *error, size_t error_size);
+
 /* What zv_transform_ex hands back beside the coordinates, all from the one
  * pass over the points; each pointer may be NULL, each array has n entries.
  *   status      the first failing stage's status (as zv_transform)

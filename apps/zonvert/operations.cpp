@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 
+#include "commands.h"
+#include "session.h"
 #include "text.h"
 
 namespace zonvert_cli {
@@ -162,5 +165,51 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
     if (*Text(info.grids) != '\0') line("grids", FormatGrids(info));
   }
 }
+
+// zonvert operations FROM TO: every registry operation between the two
+// sides' datums, ranked, available or not.  Exit 0 with the table; 0 with
+// a line on standard error when both sides share a datum (no step); 1
+// when the registry knows no operation between the datums; 2 when a side
+// cannot be opened.
+int RunOperations(const Options& o) {
+  const zv_context* context = OpenContext(o);
+  if (context == nullptr) return kExitUsage;
+  const zv_transformer_options options = TransformerOptions(o);
+  const std::string& from = o.positional[0];
+  const std::string& to = o.positional[1];
+  char message[16384];
+  int code = ZV_ERR_NONE;
+  std::unique_ptr<zv_operation_list, void (*)(zv_operation_list*)> list(
+      zv_operations_open(context, from.c_str(), to.c_str(), &options, &code, message,
+                         sizeof message),
+      zv_operations_close);
+  if (list == nullptr) return OpenFailure(code, message, o);
+  std::vector<zv_operation_info> operations;
+  for (std::size_t i = 0; i < zv_operations_count(list.get()); ++i) {
+    zv_operation_info info;
+    // "no datum step" (one datum on both sides) is said below, not listed.
+    if (zv_operations_get(list.get(), i, &info) && *info.code != '\0') operations.push_back(info);
+  }
+  if (!operations.empty()) {
+    PrintOperationTable(operations);
+    return kExitOk;
+  }
+  // None listed: the same datum on both sides, or none known between them;
+  // a transformer tells which.
+  std::unique_ptr<zv_transformer, void (*)(zv_transformer*)> transformer(
+      zv_transformer_open_ex(context, from.c_str(), to.c_str(), &options, &code, message,
+                             sizeof message),
+      zv_transformer_close);
+  if (transformer != nullptr && zv_transformer_datum_step(transformer.get()) == ZV_DATUM_NONE) {
+    std::fprintf(stderr, "zonvert: %s and %s share a datum: no datum step is needed\n",
+                 Printable(from).c_str(), Printable(to).c_str());
+    return kExitOk;
+  }
+  if (transformer == nullptr && code != ZV_ERR_DATUM) return OpenFailure(code, message, o);
+  std::fprintf(stderr, "zonvert: no EPSG operation is known between the datums of %s and %s\n",
+               Printable(from).c_str(), Printable(to).c_str());
+  return kExitBadPoints;
+}
+
 
 }  // namespace zonvert_cli

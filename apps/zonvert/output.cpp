@@ -131,6 +131,34 @@ void Output::Discard() {
   }
 }
 
+bool Output::Commit(std::string* error) {
+  const auto failed = [&](std::string message) {
+    *error = std::move(message);
+    Discard();
+    return false;
+  };
+#if !defined(_WIN32)
+  // On its disk before it replaces the earlier file.
+  if (!direct_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
+    return failed(Message(name_, errno));
+  }
+#endif
+  const int fd = fd_;
+  fd_ = -1;
+  if (CloseDescriptor(fd) != 0) return failed(Message(name_, errno));
+  if (direct_) return true;
+#if defined(_WIN32)
+  std::error_code ec;
+  std::filesystem::rename(temporary_, target_, ec);
+  if (ec) return failed(name_ + ": " + ec.message());
+#else
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(Message(name_, errno));
+  ForgetTemporary();
+#endif
+  temporary_.clear();
+  return true;
+}
+
 #if defined(_WIN32)
 
 bool Output::Resolve(const std::string& name, std::string* error) {
@@ -173,26 +201,6 @@ bool Output::Open(std::string* error) {
   }
   *error = Message("cannot create a file in " + directory, errno);
   return false;
-}
-
-bool Output::Commit(std::string* error) {
-  const int fd = fd_;
-  fd_ = -1;
-  if (CloseDescriptor(fd) != 0) {
-    *error = Message(name_, errno);
-    Discard();
-    return false;
-  }
-  if (direct_) return true;
-  std::error_code ec;
-  std::filesystem::rename(temporary_, target_, ec);
-  if (ec) {
-    *error = name_ + ": " + ec.message();
-    Discard();
-    return false;
-  }
-  temporary_.clear();
-  return true;
 }
 
 void OpenStandardDescriptors() {}
@@ -345,30 +353,6 @@ bool Output::Open(std::string* error) {
       return false;
     }
   }
-  return true;
-}
-
-bool Output::Commit(std::string* error) {
-  if (!direct_ && ::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    *error = Message(name_, errno);
-    Discard();
-    return false;
-  }
-  const int fd = fd_;
-  fd_ = -1;
-  if (CloseDescriptor(fd) != 0) {
-    *error = Message(name_, errno);
-    Discard();
-    return false;
-  }
-  if (direct_) return true;
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    *error = Message(name_, errno);
-    Discard();
-    return false;
-  }
-  ForgetTemporary();
-  temporary_.clear();
   return true;
 }
 

@@ -192,17 +192,8 @@ namespace {
 // from the end, as FindLineEnd looks from the start: lines are short, so
 // it is usually found in the last word.
 const char* FindLastLineEnd(const char* begin, const char* end) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
   const char* p = end;
-  while (p - begin >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p - 8, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
-    p -= 8;
-  }
+  while (p - begin >= 8 && !HoldsLineEnd(p - 8)) p -= 8;
   while (p != begin) {
     --p;
     if (*p == '\n' || *p == '\r') return p;
@@ -321,13 +312,46 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     totals->prologue.clear();
   }
 
-  // Threads, when more than one is asked for and they can be had; without
-  // them (a process limit), this thread does it all.
+  // The first block on this thread: an input of one block (a point typed
+  // or piped, a short file) is converted without starting a thread, and
+  // the threads start only when there is more.
+  BlockConverter block_converter;
+  BlockResult result;
+  long line = 1;
+  Block block;
+  block.text.swap(first.text);
+  block.long_lines.swap(first.long_lines);
+  // Converts and writes `block` and the blocks after it on this thread, to
+  // the end of the input (1), until a read fails (0), or, unless
+  // `to_the_end`, until the next block has been read (-1).
+  const auto convert_here = [&](bool to_the_end) {
+    while (true) {
+      if (!block.text.empty()) {
+        Clear(&result);
+        block_converter.Run(layout, converter, block.text.view(), line, &result,
+                            LongLinesOf(block, max_line));
+        WriteResult(result, layout.source, out, err, totals);
+        line += static_cast<long>(result.lines);
+      }
+      if (reader.done() || out->failed()) return 1;
+      if (!reader.Next(&block)) {
+        read_failed();
+        return 0;
+      }
+      if (!to_the_end && !block.text.empty()) return -1;
+    }
+  };
+  const int here = convert_here(jobs <= 1);
+  if (here >= 0) return here == 1;
+
+  // Threads for the rest, when more than one is asked for and they can be
+  // had; without them (a process limit), this thread does it all.  The
+  // header line was in the first block, so the blocks after it are
+  // converted without one.
   Layout later_layout = layout;
   later_layout.header_line = 0;
   struct Slot {
     Block input;
-    bool first_block = false;
     BlockResult result;
     bool done = false;
   };
@@ -364,7 +388,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         Slot& slot = slots[taken % slot_count];
         ++taken;
         mutex.unlock();
-        block_converter.Run(slot.first_block ? layout : later_layout, converter,
+        block_converter.Run(later_layout, converter,
                             slot.input.text.view(), 1, &slot.result,
                             LongLinesOf(slot.input, max_line));
         mutex.lock();
@@ -378,7 +402,7 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
   };
   const auto writer = [&] {
     try {
-      long lines_before = 0;
+      long lines_before = line - 1;
       mutex.lock();
       while (true) {
         while (!(written < produced && slots[written % slot_count].done) &&
@@ -424,32 +448,9 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
     }
   }
 
-  if (threads.empty()) {
-    BlockConverter block_converter;
-    BlockResult result;
-    long line = 1;
-    Block block;
-    block.text.swap(first.text);
-    block.long_lines.swap(first.long_lines);
-    while (true) {
-      if (!block.text.empty()) {
-        Clear(&result);
-        block_converter.Run(layout, converter, block.text.view(), line, &result,
-                            LongLinesOf(block, max_line));
-        WriteResult(result, layout.source, out, err, totals);
-        line += static_cast<long>(result.lines);
-      }
-      if (reader.done() || out->failed()) break;
-      if (!reader.Next(&block)) return read_failed();
-    }
-    return true;
-  }
+  if (threads.empty()) return convert_here(true) == 1;
 
   bool ok = true;
-  bool first_block = true;
-  Block block;
-  block.text.swap(first.text);
-  block.long_lines.swap(first.long_lines);
   try {
     while (true) {
       if (!block.text.empty()) {
@@ -462,8 +463,6 @@ bool RunInput(Source* source, const LayoutRequest& request, Layout layout,
         Slot& slot = slots[produced % slot_count];
         slot.input.text.swap(block.text);
         slot.input.long_lines.swap(block.long_lines);
-        slot.first_block = first_block;
-        first_block = false;
         Clear(&slot.result);
         mutex.lock();
         ++produced;

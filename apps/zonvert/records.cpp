@@ -6,13 +6,16 @@
 #include <cstring>
 
 #include "text.h"
+#include "writer.h"
 
 namespace zonvert_cli {
 namespace {
 
-constexpr std::size_t kMissing = static_cast<std::size_t>(-1);
-
-enum LineKind { kPass = 0, kHeader = 1, kPoint = 2, kBad = 3 };
+constexpr std::size_t kMissing = kMissingField;
+constexpr int kPass = RecordLine::kPass;
+constexpr int kHeader = RecordLine::kHeader;
+constexpr int kPoint = RecordLine::kPoint;
+constexpr int kBad = RecordLine::kBad;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -24,12 +27,13 @@ bool IsPassThrough(std::string_view line) {
   return true;
 }
 
+}  // namespace
+
 // Fields of a line: trimmed byte ranges.  Blank-separated fields are runs
 // of other bytes (a quoted field may hold blanks); other delimiters split
 // outside quotes.
 void SplitFields(std::string_view line, char delimiter, std::vector<std::size_t>* begins,
-                 std::vector<std::size_t>* ends,
-                 std::size_t wanted = static_cast<std::size_t>(-1)) {
+                 std::vector<std::size_t>* ends, std::size_t wanted) {
   begins->clear();
   ends->clear();
   const std::size_t n = line.size();
@@ -97,6 +101,8 @@ std::string_view FieldValue(std::string_view raw, std::string* scratch) {
   }
   return raw;
 }
+
+namespace {
 
 // ASCII letters and the capitals of UTF-8 Latin-1 (Ä, É, Ñ, ...) in lower case.
 std::string Lower(std::string_view text) {
@@ -410,20 +416,9 @@ bool ParseOrder(std::string_view text, Order* order) {
 }
 
 const char* FindLineEnd(const char* begin, const char* end) {
-  // Eight bytes at a time: a byte of the word equals CR or LF when the word
-  // XOR that byte repeated has a zero byte, which (x - 0x01..) & ~x & 0x80..
-  // shows (exactly, as a whole; the byte is then found one by one).
-  constexpr std::uint64_t kOnes = 0x0101010101010101u;
-  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  // Eight bytes at a time.
   const char* p = begin;
-  while (end - p >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    const std::uint64_t lf = word ^ (kOnes * '\n');
-    const std::uint64_t cr = word ^ (kOnes * '\r');
-    if ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) break;
-    p += 8;
-  }
+  while (end - p >= 8 && !HoldsLineEnd(p)) p += 8;
   for (; p != end; ++p) {
     if (*p == '\n' || *p == '\r') return p;
   }
@@ -1246,71 +1241,16 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   return true;
 }
 
-std::string FeatureCollectionStart(std::string_view crs) {
-  std::string start = "{\"type\":\"FeatureCollection\",";
-  if (!crs.empty()) {
-    start += "\"crs\":{\"type\":\"name\",\"properties\":{\"name\":";
-    AppendJsonString(crs, &start);
-    start += "}},";
-  }
-  start += "\"features\":[";
-  return start;
-}
-
-void AppendJsonString(std::string_view text, std::string* out) {
-  static const char kHex[] = "0123456789abcdef";
-  out->push_back('"');
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out->push_back('\\');
-      out->push_back(static_cast<char>(c));
-      ++i;
-    } else if (c < 0x20 || c == 0x7f) {
-      out->append("\\u00");
-      out->push_back(kHex[c >> 4]);
-      out->push_back(kHex[c & 15]);
-      ++i;
-    } else if (c < 0x80) {
-      out->push_back(static_cast<char>(c));
-      ++i;
-    } else {
-      // Quote() keeps exactly the valid UTF-8 sequences; use it to judge one.
-      const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-      const std::string_view sequence = text.substr(i, length);
-      const std::string quoted = Quote(sequence, 8);
-      if (sequence.size() == length && quoted.size() == length + 2) {
-        out->append(sequence);
-        i += length;
-      } else {
-        out->append("\xEF\xBF\xBD");
-        ++i;
-      }
-    }
-  }
-  out->push_back('"');
-}
-
 namespace {
 
 // Lines read, converted and written at a time: their points, records and
 // output stay in the cache between the three steps.
 constexpr std::size_t kChunkLines = 2048;
 
-// Copies n bytes of the input at `from` to `to` and returns the end.  Short
-// pieces are copied sixteen bytes at a time when the input has them (the
-// output has room): a call to memcpy costs more than the bytes.
-inline char* CopyPiece(char* to, const char* from, std::size_t n, const char* input_end) {
-  if (n <= 16 && input_end - from >= 16) {
-    std::memcpy(to, from, 16);
-  } else {
-    std::memcpy(to, from, n);
-  }
-  return to + n;
-}
-
 }  // namespace
+
+BlockConverter::BlockConverter() = default;
+BlockConverter::~BlockConverter() = default;
 
 void Renumber(BlockResult* result, long offset) {
   for (long& line : result->outside_lines) line += offset;
@@ -1567,9 +1507,11 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
                          long first_line, BlockResult* result, const LongLines& long_lines) {
   long_lines_ = long_lines;
   next_long_ = 0;
-  if (layout.format == OutputFormat::kText) {
-    result->output.reserve(result->output.size() + text.size() + text.size() / 2 + 256);
+  if (writer_ == nullptr || writer_format_ != layout.format) {
+    writer_ = MakeRecordWriter(layout.format);
+    writer_format_ = layout.format;
   }
+  writer_->Reserve(text.size(), &result->output);
   // Most files have no CR at all, and most lines need not know.
   CrState cr;
   std::size_t pos = 0;
@@ -1577,7 +1519,22 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   while (pos < text.size()) {
     pos = ReadLines(layout, text, pos, number, &cr);
     ConvertPoints(layout, converter);
-    WriteLines(layout, converter, text, number, result);
+    RecordChunk chunk;
+    chunk.layout = &layout;
+    chunk.converter = &converter;
+    chunk.text = text;
+    chunk.first_number = number;
+    chunk.lines = &lines_;
+    chunk.a = a_.data();
+    chunk.b = b_.data();
+    chunk.status = status_.data();
+    chunk.outside = outside_.data();
+    chunk.convergence = convergence_.data();
+    chunk.scale = scale_.data();
+    chunk.elevation_factor = elevation_.data();
+    chunk.combined_factor = combined_.data();
+    chunk.reasons = &reasons_;
+    writer_->Write(chunk, result);
     number += static_cast<long>(lines_.size());
     result->lines += lines_.size();
   }
@@ -1605,235 +1562,6 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
     batch.combined_factor = combined_.data();
   }
   if (n > 0) converter.Convert(&batch);
-}
-
-void BlockConverter::NoteOutside(long number, BlockResult* result) {
-  if (result->outside++ < kOutsideLinesKept) result->outside_lines.push_back(number);
-}
-
-void BlockConverter::AppendError(const Layout& layout, const Converter& converter, const Line& line,
-                                 long number, BlockResult* result) const {
-  ++result->bad;
-  result->errors.append(layout.source);
-  result->errors.push_back(':');
-  result->number_at.push_back(result->errors.size());
-  result->errors.append(std::to_string(number));
-  result->errors.append(": ");
-  if (line.kind == kBad) {
-    result->errors.append(reasons_[line.point]);
-  } else {
-    result->errors.append(converter.StatusText(status_[line.point]));
-  }
-  result->errors.push_back('\n');
-}
-
-char* BlockConverter::WriteCoordinate(const Layout& layout, char* out, double value,
-                                      bool north) const {
-  // JSON numbers have a decimal point whatever the text output uses.
-  const bool dc = layout.decimal_comma && layout.format != OutputFormat::kGeoJson;
-  if (!layout.out.geographic) return FormatFixed(out, value, layout.decimals, dc);
-  if (layout.out.angles == AngleStyle::kSeconds) {
-    return FormatFixed(out, value * 3600.0, layout.decimals, dc);
-  }
-  if (layout.out.angles == AngleStyle::kDms && layout.format != OutputFormat::kGeoJson) {
-    const bool quote_dms = layout.delimiter != ' ';
-    char* p = out;
-    if (quote_dms) *p++ = '"';
-    char* start = p;
-    p = FormatDms(p, value, north ? Axis::kLatitude : Axis::kLongitude, layout.decimals);
-    if (quote_dms) {
-      // The seconds mark doubled inside the quotes.
-      char* mark = std::find(start, p, '"');
-      if (mark != p) {
-        std::memmove(mark + 1, mark, static_cast<std::size_t>(p - mark));
-        ++p;
-      }
-      *p++ = '"';
-    }
-    return p;
-  }
-  return FormatFixed(out, value, layout.decimals, dc);
-}
-
-void BlockConverter::WriteLines(const Layout& layout, const Converter& converter,
-                                std::string_view text, long first_number, BlockResult* result) {
-  if (layout.format == OutputFormat::kGeoJson) {
-    WriteFeatures(layout, converter, text, first_number, result);
-    return;
-  }
-  // Text: every line in its place, the two fields replaced and everything
-  // else as read.  Written here, then added to the output at once.
-  const char delimiter = layout.delimiter;
-  const bool dc = layout.decimal_comma;
-  const int factor_columns = !layout.factors ? 0 : layout.elevation_factors ? 4 : 2;
-  // Room a line needs beyond its own bytes: two coordinates, two marks of
-  // missing fields, the factors, the header, and what CopyPiece writes past
-  // the end of a piece.
-  const std::size_t extra = 2 * (kMaxFixedWidth + kMaxDmsWidth + 4) + 4 +
-                            static_cast<std::size_t>(factor_columns) * (kMaxFixedWidth + 1) +
-                            layout.header_out.size() + 64;
-  const char* const data = text.data();
-  const char* const text_end = data + text.size();
-  std::string& out = result->output;
-  if (!staging_) {
-    staging_size_ = std::size_t{1} << 16;
-    staging_.reset(new char[staging_size_]);
-  }
-  char* w = staging_.get();
-  char* limit = w + staging_size_;
-
-  long number = first_number;
-  for (const Line& line : lines_) {
-    const long this_number = number++;
-    const std::size_t room = line.end - line.begin + extra;
-    if (static_cast<std::size_t>(limit - w) < room) {
-      out.append(staging_.get(), static_cast<std::size_t>(w - staging_.get()));
-      if (staging_size_ < room) {
-        staging_size_ = room;
-        staging_.reset(new char[staging_size_]);
-      }
-      w = staging_.get();
-      limit = w + staging_size_;
-    }
-    const char* const begin = data + line.begin;
-    if (line.kind == kPass) {
-      w = CopyPiece(w, begin, line.end - line.begin, text_end);
-      continue;
-    }
-    if (line.kind == kHeader) {
-      std::memcpy(w, layout.header_out.data(), layout.header_out.size());
-      w += layout.header_out.size();
-      w = CopyPiece(w, data + line.content_end, line.end - line.content_end, text_end);
-      continue;
-    }
-    const bool ok = line.kind == kPoint && status_[line.point] == 0;
-    if (!ok) AppendError(layout, converter, line, this_number, result);
-    if (ok && outside_[line.point] != 0) NoteOutside(this_number, result);
-    const std::size_t p = line.point;
-    double north = 0.0, east = 0.0;
-    if (ok) {
-      north = layout.out.geographic ? a_[p] : b_[p];
-      east = layout.out.geographic ? b_[p] : a_[p];
-    }
-    struct Spot {
-      std::size_t begin, end;
-      int k;
-    } spots[2] = {{line.a_begin, line.a_end, 0}, {line.b_begin, line.b_end, 1}};
-    if (spots[1].begin < spots[0].begin) std::swap(spots[0], spots[1]);
-    std::size_t cursor = 0;
-    int missing = 0;
-    for (const Spot& spot : spots) {
-      if (spot.begin == kMissing) {
-        ++missing;
-        continue;
-      }
-      w = CopyPiece(w, begin + cursor, spot.begin - cursor, text_end);
-      if (ok) {
-        const bool north_here = (spot.k == 0) == layout.north_first_out;
-        w = WriteCoordinate(layout, w, north_here ? north : east, north_here);
-      } else {
-        *w++ = '*';
-      }
-      cursor = spot.end;
-    }
-    if (missing == 0 && factor_columns == 0) {
-      // The rest of the line and its end, as read.
-      w = CopyPiece(w, begin + cursor, line.end - line.begin - cursor, text_end);
-      continue;
-    }
-    w = CopyPiece(w, begin + cursor, line.content_end - line.begin - cursor, text_end);
-    for (int k = 0; k < missing; ++k) {
-      *w++ = delimiter;
-      *w++ = '*';
-    }
-    if (factor_columns > 0) {
-      const double values[] = {ok ? convergence_[p] : NAN, ok ? scale_[p] : NAN,
-                               ok ? elevation_[p] : NAN, ok ? combined_[p] : NAN};
-      const int decimals[] = {8, 10, 10, 10};
-      for (int k = 0; k < factor_columns; ++k) {
-        *w++ = delimiter;
-        if (std::isfinite(values[k])) {
-          w = FormatFixed(w, values[k], decimals[k], dc);
-        } else {
-          *w++ = '*';
-        }
-      }
-    }
-    w = CopyPiece(w, data + line.content_end, line.end - line.content_end, text_end);
-  }
-  out.append(staging_.get(), static_cast<std::size_t>(w - staging_.get()));
-}
-
-void BlockConverter::WriteFeatures(const Layout& layout, const Converter& converter,
-                                   std::string_view text, long first_number, BlockResult* result) {
-  std::string& out = result->output;
-  const char delimiter = layout.delimiter;
-  char number_text[kMaxFixedWidth + kMaxDmsWidth + 4];
-  const auto coordinate = [&](double value, bool north) {
-    const char* end = WriteCoordinate(layout, number_text, value, north);
-    return std::string_view(number_text, static_cast<std::size_t>(end - number_text));
-  };
-  long number = first_number;
-  for (const Line& line : lines_) {
-    const long this_number = number++;
-    if (line.kind == kPass || line.kind == kHeader) continue;
-    const std::string_view content = text.substr(line.begin, line.content_end - line.begin);
-    const bool ok = line.kind == kPoint && status_[line.point] == 0;
-    if (!ok) {
-      AppendError(layout, converter, line, this_number, result);
-      continue;
-    }
-    if (outside_[line.point] != 0) NoteOutside(this_number, result);
-    const std::size_t p = line.point;
-    const double north = layout.out.geographic ? a_[p] : b_[p];
-    const double east = layout.out.geographic ? b_[p] : a_[p];
-    out.append(",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[");
-    out.append(coordinate(east, false));
-    out.push_back(',');
-    out.append(coordinate(north, true));
-    out.append("]},\"properties\":{");
-    SplitFields(content, delimiter, &field_begin_, &field_end_);
-    bool comma = false;
-    for (std::size_t f = 0; f < field_begin_.size(); ++f) {
-      if (f == layout.field_a || f == layout.field_b) continue;
-      if (comma) out.push_back(',');
-      comma = true;
-      if (f < layout.names.size() && !layout.names[f].empty()) {
-        AppendJsonString(layout.names[f], &out);
-      } else {
-        AppendJsonString("field" + std::to_string(f + 1), &out);
-      }
-      out.push_back(':');
-      const std::string_view raw = content.substr(field_begin_[f], field_end_[f] - field_begin_[f]);
-      const bool was_quoted = !raw.empty() && raw.front() == '"';
-      const std::string_view value = FieldValue(raw, &unquoted_);
-      if (!was_quoted && IsNumberAsWritten(value)) {
-        out.append(value);
-      } else {
-        AppendJsonString(value, &out);
-      }
-    }
-    if (layout.factors) {
-      const char* names[] = {"convergence", "scale_factor", "elevation_factor", "combined_factor"};
-      const double values[] = {convergence_[p], scale_[p], elevation_[p], combined_[p]};
-      const int decimals[] = {8, 10, 10, 10};
-      for (int k = 0; k < (layout.elevation_factors ? 4 : 2); ++k) {
-        if (comma) out.push_back(',');
-        comma = true;
-        out.push_back('"');
-        out.append(names[k]);
-        out.append("\":");
-        if (std::isfinite(values[k])) {
-          const char* end = FormatFixed(number_text, values[k], decimals[k], false);
-          out.append(number_text, static_cast<std::size_t>(end - number_text));
-        } else {
-          out.append("null");
-        }
-      }
-    }
-    out.append("}}");
-    ++result->features;
-  }
 }
 
 }  // namespace zonvert_cli

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -75,6 +77,20 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
 // come (a pipe that has written one line).  The input's next lines are
 // needed, unless it has ended.
 bool NeedsMoreLines(std::string_view text);
+
+// Whether the eight bytes at `eight` hold a CR or an LF.
+inline bool HoldsLineEnd(const char* eight) {
+  // A byte of the word equals CR or LF when the word XOR that byte
+  // repeated has a zero byte, which (x - 0x01..) & ~x & 0x80.. shows
+  // (exactly, as a whole; the byte is then found one by one).
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  std::uint64_t word;
+  std::memcpy(&word, eight, 8);
+  const std::uint64_t lf = word ^ (kOnes * '\n');
+  const std::uint64_t cr = word ^ (kOnes * '\r');
+  return ((((lf - kOnes) & ~lf) | ((cr - kOnes) & ~cr)) & kHighs) != 0;
+}
 
 // The first CR or LF in [begin, end), or end.  Each byte is looked at
 // once, eight at a time.
@@ -153,20 +169,50 @@ struct LongLines {
 // lines' numbers in the input.
 void Renumber(BlockResult* result, long offset);
 
+// One line of a block as read: where it is, where its coordinate fields
+// are, and what it is.
+struct RecordLine {
+  enum Kind : int {
+    kPass = 0,    // blank or a comment: written as read
+    kHeader = 1,  // the header: written with the converted names
+    kPoint = 2,   // a point: `point` indexes the converted values
+    kBad = 3,     // not a point: `point` indexes the reasons
+  };
+  std::size_t begin, content_end, end;         // in the block
+  std::size_t a_begin, a_end, b_begin, b_end;  // coordinate fields from begin (kMissingField: none)
+  int kind;
+  std::size_t point;  // index of the point or of the reason
+};
+
+// A coordinate field a line lacks.
+inline constexpr std::size_t kMissingField = static_cast<std::size_t>(-1);
+
+// Fields of a line: trimmed byte ranges, at most `wanted`.  Blank-separated
+// fields are runs of other bytes (a quoted field may hold blanks); other
+// delimiters split outside quotes.
+void SplitFields(std::string_view line, char delimiter, std::vector<std::size_t>* begins,
+                 std::vector<std::size_t>* ends,
+                 std::size_t wanted = static_cast<std::size_t>(-1));
+
+// The value of a field: its text, or the text inside its quotes (a
+// doubled quote read as one, in *scratch).
+std::string_view FieldValue(std::string_view raw, std::string* scratch);
+
+class RecordWriter;
+
 // Converts a block of whole lines, the first of them line `first_line`
 // (from 1) of its input.  Keeps its arrays between blocks: one per thread.
 class BlockConverter {
  public:
+  BlockConverter();
+  ~BlockConverter();
+  BlockConverter(const BlockConverter&) = delete;
+  BlockConverter& operator=(const BlockConverter&) = delete;
   void Run(const Layout& layout, const Converter& converter, std::string_view text,
            long first_line, BlockResult* result, const LongLines& long_lines = {});
 
  private:
-  struct Line {
-    std::size_t begin, content_end, end;
-    std::size_t a_begin, a_end, b_begin, b_end;  // coordinate fields (end 0: missing)
-    int kind;                                    // see records.cpp
-    std::size_t point;                           // index of the point or of the reason
-  };
+  using Line = RecordLine;
   // Whether the block holds a CR from the line where that was first needed.
   struct CrState {
     bool known = false;
@@ -179,18 +225,6 @@ class BlockConverter {
   // Reads one line the general way: split into fields, each field read.
   void ReadLine(const Layout& layout, std::string_view content, std::size_t wanted, Line* line);
   void ConvertPoints(const Layout& layout, const Converter& converter);
-  // Writes the chunk's lines, as text or as GeoJSON features.
-  void WriteLines(const Layout& layout, const Converter& converter, std::string_view text,
-                  long first_number, BlockResult* result);
-  void WriteFeatures(const Layout& layout, const Converter& converter, std::string_view text,
-                     long first_number, BlockResult* result);
-  static void NoteOutside(long number, BlockResult* result);
-  void AppendError(const Layout& layout, const Converter& converter, const Line& line,
-                   long number, BlockResult* result) const;
-  // Writes a converted coordinate at `out` (room for kMaxFixedWidth +
-  // kMaxDmsWidth + 4) and returns the end.
-  char* WriteCoordinate(const Layout& layout, char* out, double value, bool north) const;
-
   LongLines long_lines_;
   std::size_t next_long_ = 0;  // the first of long_lines_ not yet read
   std::vector<Line> lines_;
@@ -200,20 +234,10 @@ class BlockConverter {
   std::vector<std::string> reasons_;
   std::vector<std::size_t> field_begin_, field_end_;
   std::string unquoted_;
-  // The text output of a chunk, written in place before it goes to the
-  // result: no bounds check or fill per byte.
-  std::unique_ptr<char[]> staging_;
-  std::size_t staging_size_ = 0;
+  // Writes the converted lines in the layout's format (made for the first
+  // block, again when a block's format differs).
+  std::unique_ptr<RecordWriter> writer_;
+  OutputFormat writer_format_ = OutputFormat::kText;
 };
-
-// The start of the GeoJSON FeatureCollection, up to its list of features;
-// `crs` (an URN such as "urn:ogc:def:crs:EPSG::2229", or "" for longitude
-// and latitude as RFC 7946 has them) names the coordinate reference system
-// in a "crs" member.
-std::string FeatureCollectionStart(std::string_view crs);
-
-// `text` as a JSON string, quotes included; bytes that are not UTF-8 become
-// U+FFFD.
-void AppendJsonString(std::string_view text, std::string* out);
 
 }  // namespace zonvert_cli

@@ -8,6 +8,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <structmember.h>  // PyMemberDef, T_PYSSIZET
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>  // madvise
@@ -422,6 +423,29 @@ FlagArray CheckArea(const zv_zone* zone, const Array& lat, const Array& lon, dou
   return flags;
 }
 
+// What a zone is (zv_zone_describe) as a dict; grid_unit and
+// metres_per_unit tell the unit its grid coordinates are in.
+py::dict Describe(const zv_zone* zone) {
+  zv_zone_info info;
+  zv_zone_describe(zone, &info);
+  py::dict d;
+  d["code"] = info.code;
+  d["family"] = info.family;
+  d["key"] = info.key;
+  d["name"] = info.name;
+  d["datum"] = info.datum;
+  d["unit"] = info.unit;
+  d["named_unit"] = info.named_unit;
+  d["grid_unit"] = info.grid_unit;
+  d["metres_per_unit"] = info.metres_per_unit;
+  d["south"] = info.south != 0;
+  d["central_meridian"] = info.central_meridian;
+  d["semi_major_axis"] = info.semi_major_axis;
+  d["eccentricity_squared"] = info.eccentricity_squared;
+  d["method"] = info.method == ZV_METHOD_EXACT ? "exact" : "legacy";
+  return d;
+}
+
 class Zone {
  public:
   Zone(std::shared_ptr<Context> context, const std::string& name, const py::dict& options)
@@ -434,6 +458,8 @@ class Zone {
   Zone(const Zone&) = delete;
   Zone& operator=(const Zone&) = delete;
   ~Zone() { zv_zone_close(handle_); }
+
+  const zv_zone* get() const { return handle_; }
 
   py::tuple toGrid(const Array& lat, const Array& lon, bool wantStatus, const py::object& out,
                    int threads) const {
@@ -497,24 +523,7 @@ class Zone {
     return CheckArea(handle_, lat, lon, margin);
   }
 
-  py::dict describe() const {
-    zv_zone_info info;
-    zv_zone_describe(handle_, &info);
-    py::dict d;
-    d["code"] = info.code;
-    d["family"] = info.family;
-    d["key"] = info.key;
-    d["name"] = info.name;
-    d["datum"] = info.datum;
-    d["unit"] = info.unit;
-    d["named_unit"] = info.named_unit;
-    d["south"] = info.south != 0;
-    d["central_meridian"] = info.central_meridian;
-    d["semi_major_axis"] = info.semi_major_axis;
-    d["eccentricity_squared"] = info.eccentricity_squared;
-    d["method"] = info.method == ZV_METHOD_EXACT ? "exact" : "legacy";
-    return d;
-  }
+  py::dict describe() const { return Describe(handle_); }
 
   // The zone as WKT2:2019 or PROJJSON text; "" when it has none.
   std::string wkt(int format) const {
@@ -613,8 +622,15 @@ class Transformer {
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
 
-  // True when side (ZV_SOURCE, ZV_TARGET) is geographic (no zone).
-  bool geographic(int side) const { return zv_transformer_zone(handle_, side) == nullptr; }
+  const zv_transformer* get() const { return handle_; }
+
+  // The zone of side ZV_SOURCE or ZV_TARGET as describe() gives it, or
+  // None for a geographic side.
+  py::object side(int side) const {
+    if (side != ZV_SOURCE && side != ZV_TARGET) throw std::invalid_argument("no such side");
+    const zv_zone* zone = zv_transformer_zone(handle_, side);
+    return zone == nullptr ? py::object(py::none()) : py::object(Describe(zone));
+  }
 
   // The candidate operations of the datum step, most preferred first.
   py::list candidates() const {
@@ -631,6 +647,304 @@ class Transformer {
   std::shared_ptr<Context> context_;
   zv_transformer* handle_ = nullptr;
 };
+
+// FastCall: one conversion method of one opened zone or transformer (to_grid,
+// to_geo, transform) as a callable that converts plain points without the
+// Python half: two floats (or ints), or two float64 numpy arrays of one
+// shape, C-contiguous and aligned, of at most kFastPoints points, with no
+// keywords.  It returns what the Python half returns for them, floats or
+// new arrays, when every point converts and lies within the area of use
+// widened by ZV_AREA_MARGIN_DEG; any other call, and any call where a point
+// fails or lies outside (which warn or raise), goes to `slow`, the Python
+// method, with the same arguments.  The GIL is kept: the few points take
+// less time than releasing it.
+enum class FastKind { kToGrid = 0, kToGeo = 1, kTransform = 2 };
+
+constexpr size_t kFastPoints = 128;
+
+struct FastCall {
+  PyObject_HEAD
+  vectorcallfunc vectorcall;
+  FastKind kind;
+  const zv_zone* zone;                // kToGrid, kToGeo
+  const zv_transformer* transformer;  // kTransform
+  bool swapIn;   // the caller's two inputs in the other order than the engine's
+  bool swapOut;  // the caller's two outputs likewise
+  PyObject* owner;  // the native Zone or Transformer that holds zone or transformer
+  PyObject* slow;      // the Python method for every other call
+  PyObject* qualname;  // "Zone.to_grid", for repr
+  PyObject* name;      // "to_grid"
+};
+
+// n points in the engine's order into oa, ob; false when a point fails or
+// lies outside the area of use (the slow path then reports it).
+bool FastConvert(const FastCall* f, size_t n, const double* a, const double* b, double* oa,
+                 double* ob) {
+  int status[kFastPoints];
+  int outside[kFastPoints];
+  switch (f->kind) {
+    case FastKind::kToGrid:
+      zv_to_grid(f->zone, n, a, b, oa, ob, status);
+      zv_check_area(f->zone, n, a, b, ZV_AREA_MARGIN_DEG, outside);
+      break;
+    case FastKind::kToGeo:
+      zv_to_geo(f->zone, n, a, b, oa, ob, status);
+      zv_check_area(f->zone, n, oa, ob, ZV_AREA_MARGIN_DEG, outside);
+      break;
+    case FastKind::kTransform:
+      zv_transform_checked(f->transformer, n, a, b, oa, ob, status, ZV_AREA_MARGIN_DEG, outside);
+      break;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (status[i] != ZV_OK || outside[i] != 0) return false;
+  }
+  return true;
+}
+
+// A Python float or int as a double; false for anything else (and for an
+// int too large for a double).
+bool PlainNumber(PyObject* x, double* value) {
+  if (PyFloat_Check(x)) {
+    *value = PyFloat_AS_DOUBLE(x);
+    return true;
+  }
+  if (PyLong_CheckExact(x)) {
+    *value = PyLong_AsDouble(x);
+    if (*value == -1.0 && PyErr_Occurred()) {
+      PyErr_Clear();
+      return false;
+    }
+    return true;
+  }
+  return false;
+}
+
+PyObject* FastScalars(const FastCall* f, double first, double second) {
+  double a = f->swapIn ? second : first;
+  double b = f->swapIn ? first : second;
+  double oa = 0.0, ob = 0.0;
+  if (!FastConvert(f, 1, &a, &b, &oa, &ob)) return nullptr;
+  if (f->swapOut) std::swap(oa, ob);
+  PyObject* x = PyFloat_FromDouble(oa);
+  PyObject* y = x != nullptr ? PyFloat_FromDouble(ob) : nullptr;
+  PyObject* pair = y != nullptr ? PyTuple_New(2) : nullptr;
+  if (pair == nullptr) {
+    Py_XDECREF(x);
+    Py_XDECREF(y);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(pair, 0, x);
+  PyTuple_SET_ITEM(pair, 1, y);
+  return pair;
+}
+
+// A numpy array the fast path takes: exactly an ndarray of native float64,
+// C-contiguous and aligned, of 1 to kFastPoints points in 1 or more
+// dimensions.
+bool PlainArray(PyObject* x, const py::detail::npy_api& api) {
+  if (Py_TYPE(x) != api.PyArray_Type_) return false;
+  const auto* array = py::detail::array_proxy(x);
+  const auto* descr = py::detail::array_descriptor_proxy(array->descr);
+  constexpr int kFlags = py::detail::npy_api::NPY_ARRAY_C_CONTIGUOUS_ |
+                         py::detail::npy_api::NPY_ARRAY_ALIGNED_;
+  return descr->type_num == py::detail::npy_api::NPY_DOUBLE_ && descr->byteorder == '=' &&
+         (array->flags & kFlags) == kFlags && array->nd >= 1;
+}
+
+PyObject* FastArrays(const FastCall* f, PyObject* first, PyObject* second) {
+  // Only a call that holds numpy arrays needs numpy's interface: a name
+  // check first keeps it from being loaded for anything else.
+  if (std::strcmp(Py_TYPE(first)->tp_name, "numpy.ndarray") != 0) return nullptr;
+  const auto& api = py::detail::npy_api::get();
+  if (!PlainArray(first, api) || !PlainArray(second, api)) return nullptr;
+  const auto* pa = py::detail::array_proxy(first);
+  const auto* pb = py::detail::array_proxy(second);
+  if (pa->nd != pb->nd || !std::equal(pa->dimensions, pa->dimensions + pa->nd, pb->dimensions)) {
+    return nullptr;
+  }
+  size_t n = 1;
+  for (int i = 0; i < pa->nd; ++i) n *= static_cast<size_t>(pa->dimensions[i]);
+  if (n == 0 || n > kFastPoints) return nullptr;
+  PyObject* outs[2] = {nullptr, nullptr};
+  for (PyObject*& out : outs) {
+    out = api.PyArray_NewFromDescr_(api.PyArray_Type_,
+                                    api.PyArray_DescrFromType_(py::detail::npy_api::NPY_DOUBLE_),
+                                    pa->nd, pa->dimensions, nullptr, nullptr, 0, nullptr);
+    if (out == nullptr) {
+      Py_XDECREF(outs[0]);
+      return nullptr;
+    }
+  }
+  const auto* a = reinterpret_cast<const double*>(pa->data);
+  const auto* b = reinterpret_cast<const double*>(pb->data);
+  auto* oa = reinterpret_cast<double*>(py::detail::array_proxy(outs[0])->data);
+  auto* ob = reinterpret_cast<double*>(py::detail::array_proxy(outs[1])->data);
+  if (!FastConvert(f, n, f->swapIn ? b : a, f->swapIn ? a : b, oa, ob)) {
+    Py_DECREF(outs[0]);
+    Py_DECREF(outs[1]);
+    return nullptr;
+  }
+  if (f->swapOut) std::swap(outs[0], outs[1]);
+  PyObject* pair = PyTuple_New(2);
+  if (pair == nullptr) {
+    Py_DECREF(outs[0]);
+    Py_DECREF(outs[1]);
+    return nullptr;
+  }
+  PyTuple_SET_ITEM(pair, 0, outs[0]);
+  PyTuple_SET_ITEM(pair, 1, outs[1]);
+  return pair;
+}
+
+PyObject* FastCallVector(PyObject* self, PyObject* const* args, size_t nargsf,
+                         PyObject* kwnames) {
+  const auto* f = reinterpret_cast<const FastCall*>(self);
+  if (f->slow == nullptr) {
+    PyErr_SetString(PyExc_ReferenceError, "the zone or transformer of this method is gone");
+    return nullptr;
+  }
+  if (PyVectorcall_NARGS(nargsf) == 2 && (kwnames == nullptr || PyTuple_GET_SIZE(kwnames) == 0)) {
+    double first = 0.0, second = 0.0;
+    PyObject* result = nullptr;
+    if (PlainNumber(args[0], &first) && PlainNumber(args[1], &second)) {
+      result = FastScalars(f, first, second);
+    } else {
+      result = FastArrays(f, args[0], args[1]);
+    }
+    // NULL with an error set is an error (out of memory); NULL alone, the
+    // slow path's call.
+    if (result != nullptr || PyErr_Occurred() != nullptr) return result;
+  }
+  return PyObject_Vectorcall(f->slow, args, nargsf, kwnames);
+}
+
+int FastCallTraverse(PyObject* self, visitproc visit, void* arg) {
+  auto* f = reinterpret_cast<FastCall*>(self);
+  Py_VISIT(f->owner);
+  Py_VISIT(f->slow);
+  Py_VISIT(f->qualname);
+  Py_VISIT(f->name);
+  Py_VISIT(Py_TYPE(self));
+  return 0;
+}
+
+int FastCallClear(PyObject* self) {
+  auto* f = reinterpret_cast<FastCall*>(self);
+  // The engine object goes with the owner: nothing converts after this.
+  f->zone = nullptr;
+  f->transformer = nullptr;
+  Py_CLEAR(f->owner);
+  Py_CLEAR(f->slow);
+  Py_CLEAR(f->qualname);
+  Py_CLEAR(f->name);
+  return 0;
+}
+
+void FastCallDealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  PyObject_GC_UnTrack(self);
+  FastCallClear(self);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+PyObject* FastCallRepr(PyObject* self) {
+  const auto* f = reinterpret_cast<const FastCall*>(self);
+  if (f->qualname == nullptr) return PyUnicode_FromString("<zonvert method>");
+  return PyUnicode_FromFormat("<zonvert method %S>", f->qualname);
+}
+
+// __wrapped__ is the Python method, so that inspect.signature names the
+// parameters as that method does; __doc__ is its text.
+PyObject* FastCallWrapped(PyObject* self, void*) {
+  PyObject* slow = reinterpret_cast<FastCall*>(self)->slow;
+  if (slow == nullptr) Py_RETURN_NONE;
+  Py_INCREF(slow);
+  return slow;
+}
+
+PyObject* FastCallDoc(PyObject* self, void*) {
+  PyObject* slow = reinterpret_cast<FastCall*>(self)->slow;
+  if (slow == nullptr) Py_RETURN_NONE;
+  return PyObject_GetAttrString(slow, "__doc__");
+}
+
+PyObject* FastCallName(PyObject* self, void*) {
+  PyObject* name = reinterpret_cast<FastCall*>(self)->name;
+  if (name == nullptr) Py_RETURN_NONE;
+  Py_INCREF(name);
+  return name;
+}
+
+PyObject* FastCallQualname(PyObject* self, void*) {
+  PyObject* name = reinterpret_cast<FastCall*>(self)->qualname;
+  if (name == nullptr) Py_RETURN_NONE;
+  Py_INCREF(name);
+  return name;
+}
+
+PyGetSetDef kFastCallGetSet[] = {
+    {"__wrapped__", FastCallWrapped, nullptr, nullptr, nullptr},
+    {"__doc__", FastCallDoc, nullptr, nullptr, nullptr},
+    {"__name__", FastCallName, nullptr, nullptr, nullptr},
+    {"__qualname__", FastCallQualname, nullptr, nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMemberDef kFastCallMembers[] = {
+    {"__vectorcalloffset__", T_PYSSIZET, static_cast<Py_ssize_t>(offsetof(FastCall, vectorcall)),
+     READONLY, nullptr},
+    {nullptr, 0, 0, 0, nullptr},
+};
+
+PyType_Slot kFastCallSlots[] = {
+    {Py_tp_dealloc, reinterpret_cast<void*>(FastCallDealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(FastCallTraverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(FastCallClear)},
+    {Py_tp_call, reinterpret_cast<void*>(PyVectorcall_Call)},
+    {Py_tp_repr, reinterpret_cast<void*>(FastCallRepr)},
+    {Py_tp_getset, kFastCallGetSet},
+    {Py_tp_members, kFastCallMembers},
+    {0, nullptr},
+};
+
+PyType_Spec kFastCallSpec = {
+    "zonvert._zonvert.FastCall", sizeof(FastCall), 0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_HAVE_GC | Py_TPFLAGS_HAVE_VECTORCALL, kFastCallSlots};
+
+PyTypeObject* fastCallType = nullptr;  // set once, at the module's import
+
+// A FastCall of `kind` over owner (a native Zone, or a Transformer for
+// kTransform) that hands every other call to slow.
+py::object MakeFastCall(int kind, const py::object& owner, bool swapIn, bool swapOut,
+                        const py::object& slow, const std::string& qualname) {
+  if (kind < 0 || kind > 2) throw std::invalid_argument("no such fast call");
+  const auto fastKind = static_cast<FastKind>(kind);
+  const zv_zone* zone = nullptr;
+  const zv_transformer* transformer = nullptr;
+  if (fastKind == FastKind::kTransform) {
+    transformer = owner.cast<const Transformer&>().get();
+  } else {
+    zone = owner.cast<const Zone&>().get();
+  }
+  if (!PyCallable_Check(slow.ptr())) throw py::type_error("slow must be callable");
+  py::str qualText(qualname);
+  py::str nameText(qualname.substr(qualname.rfind('.') + 1));
+  auto* f = PyObject_GC_New(FastCall, fastCallType);
+  if (f == nullptr) throw py::error_already_set();
+  f->vectorcall = FastCallVector;
+  f->kind = fastKind;
+  f->zone = zone;
+  f->transformer = transformer;
+  f->swapIn = swapIn;
+  f->swapOut = swapOut;
+  f->owner = owner.inc_ref().ptr();
+  f->slow = slow.inc_ref().ptr();
+  f->qualname = qualText.inc_ref().ptr();
+  f->name = nameText.inc_ref().ptr();
+  PyObject_GC_Track(f);
+  return py::reinterpret_steal<py::object>(reinterpret_cast<PyObject*>(f));
+}
 
 py::tuple Shift(const std::shared_ptr<Context>& context, int direction, const Array& lat,
                 const Array& lon, bool wantStatus, const py::object& out, int threads) {
@@ -700,6 +1014,10 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("METRE") = ZV_METRE;
   m.attr("US_FOOT") = ZV_US_FOOT;
   m.attr("FOOT") = ZV_FOOT;
+  m.attr("ZONE_UNIT") = ZV_ZONE_UNIT;
+  m.attr("SOURCE") = ZV_SOURCE;
+  m.attr("TARGET") = ZV_TARGET;
+  m.attr("DEFINED_UNIT") = ZV_DEFINED_UNIT;
   m.attr("DEGREE") = ZV_DEGREE;
   m.attr("ARC_SECOND") = ZV_ARC_SECOND;
   m.attr("METHOD_LEGACY") = ZV_METHOD_LEGACY;
@@ -756,8 +1074,19 @@ PYBIND11_MODULE(_zonvert, m) {
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def_property_readonly("datum_step", &Transformer::datumStep)
-      .def("geographic", &Transformer::geographic, py::arg("side"))
+      .def("side", &Transformer::side, py::arg("side"))
       .def("candidates", &Transformer::candidates);
+
+  fastCallType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&kFastCallSpec));
+  if (fastCallType == nullptr) throw py::error_already_set();
+  m.add_object("FastCall", py::reinterpret_borrow<py::object>(
+                               reinterpret_cast<PyObject*>(fastCallType)));
+  m.attr("FAST_TO_GRID") = static_cast<int>(FastKind::kToGrid);
+  m.attr("FAST_TO_GEO") = static_cast<int>(FastKind::kToGeo);
+  m.attr("FAST_TRANSFORM") = static_cast<int>(FastKind::kTransform);
+  m.attr("FAST_POINTS") = kFastPoints;
+  m.def("fast_call", &MakeFastCall, py::arg("kind"), py::arg("owner"), py::arg("swap_in"),
+        py::arg("swap_out"), py::arg("slow"), py::arg("qualname"));
 
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),
         py::arg("want_status"), py::arg("out"), py::arg("threads"));

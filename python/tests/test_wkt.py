@@ -21,7 +21,7 @@ CALL_MERC_CENTRAL_MERIDIAN = -60.0
 # OFFSET degrees away, latitudes kept within LAT_LIMIT.
 OFFSET = 1.0
 LAT_LIMIT = 84.0
-UNIT_METRES = {"m": 1.0, "us-ft": 1200 / 3937, "ft": 0.3048}
+OPTION_UNITS = ("m", "us-ft", "ft")  # the units Zone's unit option names
 DIRECTIONS = {"e": "east", "w": "west", "n": "north", "s": "south"}
 
 
@@ -49,10 +49,11 @@ def zone_cases():
                          merc_central_meridian=CALL_MERC_CENTRAL_MERIDIAN)
             from_call = True
         expect = (lambda code: None if from_call or not code else int(code))
+        yield row, dict(extra), expect(row["epsg"])
         # A row in another unit than m, us-ft or ft (Clarke's link, ...)
-        # opens in metres from Python, and in metres it has no EPSG code.
-        own_unit = row["unit"] in UNIT_METRES
-        yield row, dict(extra), expect(row["epsg"]) if own_unit else None
+        # opens in it by default; in metres it has no EPSG code.
+        if row["unit"] not in OPTION_UNITS:
+            yield row, dict(extra, unit="m"), None
         for unit, column in (("us-ft", "epsg_us_ft"), ("ft", "epsg_ft")):
             if isinstance(row[column], str) and row[column] and unit != row["unit"]:
                 yield row, dict(extra, unit=unit), expect(row[column])
@@ -81,7 +82,7 @@ def check_zone(row, kwargs, epsg):
         return [f"{label}: not a projected CRS"]
     if pyproj.CRS.from_json(zone.to_json()) != crs:
         faults.append(f"{label}: the PROJJSON reads as another CRS than the WKT")
-    metres = UNIT_METRES[zone.unit]
+    metres = zone.info["metres_per_unit"]
     axis = definition_tokens(row["definition"]).get("axis", "enu")
     want = [DIRECTIONS[axis[0]], DIRECTIONS[axis[1]]]
     got = [a.direction for a in crs.axis_info]

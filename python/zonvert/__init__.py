@@ -24,7 +24,6 @@ python -m zonvert runs the zonvert tool.
 
 import collections as _collections
 import importlib as _importlib
-import json as _json
 import math as _math
 import operator as _operator
 import os as _os
@@ -32,7 +31,18 @@ import sys as _sys
 import threading as _threading
 import warnings as _warnings
 
-import numpy as _np
+# numpy is imported at the first call that needs it (_numpy): a call on
+# plain floats, and opening zones and transformers, run without it.
+_np = None
+
+
+def _numpy():
+    """numpy, imported once."""
+    global _np
+    if _np is None:
+        import numpy
+        _np = numpy
+    return _np
 
 
 def _compiled_dir():
@@ -159,6 +169,7 @@ def _conversion_error(status, where=None, partition=None, noun="point"):
     """The ConversionError of a status array with failures: positions in
     it, or, with where(positions), the caller's labels or positions.  A
     scalar call's point is point 0."""
+    _np = _numpy()
     status = _np.atleast_1d(status)
     failing = _np.nonzero(status != OK)
     first = tuple(int(axis[0]) for axis in failing)
@@ -207,9 +218,9 @@ _contexts_lock = _threading.Lock()
 
 
 def _text(value, what):
-    """A name or text for the engine: a str (an int is written out), with
-    the blanks around it dropped; one holding a NUL byte is refused, since
-    the engine's C string would end there and name something else."""
+    """A text for the engine: a str (an int is written out), with the
+    blanks around it dropped; one holding a NUL byte is refused, since the
+    engine's C string would end there and name something else."""
     if isinstance(value, str):
         text = value
     elif hasattr(value, "__index__") and not isinstance(value, bool):
@@ -222,41 +233,40 @@ def _text(value, what):
 
 
 def _crs_name(value, what):
-    """A name for the engine from a coordinate reference system object: an
-    object with to_epsg() (a pyproj CRS, say) is named by its EPSG code,
-    "epsg:N"; anything else is taken as a name (_text)."""
-    if isinstance(value, (str, bytes, int)) or not callable(getattr(value, "to_epsg", None)):
-        return _text(value, what)
-    code = value.to_epsg()
-    if code is None:
-        raise ZonvertError(f"{what} {value!r} has no EPSG code (its to_epsg() gave None); "
-                           "name the zone by its key or EPSG code")
-    return f"epsg:{_operator.index(code)}"
+    """The engine's name of a coordinate reference system the caller gives:
+    a str as it is (the engine reads it: a catalogue key, "zone:N", an EPSG
+    code in any spelling it takes), an int (Python's or numpy's) as the EPSG
+    code "epsg:N", and an object with to_epsg() (a pyproj CRS) as the EPSG
+    code that gives."""
+    if isinstance(value, str):
+        if "\0" in value:
+            raise ZonvertError(f"{what} {value!r} holds a NUL byte")
+        return str.strip(value)
+    if isinstance(value, bool):
+        raise TypeError(f"{what} must be a str, an int EPSG code or a CRS, not a bool")
+    if hasattr(value, "__index__"):
+        return f"epsg:{_operator.index(value)}"
+    if callable(getattr(value, "to_epsg", None)):
+        code = value.to_epsg()
+        if code is None:
+            raise ZonvertError(f"{what} {value!r} has no EPSG code (its to_epsg() gave None); "
+                               "name the zone by its key or EPSG code")
+        return f"epsg:{_operator.index(code)}"
+    raise TypeError(f"{what} must be a str, an int EPSG code or an object with to_epsg(), "
+                    f"not {type(value).__name__}")
 
 
 def _operation_text(operation):
-    """The pinned operation for the engine: "" for none, "EPSG:N" for the
-    spellings of an EPSG code the engine takes (epsg:N, EPSG::N, an int N),
-    anything else as given (the engine names the fault)."""
+    """The pinned operation for the engine: "" for none, an int as the EPSG
+    code "EPSG:N", a str as it is (the engine reads it and names a fault)."""
     if operation is None:
         return ""
-    text = _text(operation, "operation")
-    if not isinstance(operation, str):
-        return f"EPSG:{text}"
-    authority, _, code = text.replace("::", ":").partition(":")
-    if authority.upper() == "EPSG" and code.strip().isdigit():
-        return f"EPSG:{int(code)}"
-    return text
-
-
-def _geographic_key(name):
-    """A geographic CRS of the registry named by the caller, as one key for
-    its spellings (epsg:4258, EPSG::4258, urn:ogc:def:crs:EPSG::4258)."""
-    lower = name.lower()
-    for prefix in ("urn:ogc:def:crs:epsg::", "epsg::", "epsg:"):
-        if lower.startswith(prefix) and lower[len(prefix):].isdigit():
-            return f"epsg:{int(lower[len(prefix):])}"
-    return lower
+    if isinstance(operation, str):
+        return _text(operation, "operation")
+    if isinstance(operation, bool) or not hasattr(operation, "__index__"):
+        raise TypeError(f"operation must be a str or an int EPSG code, "
+                        f"not {type(operation).__name__}")
+    return f"EPSG:{_operator.index(operation)}"
 
 
 def _operation_info(info):
@@ -323,27 +333,21 @@ def _zone_options(unit, angle_unit="deg", hemisphere=None, central_meridian=None
         value = _degrees(value, name)
         if value is not None:
             options[name] = value
-    if unit is not None:
-        options["grid_unit"] = _choice(_UNITS, unit, "unit")
+    # None: the zone's own unit, the one its EPSG code is defined in (yards,
+    # chains, Clarke's feet, ... as well as metres and feet).
+    options["grid_unit"] = _zv.ZONE_UNIT if unit is None else _choice(_UNITS, unit, "unit")
     return options
 
 
-def _natural_unit(info):
-    """The grid unit a zone's name implies, else its catalogue unit."""
-    if info["named_unit"] >= 0:
-        return _UNIT_NAMES[info["named_unit"]]
-    return info["unit"] if info["unit"] in _UNITS else "m"
-
-
-def _open_zone(context, name, options):
-    try:
-        return _zv.Zone(context, name, options)
-    except ValueError as e:
-        raise ZonvertError(str(e)) from None
+def _unit_name(info):
+    """The name of the grid unit a zone applies (describe()): "m", "us-ft",
+    "ft", or the EPSG name of a unit of its own."""
+    return _UNIT_NAMES.get(info["grid_unit"]) or info["unit"]
 
 
 def _pair(a, b):
     """Two inputs as C-contiguous float64 arrays of one shape."""
+    _np = _numpy()
     a = _np.asarray(a, dtype=_np.float64)
     b = _np.asarray(b, dtype=_np.float64)
     scalar = a.ndim == 0 and b.ndim == 0
@@ -382,6 +386,10 @@ def _outside_level():
 
 
 def _finish(outputs, status, scalar, errors, return_status, outside=None, names=""):
+    """The results of a conversion as the caller gets them: errors="raise"
+    raises for failures and points outside the area, else those warn; a
+    call on two scalars gives Python floats (and an int status)."""
+    _np = _numpy()
     if errors == "raise" and status.size and (status != OK).any():
         raise _conversion_error(status)
     if outside is not None:
@@ -396,8 +404,8 @@ def _finish(outputs, status, scalar, errors, return_status, outside=None, names=
                 f"more than {AREA_MARGIN:g} degrees (latitude and longitude, or easting and "
                 f"northing, swapped?)"), stacklevel=_outside_level())
     if scalar:
-        outputs = tuple(o[()] for o in outputs)
-        status = status[()] if status is not None else None
+        outputs = tuple(float(o[()]) for o in outputs)
+        status = int(status[()]) if status is not None else None
     return (*outputs, status) if return_status else tuple(outputs)
 
 
@@ -465,12 +473,13 @@ def status_text(status):
     return _zv.status_text(int(status))
 
 
-def _describe(handle, unit, angle_unit):
-    """zone.info: the engine's description with the unit applied under
-    'unit' and the catalogue's unit of the zone under 'catalogue_unit'."""
-    raw = handle.describe()
-    info = {k: v for k, v in raw.items() if k not in ("unit", "named_unit")}
-    info["unit"] = unit
+def _describe(raw, angle_unit):
+    """zone.info: the engine's description (describe()) with the unit
+    applied under 'unit' ("m", "us-ft", "ft" or the EPSG name of a unit of
+    the zone's own; metres_per_unit its size) and the catalogue's unit of
+    the zone under 'catalogue_unit'."""
+    info = {k: v for k, v in raw.items() if k not in ("unit", "named_unit", "grid_unit")}
+    info["unit"] = _unit_name(raw)
     info["catalogue_unit"] = raw["unit"]
     info["named_unit"] = _UNIT_NAMES.get(raw["named_unit"])
     info["angle_unit"] = angle_unit
@@ -480,6 +489,127 @@ def _describe(handle, unit, angle_unit):
 def _float_key(value):
     """A degree value as a key: None for not given (or NaN)."""
     return None if value is None or _math.isnan(value) else float(value)
+
+
+class _Opened:
+    """The opened objects behind Zone or Transformer objects, kept by the
+    arguments that define them, so that opening one again with the same
+    arguments takes them from here.  They never change and may be shared
+    between threads; up to `size` sets are kept, the oldest leaving first."""
+
+    def __init__(self, size):
+        self._states, self._size, self._lock = {}, size, _threading.Lock()
+
+    def get(self, key, open_):
+        """The state of key, opened by open_() the first time; a key of
+        None (arguments that cannot be a key) opens every time."""
+        if key is None:
+            return open_()
+        try:
+            return self._states[key]
+        except KeyError:
+            pass
+        except TypeError:  # an argument that cannot be hashed
+            return open_()
+        state = open_()
+        with self._lock:
+            while len(self._states) >= self._size:
+                del self._states[next(iter(self._states))]
+            self._states[key] = state
+        return state
+
+
+_CACHE_SIZE = 256
+_zones = _Opened(_CACHE_SIZE)
+_transformers = _Opened(_CACHE_SIZE)
+
+
+def _dir_key(data_dir):
+    """A data directory in a key: None for the package's, else the path as
+    given and as an absolute path (a relative one names another directory
+    after a change of directory)."""
+    return None if data_dir is None else (data_dir, _data_key(data_dir))
+
+
+class _ZoneCore:
+    """What the Zone objects opened with the same arguments share: the
+    native zone, and the conversions in Python that its fast methods hand
+    every call to that is not one or a few plain points (keywords, lists,
+    points that fail or lie outside the area of use)."""
+
+    __slots__ = ("handle", "name", "xy")
+
+    def __init__(self, handle, name, xy):
+        self.handle, self.name, self.xy = handle, name, xy
+
+    def to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
+        """(x, y) of geographic points in the zone's grid unit (unit); with
+        return_status, (x, y, status).  Two floats give two floats.
+
+        errors   "nan" (default): a point that fails gets NaN (its status
+                 says why); "raise": ConversionError naming the points.
+        out      a tuple (x, y) of float64 C-contiguous arrays of the
+                 points' shape to write into (returned); None: new arrays.
+        threads  the number of threads that share the points.
+        With always_xy=True: to_grid(lon, lat)."""
+        return _convert(self.handle.to_grid_checked, (), lat, lon, errors, return_status, out,
+                        threads, area=("checked", self.name, None))
+
+    def to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
+        return self.to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
+                            threads=threads)
+
+    to_grid_xy.__doc__ = to_grid.__doc__
+
+    def to_geo(self, x, y, *, errors="nan", return_status=False, out=None, threads=1):
+        """(lat, lon) of grid points in the zone's grid unit, (lon, lat)
+        with always_xy=True; with return_status, and the status.  errors,
+        out and threads as for to_grid (out in the order of the results)."""
+        return _convert(self.handle.to_geo, (), x, y, errors, return_status, out, threads,
+                        swap_out=self.xy, area=("output", self.name, self.handle.check_area))
+
+
+def _open_zone(name, unit, angle_unit, hemisphere, central_meridian, merc_lat_ts,
+               merc_central_meridian, method, always_xy, data_dir):
+    """The attributes of a Zone opened with these arguments."""
+    options = _zone_options(unit, angle_unit, hemisphere, central_meridian,
+                            merc_lat_ts, merc_central_meridian, method)
+    try:
+        handle = _zv.Zone(_context(data_dir), name, options)
+    except ValueError as e:
+        raise ZonvertError(str(e)) from None
+    raw = handle.describe()
+    angle_unit = _ANGLE_NAMES[options["angle_unit"]]
+    method = _METHOD_NAMES[options["method"]]
+    info = _describe(raw, angle_unit)
+    args = (name, dict(
+        # A unit of the zone's own has no option: None opens it again.
+        unit=_UNIT_NAMES.get(raw["grid_unit"]), angle_unit=angle_unit,
+        hemisphere=_HEMISPHERE_NAMES[options["hemisphere"]],
+        central_meridian=_float_key(central_meridian), merc_lat_ts=_float_key(merc_lat_ts),
+        merc_central_meridian=_float_key(merc_central_meridian), method=method,
+        always_xy=always_xy, data_dir=data_dir))
+    key = (_data_key(data_dir), raw["key"], raw["code"], raw["south"],
+           _float_key(raw["central_meridian"]), args[1]["merc_lat_ts"],
+           args[1]["merc_central_meridian"], info["unit"], angle_unit, method, always_xy)
+    core = _ZoneCore(handle, name, always_xy)
+    return {
+        "_handle": handle, "_core": core, "_always_xy": always_xy, "_args": args,
+        "_key": key, "_unit": info["unit"], "info": info,
+        "to_grid": _zv.fast_call(_zv.FAST_TO_GRID, handle, always_xy, False,
+                                 core.to_grid_xy if always_xy else core.to_grid,
+                                 "Zone.to_grid"),
+        "to_geo": _zv.fast_call(_zv.FAST_TO_GEO, handle, False, always_xy, core.to_geo,
+                                "Zone.to_geo"),
+    }
+
+
+def _keep_overrides(obj, base, names):
+    """Drops the fast methods that an object of a subclass of base has in
+    its own dict where the subclass defines a method of that name."""
+    for name in names:
+        if getattr(type(obj), name) is not getattr(base, name):
+            del obj.__dict__[name]
 
 
 class _AxisOrder:
@@ -505,13 +635,18 @@ class Zone:
     """A zone ready to convert: Zone("spcs27:0405", unit="us-ft").
 
     name        catalogue key ("spcs83:0405", "utm:wgs84:33N"), EPSG code
-                ("epsg:26745") or zone code ("1633", "-405"); blanks around
-                it are ignored.  An object with to_epsg() (a pyproj CRS)
-                opens the zone of its EPSG code; to_epsg() giving None is
-                refused (ZonvertError).
+                ("epsg:26745", or the int 26745) or zone code ("zone:1633",
+                "zone:-405"); blanks around it are ignored.  An int is
+                always an EPSG code, as in pyproj (earlier versions read
+                an int as a zone code).  A text is the engine's to read.
+                An object with to_epsg() (a pyproj CRS) opens the zone of
+                its EPSG code; to_epsg() giving None is refused
+                (ZonvertError).
     unit        grid unit "m", "us-ft" or "ft"; None (default) takes the
-                unit the name implies (an EPSG foot code) or the catalogue's
-                unit of the zone (US survey feet for State Plane 1927).
+                zone's own unit: the one its EPSG code is defined in (feet,
+                yards, chains, Clarke's or Gold Coast feet, ...), else the
+                catalogue's unit of the zone (US survey feet for State
+                Plane 1927).
     angle_unit  "deg" (default) or "sec" for latitudes and longitudes.
     hemisphere  None/"auto", "north" or "south" (UTM-style zones).
     central_meridian, merc_lat_ts, merc_central_meridian
@@ -528,37 +663,20 @@ class Zone:
     data_dir    a data directory other than the package's own.
 
     Zones that convert alike (the same zone however named, options, method,
-    unit, axis order and data) are equal and hash alike.
+    unit, axis order and data) are equal and hash alike.  Opening a zone
+    again with the same arguments reuses what the first opening read.
     """
 
     def __init__(self, name, unit=None, *, angle_unit="deg", hemisphere=None,
                  central_meridian=None, merc_lat_ts=None, merc_central_meridian=None,
                  method="exact", always_xy=False, data_dir=None):
-        name = _crs_name(name, "zone name")
-        context = _context(data_dir)
-        options = _zone_options(unit, angle_unit, hemisphere, central_meridian,
-                                merc_lat_ts, merc_central_meridian, method)
-        handle = _open_zone(context, name, options)
-        if unit is None:
-            unit = _natural_unit(handle.describe())
-            options["grid_unit"] = _UNITS[unit]
-            handle = _open_zone(context, name, options)
-        unit = _UNIT_NAMES[options["grid_unit"]]
-        angle_unit = _ANGLE_NAMES[options["angle_unit"]]
-        method = _METHOD_NAMES[options["method"]]
-        self._handle = handle
-        self._always_xy = bool(always_xy)
-        self._args = (name, dict(
-            unit=unit, angle_unit=angle_unit,
-            hemisphere=_HEMISPHERE_NAMES[options["hemisphere"]],
-            central_meridian=_float_key(central_meridian), merc_lat_ts=_float_key(merc_lat_ts),
-            merc_central_meridian=_float_key(merc_central_meridian), method=method,
-            always_xy=self._always_xy, data_dir=data_dir))
-        self.info = _describe(handle, unit, angle_unit)
-        self._key = (_data_key(data_dir), self.info["code"], self.info["south"],
-                     _float_key(self.info["central_meridian"]), self._args[1]["merc_lat_ts"],
-                     self._args[1]["merc_central_meridian"], unit, angle_unit, method,
-                     self._always_xy)
+        args = (_crs_name(name, "zone name"), unit, angle_unit, hemisphere, central_meridian,
+                merc_lat_ts, merc_central_meridian, method, bool(always_xy), data_dir)
+        state = _zones.get(args[:-1] + (_dir_key(data_dir),), lambda: _open_zone(*args))
+        self.__dict__.update(state)
+        self.info = dict(state["info"])
+        if type(self) is not Zone:
+            _keep_overrides(self, Zone, ("to_grid", "to_geo"))
 
     name = property(lambda self: self._args[0], doc="The name the zone was opened by.")
 
@@ -572,37 +690,36 @@ class Zone:
         outside it; errors="raise" raises OutsideAreaError."""
         box = self._handle.area()
         return None if box is None else AreaOfUse(*box)
-    unit = property(lambda self: self._args[1]["unit"], doc="Grid unit: m, us-ft or ft.")
+
+    @property
+    def unit(self):
+        """Grid unit: "m", "us-ft", "ft", or the EPSG name of the zone's own
+        unit ("British yard (Sears 1922)", "Clarke's foot", ...; its size
+        in metres is info["metres_per_unit"])."""
+        return self._unit
+
     method = property(lambda self: self._args[1]["method"], doc="Method: exact or legacy.")
     always_xy = property(lambda self: self._always_xy,
                          doc="True: geographic coordinates longitude first.")
 
+    # A Zone's own to_grid and to_geo are the fast methods its opening set
+    # (see _open_zone); these are what the class shows.
     def _to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
-        """(x, y) of geographic points; with return_status, (x, y, status).
-
-        out      a tuple (x, y) of float64 C-contiguous arrays of the
-                 points' shape to write into (returned); None: new arrays.
-        threads  the number of threads that share the points.
-        With always_xy=True: to_grid(lon, lat)."""
-        return _convert(self._handle.to_grid_checked, (), lat, lon, errors, return_status, out,
-                        threads, area=("checked", self.name, None))
+        return self._core.to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
+                                  threads=threads)
 
     def _to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
-        """(x, y) of geographic points given longitude first (always_xy);
-        with return_status, (x, y, status).  out and threads as for
-        Zone.to_grid."""
-        return self._to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
-                             threads=threads)
+        return self._core.to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
+                                  threads=threads)
 
+    _to_grid.__doc__ = _to_grid_xy.__doc__ = _ZoneCore.to_grid.__doc__
     to_grid = _AxisOrder(_to_grid, _to_grid_xy)
 
     def to_geo(self, x, y, *, errors="nan", return_status=False, out=None, threads=1):
-        """(lat, lon) of grid points, (lon, lat) with always_xy=True; with
-        return_status, and the status.  out and threads as for to_grid
-        (out in the order of the results)."""
-        return _convert(self._handle.to_geo, (), x, y, errors, return_status, out, threads,
-                        swap_out=self._always_xy,
-                        area=("output", self.name, self._handle.check_area))
+        return self._core.to_geo(x, y, errors=errors, return_status=return_status, out=out,
+                                 threads=threads)
+
+    to_geo.__doc__ = _ZoneCore.to_geo.__doc__
 
     def _factors(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """Factors(convergence, meridional_scale, parallel_scale) of geographic
@@ -644,7 +761,8 @@ class Zone:
 
     def to_json_dict(self):
         """to_json() read into a dict."""
-        return _json.loads(self.to_json())
+        import json
+        return json.loads(self.to_json())
 
     def __reduce__(self):
         return _rebuild, (Zone, self._args)
@@ -660,7 +778,8 @@ class Zone:
 
     def __repr__(self):
         options = self._args[1]
-        shown = [f"unit={self.unit!r}", f"method={self.method!r}"]
+        shown = [f"unit={options['unit']!r}"] if options["unit"] is not None else []
+        shown.append(f"method={self.method!r}")
         shown += [f"{k}={options[k]!r}" for k in ("angle_unit",) if options[k] != "deg"]
         shown += [f"{k}={options[k]!r}" for k in _SIDE_OPTIONS if options[k] is not None]
         if self._always_xy:
@@ -698,20 +817,130 @@ def _rebuild(cls, args):
     return cls(*name_args, **kwargs)
 
 
-def _geographic_row(context, name):
-    row = _zv.find(context, name)
-    return row if row is not None and row["family"] == "geog" else None
+class _TransformerCore:
+    """What the Transformer objects opened with the same arguments share:
+    the native transformer, and the conversion in Python that its fast
+    transform hands every call to that is not one or a few plain points."""
+
+    __slots__ = ("handle", "names", "swap_in", "swap_out")
+
+    def __init__(self, handle, names, swap_in, swap_out):
+        self.handle, self.names, self.swap_in, self.swap_out = handle, names, swap_in, swap_out
+
+    def transform(self, first, second, *, errors="nan", return_status=False, out=None,
+                  threads=1):
+        """The target coordinates of source points, each side in its own
+        axis order and unit: first and second are the source's easting and
+        northing on a grid side, its latitude and longitude on a geographic
+        side (longitude and latitude with always_xy=True); the results
+        likewise for the target (see axes).  A transformer's own transform
+        names its parameters so: transform(easting, northing),
+        transform(lat, lon) or transform(lon, lat).  Two floats give two
+        floats; errors, out and threads as for Zone.to_grid."""
+        a, b = (second, first) if self.swap_in else (first, second)
+        return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
+                        threads, swap_out=self.swap_out, area=("checked", self.names, None))
+
+    def from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
+                  threads=1):
+        return self.transform(easting, northing, errors=errors, return_status=return_status,
+                              out=out, threads=threads)
+
+    def from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
+                     threads=1):
+        return self.transform(lat, lon, errors=errors, return_status=return_status, out=out,
+                              threads=threads)
+
+    def from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
+                     threads=1):
+        return self.transform(lon, lat, errors=errors, return_status=return_status, out=out,
+                              threads=threads)
+
+    from_grid.__doc__ = from_lat_lon.__doc__ = from_lon_lat.__doc__ = transform.__doc__
+
+
+def _options_key(options):
+    """Side options in a key: None, or their items in order; None for the
+    whole key (see _Opened.get) when they cannot be one."""
+    return None if options is None else tuple(sorted(dict(options).items()))
+
+
+def _open_transformer(source, target, datum, source_unit, target_unit, angle_unit,
+                      source_options, target_options, method, always_xy, data_dir, operation):
+    """The attributes of a Transformer opened with these arguments."""
+    context = _context(data_dir)
+    sides = []
+    for unit, extra in ((source_unit, source_options), (target_unit, target_options)):
+        extra = dict(extra or {})
+        unknown = set(extra) - set(_SIDE_OPTIONS)
+        if unknown:
+            raise TypeError(f"side options are {', '.join(_SIDE_OPTIONS)}, "
+                            f"not {', '.join(sorted(unknown))}")
+        sides.append((_zone_options(unit, angle_unit, method=method, **extra), extra))
+    pinned = _operation_text(operation)
+    try:
+        handle = _zv.Transformer(context, source, target, sides[0][0], sides[1][0],
+                                 _choice(_DATUMS, datum, "datum"), pinned)
+    except ValueError as e:
+        raise ZonvertError(str(e)) from None
+    candidates = handle.candidates() if pinned else None
+    if candidates:
+        # The pinned operation as the engine names it, whatever the spelling.
+        pinned = candidates[0]["code"]
+    keys, units = [], []
+    for side, name, (options, extra) in zip((_zv.SOURCE, _zv.TARGET), (source, target), sides):
+        info = handle.side(side)
+        if info is None:
+            # A geographic system: the catalogue's row when the engine reads
+            # the name as one, else the name as given.
+            row = _zv.find(context, name)
+            keys.append(("geog", row["key"] if row is not None and row["family"] == "geog"
+                         else name, options["angle_unit"]))
+            units.append(_UNIT_NAMES.get(options["grid_unit"]))
+        else:
+            unit = _unit_name(info)
+            keys.append((info["key"], info["code"], info["south"],
+                         _float_key(info["central_meridian"]),
+                         _float_key(extra.get("merc_lat_ts")),
+                         _float_key(extra.get("merc_central_meridian")), unit))
+            units.append(_UNIT_NAMES.get(info["grid_unit"]))
+    geographic = (keys[0][0] == "geog", keys[1][0] == "geog")
+    method = _METHOD_NAMES[sides[0][0]["method"]]
+    args = (source, target, dict(
+        datum=datum, source_unit=units[0], target_unit=units[1],
+        angle_unit=_ANGLE_NAMES[sides[0][0]["angle_unit"]],
+        # Copies: the caller's dicts may change after.
+        source_options=dict(source_options) if source_options is not None else None,
+        target_options=dict(target_options) if target_options is not None else None,
+        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None))
+    key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy)
+    names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
+    core = _TransformerCore(handle, names, always_xy and geographic[0],
+                            always_xy and geographic[1])
+    if not geographic[0]:
+        slow = core.from_grid
+    else:
+        slow = core.from_lon_lat if always_xy else core.from_lat_lon
+    return {
+        "_handle": handle, "_core": core, "_geographic": geographic, "_always_xy": always_xy,
+        "_args": args, "_key": key,
+        "transform": _zv.fast_call(_zv.FAST_TRANSFORM, handle, core.swap_in, core.swap_out,
+                                   slow, "Transformer.transform"),
+    }
 
 
 class Transformer:
     """From one coordinate system to another:
     Transformer("spcs27:0405", "spcs83:0405").
 
-    Each side is a zone (easting and northing) or a geographic system
-    ("nad27", "nad83", "wgs84", any EPSG geographic 2D CRS as "epsg:4258":
-    latitude and longitude in the CRS's own angle unit, or longitude and
-    latitude with always_xy=True).  Heights are not taken: a datum step is
-    two-dimensional, an ellipsoidal height stays as it is.
+    Each side is a zone (easting and northing, in the zone's own unit
+    unless source_unit or target_unit says otherwise) or a geographic system
+    ("nad27", "nad83", "wgs84", any EPSG geographic 2D CRS as "epsg:4258"
+    or 4258: latitude and longitude in the CRS's own angle unit, or
+    longitude and latitude with always_xy=True).  A side is named as Zone
+    names a zone: an int is an EPSG code, a text the engine's to read.
+    Heights are not taken: a datum step is two-dimensional, an ellipsoidal
+    height stays as it is.
     datum: "auto" (default) takes the step the two sides' datums call for
     from the EPSG registry: none for the same datum, else the candidate
     operations between the datums whose grids are found, the most accurate
@@ -725,71 +954,33 @@ class Transformer:
     in whichever direction the sides need; refused when it does not join
     the two datums or its grids are missing.
     source_unit, target_unit: grid units as Zone's unit (None: the zone's
-    own).  angle_unit: "deg" or "sec" for geographic sides.
+    own, as its EPSG code defines it).  angle_unit: "deg" or "sec" for
+    geographic sides.
     source_options, target_options: hemisphere, central_meridian,
     merc_lat_ts, merc_central_meridian of a side, as for Zone.
     method: "exact" (default) or "legacy" for both sides, as for Zone.
     always_xy: longitude before latitude on geographic sides, in and out.
 
     Transformers that convert alike are equal and hash alike (a pinned
-    operation included).
+    operation included; a geographic system outside the catalogue is
+    compared by the text that names it).  Opening a transformer again with
+    the same arguments reuses what the first opening read.
     """
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
                  always_xy=False, data_dir=None, operation=None):
-        source, target = _crs_name(source, "source"), _crs_name(target, "target")
-        context = _context(data_dir)
-        sides, keys, geographic = [], [], []
-        for name, unit, extra in ((source, source_unit, source_options),
-                                  (target, target_unit, target_options)):
-            extra = dict(extra or {})
-            unknown = set(extra) - set(_SIDE_OPTIONS)
-            if unknown:
-                raise TypeError(f"side options are {', '.join(_SIDE_OPTIONS)}, "
-                                f"not {', '.join(sorted(unknown))}")
-            options = _zone_options(unit, angle_unit, method=method, **extra)
-            row = _geographic_row(context, name)
-            geographic.append(row is not None)
-            if row is not None:
-                keys.append(("geog", row["key"], options["angle_unit"]))
-            else:
-                try:
-                    zone = _zv.Zone(context, name, options)
-                    if unit is None:
-                        options["grid_unit"] = _UNITS[_natural_unit(zone.describe())]
-                        zone = _zv.Zone(context, name, options)
-                    info = zone.describe()
-                    keys.append((info["code"], info["south"], _float_key(info["central_meridian"]),
-                                 _float_key(extra.get("merc_lat_ts")),
-                                 _float_key(extra.get("merc_central_meridian")),
-                                 options.get("grid_unit")))
-                except ValueError:
-                    keys.append(None)  # the transformer names the fault
-            sides.append(options)
-        pinned = _operation_text(operation)
+        args = (_crs_name(source, "source"), _crs_name(target, "target"), datum, source_unit,
+                target_unit, angle_unit, source_options, target_options, method,
+                bool(always_xy), data_dir, operation)
         try:
-            self._handle = _zv.Transformer(context, source, target, sides[0], sides[1],
-                                           _choice(_DATUMS, datum, "datum"), pinned)
-        except ValueError as e:
-            raise ZonvertError(str(e)) from None
-        # A geographic CRS of the registry has no catalogue row: the
-        # transformer tells that the side is geographic.
-        for side, name in enumerate((source, target)):
-            if not geographic[side] and self._handle.geographic(side):
-                geographic[side] = True
-                keys[side] = ("geog", _geographic_key(name), sides[side]["angle_unit"])
-        self._geographic = tuple(geographic)
-        self._always_xy = bool(always_xy)
-        units = [_UNIT_NAMES[s.get("grid_unit", _zv.METRE)] for s in sides]
-        method = _METHOD_NAMES[sides[0]["method"]]
-        self._args = (source, target, dict(
-            datum=datum, source_unit=units[0], target_unit=units[1],
-            angle_unit=_ANGLE_NAMES[sides[0]["angle_unit"]],
-            source_options=source_options, target_options=target_options, method=method,
-            always_xy=self._always_xy, data_dir=data_dir, operation=pinned or None))
-        self._key = (_data_key(data_dir), keys[0], keys[1], self._handle.datum_step, pinned,
-                     method, self._always_xy)
+            key = args[:6] + (_options_key(source_options), _options_key(target_options),
+                              method, args[9], _dir_key(data_dir), operation)
+        except (TypeError, ValueError):
+            key = None  # the opening names the fault
+        self.__dict__.update(_transformers.get(key, lambda: _open_transformer(*args)))
+        if type(self) is not Transformer:
+            _keep_overrides(self, Transformer, ("transform",))
 
     source = property(lambda self: self._args[0], doc="The source's name.")
     target = property(lambda self: self._args[1], doc="The target's name.")
@@ -853,45 +1044,30 @@ class Transformer:
             return ("lon", "lat") if self._always_xy else ("lat", "lon")
         return side(self._geographic[0]), side(self._geographic[1])
 
+    # A Transformer's own transform is the fast method its opening set (see
+    # _open_transformer); these are what the class shows.
     def _transform(self, first, second, *, errors="nan", return_status=False, out=None,
                    threads=1):
-        """The target coordinates of source points, each side in its own
-        axis order: first and second are the source's easting and northing
-        on a grid side, its latitude and longitude on a geographic side
-        (longitude and latitude with always_xy=True); the results likewise
-        for the target (see axes).  A transformer's own transform names its
-        parameters so: transform(easting, northing), transform(lat, lon) or
-        transform(lon, lat).  out and threads as for Zone.to_grid."""
-        swap_in = self._always_xy and self._geographic[0]
-        a, b = (second, first) if swap_in else (first, second)
-        names = " and ".join(name for name, geographic in zip((self.source, self.target),
-                                                             self._geographic) if not geographic)
-        return _convert(self._handle.transform_checked, (), a, b, errors, return_status, out,
-                        threads, swap_out=self._always_xy and self._geographic[1],
-                        area=("checked", names, None))
+        return self._core.transform(first, second, errors=errors, return_status=return_status,
+                                    out=out, threads=threads)
 
     def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
                    threads=1):
-        """The target coordinates of grid points of the source (see axes for
-        the target's order); out and threads as for Zone.to_grid."""
-        return self._transform(easting, northing, errors=errors, return_status=return_status,
-                               out=out, threads=threads)
+        return self._core.transform(easting, northing, errors=errors,
+                                    return_status=return_status, out=out, threads=threads)
 
     def _from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
                       threads=1):
-        """The target coordinates of geographic points of the source (see
-        axes for the target's order); out and threads as for Zone.to_grid."""
-        return self._transform(lat, lon, errors=errors, return_status=return_status, out=out,
-                               threads=threads)
+        return self._core.transform(lat, lon, errors=errors, return_status=return_status,
+                                    out=out, threads=threads)
 
     def _from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
                       threads=1):
-        """The target coordinates of geographic points of the source, given
-        longitude first (always_xy; see axes for the target's order); out
-        and threads as for Zone.to_grid."""
-        return self._transform(lon, lat, errors=errors, return_status=return_status, out=out,
-                               threads=threads)
+        return self._core.transform(lon, lat, errors=errors, return_status=return_status,
+                                    out=out, threads=threads)
 
+    _transform.__doc__ = _from_grid.__doc__ = _TransformerCore.transform.__doc__
+    _from_lat_lon.__doc__ = _from_lon_lat.__doc__ = _TransformerCore.transform.__doc__
     transform = _SourceAxes(_transform, _from_grid, _from_lat_lon, _from_lon_lat)
 
     def __reduce__(self):
@@ -912,7 +1088,7 @@ class Transformer:
         shown = [repr(self.source), repr(self.target), f"datum={step!r}"]
         for side, geographic in (("source", self._geographic[0]),
                                  ("target", self._geographic[1])):
-            if not geographic:
+            if not geographic and options[side + "_unit"] is not None:
                 shown.append(f"{side}_unit={options[side + '_unit']!r}")
         shown.append(f"method={self.method!r}")
         if any(self._geographic) and options["angle_unit"] != "deg":

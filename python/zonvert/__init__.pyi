@@ -9,6 +9,7 @@ _Coordinates = npt.ArrayLike
 _Array = npt.NDArray[np.float64]
 _Out = Optional[Tuple[np.ndarray, ...]]
 _Path = Union[str, os.PathLike[str]]
+# A CRS: a text the engine reads, or an int, an EPSG code.
 _Name = Union[str, int]
 _Degrees = Optional[float]
 

@@ -2,6 +2,7 @@
 // zone catalogue.  Every object is filled when it is opened and only read
 // afterwards, so calls from many threads need no lock.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -542,6 +543,7 @@ std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, int row, const s
   z->zone.family = FamilyOfName(entry.family);
   z->context = context;
   z->row = row;
+  z->namedByEpsg = true;  // EPSG's own row: its key is its code
   z->area = entry.area;
   z->namedUnit = -1;
   z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
@@ -772,6 +774,9 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
     z->context = context;
     z->settings = settings;
     z->row = name.row;
+    z->namedByEpsg = name.byEpsg;
+    z->valuesFromCall = (IsBlockCode(code) && code % 100 == kSuffixUserMeridian) ||
+                        (z->zone.family == Family::kMercator && !name.byEpsg);
     z->namedUnit = GridUnitOf(name.unit);
     z->south = south && IsBlockCode(code) && z->zone.family == Family::kTransverseMercator;
     z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
@@ -862,6 +867,12 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   info->metres_per_unit = zone->metresPerGridUnit;
   info->westing = zone->westing ? 1 : 0;
   info->southing = zone->southing ? 1 : 0;
+}
+
+ZV_API void ZV_CALL zv_zone_crs(const zv_zone* zone, zv_crs_info* info) {
+  if (info == nullptr) return;
+  *info = zv_crs_info{};
+  if (zone != nullptr) DescribeZoneCrs(*zone, info);
 }
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,
@@ -1042,6 +1053,37 @@ size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const doub
                    const double* lon, double* outLat, double* outLon, int* status) {
   if (n == 0 || lat == nullptr || lon == nullptr || outLat == nullptr || outLon == nullptr) return 0;
   return ShiftPoints(context.grids->Get(context.report), toNad83, n, lat, lon, outLat, outLon, status);
+}
+
+int ZoneEpsgCode(const zv_zone& zone) {
+  if (zone.row < 0 || zone.valuesFromCall) return 0;
+  const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
+  const auto number = [](const std::string& text) {
+    int code = 0;
+    const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
+    return ec == std::errc() && next == text.data() + text.size() ? code : 0;
+  };
+  const int rowUnit = GridUnitOf(UnitOfText(row.unit));
+  if (IsEpsgRow(row)) {
+    return zone.gridUnit == ZV_DEFINED_UNIT || zone.gridUnit == rowUnit ? number(row.epsg) : 0;
+  }
+  if (zone.south) return zone.gridUnit == rowUnit ? number(row.epsgSouth) : 0;
+  if (zone.gridUnit == rowUnit) return number(row.epsg);
+  if (zone.gridUnit == ZV_US_FOOT) return number(row.epsgUsFoot);
+  if (zone.gridUnit == ZV_FOOT) return number(row.epsgFoot);
+  return 0;
+}
+
+void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info) {
+  *info = zv_crs_info{};
+  info->epsg = ZoneEpsgCode(zone);
+  info->named_by_epsg = zone.namedByEpsg ? 1 : 0;
+  info->from_call = zone.valuesFromCall ? 1 : 0;
+  if (zone.row < 0) return;
+  const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
+  SetError(info->name, sizeof info->name, row.name);
+  SetError(info->datum, sizeof info->datum, row.datum == "none" ? std::string() : row.datum);
+  SetError(info->datum_code, sizeof info->datum_code, row.datumCode);
 }
 
 long FindCatalogueRow(const zv_context& context, std::string_view name) {

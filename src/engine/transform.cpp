@@ -4,6 +4,7 @@
 // registry (chosen per point among the ranked candidates, or pinned), the
 // NADCON shift of zv_shift, or none.
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -48,6 +49,8 @@ struct Side {
   int crs = 0;              // EPSG geographic 2D CRS of a registry side, else 0
   double primeMeridianDeg = 0.0;  // geographic side: Greenwich longitude of its prime meridian
   double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
+  int epsg = 0;                   // geographic side: its EPSG code, 0 when not known
+  std::string systemName;         // geographic side: the system's name
 };
 
 // EPSG datum codes of the catalogue's datum names, for sides that give a
@@ -95,9 +98,13 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
       side->datumCode = std::to_string(crs->datumCode);
       side->primeMeridianDeg = crs->primeMeridianDeg;
       side->degreesPerUnit = crs->degreesPerUnit;
+      side->epsg = crs->code;
+      side->systemName = crs->name;
     } else {
       side->datum = entry->datum;
       side->datumCode = entry->datumCode;
+      side->epsg = std::atoi(entry->epsg.c_str());
+      side->systemName = entry->name;
     }
     return true;
   }
@@ -380,15 +387,10 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   }
   const int crsA = from.crs != 0 ? from.crs : registry->CrsOfDatum(a);
   const int crsB = to.crs != 0 ? to.crs : registry->CrsOfDatum(b);
-  std::vector<Operation> operations;
-  if (crsA != 0 && crsB != 0) {
-    for (const zonvert::datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
-      operations.push_back(zonvert::datum::BuildOperation(*registry, path, find));
-    }
-  }
-  zonvert::datum::RankOperations(&operations);
   std::vector<Described> all;
-  for (Operation& op : operations) all.push_back(Describe(std::move(op)));
+  if (crsA != 0 && crsB != 0) {
+    for (const Operation& op : *context->datum->Operations(crsA, crsB)) all.push_back(Describe(op));
+  }
   plan->step = ZV_DATUM_OPERATION;
   if (listing) {
     plan->candidates = std::move(all);
@@ -662,6 +664,46 @@ ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, 
     codeOut = ZV_ERR_MEMORY;
     SetError(error, error_size, "out of memory");
     return nullptr;
+  }
+}
+
+ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
+                                   const zv_zone_options* options, zv_crs_info* info,
+                                   int* error_code, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
+  if (context == nullptr || name == nullptr || info == nullptr) {
+    codeOut = ZV_ERR_ARGUMENT;
+    SetError(error, error_size, "no context, no name or no info");
+    return 0;
+  }
+  try {
+    const zv_zone_options o = options != nullptr ? *options : zonvert::engine::DefaultZoneOptions();
+    Side side;
+    std::string why;
+    if (!OpenSide(context, name, o, &side, &codeOut, &why)) {
+      SetError(error, error_size, why);
+      return 0;
+    }
+    *info = zv_crs_info{};
+    info->named_by_epsg = zonvert::ParseCrsName(name).form == zonvert::NameForm::kEpsg ? 1 : 0;
+    const auto copy = [](char* to, size_t size, const std::string& text) { SetError(to, size, text); };
+    if (side.geographic) {
+      info->geographic = 1;
+      copy(info->datum, sizeof info->datum, side.datum);
+      copy(info->datum_code, sizeof info->datum_code, side.datumCode);
+      info->epsg = side.epsg;
+      copy(info->name, sizeof info->name, side.systemName);
+    } else {
+      zonvert::engine::DescribeZoneCrs(*side.zone, info);
+    }
+    return 1;
+  } catch (const std::bad_alloc&) {
+    codeOut = ZV_ERR_MEMORY;
+    SetError(error, error_size, "out of memory");
+    return 0;
   }
 }
 

@@ -33,6 +33,14 @@ size_t ZoneCheckArea(const zv_zone& zone, size_t n, const double* lat, const dou
 size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const double* lat,
                    const double* lon, double* outLat, double* outLon, int* status);
 
+// The EPSG code of an opened zone in the grid unit it applies (its
+// southern code for a southern UTM zone); 0 where it has none: a unit the
+// catalogue gives no code for, or parameters from the call.
+int ZoneEpsgCode(const zv_zone& zone);
+
+// What zv_zone_crs tells of a zone.
+void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info);
+
 // The catalogue row a name resolves to, or -1 (see zv_catalogue_find).
 long FindCatalogueRow(const zv_context& context, std::string_view name);
 

@@ -2,10 +2,12 @@
 // a block, on a converter that shifts every point by a known amount.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <random>
 #include <string>
 
 #include "records.h"
+#include "writer.h"
 #include "text.h"
 
 namespace zonvert_cli {
@@ -648,6 +650,37 @@ TEST(BlockConverter, WritesJsonNumbersAsJson) {
   EXPECT_EQ(FeatureCollectionStart("urn:ogc:def:crs:EPSG::2229"),
             "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":"
             "{\"name\":\"urn:ogc:def:crs:EPSG::2229\"}},\"features\":[");
+}
+
+// Each --format name gives its writer, and the writer the start and end of
+// its document around the lines: nothing for text, the FeatureCollection
+// (naming its coordinate system) for GeoJSON.
+TEST(RecordWriter, EachFormatFramesItsDocument) {
+  struct Case {
+    const char* name;
+    bool known;
+    OutputFormat format;
+    bool names_crs;
+    const char* document;  // Start("urn:x") + End()
+  } cases[] = {
+      {"text", true, OutputFormat::kText, false, ""},
+      {"geojson", true, OutputFormat::kGeoJson, true,
+       "{\"type\":\"FeatureCollection\",\"crs\":{\"type\":\"name\",\"properties\":"
+       "{\"name\":\"urn:x\"}},\"features\":[\n]}\n"},
+      {"GeoJSON", false, OutputFormat::kText, false, ""},
+      {"json", false, OutputFormat::kText, false, ""},
+      {"", false, OutputFormat::kText, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OutputFormat format = OutputFormat::kText;
+    ASSERT_EQ(ParseOutputFormat(c.name, &format), c.known);
+    if (!c.known) continue;
+    EXPECT_EQ(format, c.format);
+    const std::unique_ptr<RecordWriter> writer = MakeRecordWriter(format);
+    EXPECT_EQ(writer->NamesCrs(), c.names_crs);
+    EXPECT_EQ(writer->Start("urn:x") + writer->End(), c.document);
+  }
 }
 
 }  // namespace

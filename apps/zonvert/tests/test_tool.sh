@@ -165,6 +165,17 @@ group_errors() {
   usage_error "no parameters" to-grid 1662 45 15
   usage_error "no projection" to-grid 9000 45 15
   usage_error "geographic system as a zone" to-grid epsg:4267 34 -117
+  # A grid unit for a side of latitude and longitude: the side is named,
+  # by the user's name or as the input or output of the command.
+  local side
+  for side in "to-grid spcs83:0405 --from-units m|the input of to-grid" \
+              "to-geo spcs83:0405 --to-units m|the output of to-geo" \
+              "shift 27to83 --to-units m|the output of shift" \
+              "convert nad83 spcs83:0405 --from-units m|nad83"; do
+    # shellcheck disable=SC2086
+    usage_error "unit of a geographic side: ${side%|*}" ${side%|*} 34 -118
+    expect_err "geographic side named: ${side%|*}" "^zonvert: ${side#*|} is geographic: --(from|to)-units does not apply"
+  done
   usage_error "hemisphere against the name" to-grid utm:wgs84:33N --hemisphere south 45 15
   expect_err "hemisphere message" "northern hemisphere"
   usage_error "missing input file" to-grid utm:wgs84:33N "$WORK/none.txt"
@@ -1240,6 +1251,22 @@ group_epsg() {
   expect_err "legacy method of an EPSG row" "exact method only"
   run zones "Conus Albers"
   grep -q 'epsg:5070 .*NAD83 / Conus Albers' "$OUT" || fail "zones finds epsg:5070 by its name"
+
+  # A bare number that is a zone code and an EPSG code (7528: NAD83
+  # Michigan South, and EPSG's WISCRS Adams and Juneau 3,400 km away) is
+  # read neither way by any command: refused with both readings named,
+  # nothing written.  zone:N and epsg:N choose.
+  local args
+  for args in "to-grid 7528 44 -89.8" "convert 7528 nad83 1 2" "describe 7528" \
+              "describe 7528 nad27" "operations 7528 nad27"; do
+    # shellcheck disable=SC2086
+    usage_error "bare number read two ways: $args" $args
+    expect_err "both readings: $args" "zone code 7528 and as EPSG code 7528"
+  done
+  run to-grid zone:7528 44 -84.4
+  [ "$RC" -eq 0 ] || fail "zone:7528 opens the zone code"
+  run to-grid epsg:7528 44 -89.8
+  [ "$RC" -eq 0 ] || fail "epsg:7528 opens the EPSG code"
 }
 
 # largest_metres FILE_A FILE_B: the largest distance in metres between the
@@ -1310,6 +1337,16 @@ group_operations() {
     # shellcheck disable=SC2086
     run to-geo ${geo%%|*} --format geojson
     grep -q "\"urn:ogc:def:crs:EPSG::${geo#*|}\"" "$OUT" || fail "GeoJSON crs of to-geo ${geo%%|*}"
+  done
+  # A registry geographic CRS the catalogue lacks is named by its code, as
+  # the engine reads it (zv_crs_describe), in any spelling.
+  run convert utm:wgs84:32N epsg:4314 --format geojson 500000 5500000
+  grep -q '"urn:ogc:def:crs:EPSG::4314"' "$OUT" || fail "GeoJSON crs of epsg:4314"
+  # Every spelling the engine reads names the system by its code.
+  local spelling
+  for spelling in "EPSG 4314" "EPSG::4314" "http://www.opengis.net/def/crs/EPSG/0/4314"; do
+    run convert utm:wgs84:32N "$spelling" --format geojson 500000 5500000
+    grep -q '"urn:ogc:def:crs:EPSG::4314"' "$OUT" || fail "GeoJSON crs of $spelling"
   done
 
   # --verbose: the operation(s) and accuracy on standard error, the points

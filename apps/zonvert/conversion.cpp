@@ -1,0 +1,546 @@
+// What the converting commands share (see conversion.h).
+#include "conversion.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "operations.h"
+#include "output.h"
+#include "pipeline.h"
+#include "session.h"
+#include "text.h"
+#include "threads.h"
+#include "writer.h"
+
+namespace zonvert_cli {
+namespace {
+
+// The datum of a geographic system named by the user (its catalogue row).
+std::string GeographicDatum(const zv_context* context, const std::string& name) {
+  const long index = zv_catalogue_find(context, name.c_str());
+  zv_catalogue_row row{};
+  if (index < 0 || !zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row)) return "";
+  return row.datum;
+}
+
+// Describes an opened zone side.  An EPSG code names the zone in one
+// unit: another unit given contradicts it (a catalogue key or a zone code
+// names the zone; a unit given wins).  False with a message.
+bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::string& unit,
+                      Side* side, std::string* error) {
+  side->name = name;
+  side->geographic = false;
+  zv_zone_info info;
+  zv_zone_describe(zone, &info);
+  side->grid_unit = info.grid_unit;
+  side->key = info.key;
+  side->south = info.south != 0;
+  side->datum = info.datum;
+  side->datum_code = info.datum_code;
+  zv_crs_info crs;
+  zv_zone_crs(zone, &crs);
+  side->epsg = crs.epsg;
+  side->from_call = crs.from_call != 0;
+  const bool epsg_name = crs.named_by_epsg != 0;
+  if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
+    *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
+             " contradicts it (name the zone by key or by the EPSG code of that unit)";
+    return false;
+  }
+  return true;
+}
+
+// EPSG datum 6NNN and its geographic 2D CRS 4NNN.
+constexpr long kDatumToGeographicCrs = 2000;
+
+// The coordinate reference system a GeoJSON output names, as an URN.
+// Latitude and longitude on NAD 83 or WGS 84 are what RFC 7946 has (no
+// name needed: ""); latitude and longitude on another datum name its
+// geographic system; grid coordinates the EPSG code of the zone in the unit
+// written (the catalogue's code per unit, the southern code for a southern
+// UTM zone).  False with a message when there is no such code.
+bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& geographic_datum,
+                const Side* zone, const zv_transformer_options& options, std::string* crs,
+                std::string* error) {
+  crs->clear();
+  const auto urn = [](const std::string& code) { return "urn:ogc:def:crs:EPSG::" + code; };
+  if (out.geographic) {
+    if (geographic_datum == "nad83" || geographic_datum == "wgs84") return true;
+    // A geographic CRS of the EPSG registry, named as the engine reads it.
+    zv_crs_info info;
+    if (geographic_datum.empty() &&
+        zv_crs_describe(context, out.name.c_str(), nullptr, &info, nullptr, nullptr, 0) &&
+        info.geographic && info.epsg != 0) {
+      *crs = urn(std::to_string(info.epsg));
+      return true;
+    }
+    zv_catalogue_row row{};
+    for (std::size_t i = 0; zv_catalogue_row_at(context, i, &row); ++i) {
+      // A geographic row (an EPSG projected row has no zone code either).
+      if (std::strcmp(row.family, "geog") == 0 && geographic_datum == row.datum && *row.epsg) {
+        *crs = urn(row.epsg);
+        return true;
+      }
+    }
+    // The geographic CRS of a zone's datum in the registry: EPSG numbers
+    // most geographic 2D CRSs of datum 6NNN as 4NNN; the engine confirms
+    // it (no datum step between the zone and that CRS).
+    long datum_code = 0;
+    const char* const digits = zone != nullptr ? zone->datum_code.c_str() : "";
+    const auto parsed = std::from_chars(digits, digits + std::strlen(digits), datum_code);
+    if (zone != nullptr && parsed.ec == std::errc() && *parsed.ptr == '\0' &&
+        datum_code >= 6001 && datum_code <= 6999) {
+      const std::string code = std::to_string(datum_code - kDatumToGeographicCrs);
+      zv_transformer* t = zv_transformer_open(context, zone->name.c_str(), ("epsg:" + code).c_str(),
+                                              &options, nullptr, 0);
+      const bool same = t != nullptr && zv_transformer_datum_step(t) == ZV_DATUM_NONE &&
+                        zv_transformer_zone(t, ZV_TARGET) == nullptr;
+      zv_transformer_close(t);
+      if (same) {
+        *crs = urn(code);
+        return true;
+      }
+    }
+    if (geographic_datum.empty()) {
+      // A system of the EPSG registry named in a spelling other than
+      // epsg:N, EPSG::N or the URN: its code is not had from the engine.
+      *error = "GeoJSON output of latitude and longitude of " + out.name +
+               " needs its EPSG code: name it epsg:N, or write text (--format text)";
+      return false;
+    }
+    *error = "GeoJSON output of latitude and longitude on the " + geographic_datum +
+             " datum needs its EPSG code, which the catalogue does not have; write text "
+             "(--format text)";
+    return false;
+  }
+  // The zone's EPSG code in the unit written, as the engine gives it: none
+  // for a unit the catalogue has no code for, or parameters from the call
+  // (--cm, the Mercator values), where the zone is not the zone of a code.
+  const std::string code = out.epsg != 0 ? std::to_string(out.epsg) : std::string();
+  if (code.empty()) {
+    *error = "GeoJSON output names its coordinate system by EPSG code, and " + out.name +
+             (out.from_call ? std::string(" with parameters from the call")
+                            : std::string(" in ") + UnitName(out.grid_unit)) +
+             " has none; write text (--format text), or to a zone or unit that has one "
+             "(zonvert zones lists the codes)";
+    return false;
+  }
+  *crs = urn(code);
+  return true;
+}
+
+// An input file that exists, is no directory and can be read.  Checked
+// before anything is written, so that a run does not stop halfway.
+bool CheckInput(const std::string& path, std::string* error) {
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    *error = path + ": is a directory";
+    return false;
+  }
+#if defined(_WIN32)
+  const bool readable = _access(path.c_str(), 4) == 0;
+#else
+  // A regular file is opened to find out; a FIFO or device is only looked
+  // at (opening it would take the data of whoever writes it).
+  bool readable = false;
+  if (S_ISREG(info.st_mode)) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    readable = fd >= 0;
+    if (fd >= 0) ::close(fd);
+  } else {
+    readable = ::access(path.c_str(), R_OK) == 0;
+  }
+#endif
+  if (!readable) {
+    *error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+// --verbose: the datum step of the conversion (`step` as
+// zv_transformer_datum_step gives it) and its accuracy, on standard error.
+// With several candidate operations, returns the tally that counts which
+// each point takes (reported by ReportTally at the end).
+std::unique_ptr<OperationTally> PrintDatumStep(const Options& o, int step,
+                                               const zv_transformer* transformer) {
+  if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
+    std::fprintf(stderr,
+                 "zonvert: datum step NADCON NAD %s over the grids of the data directory "
+                 "(conterminous US, Alaska, Hawaii, Puerto Rico and the Virgin Islands, St. "
+                 "George, St. Lawrence and St. Paul Islands), accuracy not stated (EPSG gives "
+                 "0.15 m for the conterminous US grid)\n",
+                 step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27");
+    return nullptr;
+  }
+  std::vector<zv_operation_info> candidates =
+      transformer != nullptr ? Candidates(transformer) : std::vector<zv_operation_info>();
+  if (candidates.empty() || *candidates[0].code == '\0') {
+    std::fprintf(stderr, "zonvert: no datum step (%s)\n",
+                 transformer == nullptr  ? "latitude and longitude on the zone's own datum"
+                 : candidates.empty()    ? "--datum none"
+                                         : "both sides on one datum");
+    return nullptr;
+  }
+  if (candidates.size() == 1) {
+    std::fprintf(stderr, "zonvert: datum step %s\n",
+                 Printable(DescribeOperation(candidates[0])).c_str());
+    return nullptr;
+  }
+  std::fprintf(stderr,
+               "zonvert: datum step: %zu candidate operations, the most accurate first; each "
+               "point takes the first whose area of use holds it ('zonvert describe %s %s' "
+               "lists them); the ones taken are counted after the conversion\n",
+               candidates.size(), Printable(o.positional[0]).c_str(),
+               Printable(o.positional[1]).c_str());
+  auto tally = std::make_unique<OperationTally>();
+  tally->candidates = std::move(candidates);
+  tally->counts = std::make_unique<std::atomic<std::size_t>[]>(tally->candidates.size());
+  return tally;
+}
+
+// After a run with --verbose: each candidate operation that points took,
+// with their number.
+void ReportTally(const OperationTally& tally) {
+  for (std::size_t k = 0; k < tally.candidates.size(); ++k) {
+    const std::size_t count = tally.counts[k].load();
+    if (count == 0) continue;
+    std::fprintf(stderr, "zonvert: %zu point%s by datum step %s\n", count, count == 1 ? "" : "s",
+                 Printable(DescribeOperation(tally.candidates[k])).c_str());
+  }
+}
+
+}  // namespace
+
+int OpenZoneConversion(const Options& o, const zv_context* context, bool to_grid,
+                       Conversion* conversion) {
+  // The zone is opened once: it converts, and gives its factors.
+  EngineConverter& converter = *conversion->converter;
+  const std::string& unit = to_grid ? o.ToUnit() : o.FromUnit();
+  const zv_zone_options options = SideOptions(o, unit);
+  char message[16384];
+  int code = ZV_ERR_NONE;
+  converter.zone =
+      zv_zone_open_ex(context, o.positional[0].c_str(), &options, &code, message, sizeof message);
+  if (converter.zone == nullptr) {
+    if (code == ZV_ERR_NOT_A_ZONE) {
+      return Usage(o.positional[0] + " is a geographic system, not a zone (use convert)");
+    }
+    return OpenFailure(code, message, o);
+  }
+  Side zone;
+  std::string error;
+  if (!DescribeZoneSide(converter.zone, o.positional[0], unit, &zone, &error)) {
+    Complain(error);
+    return kExitUsage;
+  }
+  converter.mode = to_grid ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
+  (to_grid ? conversion->out : conversion->in) = zone;
+  (to_grid ? conversion->in : conversion->out).geographic = true;
+  // Latitude and longitude are on the zone's datum.
+  conversion->geographic_datum = zone.datum;
+  return -1;
+}
+
+int OpenTransformerConversion(const Options& o, const zv_context* context,
+                              Conversion* conversion) {
+  // The transformer opens each side once; its zones are described and
+  // give the factors.
+  EngineConverter& converter = *conversion->converter;
+  const zv_transformer_options options = TransformerOptions(o);
+  char message[16384];
+  int code = ZV_ERR_NONE;
+  converter.transformer = zv_transformer_open_ex(context, o.positional[0].c_str(),
+                                                 o.positional[1].c_str(), &options, &code,
+                                                 message, sizeof message);
+  if (converter.transformer == nullptr) return OpenFailure(code, message, o);
+  converter.mode = EngineConverter::Mode::kTransform;
+  const zv_zone* from_zone = zv_transformer_zone(converter.transformer, ZV_SOURCE);
+  const zv_zone* to_zone = zv_transformer_zone(converter.transformer, ZV_TARGET);
+  Side& in = conversion->in;
+  Side& out = conversion->out;
+  in.name = o.positional[0];
+  out.name = o.positional[1];
+  in.geographic = from_zone == nullptr;
+  out.geographic = to_zone == nullptr;
+  if (in.geographic) in.datum = GeographicDatum(context, in.name);
+  if (out.geographic) out.datum = GeographicDatum(context, out.name);
+  std::string error;
+  if ((from_zone != nullptr && !DescribeZoneSide(from_zone, in.name, o.FromUnit(), &in, &error)) ||
+      (to_zone != nullptr && !DescribeZoneSide(to_zone, out.name, o.ToUnit(), &out, &error))) {
+    Complain(error);
+    return kExitUsage;
+  }
+  // The factors are the target zone's, else the source zone's.
+  converter.factor_on_output = to_zone != nullptr;
+  converter.factor_zone = to_zone != nullptr ? to_zone : from_zone;
+  conversion->datum_step = zv_transformer_datum_step(converter.transformer) != ZV_DATUM_NONE;
+  conversion->geographic_datum = out.datum;
+  return -1;
+}
+
+int RunConversion(const Options& o, std::size_t names,
+                  const std::function<int(const zv_context*, Conversion*)>& open) {
+  const zv_context* context = OpenContext(o);
+  if (context == nullptr) return kExitUsage;
+  Conversion opened;
+  Conversion* const conversion = &opened;
+  const int refused = open(context, conversion);
+  if (refused >= 0) return refused;
+  EngineConverter& converter = *conversion->converter;
+  const Side& in_side = conversion->in;
+  const Side& out_side = conversion->out;
+  std::string error;
+  // A side of latitude and longitude by its name, else (to-grid, to-geo,
+  // shift) as the command's input or output.
+  const auto named = [&](const Side& side, const char* which) {
+    return !side.name.empty() ? side.name : std::string("the ") + which + " of " + o.command;
+  };
+  if (in_side.geographic && !o.from_units.empty()) {
+    return Usage(named(in_side, "input") +
+                 " is geographic: --from-units does not apply (see --angles)");
+  }
+  if (out_side.geographic && !o.to_units.empty()) {
+    return Usage(named(out_side, "output") +
+                 " is geographic: --to-units does not apply (see --angles)");
+  }
+  // The zone names in messages about areas of use.
+  for (const Side* side : {&in_side, &out_side}) {
+    if (side->geographic) continue;
+    converter.area_names += (converter.area_names.empty() ? "" : " and ") + side->name;
+  }
+  converter.strict = o.strict;
+  if (conversion->datum_step && *zv_context_report(context)) {
+    std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
+  }
+  std::unique_ptr<OperationTally> tally;
+  if (o.verbose) {
+    const int step = converter.mode == EngineConverter::Mode::kShift
+                         ? (converter.direction == ZV_NAD27_TO_NAD83 ? ZV_DATUM_27TO83
+                                                                     : ZV_DATUM_83TO27)
+                     : converter.transformer != nullptr
+                         ? zv_transformer_datum_step(converter.transformer)
+                         : ZV_DATUM_NONE;
+    tally = PrintDatumStep(o, step, converter.transformer);
+  }
+  converter.tally = tally.get();
+
+  // Factors of the grid zone: the output's when it is a grid, else the
+  // input's; the zone that converts gives them.
+  if (o.factors) {
+    if (converter.zone != nullptr) {
+      converter.factor_zone = converter.zone;
+      converter.factor_on_output = !out_side.geographic;
+    }
+    if (converter.factor_zone == nullptr) return Usage("--factors needs a grid zone on one side");
+    const Side* grid = converter.factor_on_output ? &out_side : &in_side;
+    // Elevations are in the unit of the input's grid values, else the output's.
+    const Side* elevation_side = !in_side.geographic ? &in_side : grid;
+    converter.metres_per_unit = MetresPerUnit(elevation_side->grid_unit);
+    zv_zone_info info;
+    zv_zone_describe(converter.factor_zone, &info);
+    converter.a = info.semi_major_axis;
+    converter.e2 = info.eccentricity_squared;
+  } else {
+    converter.factor_zone = nullptr;
+  }
+
+  Layout layout;
+  const AngleStyle angles = o.angles == "sec"   ? AngleStyle::kSeconds
+                            : o.angles == "dms" ? AngleStyle::kDms
+                                                : AngleStyle::kDegrees;
+  layout.in.geographic = in_side.geographic;
+  layout.out.geographic = out_side.geographic;
+  const auto grid_unit = [](const Side& side) {
+    if (side.geographic) return GridUnit::kUnknown;
+    return side.grid_unit == ZV_US_FOOT ? GridUnit::kUsFoot
+           : side.grid_unit == ZV_FOOT  ? GridUnit::kFoot
+                                        : GridUnit::kMetre;
+  };
+  layout.in.unit = grid_unit(in_side);
+  layout.out.unit = grid_unit(out_side);
+  layout.in.angles = layout.out.angles = angles;
+  layout.decimals = o.decimals >= 0                  ? o.decimals
+                    : !out_side.geographic           ? 3
+                    : angles == AngleStyle::kDegrees ? 9
+                                                     : 5;
+  layout.factors = o.factors;
+  layout.height = o.height;
+  // An elevation column, when the layout finds one, adds the elevation factors too.
+  layout.elevation_factors = o.factors && !std::isnan(o.height);
+  layout.format = o.format;
+  const std::unique_ptr<RecordWriter> document = MakeRecordWriter(o.format);
+  std::string crs;
+  if (document->NamesCrs() &&
+      !GeoJsonCrs(context, out_side, conversion->geographic_datum,
+                  converter.mode == EngineConverter::Mode::kToGeo ? &in_side : nullptr,
+                  TransformerOptions(o), &crs, &error)) {
+    Complain(error);
+    return kExitUsage;
+  }
+
+  // Points on the command line, or input files.
+  const std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names),
+                                        o.positional.end());
+  bool points_given = false;
+  if (!inputs.empty()) {
+    double v = 0.0;
+    points_given = inputs[0] != "-" && (ParseNumber(inputs[0], false, &v) ||
+                                        ParseAngle(inputs[0], Axis::kLatitude, false, &v) ||
+                                        ParseAngle(inputs[0], Axis::kLongitude, false, &v));
+  }
+  if (points_given && inputs.size() % 2 != 0) {
+    return Usage("points on the command line come in pairs; " + std::to_string(inputs.size()) +
+                 " numbers given");
+  }
+  // The output's file, found before anything is read; no input is that
+  // file (under any name, standard input included), and every input file
+  // can be read before anything is written.
+  Output output;
+  if (!o.output.empty() && !output.Resolve(o.output, &error)) {
+    Complain(error);
+    return kExitUsage;
+  }
+  const bool reads_stdin =
+      !points_given && (inputs.empty() || std::find(inputs.begin(), inputs.end(), "-") != inputs.end());
+  if (reads_stdin && output.ReplacesDescriptor(0)) {
+    return Usage("the output " + Quote(o.output) + " is standard input; write to another file");
+  }
+  if (!points_given) {
+    for (const std::string& input : inputs) {
+      if (input == "-") continue;
+      if (!CheckInput(input, &error)) {
+        Complain(error);
+        return kExitUsage;
+      }
+      if (output.Replaces(input)) {
+        return Usage("the output " + Quote(o.output) + " is an input; write to another file");
+      }
+    }
+  }
+
+  // Output: a file is written beside its place and put there at the end.
+  int out_fd = 1;
+  if (!o.output.empty()) {
+    if (!output.Open(&error)) {
+      Complain(error);
+      return kExitUsage;
+    }
+    out_fd = output.fd();
+  }
+#if defined(_WIN32)
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+#endif
+  Sink out(out_fd), err(2);
+  if (!o.output.empty()) out.StartWritebackAsItGoes();  // flushed before it is put in place
+  const unsigned jobs = o.jobs > 0 ? o.jobs : HardwareThreads();
+  RunTotals totals;
+  int status = kExitOk;
+  // The document starts when the first input's layout is found: a refused
+  // input writes nothing.
+  totals.prologue = document->Start(crs);
+  const auto run = [&](Source* source, const std::string& name) {
+    Layout this_layout = layout;
+    this_layout.source = Printable(name);
+    if (!RunInput(source, o.request, this_layout, converter, jobs, o.max_line_length, &out, &err,
+                  &totals)) {
+      // The name is escaped; the reason is the tool's own text, lines of
+      // it with the input's fields quoted.
+      std::fprintf(stderr, "zonvert: %s: %s\n", Printable(name).c_str(), totals.error.c_str());
+      status = kExitUsage;
+      totals.read_failed = false;
+    }
+  };
+  if (points_given) {
+    std::string text;
+    for (std::size_t i = 0; i < inputs.size(); i += 2) text += inputs[i] + " " + inputs[i + 1] + "\n";
+    Source source(std::move(text));
+    run(&source, "<arguments>");
+  } else if (inputs.empty()) {
+    Source source(0);
+    run(&source, "<stdin>");
+  } else {
+    for (const std::string& input : inputs) {
+      if (input == "-") {
+        Source source(0);
+        run(&source, "<stdin>");
+        continue;
+      }
+#if defined(_WIN32)
+      const int fd = _open(input.c_str(), _O_RDONLY | _O_BINARY);
+#else
+      const int fd = ::open(input.c_str(), O_RDONLY);
+#endif
+      if (fd < 0 || output.ReplacesDescriptor(fd)) {
+        Complain(input + ": " + (fd < 0 ? std::strerror(errno) : "is the output"));
+#if defined(_WIN32)
+        if (fd >= 0) _close(fd);
+#else
+        if (fd >= 0) ::close(fd);
+#endif
+        status = kExitUsage;
+        continue;
+      }
+      Source source(fd);
+      run(&source, input);
+#if defined(_WIN32)
+      _close(fd);
+#else
+      ::close(fd);
+#endif
+    }
+  }
+  // The document ends when it was started.
+  if (totals.prologue.empty()) out.Write(document->End());
+  if (tally != nullptr) ReportTally(*tally);
+  if (totals.outside > 0) {
+    // Converted all the same (exit status 0); --strict makes them bad points.
+    std::string lines;
+    for (const std::string& line : totals.outside_lines) lines += (lines.empty() ? "" : ", ") + line;
+    if (totals.outside > totals.outside_lines.size()) lines += ", ...";
+    Complain(std::to_string(totals.outside) + (totals.outside == 1 ? " point lies" : " points lie") +
+             " outside the area of use of " + converter.area_names + " by more than " +
+             FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees (latitude and longitude, or easting "
+             "and northing, swapped?): " + lines + "; converted all the same (--strict refuses "
+             "them)");
+  }
+  if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
+  if (out.failed()) {
+    Complain((o.output.empty() ? std::string("standard output") : o.output) + ": " +
+             std::strerror(out.error()));
+    status = kExitUsage;
+  }
+  // A file is put in place only when the run went to its end: an input
+  // that could not be read or a write that failed leaves the earlier file.
+  if (!o.output.empty()) {
+    if (status == kExitUsage) return status;  // the temporary goes with `output`
+    if (!output.Commit(&error)) {
+      Complain(error);
+      status = kExitUsage;
+    }
+  }
+  return status;
+}
+
+}  // namespace zonvert_cli

@@ -1,0 +1,145 @@
+// The engine behind the lines (see converter.h).
+#include "converter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "session.h"
+
+namespace zonvert_cli {
+namespace {
+
+constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
+
+}  // namespace
+
+void OperationTally::Count(std::size_t n, const int* operation, const int* status) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (status[i] != ZV_OK || operation[i] < 0) continue;
+    const auto k = static_cast<std::size_t>(operation[i]);
+    if (k < candidates.size()) counts[k].fetch_add(1, std::memory_order_relaxed);
+  }
+}
+
+EngineConverter::~EngineConverter() {
+  zv_transformer_close(transformer);
+  zv_zone_close(zone);
+}
+
+void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
+                                    int* operation) const {
+  const std::size_t n = batch->n;
+  double* const a_in = batch->a;
+  double* const b_in = batch->b;
+  switch (mode) {
+    case Mode::kTransform: {
+      // One pass: the statuses, the candidate each point took (--verbose),
+      // the area flags and the factor zone's geographic position (its
+      // datum's: the source's or the target's) of each point.
+      zv_transform_extras extras{};
+      extras.status = batch->status;
+      extras.operation = operation;
+      extras.outside = batch->outside;
+      extras.margin_deg = ZV_AREA_MARGIN_DEG;
+      (factor_on_output ? extras.target_lat : extras.source_lat) = lat;
+      (factor_on_output ? extras.target_lon : extras.source_lon) = lon;
+      zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
+      break;
+    }
+    case Mode::kToGrid:
+      // The area is checked, and the factors taken, at the point given
+      // (its values are overwritten by the conversion); the factors not at
+      // the inverse of its grid values: at a pole that inverse has lost
+      // the meridian, and with it the convergence.
+      if (batch->outside != nullptr) {
+        zv_check_area(zone, n, a_in, b_in, ZV_AREA_MARGIN_DEG, batch->outside);
+      }
+      if (lat != nullptr) {
+        std::copy(a_in, a_in + n, lat);
+        std::copy(b_in, b_in + n, lon);
+      }
+      zv_to_grid(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      break;
+    case Mode::kToGeo:
+      zv_to_geo(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      if (batch->outside != nullptr) {
+        zv_check_area(zone, n, a_in, b_in, ZV_AREA_MARGIN_DEG, batch->outside);
+      }
+      if (lat != nullptr) {
+        std::copy(a_in, a_in + n, lat);
+        std::copy(b_in, b_in + n, lon);
+      }
+      break;
+    case Mode::kShift:
+      zv_shift(context, direction, n, a_in, b_in, a_in, b_in, batch->status);
+      break;
+  }
+}
+
+void EngineConverter::Convert(Batch* batch) const {
+  const std::size_t n = batch->n;
+  thread_local std::vector<double> lat, lon;
+  thread_local std::vector<int> operation;
+  if (factor_zone != nullptr) {
+    lat.resize(n);
+    lon.resize(n);
+  }
+  const bool counted = tally != nullptr && mode == Mode::kTransform;
+  if (counted) operation.resize(n);
+  ConvertPoints(batch, factor_zone != nullptr ? lat.data() : nullptr,
+                factor_zone != nullptr ? lon.data() : nullptr,
+                counted ? operation.data() : nullptr);
+  if (strict && batch->outside != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
+        batch->status[i] = ZV_OUTSIDE_AREA;
+        batch->a[i] = batch->b[i] = NAN;
+      }
+    }
+  }
+  if (counted) tally->Count(n, operation.data(), batch->status);
+  if (factor_zone != nullptr) AddFactors(batch, lat.data(), lon.data());
+}
+
+void EngineConverter::AddFactors(Batch* batch, const double* lat, const double* lon) const {
+  const std::size_t n = batch->n;
+  thread_local std::vector<int> status;
+  status.resize(n);
+  zv_factors(factor_zone, n, lat, lon, batch->convergence, nullptr, batch->scale, status.data());
+  for (std::size_t i = 0; i < n; ++i) {
+    // A point without factors (a Lambert cone's apex, a pole, a point
+    // whose factors have no finite value) is not converted: its line
+    // must not pass for a whole one with '*' in the factor columns.
+    // The point itself was sound (the conversion took it): a factor
+    // zone's inverse that gave no point back is the projection's fault.
+    if (batch->status[i] == ZV_OK && status[i] != ZV_OK) {
+      batch->status[i] = status[i] == ZV_BAD_INPUT ? ZV_NO_RESULT : status[i];
+    }
+    const double h = batch->height[i] * metres_per_unit;
+    if (status[i] != ZV_OK || batch->status[i] != ZV_OK || !std::isfinite(h)) {
+      batch->elevation_factor[i] = NAN;
+      batch->combined_factor[i] = NAN;
+      if (status[i] != ZV_OK) batch->convergence[i] = batch->scale[i] = NAN;
+      continue;
+    }
+    // Elevation factor R / (R + h), R the geometric mean radius of
+    // curvature of the ellipsoid at the point.
+    const double s = std::sin(lat[i] * kDegToRad);
+    const double w = 1.0 - e2 * s * s;
+    const double radius = a * std::sqrt(1.0 - e2) / w;
+    batch->elevation_factor[i] = radius / (radius + h);
+    batch->combined_factor[i] = batch->scale[i] * batch->elevation_factor[i];
+  }
+}
+
+std::string EngineConverter::StatusText(int status) const {
+  if (status == ZV_OUTSIDE_AREA) {
+    return "outside the area of use of " + area_names + " (by more than " +
+           FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees; latitude and longitude, or easting "
+           "and northing, swapped?)";
+  }
+  return zv_status_text(status);
+}
+
+}  // namespace zonvert_cli
