@@ -216,339 +216,181 @@ int CheckCallValues(int32_t code, const zv_zone_options& o, const std::string& l
   return ZV_ERR_NONE;
 }
 
-// Points where a family's projection has no value although its formulas
-// may still give a finite number by rounding: Mercator at the poles, and a
-// Lambert cone's pole opposite its apex (both at infinity).  The other
-// families reach every pole.
-// The legacy Transverse Mercator series hold near the central meridian
-// only: they have no value on the far side of the globe (90 degrees or
-// more from the meridian) nor where the exact series have none, near the
-// two singular points on the equator (|eta| = atanh(cos phi sin dlam)
-// beyond 2.623395162778, the exact kernel's bound, here with the geodetic
-// latitude, which differs from the conformal one by under 0.05 degrees
-// there).  Angles in degrees; lam already reduced near the meridian.
-template <typename Constants>
-bool ProjectsAt(const Constants&, double, double) {
-  return true;
-}
-// Within that, the legacy series (to A^6) hold where the first terms they
-// leave out, of A^7 in x and A^8 in y (Redfearn's series, of which they are
-// the start), stay below kLegacyTmercErrorM: that term estimates their
-// error (0.4 m at 10 degrees from the meridian on the equator, measured
-// 0.40 m against the exact series; 7 m at 15 degrees; hundreds of
-// kilometres far out, where the series are no projection).
-constexpr double kTmercEtaMax = 2.623395162778;
-constexpr double kLegacyTmercErrorM = 10.0;
-constexpr double kLegacyTmercSureRad = 0.18;  // 10.3 degrees
-constexpr double kRedfearnX7 = 1.0 / 5040.0;   // 1/7!
-constexpr double kRedfearnY8 = 1.0 / 40320.0;  // 1/8!
-bool ProjectsAt(const tmerc::Constants& k, double phi, double lam) {
-  const double dlam = lam * angles::kDegToRad - k.lam0;
-  if (!(std::cos(dlam) > 0.0)) return false;
-  const double phiRad = phi * angles::kDegToRad;
-  const double cosPhi = std::cos(phiRad);
-  if (!(std::fabs(std::atanh(cosPhi * std::sin(dlam))) <= kTmercEtaMax)) return false;
-  // Each term below is at most N dlam^7 (61 + 479 + 179 + 1) / 7! or
-  // N dlam^8 (1385 + 3111 + 543 + 1) / 8! (A^7 T^j and t A^8 T^j are at
-  // most dlam^7 and dlam^8 for j <= 3): under 6 m within kLegacyTmercSureRad
-  // of the meridian, where the estimate is not needed.
-  if (std::fabs(dlam) < kLegacyTmercSureRad) return true;
-  const double sinPhi = std::sin(phiRad);
-  const double t = std::tan(phiRad);
-  const double T = t * t;
-  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
-  const double A = dlam * cosPhi;
-  const double A7 = A * A * A * A * A * A * A;
-  const double dx = k.k0 * N * A7 * (61.0 - 479.0 * T + 179.0 * T * T - T * T * T) * kRedfearnX7;
-  const double dy =
-      k.k0 * N * t * A7 * A * (1385.0 - 3111.0 * T + 543.0 * T * T - T * T * T) * kRedfearnY8;
-  return std::hypot(dx, dy) <= kLegacyTmercErrorM;
-}
-// Points an inverse gives that its series do not reach: xm the easting
-// (metres) it started from, (phi, lam) its result in degrees.  The legacy
-// Transverse Mercator inverse (to D^6, D = (x - x0) / (k0 N)) holds where
-// the forward does and the first terms it leaves out, of D^7 in the
-// longitude and D^8 in the latitude (Redfearn), stay below
-// kLegacyTmercErrorM on the ground (7.5 m estimated, 8 m measured, at
-// 1000 km from the meridian at 44 degrees north), with N and t of the
-// point found in place of the footpoint's.
-template <typename Constants>
-bool InverseHolds(const Constants&, double, double, double) {
-  return true;
-}
-bool InverseHolds(const tmerc::Constants& k, double xm, double phi, double lam) {
-  if (!ProjectsAt(k, phi, lam)) return false;
-  const double phiRad = phi * angles::kDegToRad;
-  const double sinPhi = std::sin(phiRad);
-  const double t = std::tan(phiRad);
-  const double T = t * t;
-  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
-  const double D = (xm - k.x0) / (k.k0 * N);
-  const double D7 = D * D * D * D * D * D * D;
-  const double east = N * D7 * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T) * kRedfearnX7;
-  const double north =
-      N * t * D7 * D * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T) * kRedfearnY8;
-  return std::hypot(east, north) <= kLegacyTmercErrorM;
-}
-bool ProjectsAt(const merc::Constants&, double phi, double) { return std::fabs(phi) < kQuarterTurnDeg; }
-bool ProjectsAt(const merc_exact::Constants&, double phi, double) {
-  return std::fabs(phi) < kQuarterTurnDeg;
-}
-bool ProjectsAt(const lcc::Constants& k, double phi, double) {
-  return !(std::fabs(phi) >= kQuarterTurnDeg && phi * k.n < 0.0);
-}
-bool ProjectsAt(const lcc_exact::Constants& k, double phi, double) {
-  return !(std::fabs(phi) >= kQuarterTurnDeg && phi * k.n < 0.0);
-}
-
-// Points where the factors have no finite value although the projection
-// has one: a Lambert cone's apex (its scale grows without bound there).
-template <typename Constants>
-bool HasFactorsAt(const Constants&, double) {
-  return true;
-}
-bool HasFactorsAt(const lcc::Constants&, double phi) { return std::fabs(phi) < kQuarterTurnDeg; }
-bool HasFactorsAt(const lcc_exact::Constants&, double phi) { return std::fabs(phi) < kQuarterTurnDeg; }
-
 inline void Fail(double* a, double* b, int* status, size_t i, int code) {
   a[i] = kNaN;
   b[i] = kNaN;
   if (status != nullptr) status[i] = code;
 }
 
-// The exact families with a batch kernel (projections/batch_kernels.h:
-// Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area, Bonne, Hotine Oblique Mercator, EOV: every exact family):
-// their batch loops run block by block.  Each block's points are checked
-// and brought to degrees (or metres) one by one, as in the loops below; a
-// point that fails there is given to the kernel as the zone's origin and
-// its result dropped.  The kernel converts the block a vector at a time,
-// and each result is checked, scaled and given its status as below.  A
-// point's result is the same in any batch, a batch of one included.
-template <typename Constants>
-struct BatchKernel {
-  static constexpr bool kHas = false;
-};
-#define ZONVERT_BATCH_KERNEL(NS)                                                            \
-  template <>                                                                               \
-  struct BatchKernel<NS::Constants> {                                                       \
-    static constexpr bool kHas = true;                                                      \
-    static void Forward(const NS::Constants& k, size_t n, const double* a, const double* b, \
-                        double* p, double* q) {                                             \
-      NS::ForwardN(k, n, a, b, p, q);                                                       \
-    }                                                                                       \
-    static void Inverse(const NS::Constants& k, size_t n, const double* a, const double* b, \
-                        double* p, double* q) {                                             \
-      NS::InverseN(k, n, a, b, p, q);                                                       \
-    }                                                                                       \
-  };
-ZONVERT_BATCH_KERNEL(tmerc_exact)
-ZONVERT_BATCH_KERNEL(merc_exact)
-ZONVERT_BATCH_KERNEL(lcc_exact)
-ZONVERT_BATCH_KERNEL(cass_exact)
-ZONVERT_BATCH_KERNEL(aea_exact)
-ZONVERT_BATCH_KERNEL(bonne_exact)
-ZONVERT_BATCH_KERNEL(hom_exact)
-ZONVERT_BATCH_KERNEL(eov_exact)
-#undef ZONVERT_BATCH_KERNEL
+// The conversion of a zone's points, one direction at a time.  A direction
+// says how a point of the call is checked and brought to the kernel's units
+// (Take: degrees, or metres without the axes' signs), where a point that
+// fails there stands in for it (Pad: the zone's origin), which kernel runs
+// (Run), and how a result is checked and brought to the call's units
+// (Give).  The domain (ProjectsAt, InverseHolds) is the method's
+// (projections/domain.h).
+constexpr int kPointPending = -1;  // a point checked and given to the kernel
 
-// Points per block: the block's arrays stay in the first-level cache.
-constexpr size_t kBatchBlock = 256;
-constexpr int kPointPending = -1;  // a block point checked and given to the kernel
-
+// Geographic (degrees or arc-seconds) to grid (the zone's unit).
 template <typename Constants>
-size_t ToGridBatch(const zv_zone& z, const Constants& k, size_t n, const double* lat,
-                   const double* lon, double* x, double* y, int* status) {
-  const double cm = z.centralMeridianDeg;
-  const double metresPerUnit = z.metresPerGridUnit;
-  size_t converted = 0;
-  double phi[kBatchBlock], lam[kBatchBlock], gx[kBatchBlock], gy[kBatchBlock];
-  int code[kBatchBlock];
-  for (size_t start = 0; start < n; start += kBatchBlock) {
-    const size_t m = n - start < kBatchBlock ? n - start : kBatchBlock;
-    for (size_t j = 0; j < m; ++j) {
-      double p = lat[start + j];
-      double l = lon[start + j];
-      if (z.arcSeconds) {
-        p = p * units::kArcSecondsToDegrees;
-        l = l * units::kArcSecondsToDegrees;
-      }
-      code[j] = kPointPending;
-      if (!IsSoundGeographic(p, l)) {
-        code[j] = ZV_BAD_INPUT;
-      } else {
-        l = angles::ReduceLongitude(l, cm);
-        if (!ProjectsAt(k, p, l)) code[j] = ZV_NO_RESULT;
-      }
-      phi[j] = code[j] == kPointPending ? p : 0.0;
-      lam[j] = code[j] == kPointPending ? l : cm;
-    }
-    BatchKernel<Constants>::Forward(k, m, phi, lam, gx, gy);
-    for (size_t j = 0; j < m; ++j) {
-      const size_t i = start + j;
-      if (code[j] != kPointPending) {
-        Fail(x, y, status, i, code[j]);
-        continue;
-      }
-      GridPoint g{gx[j], gy[j]};
-      if (metresPerUnit != 1.0) {
-        g.x = g.x / metresPerUnit;
-        g.y = g.y / metresPerUnit;
-      }
-      if (z.westing) g.x = -g.x;
-      if (z.southing) g.y = -g.y;
-      if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
-        Fail(x, y, status, i, ZV_NO_RESULT);
-        continue;
-      }
-      x[i] = g.x;
-      y[i] = g.y;
-      if (status != nullptr) status[i] = ZV_OK;
-      ++converted;
-    }
-  }
-  return converted;
-}
-
-template <typename Constants>
-size_t ToGeoBatch(const zv_zone& z, const Constants& k, size_t n, const double* x, const double* y,
-                  double* lat, double* lon, int* status) {
-  const double metresPerUnit = z.metresPerGridUnit;
-  const double originX = k.x0;  // the false origin: the padding point
-  const double originY = k.y0;
-  size_t converted = 0;
-  double xm[kBatchBlock], ym[kBatchBlock], phi[kBatchBlock], lam[kBatchBlock];
-  int code[kBatchBlock];
-  for (size_t start = 0; start < n; start += kBatchBlock) {
-    const size_t m = n - start < kBatchBlock ? n - start : kBatchBlock;
-    for (size_t j = 0; j < m; ++j) {
-      double a = z.westing ? -x[start + j] : x[start + j];
-      double b = z.southing ? -y[start + j] : y[start + j];
-      code[j] = kPointPending;
-      if (!std::isfinite(a) || !std::isfinite(b)) {
-        code[j] = ZV_BAD_INPUT;
-      } else if (metresPerUnit != 1.0) {
-        a = a * metresPerUnit;
-        b = b * metresPerUnit;
-      }
-      xm[j] = code[j] == kPointPending ? a : originX;
-      ym[j] = code[j] == kPointPending ? b : originY;
-    }
-    BatchKernel<Constants>::Inverse(k, m, xm, ym, phi, lam);
-    for (size_t j = 0; j < m; ++j) {
-      const size_t i = start + j;
-      if (code[j] != kPointPending) {
-        Fail(lat, lon, status, i, code[j]);
-        continue;
-      }
-      GeoPoint p{phi[j], lam[j]};
-      // A latitude beyond the poles is no result either.
-      if (!std::isfinite(p.lat) || !std::isfinite(p.lon) ||
-          !(std::fabs(p.lat) <= kQuarterTurnDeg)) {
-        Fail(lat, lon, status, i, ZV_NO_RESULT);
-        continue;
-      }
-      if (z.arcSeconds) {
-        p.lat = p.lat * units::kDegreesToArcSeconds;
-        p.lon = p.lon * units::kDegreesToArcSeconds;
-      }
-      lat[i] = p.lat;
-      lon[i] = p.lon;
-      if (status != nullptr) status[i] = ZV_OK;
-      ++converted;
-    }
-  }
-  return converted;
-}
-
-// The batch loops, written once for every family; the family is chosen
-// once per call, outside the loop.
-template <typename Constants>
-size_t ToGrid(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
-              double* x, double* y, int* status) {
-  if constexpr (BatchKernel<Constants>::kHas) {
-    return ToGridBatch(z, k, n, lat, lon, x, y, status);
-  }
+struct ToGridDirection {
   using Ops = KernelOps<Constants>;
-  const bool arcSeconds = z.arcSeconds;
-  const double metresPerUnit = z.metresPerGridUnit;
-  const bool westing = z.westing;
-  const bool southing = z.southing;
-  const double cm = z.centralMeridianDeg;
-  size_t converted = 0;
-  for (size_t i = 0; i < n; ++i) {
-    double phi = lat[i];
-    double lam = lon[i];
+  // The zone's settings, copied: the loop reads them from registers.
+  ToGridDirection(const zv_zone& z, const Constants& c)
+      : k(c), arcSeconds(z.arcSeconds), westing(z.westing), southing(z.southing),
+        centralMeridianDeg(z.centralMeridianDeg), metresPerUnit(z.metresPerGridUnit) {}
+  const Constants& k;
+  const bool arcSeconds, westing, southing;
+  const double centralMeridianDeg, metresPerUnit;
+
+  int Take(double lat, double lon, double* phi, double* lam) const {
+    double p = lat;
+    double l = lon;
     if (arcSeconds) {
-      phi = phi * units::kArcSecondsToDegrees;
-      lam = lam * units::kArcSecondsToDegrees;
+      p = p * units::kArcSecondsToDegrees;
+      l = l * units::kArcSecondsToDegrees;
     }
-    if (!IsSoundGeographic(phi, lam)) {
-      Fail(x, y, status, i, ZV_BAD_INPUT);
-      continue;
-    }
-    lam = angles::ReduceLongitude(lam, cm);
-    if (!ProjectsAt(k, phi, lam)) {
-      Fail(x, y, status, i, ZV_NO_RESULT);
-      continue;
-    }
-    GridPoint g = Ops::Forward(k, phi, lam);
+    if (!IsSoundGeographic(p, l)) return ZV_BAD_INPUT;
+    l = angles::ReduceLongitude(l, centralMeridianDeg);
+    if (!ProjectsAt(k, p, l)) return ZV_NO_RESULT;
+    *phi = p;
+    *lam = l;
+    return kPointPending;
+  }
+  void Pad(double* phi, double* lam) const {
+    *phi = 0.0;
+    *lam = centralMeridianDeg;
+  }
+  static void RunBatch(const Constants& c, size_t m, const double* a, const double* b, double* p,
+                       double* q) {
+    Ops::ForwardN(c, m, a, b, p, q);
+  }
+  static void RunPoint(const Constants& c, double a, double b, double* p, double* q) {
+    const GridPoint g = Ops::Forward(c, a, b);
+    *p = g.x;
+    *q = g.y;
+  }
+  bool Give(double, double, double* x, double* y) const {
+    GridPoint g{*x, *y};
     if (metresPerUnit != 1.0) {
       g.x = g.x / metresPerUnit;
       g.y = g.y / metresPerUnit;
     }
     if (westing) g.x = -g.x;
     if (southing) g.y = -g.y;
-    if (!std::isfinite(g.x) || !std::isfinite(g.y)) {
-      Fail(x, y, status, i, ZV_NO_RESULT);
-      continue;
-    }
-    x[i] = g.x;
-    y[i] = g.y;
-    if (status != nullptr) status[i] = ZV_OK;
-    ++converted;
+    if (!std::isfinite(g.x) || !std::isfinite(g.y)) return false;
+    *x = g.x;
+    *y = g.y;
+    return true;
   }
-  return converted;
-}
+};
 
+// Grid (the zone's unit) to geographic (degrees or arc-seconds).
 template <typename Constants>
-size_t ToGeo(const zv_zone& z, const Constants& k, size_t n, const double* x, const double* y,
-             double* lat, double* lon, int* status) {
-  if constexpr (BatchKernel<Constants>::kHas) {
-    return ToGeoBatch(z, k, n, x, y, lat, lon, status);
-  }
+struct ToGeoDirection {
   using Ops = KernelOps<Constants>;
-  const bool arcSeconds = z.arcSeconds;
-  const double metresPerUnit = z.metresPerGridUnit;
-  const bool westing = z.westing;
-  const bool southing = z.southing;
-  size_t converted = 0;
-  for (size_t i = 0; i < n; ++i) {
-    double xm = westing ? -x[i] : x[i];
-    double ym = southing ? -y[i] : y[i];
-    if (!std::isfinite(xm) || !std::isfinite(ym)) {
-      Fail(lat, lon, status, i, ZV_BAD_INPUT);
-      continue;
-    }
+  ToGeoDirection(const zv_zone& z, const Constants& c)
+      : k(c), arcSeconds(z.arcSeconds), westing(z.westing), southing(z.southing),
+        metresPerUnit(z.metresPerGridUnit) {}
+  const Constants& k;
+  const bool arcSeconds, westing, southing;
+  const double metresPerUnit;
+
+  int Take(double x, double y, double* xm, double* ym) const {
+    double a = westing ? -x : x;
+    double b = southing ? -y : y;
+    if (!std::isfinite(a) || !std::isfinite(b)) return ZV_BAD_INPUT;
     if (metresPerUnit != 1.0) {
-      xm = xm * metresPerUnit;
-      ym = ym * metresPerUnit;
+      a = a * metresPerUnit;
+      b = b * metresPerUnit;
     }
-    GeoPoint p = Ops::Inverse(k, xm, ym);
+    *xm = a;
+    *ym = b;
+    return kPointPending;
+  }
+  void Pad(double* xm, double* ym) const {
+    // The false origin (the legacy kernels are not run for such a point).
+    if constexpr (Ops::kExact) {
+      *xm = k.x0;
+      *ym = k.y0;
+    } else {
+      *xm = 0.0;
+      *ym = 0.0;
+    }
+  }
+  static void RunBatch(const Constants& c, size_t m, const double* a, const double* b, double* p,
+                       double* q) {
+    Ops::InverseN(c, m, a, b, p, q);
+  }
+  static void RunPoint(const Constants& c, double a, double b, double* p, double* q) {
+    const GeoPoint g = Ops::Inverse(c, a, b);
+    *p = g.lat;
+    *q = g.lon;
+  }
+  bool Give(double xm, double, double* lat, double* lon) const {
+    GeoPoint p{*lat, *lon};
     // A latitude beyond the poles is no result either.
     if (!std::isfinite(p.lat) || !std::isfinite(p.lon) || !(std::fabs(p.lat) <= kQuarterTurnDeg) ||
         !InverseHolds(k, xm, p.lat, p.lon)) {
-      Fail(lat, lon, status, i, ZV_NO_RESULT);
-      continue;
+      return false;
     }
     if (arcSeconds) {
       p.lat = p.lat * units::kDegreesToArcSeconds;
       p.lon = p.lon * units::kDegreesToArcSeconds;
     }
-    lat[i] = p.lat;
-    lon[i] = p.lon;
-    if (status != nullptr) status[i] = ZV_OK;
-    ++converted;
+    *lat = p.lat;
+    *lon = p.lon;
+    return true;
+  }
+};
+
+// Points per block: the block's arrays stay in the first-level cache.
+constexpr size_t kBatchBlock = 256;
+
+// The one conversion loop, written once for every family and both
+// directions; the family and the direction are chosen once per call,
+// outside it.  It runs block by block: each block's points are taken one
+// by one (a point that fails there is given to the kernel as the zone's
+// origin and its result dropped); the exact kernels convert the block a
+// vector at a time (projections/batch_kernels.h), the legacy ones point by
+// point, the failed points left out; then each result is checked, brought
+// to the call's units and given its status.  A point's result is the same
+// in any batch, a batch of one included.
+template <template <typename> class Direction, typename Constants>
+size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, const double* b,
+               double* outA, double* outB, int* status) {
+  const Direction<Constants> direction(z, k);
+  size_t converted = 0;
+  double inA[kBatchBlock], inB[kBatchBlock], resA[kBatchBlock], resB[kBatchBlock];
+  int code[kBatchBlock];
+  for (size_t start = 0; start < n; start += kBatchBlock) {
+    const size_t m = n - start < kBatchBlock ? n - start : kBatchBlock;
+    for (size_t j = 0; j < m; ++j) {
+      code[j] = direction.Take(a[start + j], b[start + j], &inA[j], &inB[j]);
+      if (code[j] != kPointPending) direction.Pad(&inA[j], &inB[j]);
+    }
+    if constexpr (KernelOps<Constants>::kExact) {
+      direction.RunBatch(k, m, inA, inB, resA, resB);
+    } else {
+      for (size_t j = 0; j < m; ++j) {
+        if (code[j] == kPointPending) direction.RunPoint(k, inA[j], inB[j], &resA[j], &resB[j]);
+      }
+    }
+    for (size_t j = 0; j < m; ++j) {
+      const size_t i = start + j;
+      if (code[j] != kPointPending) {
+        Fail(outA, outB, status, i, code[j]);
+        continue;
+      }
+      if (!direction.Give(inA[j], inB[j], &resA[j], &resB[j])) {
+        Fail(outA, outB, status, i, ZV_NO_RESULT);
+        continue;
+      }
+      outA[i] = resA[j];
+      outB[i] = resB[j];
+      if (status != nullptr) status[i] = ZV_OK;
+      ++converted;
+    }
   }
   return converted;
 }
@@ -1177,13 +1019,17 @@ zv_zone_options DefaultZoneOptions() {
 size_t ZoneToGrid(const zv_zone& zone, size_t n, const double* lat, const double* lon, double* x,
                   double* y, int* status) {
   if (n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) return 0;
-  return WithConstants(zone, [&](const auto& k) { return ToGrid(zone, k, n, lat, lon, x, y, status); });
+  return WithConstants(zone, [&](const auto& k) {
+    return Convert<ToGridDirection>(zone, k, n, lat, lon, x, y, status);
+  });
 }
 
 size_t ZoneToGeo(const zv_zone& zone, size_t n, const double* x, const double* y, double* lat,
                  double* lon, int* status) {
   if (n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) return 0;
-  return WithConstants(zone, [&](const auto& k) { return ToGeo(zone, k, n, x, y, lat, lon, status); });
+  return WithConstants(zone, [&](const auto& k) {
+    return Convert<ToGeoDirection>(zone, k, n, x, y, lat, lon, status);
+  });
 }
 
 size_t ZoneCheckArea(const zv_zone& zone, size_t n, const double* lat, const double* lon,

@@ -37,6 +37,8 @@
 
 #include "projections/angles.h"
 #include "projections/conformal_latitude.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::aea_exact {
 namespace {
@@ -156,6 +158,48 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double m = std::sqrt(M2(k, std::sin(phi), std::cos(phi)));
   const double kParallel = Rho(k, latDeg) * k.n / (k.a * m);  // eq. 14-15
   return PointFactors{theta * kRadToDeg, 1.0 / kParallel, kParallel};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
+  Definition q{};
+  q.a = c.a;
+  q.f = c.f;
+  q.lat0Deg = c.lat0Deg;
+  q.lon0Deg = c.lon0Deg;
+  q.x0 = c.x0;
+  q.y0 = c.y0;
+  if (!d.AngleDeg("lat_1", &q.lat1Deg)) {
+    *why = "Albers needs its standard parallels (+lat_1, +lat_2)";
+    return false;
+  }
+  if (!d.AngleDeg("lat_2", &q.lat2Deg)) q.lat2Deg = q.lat1Deg;
+  if (q.lat1Deg + q.lat2Deg == 0.0 || !(std::fabs(q.lat1Deg) < kEpsgPoleDeg) ||
+      !(std::fabs(q.lat2Deg) < kEpsgPoleDeg)) {
+    *why = "the standard parallels define no cone";
+    return false;
+  }
+  *out = q;
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  double lat1, lat2;
+  if (!v.text.AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
+    *why = "an Albers definition without lat_1, or a malformed lat_2";
+    return false;
+  }
+  SetMethod<9822>(crs);
+  AddParameter(crs, kLatFalseOrigin, v.lat0Deg, K::kAngle);
+  AddParameter(crs, kLonFalseOrigin, v.lon0Deg, K::kAngle);
+  AddParameter(crs, kLat1stParallel, lat1, K::kAngle);
+  AddParameter(crs, kLat2ndParallel, lat2, K::kAngle);
+  AddParameter(crs, kEastingFalseOrigin, v.x0, K::kLength);
+  AddParameter(crs, kNorthingFalseOrigin, v.y0, K::kLength);
+  return true;
 }
 
 }  // namespace zonvert::aea_exact

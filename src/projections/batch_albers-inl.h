@@ -128,6 +128,17 @@ HWY_INLINE void Inverse(const aea_exact::Constants& k, V x, V y, V* lat, V* lon)
 }
 
 }  // namespace ae
+
+// The vector kernel of the family (padding: (0, the central meridian) and the false origin).
+template <>
+struct VectorKernel<aea_exact::Constants> {
+  using C = aea_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, ae)
+  // No conformal series: every zone takes the vector kernel.
+  static bool Holds(const C&) { return true; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{0.0, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 }  // namespace batch
 }  // namespace HWY_NAMESPACE
 }  // namespace zonvert

@@ -127,6 +127,17 @@ HWY_INLINE void Inverse(const bonne_exact::Constants& k, V x, V y, V* lat, V* lo
 }
 
 }  // namespace bn
+
+// The vector kernel of the family (padding: the origin, both ways).
+template <>
+struct VectorKernel<bonne_exact::Constants> {
+  using C = bonne_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, bn)
+  // No conformal series: every zone takes the vector kernel.
+  static bool Holds(const C&) { return true; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{k.lat1Deg, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 }  // namespace batch
 }  // namespace HWY_NAMESPACE
 }  // namespace zonvert

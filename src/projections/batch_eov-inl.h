@@ -93,6 +93,18 @@ HWY_INLINE void Inverse(const eov_exact::Constants& k, V x, V y, V* lat, V* lon)
 }
 
 }  // namespace eov
+
+// The vector kernel of the family (padding: the central meridian on the equator and the false origin).
+template <>
+struct VectorKernel<eov_exact::Constants> {
+  using C = eov_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, eov)
+  // An ellipsoid whose conformal series is not summed (eccentricity beyond
+  // 0.1: no reference ellipsoid) takes the scalar kernel point by point.
+  static bool Holds(const C& k) { return k.conformal.summed; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{0.0, k.lam0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 }  // namespace batch
 }  // namespace HWY_NAMESPACE
 }  // namespace zonvert

@@ -69,6 +69,33 @@ inline constexpr double kCosPole = 6.123233995736766e-17;
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 inline constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
+// The vector kernel of a family's Constants, as projections/batch_kernels.cpp
+// runs it; each family's unit specialises it next to its kernel:
+//   Forward<M>(k, lat, lon, &x, &y), Inverse<M>(k, x, y, &lat, &lon): a
+//     vector of points with the maths M;
+//   Holds(k): the vector kernel serves the zone (else its points take the
+//     scalar kernel one by one);
+//   ForwardPad(k), InversePad(k): the point a partial vector is filled up
+//     with (its results are dropped).
+// A family without a specialisation (kHas false) takes the scalar kernel
+// point by point.
+template <class Constants>
+struct VectorKernel {
+  static constexpr bool kHas = false;
+};
+// Forward and Inverse of a VectorKernel specialisation: those of the
+// namespace NS.
+#define ZONVERT_VECTOR_KERNEL_CALLS(C, NS)                                        \
+  static constexpr bool kHas = true;                                              \
+  template <class M>                                                              \
+  static HWY_INLINE void Forward(const C& k, V lat, V lon, V* x, V* y) {          \
+    NS::Forward<M>(k, lat, lon, x, y);                                            \
+  }                                                                               \
+  template <class M>                                                              \
+  static HWY_INLINE void Inverse(const C& k, V x, V y, V* lat, V* lon) {         \
+    NS::Inverse<M>(k, x, y, lat, lon);                                            \
+  }
+
 HWY_INLINE V Const(double c) { return hn::Set(Tag(), c); }
 
 // |v|, sign bit cleared.
@@ -703,6 +730,18 @@ HWY_INLINE void Inverse(const tmerc_exact::Constants& k, V x, V y, V* lat, V* lo
 
 }  // namespace tm
 
+// The vector kernel of the family (padding: the origin, both ways).
+template <>
+struct VectorKernel<tmerc_exact::Constants> {
+  using C = tmerc_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, tm)
+  // An ellipsoid whose conformal series is not summed (eccentricity beyond
+  // 0.1: no reference ellipsoid) takes the scalar kernel point by point.
+  static bool Holds(const C& k) { return k.conformal.summed; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{0.0, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
+
 // ---------------------------------------------------------------- merc
 namespace mc {
 
@@ -758,6 +797,18 @@ HWY_INLINE void Inverse(const merc_exact::Constants& k, V x, V y, V* lat, V* lon
 }
 
 }  // namespace mc
+
+// The vector kernel of the family (padding: the origin, both ways).
+template <>
+struct VectorKernel<merc_exact::Constants> {
+  using C = merc_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, mc)
+  // An ellipsoid whose conformal series is not summed (eccentricity beyond
+  // 0.1: no reference ellipsoid) takes the scalar kernel point by point.
+  static bool Holds(const C& k) { return k.conformal.summed; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{0.0, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 
 // ---------------------------------------------------------------- lcc
 namespace lc {
@@ -882,6 +933,18 @@ HWY_INLINE void Inverse(const lcc_exact::Constants& k, V x, V y, V* lat, V* lon)
 }
 
 }  // namespace lc
+
+// The vector kernel of the family (padding: the equator on the central meridian and the false origin).
+template <>
+struct VectorKernel<lcc_exact::Constants> {
+  using C = lcc_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, lc)
+  // An ellipsoid whose conformal series is not summed (eccentricity beyond
+  // 0.1: no reference ellipsoid) takes the scalar kernel point by point.
+  static bool Holds(const C& k) { return k.conformal.summed; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{0.0, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 
 // ---------------------------------------------------------------- cass
 namespace cs {
@@ -1047,6 +1110,17 @@ HWY_INLINE void Inverse(const cass_exact::Constants& k, V x, V y, V* lat, V* lon
 }
 
 }  // namespace cs
+
+// The vector kernel of the family (padding: the origin, both ways).
+template <>
+struct VectorKernel<cass_exact::Constants> {
+  using C = cass_exact::Constants;
+  ZONVERT_VECTOR_KERNEL_CALLS(C, cs)
+  // No conformal series: every zone takes the vector kernel.
+  static bool Holds(const C&) { return true; }
+  static GeoPoint ForwardPad(const C& k) { return GeoPoint{k.lat0Deg, k.lon0Deg}; }
+  static GridPoint InversePad(const C& k) { return GridPoint{k.x0, k.y0}; }
+};
 
 }  // namespace batch
 }  // namespace HWY_NAMESPACE

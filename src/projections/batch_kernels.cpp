@@ -5,6 +5,8 @@
 // (cpuid through the compiler's __builtin_cpu_supports): no library is
 // needed at run time, on Linux and on Windows alike.
 #include "projections/batch_targets.h"
+#include "projections/batch_kernels.h"
+#include "projections/kernel.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "projections/batch_kernels.cpp"
@@ -70,94 +72,78 @@ HWY_INLINE void RunN(const Constants& k, size_t n, const double* a, const double
   }
 }
 
-// An ellipsoid whose conformal series is not summed (eccentricity beyond
-// 0.1: no reference ellipsoid) takes the scalar kernel point by point.
-#define ZONVERT_BATCH_FAMILY(NS, KERNEL, FORWARD_PAD_LAT, FORWARD_PAD_LON, INVERSE_PAD_X,          \
-                             INVERSE_PAD_Y)                                                          \
-  void NS##Forward(const NS##_exact::Constants& k, size_t n, const double* lat, const double* lon, \
-                   double* x, double* y) {                                                           \
-    if (!k.conformal.summed) {                                                                       \
-      for (size_t i = 0; i < n; ++i) {                                                               \
-        const GridPoint g = NS##_exact::Forward(k, lat[i], lon[i]);                                  \
-        x[i] = g.x;                                                                                  \
-        y[i] = g.y;                                                                                  \
-      }                                                                                              \
-      return;                                                                                        \
-    }                                                                                                \
-    RunN(k, n, lat, lon, x, y, FORWARD_PAD_LAT, FORWARD_PAD_LON,                                     \
-         [](const NS##_exact::Constants& c, V a, V b, V* p, V* q) {                                  \
-           KERNEL::Forward<PortableMath>(c, a, b, p, q);                                             \
-         });                                                                                         \
-  }                                                                                                  \
-  void NS##Inverse(const NS##_exact::Constants& k, size_t n, const double* x, const double* y,     \
-                   double* lat, double* lon) {                                                       \
-    if (!k.conformal.summed) {                                                                       \
-      for (size_t i = 0; i < n; ++i) {                                                               \
-        const GeoPoint g = NS##_exact::Inverse(k, x[i], y[i]);                                       \
-        lat[i] = g.lat;                                                                              \
-        lon[i] = g.lon;                                                                              \
-      }                                                                                              \
-      return;                                                                                        \
-    }                                                                                                \
-    RunN(k, n, x, y, lat, lon, INVERSE_PAD_X, INVERSE_PAD_Y,                                         \
-         [](const NS##_exact::Constants& c, V a, V b, V* p, V* q) {                                  \
-           KERNEL::Inverse<PortableMath>(c, a, b, p, q);                                             \
-         });                                                                                         \
+// n points of a family through its vector kernel (VectorKernel, each
+// family's -inl file), or through its scalar kernel point by point where it
+// has none or the zone's constants are not the vector kernel's.
+template <class Constants>
+void ForwardOf(const Constants& k, size_t n, const double* lat, const double* lon, double* x,
+               double* y) {
+  using Vector = VectorKernel<Constants>;
+  if constexpr (Vector::kHas) {
+    if (Vector::Holds(k)) {
+      const GeoPoint pad = Vector::ForwardPad(k);
+      RunN(k, n, lat, lon, x, y, pad.lat, pad.lon, [](const Constants& c, V a, V b, V* p, V* q) {
+        Vector::template Forward<PortableMath>(c, a, b, p, q);
+      });
+      return;
+    }
   }
-
-// Cassini-Soldner has no conformal series: every zone takes the vector
-// kernel.
-void cassForward(const cass_exact::Constants& k, size_t n, const double* lat, const double* lon,
-                 double* x, double* y) {
-  RunN(k, n, lat, lon, x, y, k.lat0Deg, k.lon0Deg,
-       [](const cass_exact::Constants& c, V a, V b, V* p, V* q) {
-         cs::Forward<PortableMath>(c, a, b, p, q);
-       });
-}
-void cassInverse(const cass_exact::Constants& k, size_t n, const double* x, const double* y,
-                 double* lat, double* lon) {
-  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const cass_exact::Constants& c, V a, V b, V* p, V* q) {
-    cs::Inverse<PortableMath>(c, a, b, p, q);
-  });
+  for (size_t i = 0; i < n; ++i) {
+    const GridPoint g = KernelOps<Constants>::Forward(k, lat[i], lon[i]);
+    x[i] = g.x;
+    y[i] = g.y;
+  }
 }
 
-// Padding points: the origin of each zone, both ways.
-ZONVERT_BATCH_FAMILY(tmerc, tm, 0.0, k.lon0Deg, k.x0, k.y0)
-ZONVERT_BATCH_FAMILY(merc, mc, 0.0, k.lon0Deg, k.x0, k.y0)
-ZONVERT_BATCH_FAMILY(lcc, lc, 0.0, k.lon0Deg, k.x0, k.y0)
-ZONVERT_BATCH_FAMILY(hom, hom, 0.0, k.lonCDeg, k.x0, k.y0)
-ZONVERT_BATCH_FAMILY(eov, eov, 0.0, k.lam0Deg, k.x0, k.y0)
-#undef ZONVERT_BATCH_FAMILY
+template <class Constants>
+void InverseOf(const Constants& k, size_t n, const double* x, const double* y, double* lat,
+               double* lon) {
+  using Vector = VectorKernel<Constants>;
+  if constexpr (Vector::kHas) {
+    if (Vector::Holds(k)) {
+      const GridPoint pad = Vector::InversePad(k);
+      RunN(k, n, x, y, lat, lon, pad.x, pad.y, [](const Constants& c, V a, V b, V* p, V* q) {
+        Vector::template Inverse<PortableMath>(c, a, b, p, q);
+      });
+      return;
+    }
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const GeoPoint g = KernelOps<Constants>::Inverse(k, x[i], y[i]);
+    lat[i] = g.lat;
+    lon[i] = g.lon;
+  }
+}
 
-// Albers equal area and Bonne have no conformal series: every zone takes
-// the vector kernel.  Padding points: (0, the central meridian) and the
-// false origin for Albers, the origin both ways for Bonne.
-void aeaForward(const aea_exact::Constants& k, size_t n, const double* lat, const double* lon,
-                double* x, double* y) {
-  RunN(k, n, lat, lon, x, y, 0.0, k.lon0Deg,
-       [](const aea_exact::Constants& c, V a, V b, V* p, V* q) {
-         ae::Forward<PortableMath>(c, a, b, p, q);
-       });
+// <unit>Forward and <unit>Inverse of every exact family
+// (projections/families.h), and this target's table of them.
+#define ZONVERT_BATCH_FUNCTIONS(unit)                                                          \
+  void unit##Forward(const unit##_exact::Constants& k, size_t n, const double* lat,           \
+                     const double* lon, double* x, double* y) {                               \
+    ForwardOf(k, n, lat, lon, x, y);                                                           \
+  }                                                                                            \
+  void unit##Inverse(const unit##_exact::Constants& k, size_t n, const double* x,             \
+                     const double* y, double* lat, double* lon) {                             \
+    InverseOf(k, n, x, y, lat, lon);                                                           \
+  }
+#define ZONVERT_BATCH_FUNCTIONS_OF_LEGACY(id, name, legacy, unit) ZONVERT_BATCH_FUNCTIONS(unit)
+#define ZONVERT_BATCH_FUNCTIONS_OF_EXACT(id, name, unit) ZONVERT_BATCH_FUNCTIONS(unit)
+ZONVERT_LEGACY_FAMILIES(ZONVERT_BATCH_FUNCTIONS_OF_LEGACY)
+ZONVERT_EXACT_FAMILIES(ZONVERT_BATCH_FUNCTIONS_OF_EXACT)
+#undef ZONVERT_BATCH_FUNCTIONS_OF_LEGACY
+#undef ZONVERT_BATCH_FUNCTIONS_OF_EXACT
+#undef ZONVERT_BATCH_FUNCTIONS
+
+#define ZONVERT_BATCH_POINTERS(unit) , &unit##Forward, &unit##Inverse
+#define ZONVERT_BATCH_POINTERS_OF_LEGACY(id, name, legacy, unit) ZONVERT_BATCH_POINTERS(unit)
+#define ZONVERT_BATCH_POINTERS_OF_EXACT(id, name, unit) ZONVERT_BATCH_POINTERS(unit)
+zonvert::batch::Kernels TargetKernels(const char* target) {
+  return zonvert::batch::Kernels{target ZONVERT_LEGACY_FAMILIES(ZONVERT_BATCH_POINTERS_OF_LEGACY)
+                                     ZONVERT_EXACT_FAMILIES(ZONVERT_BATCH_POINTERS_OF_EXACT)};
 }
-void aeaInverse(const aea_exact::Constants& k, size_t n, const double* x, const double* y,
-                double* lat, double* lon) {
-  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const aea_exact::Constants& c, V a, V b, V* p, V* q) {
-    ae::Inverse<PortableMath>(c, a, b, p, q);
-  });
-}
-void bonneForward(const bonne_exact::Constants& k, size_t n, const double* lat, const double* lon,
-                  double* x, double* y) {
-  RunN(k, n, lat, lon, x, y, k.lat1Deg, k.lon0Deg,
-       [](const bonne_exact::Constants& c, V a, V b, V* p, V* q) {
-         bn::Forward<PortableMath>(c, a, b, p, q);
-       });
-}
-void bonneInverse(const bonne_exact::Constants& k, size_t n, const double* x, const double* y,
-                  double* lat, double* lon) {
-  RunN(k, n, x, y, lat, lon, k.x0, k.y0, [](const bonne_exact::Constants& c, V a, V b, V* p, V* q) {
-    bn::Inverse<PortableMath>(c, a, b, p, q);
-  });
-}
+#undef ZONVERT_BATCH_POINTERS_OF_LEGACY
+#undef ZONVERT_BATCH_POINTERS_OF_EXACT
+#undef ZONVERT_BATCH_POINTERS
 
 }  // namespace batch
 }  // namespace HWY_NAMESPACE
@@ -171,15 +157,7 @@ HWY_AFTER_NAMESPACE();
 namespace zonvert::batch {
 namespace {
 
-#define ZONVERT_KERNELS_OF(NS, NAME)                                                          \
-  Kernels {                                                                                   \
-    NAME, &NS::batch::tmercForward, &NS::batch::tmercInverse, &NS::batch::mercForward,        \
-        &NS::batch::mercInverse, &NS::batch::lccForward, &NS::batch::lccInverse,              \
-        &NS::batch::cassForward, &NS::batch::cassInverse, &NS::batch::aeaForward,             \
-        &NS::batch::aeaInverse, &NS::batch::bonneForward, &NS::batch::bonneInverse,           \
-        &NS::batch::homForward, &NS::batch::homInverse, &NS::batch::eovForward,               \
-        &NS::batch::eovInverse                                                                \
-  }
+#define ZONVERT_KERNELS_OF(NS, NAME) NS::batch::TargetKernels(NAME)
 
 const TargetTable<Kernels>& Table() {
   // a fact of the processor, set once
@@ -197,25 +175,23 @@ const Kernels& BestKernels() { return Table().Best(); }
 
 }  // namespace zonvert::batch
 
-#define ZONVERT_BATCH_ENTRY(NS)                                                                  \
-  namespace zonvert::NS##_exact {                                                                \
-  void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x,   \
-                double* y) {                                                                     \
-    batch::BestKernels().NS##Forward(k, n, lat, lon, x, y);                                      \
-  }                                                                                              \
-  void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,     \
-                double* lon) {                                                                   \
-    batch::BestKernels().NS##Inverse(k, n, x, y, lat, lon);                                      \
-  }                                                                                              \
+#define ZONVERT_BATCH_ENTRY(unit)                                                              \
+  namespace zonvert::unit##_exact {                                                            \
+  void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x, \
+                double* y) {                                                                   \
+    batch::BestKernels().unit##Forward(k, n, lat, lon, x, y);                                  \
+  }                                                                                            \
+  void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,   \
+                double* lon) {                                                                 \
+    batch::BestKernels().unit##Inverse(k, n, x, y, lat, lon);                                  \
+  }                                                                                            \
   }
-ZONVERT_BATCH_ENTRY(tmerc)
-ZONVERT_BATCH_ENTRY(merc)
-ZONVERT_BATCH_ENTRY(lcc)
-ZONVERT_BATCH_ENTRY(cass)
-ZONVERT_BATCH_ENTRY(aea)
-ZONVERT_BATCH_ENTRY(bonne)
-ZONVERT_BATCH_ENTRY(hom)
-ZONVERT_BATCH_ENTRY(eov)
+#define ZONVERT_BATCH_ENTRY_OF_LEGACY(id, name, legacy, unit) ZONVERT_BATCH_ENTRY(unit)
+#define ZONVERT_BATCH_ENTRY_OF_EXACT(id, name, unit) ZONVERT_BATCH_ENTRY(unit)
+ZONVERT_LEGACY_FAMILIES(ZONVERT_BATCH_ENTRY_OF_LEGACY)
+ZONVERT_EXACT_FAMILIES(ZONVERT_BATCH_ENTRY_OF_EXACT)
+#undef ZONVERT_BATCH_ENTRY_OF_LEGACY
+#undef ZONVERT_BATCH_ENTRY_OF_EXACT
 #undef ZONVERT_BATCH_ENTRY
 
 #endif  // HWY_ONCE

@@ -16,14 +16,8 @@
 #include <cstddef>
 #include <span>
 
-#include "projections/albers_equal_area_exact.h"
-#include "projections/bonne_exact.h"
-#include "projections/cassini_soldner_exact.h"
-#include "projections/hotine_oblique_mercator_exact.h"
-#include "projections/lambert_conformal_conic_exact.h"
-#include "projections/mercator_exact.h"
-#include "projections/oblique_mercator_exact.h"
-#include "projections/transverse_mercator_exact.h"
+#include "projections/method_units.h"
+#include "projections/projection.h"
 
 namespace zonvert::batch {
 
@@ -34,26 +28,21 @@ template <typename Constants>
 using InverseFn = void (*)(const Constants& k, size_t n, const double* x, const double* y,
                            double* lat, double* lon);
 
-// The batch kernels compiled for one instruction set.
+// The batch kernels compiled for one instruction set: <unit>Forward and
+// <unit>Inverse of every exact family of projections/families.h.
+#define ZONVERT_BATCH_FIELDS(unit)          \
+  ForwardFn<unit##_exact::Constants> unit##Forward; \
+  InverseFn<unit##_exact::Constants> unit##Inverse;
+#define ZONVERT_BATCH_FIELDS_OF_LEGACY(id, name, legacy, unit) ZONVERT_BATCH_FIELDS(unit)
+#define ZONVERT_BATCH_FIELDS_OF_EXACT(id, name, unit) ZONVERT_BATCH_FIELDS(unit)
 struct Kernels {
   const char* target;  // the instruction set: "AVX2", "SSE4", or the portable "SCALAR"/"EMU128"
-  ForwardFn<tmerc_exact::Constants> tmercForward;
-  InverseFn<tmerc_exact::Constants> tmercInverse;
-  ForwardFn<merc_exact::Constants> mercForward;
-  InverseFn<merc_exact::Constants> mercInverse;
-  ForwardFn<lcc_exact::Constants> lccForward;
-  InverseFn<lcc_exact::Constants> lccInverse;
-  ForwardFn<cass_exact::Constants> cassForward;
-  InverseFn<cass_exact::Constants> cassInverse;
-  ForwardFn<aea_exact::Constants> aeaForward;
-  InverseFn<aea_exact::Constants> aeaInverse;
-  ForwardFn<bonne_exact::Constants> bonneForward;
-  InverseFn<bonne_exact::Constants> bonneInverse;
-  ForwardFn<hom_exact::Constants> homForward;
-  InverseFn<hom_exact::Constants> homInverse;
-  ForwardFn<eov_exact::Constants> eovForward;
-  InverseFn<eov_exact::Constants> eovInverse;
+  ZONVERT_LEGACY_FAMILIES(ZONVERT_BATCH_FIELDS_OF_LEGACY)
+  ZONVERT_EXACT_FAMILIES(ZONVERT_BATCH_FIELDS_OF_EXACT)
 };
+#undef ZONVERT_BATCH_FIELDS
+#undef ZONVERT_BATCH_FIELDS_OF_LEGACY
+#undef ZONVERT_BATCH_FIELDS_OF_EXACT
 
 // The instruction sets compiled in that this processor runs, best first
 // (the portable one last, always there).
@@ -64,21 +53,19 @@ const Kernels& BestKernels();
 
 }  // namespace zonvert::batch
 
-// ForwardN and InverseN of each family with a batch kernel: the best
-// target's kernels (BestKernels), n points at a time.
-#define ZONVERT_BATCH_ENTRY_POINTS(NS)                                                         \
-  namespace zonvert::NS {                                                                      \
+// ForwardN and InverseN of each exact family: the best target's kernels
+// (BestKernels), n points at a time.
+#define ZONVERT_BATCH_ENTRY_POINTS(unit)                                                       \
+  namespace zonvert::unit##_exact {                                                            \
   void ForwardN(const Constants& k, size_t n, const double* lat, const double* lon, double* x, \
                 double* y);                                                                    \
   void InverseN(const Constants& k, size_t n, const double* x, const double* y, double* lat,   \
                 double* lon);                                                                  \
   }
-ZONVERT_BATCH_ENTRY_POINTS(tmerc_exact)
-ZONVERT_BATCH_ENTRY_POINTS(merc_exact)
-ZONVERT_BATCH_ENTRY_POINTS(lcc_exact)
-ZONVERT_BATCH_ENTRY_POINTS(cass_exact)
-ZONVERT_BATCH_ENTRY_POINTS(aea_exact)
-ZONVERT_BATCH_ENTRY_POINTS(bonne_exact)
-ZONVERT_BATCH_ENTRY_POINTS(hom_exact)
-ZONVERT_BATCH_ENTRY_POINTS(eov_exact)
+#define ZONVERT_BATCH_ENTRY_POINTS_OF_LEGACY(id, name, legacy, unit) ZONVERT_BATCH_ENTRY_POINTS(unit)
+#define ZONVERT_BATCH_ENTRY_POINTS_OF_EXACT(id, name, unit) ZONVERT_BATCH_ENTRY_POINTS(unit)
+ZONVERT_LEGACY_FAMILIES(ZONVERT_BATCH_ENTRY_POINTS_OF_LEGACY)
+ZONVERT_EXACT_FAMILIES(ZONVERT_BATCH_ENTRY_POINTS_OF_EXACT)
+#undef ZONVERT_BATCH_ENTRY_POINTS_OF_LEGACY
+#undef ZONVERT_BATCH_ENTRY_POINTS_OF_EXACT
 #undef ZONVERT_BATCH_ENTRY_POINTS

@@ -37,6 +37,8 @@
 
 #include <cmath>
 #include <numbers>
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::bonne_exact {
 namespace {
@@ -159,6 +161,38 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   f.h = std::hypot(xPhi, yPhi) / Rm;
   f.k = std::hypot(xLam, yLam) / (s.a * m);
   return f;
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
+  double lat1;
+  if (!d.AngleDeg("lat_1", &lat1)) {
+    *why = "Bonne needs its standard parallel (+lat_1)";
+    return false;
+  }
+  *out = Definition{c.a, c.f, lat1, c.lon0Deg, c.x0, c.y0};
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  // Bonne's latitude of natural origin is its standard parallel.
+  double lat0;
+  if (!v.text.AngleDeg("lat_1", &lat0)) {
+    *why = "a Bonne definition without lat_1";
+    return false;
+  }
+  // Bonne (South Orientated) (9828) is Bonne with both grid axes
+  // reversed, as the tokens say it: written so, since PROJ reads the
+  // south-orientated method only from its 9.2 on.
+  SetMethod(crs, "Bonne", 9827);
+  AddParameter(crs, kLatNaturalOrigin, lat0, K::kAngle);
+  AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
+  AddParameter(crs, kFalseEasting, v.x0, K::kLength);
+  AddParameter(crs, kFalseNorthing, v.y0, K::kLength);
+  return true;
 }
 
 }  // namespace zonvert::bonne_exact

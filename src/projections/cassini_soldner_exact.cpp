@@ -42,6 +42,8 @@
 
 #include "projections/exact_sum.h"
 #include "projections/meridian_exact.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::cass_exact {
 namespace {
@@ -194,6 +196,24 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   f.h = std::hypot(e.xPhi, e.yPhi) / Rm;
   f.k = std::hypot(e.xLam, e.yLam) / (N * std::cos(phi));
   return f;
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText&, const EpsgCommon& c, Definition* out, std::string*) {
+  *out = Definition{c.a, c.f, c.lat0Deg, c.lon0Deg, c.x0, c.y0};
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string*) {
+  using K = CrsParameter::Kind;
+  SetMethod<9806>(crs);
+  AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);
+  AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
+  AddParameter(crs, kFalseEasting, v.x0, K::kLength);
+  AddParameter(crs, kFalseNorthing, v.y0, K::kLength);
+  return true;
 }
 
 }  // namespace zonvert::cass_exact

@@ -57,6 +57,8 @@
 
 #include "projections/angles.h"
 #include "projections/conformal_latitude.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::hom_exact {
 namespace {
@@ -207,6 +209,58 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double theta = std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
   const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kQuarterTurnDeg - k.gammaCDeg));
   return PointFactors{gammaDeg, scale, scale};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
+  Definition h{};
+  h.a = c.a;
+  h.f = c.f;
+  h.latCDeg = c.lat0Deg;
+  h.lonCDeg = c.lon0Deg;
+  h.x0 = c.x0;
+  h.y0 = c.y0;
+  h.kC = EpsgScaleOr(d, 1.0);
+  if (!d.AngleDeg("alpha", &h.alphaCDeg)) {
+    *why = "Hotine Oblique Mercator needs the azimuth of its initial line (+alpha)";
+    return false;
+  }
+  if (!d.AngleDeg("gamma", &h.gammaCDeg)) h.gammaCDeg = h.alphaCDeg;
+  h.variant = d.Has("no_uoff") ? Variant::kA : Variant::kB;
+  *out = h;
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+
+// The Hotine Oblique Mercator method and its parameters (variant A with
+// +no_uoff, else B) of a centre at longitude loncDeg with the azimuth
+// alphaDeg of its initial line and the rectified grid angle gammaDeg.
+void DescribeHotine(const ConversionValues& v, double loncDeg, double alphaDeg, double gammaDeg,
+                    CrsDescription* crs) {
+  using K = CrsParameter::Kind;
+  const bool variantA = v.Has("no_uoff");
+  if (variantA) SetMethod<9812>(crs);
+  else SetMethod<9815>(crs);
+  AddParameter(crs, kLatCentre, v.lat0Deg, K::kAngle);
+  AddParameter(crs, kLonCentre, loncDeg, K::kAngle);
+  AddParameter(crs, kAzimuth, alphaDeg, K::kAngle);
+  AddParameter(crs, kRectifiedAngle, gammaDeg, K::kAngle);
+  AddParameter(crs, kScaleInitialLine, v.k0, K::kScale);
+  AddParameter(crs, variantA ? kFalseEasting : kEastingCentre, v.x0, K::kLength);
+  AddParameter(crs, variantA ? kFalseNorthing : kNorthingCentre, v.y0, K::kLength);
+}
+
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  double lonc, alpha, gamma;
+  if (!v.text.AngleDeg("alpha", &alpha) || !v.Angle("lonc", v.lon0Deg, &lonc) ||
+      !v.Angle("gamma", alpha, &gamma)) {
+    *why = "an oblique Mercator definition without alpha, or a malformed lonc or gamma";
+    return false;
+  }
+  DescribeHotine(v, lonc, alpha, gamma, crs);
+  return true;
 }
 
 }  // namespace zonvert::hom_exact

@@ -34,8 +34,18 @@
 // everywhere.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "projections/conformal_latitude.h"
 #include "projections/projection.h"
+
+namespace zonvert {
+class DefinitionText;
+struct EpsgCommon;
+struct ConversionValues;
+struct CrsDescription;
+}  // namespace zonvert
 
 namespace zonvert::hom_exact {
 
@@ -84,6 +94,22 @@ struct Constants {
 };
 
 Constants Prepare(const Definition& definition);
+
+// The definition of an EPSG row of the catalogue from its text and the
+// values common to every family (zones/epsg_values.h); false with a
+// one-line reason in *why when the text lacks a value of the family.
+bool DefineFromEpsg(const DefinitionText& text, const EpsgCommon& common, Definition* out,
+                    std::string* why);
+
+// The +proj tokens of the definitions this method writes as WKT and
+// PROJJSON, and its EPSG method and parameters from such a definition
+// (zones/crs_conversion.h); false with a one-line reason.
+inline constexpr std::string_view kDefinitionTokens[] = {"omerc"};
+bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
+// The Hotine method's parameters, of this family and of the oblique
+// conformal projection (the Hungarian grid's, eov_exact).
+void DescribeHotine(const ConversionValues& values, double loncDeg, double alphaDeg,
+                    double gammaDeg, CrsDescription* crs);
 
 // Geographic (degrees) to grid (metres, easting then northing).
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);

@@ -8,21 +8,10 @@
 #include <type_traits>
 #include <variant>
 
-#include "projections/albers_equal_area_exact.h"
-#include "projections/bonne.h"
-#include "projections/bonne_exact.h"
-#include "projections/cassini_soldner.h"
-#include "projections/cassini_soldner_exact.h"
-#include "projections/lambert_conformal_conic.h"
-#include "projections/lambert_conformal_conic_exact.h"
-#include "projections/mercator.h"
-#include "projections/mercator_exact.h"
-#include "projections/oblique_conformal_double.h"
-#include "projections/hotine_oblique_mercator_exact.h"
-#include "projections/oblique_mercator_exact.h"
+#include "projections/batch_kernels.h"
+#include "projections/domain.h"
+#include "projections/method_units.h"
 #include "projections/projection.h"
-#include "projections/transverse_mercator.h"
-#include "projections/transverse_mercator_exact.h"
 
 namespace zonvert {
 
@@ -30,8 +19,8 @@ namespace zonvert {
 // legacy kernels first, then the exact ones in the same order (the
 // families without legacy routines last); both from projections/families.h.
 #define ZONVERT_LEGACY_KERNEL(id, name, legacy, exact) , legacy::Constants
-#define ZONVERT_EXACT_KERNEL_OF_LEGACY(id, name, legacy, exact) , exact::Constants
-#define ZONVERT_EXACT_KERNEL(id, name, exact) , exact::Constants
+#define ZONVERT_EXACT_KERNEL_OF_LEGACY(id, name, legacy, unit) , unit##_exact::Constants
+#define ZONVERT_EXACT_KERNEL(id, name, unit) , unit##_exact::Constants
 using Kernel = std::variant<std::monostate ZONVERT_LEGACY_FAMILIES(ZONVERT_LEGACY_KERNEL)
                                 ZONVERT_LEGACY_FAMILIES(ZONVERT_EXACT_KERNEL_OF_LEGACY)
                                     ZONVERT_EXACT_FAMILIES(ZONVERT_EXACT_KERNEL)>;
@@ -59,11 +48,11 @@ Kernel PrepareIfFromRecord(PrepareFn prepare, const ZoneParams& record) {
     return std::monostate{};
   }
 }
-#define ZONVERT_PREPARE_LEGACY(id, name, legacy, exact)                                       \
+#define ZONVERT_PREPARE_LEGACY(id, name, legacy, unit)                                        \
   case Family::id:                                                                              \
     return PrepareIfFromRecord(                                                                 \
         [](const auto& r) -> decltype(legacy::Prepare(r)) { return legacy::Prepare(r); }, record);
-#define ZONVERT_NO_LEGACY(id, name, exact) case Family::id:
+#define ZONVERT_NO_LEGACY(id, name, unit) case Family::id:
 inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
   switch (family) {
     ZONVERT_LEGACY_FAMILIES(ZONVERT_PREPARE_LEGACY)
@@ -78,7 +67,10 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
 // A family's functions as one type, for code that is written once for all
 // families: KernelOps<C>::Forward(k, lat, lon) and so on.  kExact tells the
 // exact kernels, which also give their factors in closed form
-// (KernelOps<C>::Factors).
+// (KernelOps<C>::Factors) and convert arrays of points a vector at a time
+// (KernelOps<C>::ForwardN / InverseN, projections/batch_kernels.h).  The
+// domain (ProjectsAt, InverseHolds, HasFactorsAt) is the unit's where it
+// names one, else the default of projections/domain.h.
 template <typename C> struct KernelOps;
 #define ZONVERT_KERNEL_OPS_COMMON(NS)                                                           \
   static GridPoint Forward(const NS::Constants& k, double lat, double lon) {                    \
@@ -100,11 +92,19 @@ template <typename C> struct KernelOps;
     static PointFactors Factors(const NS::Constants& k, double lat, double lon) {               \
       return NS::Factors(k, lat, lon);                                                          \
     }                                                                                           \
+    static void ForwardN(const NS::Constants& k, size_t n, const double* lat,                   \
+                         const double* lon, double* x, double* y) {                             \
+      NS::ForwardN(k, n, lat, lon, x, y);                                                       \
+    }                                                                                           \
+    static void InverseN(const NS::Constants& k, size_t n, const double* x, const double* y,    \
+                         double* lat, double* lon) {                                            \
+      NS::InverseN(k, n, x, y, lat, lon);                                                       \
+    }                                                                                           \
   };
-#define ZONVERT_OPS_OF_LEGACY(id, name, legacy, exact) \
-  ZONVERT_KERNEL_OPS(legacy)                            \
-  ZONVERT_EXACT_KERNEL_OPS(exact)
-#define ZONVERT_OPS_OF_EXACT(id, name, exact) ZONVERT_EXACT_KERNEL_OPS(exact)
+#define ZONVERT_OPS_OF_LEGACY(id, name, legacy, unit) \
+  ZONVERT_KERNEL_OPS(legacy)                           \
+  ZONVERT_EXACT_KERNEL_OPS(unit##_exact)
+#define ZONVERT_OPS_OF_EXACT(id, name, unit) ZONVERT_EXACT_KERNEL_OPS(unit##_exact)
 ZONVERT_LEGACY_FAMILIES(ZONVERT_OPS_OF_LEGACY)
 ZONVERT_EXACT_FAMILIES(ZONVERT_OPS_OF_EXACT)
 #undef ZONVERT_OPS_OF_LEGACY

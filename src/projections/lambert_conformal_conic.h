@@ -2,6 +2,9 @@
 // constants a record stores.
 #pragma once
 
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
 #include "projections/zone_record.h"
 
@@ -25,5 +28,14 @@ Constants Prepare(const ZoneParams& record);
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
 GeoPoint Inverse(const Constants& k, double x, double y);
 double CentralMeridianDeg(const Constants& k);
+
+// The domain (projections/domain.h): the pole opposite the cone's apex is
+// at infinity, and at the apex the scale grows without bound.
+inline bool ProjectsAt(const Constants& k, double latDeg, double) {
+  return !(std::fabs(latDeg) >= kDomainPoleDeg && latDeg * k.n < 0.0);
+}
+inline bool HasFactorsAt(const Constants&, double latDeg) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 }  // namespace zonvert::lcc

@@ -41,6 +41,8 @@
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::lcc_exact {
 namespace {
@@ -179,6 +181,66 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double rhoOverA = k.aF / k.a * ConeRadiusRatio(k.n, IsometricOfDeg(latDeg, k.conformal));
   const double scale = std::fabs(rhoOverA * k.n / std::exp(LogM(latDeg, k.conformal)));
   return PointFactors{gammaRad * kRadToDeg, scale, scale};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
+  Definition l{};
+  l.a = c.a;
+  l.f = c.f;
+  l.lat0Deg = c.lat0Deg;
+  l.lon0Deg = c.lon0Deg;
+  l.x0 = c.x0;
+  l.y0 = c.y0;
+  l.k0 = EpsgScaleOr(d, 1.0);
+  if (!d.AngleDeg("lat_1", &l.lat1Deg)) l.lat1Deg = c.lat0Deg;
+  if (!d.AngleDeg("lat_2", &l.lat2Deg)) l.lat2Deg = l.lat1Deg;
+  if (!(std::fabs(l.lat1Deg) < kEpsgPoleDeg) || !(std::fabs(l.lat2Deg) < kEpsgPoleDeg) ||
+      l.lat1Deg + l.lat2Deg == 0.0) {
+    *why = "the standard parallels define no cone";
+    return false;
+  }
+  *out = l;
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  double lat1, lat2;
+  if (!v.text.AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
+    *why = "a Lambert definition without lat_1, or a malformed lat_2";
+    return false;
+  }
+  if (lat2 == lat1 && v.lat0Deg == lat1) {
+    SetMethod<9801>(crs);
+    AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);
+    AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
+    AddParameter(crs, kScaleNaturalOrigin, v.k0, K::kScale);
+    AddParameter(crs, kFalseEasting, v.x0, K::kLength);
+    AddParameter(crs, kFalseNorthing, v.y0, K::kLength);
+    return true;
+  }
+  // Michigan's ellipsoid scaling multiplies the map by K: a scale factor
+  // on a cone of two parallels is that method (as +k_0 writes it too).
+  double scaling = 1.0;
+  if (!v.Number("k_ellps", 1.0, &scaling)) {
+    *why = "a malformed k_ellps";
+    return false;
+  }
+  scaling *= v.k0;
+  const bool michigan = scaling != 1.0;
+  if (michigan) SetMethod<1051>(crs);
+  else SetMethod<9802>(crs);
+  AddParameter(crs, kLatFalseOrigin, v.lat0Deg, K::kAngle);
+  AddParameter(crs, kLonFalseOrigin, v.lon0Deg, K::kAngle);
+  AddParameter(crs, kLat1stParallel, lat1, K::kAngle);
+  AddParameter(crs, kLat2ndParallel, lat2, K::kAngle);
+  AddParameter(crs, kEastingFalseOrigin, v.x0, K::kLength);
+  AddParameter(crs, kNorthingFalseOrigin, v.y0, K::kLength);
+  if (michigan) AddParameter(crs, kEllipsoidScaling, scaling, K::kScale);
+  return true;
 }
 
 }  // namespace zonvert::lcc_exact

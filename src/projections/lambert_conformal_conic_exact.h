@@ -8,8 +8,21 @@
 // lat_1, lat_2, k_0), the rest from its record (zones/exact_conformal.h).
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "projections/conformal_latitude.h"
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
+
+namespace zonvert {
+class DefinitionText;
+struct EpsgCommon;
+struct ConversionValues;
+struct CrsDescription;
+}  // namespace zonvert
 
 namespace zonvert::lcc_exact {
 
@@ -45,6 +58,18 @@ struct Constants {
 
 Constants Prepare(const Definition& definition);
 
+// The definition of an EPSG row of the catalogue from its text and the
+// values common to every family (zones/epsg_values.h); false with a
+// one-line reason in *why when the text lacks a value of the family.
+bool DefineFromEpsg(const DefinitionText& text, const EpsgCommon& common, Definition* out,
+                    std::string* why);
+
+// The +proj tokens of the definitions this method writes as WKT and
+// PROJJSON, and its EPSG method and parameters from such a definition
+// (zones/crs_conversion.h); false with a one-line reason.
+inline constexpr std::string_view kDefinitionTokens[] = {"lcc"};
+bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
+
 // Geographic (degrees) to grid (metres).
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
 
@@ -56,5 +81,14 @@ double CentralMeridianDeg(const Constants& k);
 // Meridian convergence (degrees, n times the longitude difference) and point
 // scale (h == k) at a point.
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+// The domain (projections/domain.h): the pole opposite the cone's apex is
+// at infinity, and at the apex the scale grows without bound.
+inline bool ProjectsAt(const Constants& k, double latDeg, double) {
+  return !(std::fabs(latDeg) >= kDomainPoleDeg && latDeg * k.n < 0.0);
+}
+inline bool HasFactorsAt(const Constants&, double latDeg) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 }  // namespace zonvert::lcc_exact

@@ -2,6 +2,9 @@
 // true scale and central meridian given beside the record.
 #pragma once
 
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
 #include "projections/zone_record.h"
 
@@ -26,6 +29,11 @@ Constants Prepare(const ZoneParams& record, double K, double lam0Deg);
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
 GeoPoint Inverse(const Constants& k, double x, double y);
 inline double CentralMeridianDeg(const Constants& k) { return k.lam0; }
+
+// The domain (projections/domain.h): the poles are at infinity.
+inline bool ProjectsAt(const Constants&, double latDeg, double) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 // Folds an angle in degrees into [-360, 360] by whole turns, in place:
 // first adds 360 while below -360, then subtracts 360 while above 360.

@@ -22,6 +22,8 @@
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::merc_exact {
 namespace {
@@ -96,6 +98,55 @@ PointFactors Factors(const Constants& k, double latDeg, double /*lonDeg*/) {
   const double scale =
       k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
   return PointFactors{0.0, scale, scale};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
+  Definition m{c.a, c.f, 0.0, c.lon0Deg, c.x0, c.y0};
+  if (!d.AngleDeg("lat_ts", &m.latTsDeg)) {
+    // Variant A: the scale k0 on the equator is that of the parallel
+    // phi1 with k0 = cos phi1 / sqrt(1 - e^2 sin^2 phi1), i.e.
+    // sin^2 phi1 = (1 - k0^2) / (1 - e^2 k0^2).
+    const double k0 = EpsgScaleOr(d, 1.0);
+    const double e2 = c.f * (2.0 - c.f);
+    const double s2 = (1.0 - k0 * k0) / (1.0 - e2 * k0 * k0);
+    if (!(k0 <= 1.0) || !(s2 >= 0.0 && s2 < 1.0)) {
+      *why = "Mercator's scale factor on the equator must lie in (0, 1]";
+      return false;
+    }
+    m.latTsDeg = std::asin(std::sqrt(s2)) / angles::kDegToRad;
+  }
+  if (!(std::fabs(m.latTsDeg) < kEpsgPoleDeg)) {
+    *why = "the latitude of true scale lies at or beyond a pole";
+    return false;
+  }
+  *out = m;
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  double latTs = 0.0;
+  const bool variantB = v.settings.hasTrueScaleLatitude || v.Has("lat_ts");
+  if (v.settings.hasTrueScaleLatitude) latTs = v.settings.trueScaleLatitudeDeg;
+  else if (!v.Angle("lat_ts", 0.0, &latTs)) {
+    *why = "a malformed lat_ts";
+    return false;
+  }
+  if (variantB) {
+    SetMethod<9805>(crs);
+    AddParameter(crs, kLat1stParallel, latTs, K::kAngle);
+  } else {
+    SetMethod<9804>(crs);
+    AddParameter(crs, kLatNaturalOrigin, 0.0, K::kAngle);
+  }
+  AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
+  if (!variantB) AddParameter(crs, kScaleNaturalOrigin, v.k0, K::kScale);
+  AddParameter(crs, kFalseEasting, v.x0, K::kLength);
+  AddParameter(crs, kFalseNorthing, v.y0, K::kLength);
+  return true;
 }
 
 }  // namespace zonvert::merc_exact

@@ -2,8 +2,21 @@
 // scale on the parallel latTsDeg, with pi/180.
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include "projections/conformal_latitude.h"
+#include <cmath>
+
+#include "projections/domain.h"
 #include "projections/projection.h"
+
+namespace zonvert {
+class DefinitionText;
+struct EpsgCommon;
+struct ConversionValues;
+struct CrsDescription;
+}  // namespace zonvert
 
 namespace zonvert::merc_exact {
 
@@ -28,6 +41,18 @@ struct Constants {
 
 Constants Prepare(const Definition& definition);
 
+// The definition of an EPSG row of the catalogue from its text and the
+// values common to every family (zones/epsg_values.h); false with a
+// one-line reason in *why when the text lacks a value of the family.
+bool DefineFromEpsg(const DefinitionText& text, const EpsgCommon& common, Definition* out,
+                    std::string* why);
+
+// The +proj tokens of the definitions this method writes as WKT and
+// PROJJSON, and its EPSG method and parameters from such a definition
+// (zones/crs_conversion.h); false with a one-line reason.
+inline constexpr std::string_view kDefinitionTokens[] = {"merc"};
+bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
+
 // Geographic (degrees) to grid (metres); the poles go to -/+ infinity.
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
 
@@ -38,5 +63,10 @@ double CentralMeridianDeg(const Constants& k);
 
 // Meridian convergence (0) and point scale (h == k) at a point.
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
+
+// The domain (projections/domain.h): the poles are at infinity.
+inline bool ProjectsAt(const Constants&, double latDeg, double) {
+  return std::fabs(latDeg) < kDomainPoleDeg;
+}
 
 }  // namespace zonvert::merc_exact

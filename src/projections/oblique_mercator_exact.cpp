@@ -39,6 +39,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "projections/hotine_oblique_mercator_exact.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
+
 namespace zonvert::eov_exact {
 namespace {
 
@@ -207,6 +211,27 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double gamma =
       std::atan2(k.sinB0 * s.sinL, k.cosB0 * s.cosB + k.sinB0 * s.sinB * s.cosL);
   return PointFactors{gamma * kRadToDeg, scale, scale};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+// The Hungarian projection has no EPSG rows of its own here: its zone is
+// opened from the legacy record.
+bool DefineFromEpsg(const DefinitionText&, const EpsgCommon&, Definition*, std::string* why) {
+  *why = "no exact kernel for the family 'eov'";
+  return false;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+namespace {
+constexpr double kRightAngleDeg = 90.0;  // degrees
+}  // namespace
+
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string*) {
+  // The oblique conformal projection of the Hungarian grid is Hotine's
+  // with the azimuth and the rectified grid angle both a right angle.
+  hom_exact::DescribeHotine(v, v.lon0Deg, kRightAngleDeg, kRightAngleDeg, crs);
+  return true;
 }
 
 }  // namespace zonvert::eov_exact

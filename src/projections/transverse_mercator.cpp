@@ -19,6 +19,7 @@
 
 #include <cmath>
 
+#include "projections/angles.h"
 #include "projections/meridian_series.h"
 
 namespace zonvert::tmerc {
@@ -125,5 +126,58 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lam0 * kRadToDeg; }
+
+}  // namespace zonvert::tmerc
+
+// The domain of the series (transverse_mercator.h), with pi/180: these
+// decide where the series hold, they are no part of the series' results.
+namespace zonvert::tmerc {
+namespace {
+
+constexpr double kEtaMax = 2.623395162778;
+constexpr double kLegacyErrorM = 10.0;
+constexpr double kSureRad = 0.18;  // 10.3 degrees
+constexpr double kRedfearnX7 = 1.0 / 5040.0;   // 1/7!
+constexpr double kRedfearnY8 = 1.0 / 40320.0;  // 1/8!
+
+}  // namespace
+
+bool ProjectsAt(const Constants& k, double latDeg, double lonDeg) {
+  const double dlam = lonDeg * angles::kDegToRad - k.lam0;
+  if (!(std::cos(dlam) > 0.0)) return false;
+  const double phiRad = latDeg * angles::kDegToRad;
+  const double cosPhi = std::cos(phiRad);
+  if (!(std::fabs(std::atanh(cosPhi * std::sin(dlam))) <= kEtaMax)) return false;
+  // Each term below is at most N dlam^7 (61 + 479 + 179 + 1) / 7! or
+  // N dlam^8 (1385 + 3111 + 543 + 1) / 8! (A^7 T^j and t A^8 T^j are at
+  // most dlam^7 and dlam^8 for j <= 3): under 6 m within kSureRad of the
+  // meridian, where the estimate is not needed.
+  if (std::fabs(dlam) < kSureRad) return true;
+  const double sinPhi = std::sin(phiRad);
+  const double t = std::tan(phiRad);
+  const double T = t * t;
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double A = dlam * cosPhi;
+  const double A7 = A * A * A * A * A * A * A;
+  const double dx = k.k0 * N * A7 * (61.0 - 479.0 * T + 179.0 * T * T - T * T * T) * kRedfearnX7;
+  const double dy =
+      k.k0 * N * t * A7 * A * (1385.0 - 3111.0 * T + 543.0 * T * T - T * T * T) * kRedfearnY8;
+  return std::hypot(dx, dy) <= kLegacyErrorM;
+}
+
+bool InverseHolds(const Constants& k, double xm, double latDeg, double lonDeg) {
+  if (!ProjectsAt(k, latDeg, lonDeg)) return false;
+  const double phiRad = latDeg * angles::kDegToRad;
+  const double sinPhi = std::sin(phiRad);
+  const double t = std::tan(phiRad);
+  const double T = t * t;
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double D = (xm - k.x0) / (k.k0 * N);
+  const double D7 = D * D * D * D * D * D * D;
+  const double east = N * D7 * (61.0 + 662.0 * T + 1320.0 * T * T + 720.0 * T * T * T) * kRedfearnX7;
+  const double north =
+      N * t * D7 * D * (1385.0 + 3633.0 * T + 4095.0 * T * T + 1575.0 * T * T * T) * kRedfearnY8;
+  return std::hypot(east, north) <= kLegacyErrorM;
+}
 
 }  // namespace zonvert::tmerc

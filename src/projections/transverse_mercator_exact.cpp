@@ -45,9 +45,12 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <string>
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
+#include "zones/crs_conversion.h"
+#include "zones/epsg_values.h"
 
 namespace zonvert::tmerc_exact {
 namespace {
@@ -310,6 +313,60 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   const double gamma = gammap - std::arg(w);
   const double scale = k.kA / k.a * std::abs(w) * kSphere;
   return PointFactors{gamma * kRadToDeg, scale, scale};
+}
+
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string*) {
+  *out = Definition{c.a, c.f, c.lat0Deg, c.lon0Deg, EpsgScaleOr(d, 1.0), c.x0, c.y0};
+  return true;
+}
+
+// The conversion of a definition of this method (zones/crs_conversion.h).
+namespace {
+constexpr double kUtmZoneWidthDeg = 6.0;
+constexpr double kUtmZoneOneWestDeg = -183.0;  // central meridian of zone 0
+}  // namespace
+
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  using K = CrsParameter::Kind;
+  double lon0 = v.lon0Deg;
+  double x0 = v.x0;
+  double y0 = v.y0;
+  if (v.proj == "utm") {
+    double zone;
+    if (!v.text.Number("zone", &zone) || zone < 1 || zone > 60 || zone != std::floor(zone)) {
+      *why = "a UTM definition without a zone of 1-60";
+      return false;
+    }
+    if (!v.settings.hasCentralMeridian) lon0 = zone * kUtmZoneWidthDeg + kUtmZoneOneWestDeg;
+    const bool south = v.settings.south || v.Has("south");
+    crs->conversionName =
+        "UTM zone " + std::to_string(static_cast<int>(zone)) + (south ? "S" : "N");
+    SetMethod<9807>(crs);
+    AddParameter(crs, kLatNaturalOrigin, 0.0, K::kAngle);
+    AddParameter(crs, kLonNaturalOrigin, lon0, K::kAngle);
+    AddParameter(crs, kScaleNaturalOrigin, kUtmScale, K::kScale);
+    AddParameter(crs, kFalseEasting, kUtmFalseEasting, K::kLength);
+    AddParameter(crs, kFalseNorthing, south ? kUtmFalseNorthingSouth : 0.0, K::kLength);
+    return true;
+  }
+  if (v.settings.south) y0 = kUtmFalseNorthingSouth;
+  if (v.southOrientated) {
+    // The tokens reverse the axes after the false origin (westing
+    // -(x + x_0)); the method's westing is FE - x.
+    SetMethod<9808>(crs);
+    x0 = -x0;
+    y0 = -y0;
+  } else {
+    SetMethod<9807>(crs);
+  }
+  AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);
+  AddParameter(crs, kLonNaturalOrigin, lon0, K::kAngle);
+  AddParameter(crs, kScaleNaturalOrigin, v.k0, K::kScale);
+  AddParameter(crs, kFalseEasting, x0, K::kLength);
+  AddParameter(crs, kFalseNorthing, y0, K::kLength);
+  return true;
 }
 
 }  // namespace zonvert::tmerc_exact

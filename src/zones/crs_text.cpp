@@ -5,7 +5,8 @@
 #include <cmath>
 #include <string>
 
-#include "projections/projection.h"
+#include "projections/method_units.h"
+#include "zones/crs_conversion.h"
 #include "zones/definition_text.h"
 
 namespace zonvert {
@@ -13,12 +14,6 @@ namespace {
 
 constexpr double kUsFootMetres = 1200.0 / 3937.0;  // exactly
 constexpr double kFootMetres = 0.3048;             // exactly
-constexpr double kUtmScale = 0.9996;
-constexpr double kUtmFalseEasting = 500000.0;     // metres
-constexpr double kUtmFalseNorthingSouth = 1e7;    // metres
-constexpr double kUtmZoneWidthDeg = 6.0;
-constexpr double kUtmZoneOneWestDeg = -183.0;     // central meridian of zone 0
-constexpr double kRightAngleDeg = 90.0;           // somerc's azimuth and grid angle
 constexpr double kGradToDeg = 0.9;
 constexpr double kMinute = 1.0 / 60.0;
 constexpr double kSecond = 1.0 / 3600.0;
@@ -157,31 +152,6 @@ const NamedDatum kDatums[] = {
     {"wgs84", "World Geodetic System 1984", 6326, "WGS 84", 4326},
 };
 
-// EPSG parameter names and codes.
-struct ParameterName {
-  const char* name;
-  int code;
-};
-constexpr ParameterName kLatNaturalOrigin{"Latitude of natural origin", 8801};
-constexpr ParameterName kLonNaturalOrigin{"Longitude of natural origin", 8802};
-constexpr ParameterName kScaleNaturalOrigin{"Scale factor at natural origin", 8805};
-constexpr ParameterName kFalseEasting{"False easting", 8806};
-constexpr ParameterName kFalseNorthing{"False northing", 8807};
-constexpr ParameterName kLatCentre{"Latitude of projection centre", 8811};
-constexpr ParameterName kLonCentre{"Longitude of projection centre", 8812};
-constexpr ParameterName kAzimuth{"Azimuth of initial line", 8813};
-constexpr ParameterName kRectifiedAngle{"Angle from Rectified to Skew Grid", 8814};
-constexpr ParameterName kScaleInitialLine{"Scale factor on initial line", 8815};
-constexpr ParameterName kEastingCentre{"Easting at projection centre", 8816};
-constexpr ParameterName kNorthingCentre{"Northing at projection centre", 8817};
-constexpr ParameterName kLatFalseOrigin{"Latitude of false origin", 8821};
-constexpr ParameterName kLonFalseOrigin{"Longitude of false origin", 8822};
-constexpr ParameterName kLat1stParallel{"Latitude of 1st standard parallel", 8823};
-constexpr ParameterName kLat2ndParallel{"Latitude of 2nd standard parallel", 8824};
-constexpr ParameterName kEastingFalseOrigin{"Easting at false origin", 8826};
-constexpr ParameterName kNorthingFalseOrigin{"Northing at false origin", 8827};
-constexpr ParameterName kEllipsoidScaling{"Ellipsoid scaling factor", 1038};
-
 bool SameRelative(double a, double b, double tolerance) {
   return std::fabs(a - b) <= tolerance * std::fabs(b);
 }
@@ -214,23 +184,6 @@ class Values {
   DefinitionText d_;
 };
 
-void Add(CrsDescription* crs, const ParameterName& p, double value, CrsParameter::Kind kind) {
-  crs->parameters.push_back(CrsParameter{p.name, p.code, value, kind});
-}
-
-void Method(CrsDescription* crs, const char* name, int code) {
-  crs->methodName = name;
-  crs->methodCode = code;
-}
-// A method of the catalogue's EPSG rows, named as projections/families.h
-// lists it.
-template <int kCode>
-void Method(CrsDescription* crs) {
-  constexpr EpsgMethod kMethod = EpsgMethodOf(kCode);
-  static_assert(kMethod.name != nullptr, "an EPSG method of projections/families.h");
-  Method(crs, kMethod.name, kCode);
-}
-
 CrsAxis AxisOfLetter(char letter) {
   switch (letter) {
     case 'e': return {"Easting", "E", "east"};
@@ -242,10 +195,11 @@ CrsAxis AxisOfLetter(char letter) {
 }
 
 // The conversion of the definition's projection into crs (method and
-// parameters); false with a reason.
+// parameters), written by the unit of the method whose +proj token it is
+// (DescribeConversion of the exact units of projections/families.h); false
+// with a reason.
 bool Conversion(const Values& v, const CrsSettings& settings, const std::string& axis,
                 CrsDescription* crs, std::string* why) {
-  using K = CrsParameter::Kind;
   std::string proj;
   v.text().Text("proj", &proj);
   double lat0, lon0, k0, x0, y0;
@@ -259,147 +213,18 @@ bool Conversion(const Values& v, const CrsSettings& settings, const std::string&
   // Westing and southing axes: a south-orientated projection.
   const bool southOrientated =
       axis.find('w') != std::string::npos && axis.find('s') != std::string::npos;
-  if (proj == "utm") {
-    double zone;
-    if (!v.text().Number("zone", &zone) || zone < 1 || zone > 60 || zone != std::floor(zone)) {
-      *why = "a UTM definition without a zone of 1-60";
-      return false;
-    }
-    if (!settings.hasCentralMeridian) lon0 = zone * kUtmZoneWidthDeg + kUtmZoneOneWestDeg;
-    const bool south = settings.south || v.Has("south");
-    crs->conversionName =
-        "UTM zone " + std::to_string(static_cast<int>(zone)) + (south ? "S" : "N");
-    Method<9807>(crs);
-    Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
-    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
-    Add(crs, kScaleNaturalOrigin, kUtmScale, K::kScale);
-    Add(crs, kFalseEasting, kUtmFalseEasting, K::kLength);
-    Add(crs, kFalseNorthing, south ? kUtmFalseNorthingSouth : 0.0, K::kLength);
-    return true;
+  const ConversionValues values{v.text(), settings, proj, lat0, lon0, k0, x0, y0, southOrientated};
+#define ZONVERT_DESCRIBE(unit)                                                     \
+  for (const std::string_view token : unit##_exact::kDefinitionTokens) {            \
+    if (proj == token) return unit##_exact::DescribeConversion(values, crs, why);   \
   }
-  if (proj == "tmerc" || proj == "cass" || proj == "bonne") {
-    if (proj == "tmerc") {
-      if (settings.south) y0 = kUtmFalseNorthingSouth;
-      if (southOrientated) {
-        // The tokens reverse the axes after the false origin (westing
-        // -(x + x_0)); the method's westing is FE - x.
-        Method<9808>(crs);
-        x0 = -x0;
-        y0 = -y0;
-      } else {
-        Method<9807>(crs);
-      }
-    } else if (proj == "cass") {
-      Method<9806>(crs);
-    } else {
-      // Bonne's latitude of natural origin is its standard parallel.
-      if (!v.text().AngleDeg("lat_1", &lat0)) {
-        *why = "a Bonne definition without lat_1";
-        return false;
-      }
-      // Bonne (South Orientated) (9828) is Bonne with both grid axes
-      // reversed, as the tokens say it: written so, since PROJ reads the
-      // south-orientated method only from its 9.2 on.
-      Method(crs, "Bonne", 9827);
-    }
-    Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
-    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
-    if (proj == "tmerc") Add(crs, kScaleNaturalOrigin, k0, K::kScale);
-    Add(crs, kFalseEasting, x0, K::kLength);
-    Add(crs, kFalseNorthing, y0, K::kLength);
-    return true;
-  }
-  if (proj == "lcc") {
-    double lat1, lat2;
-    if (!v.text().AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
-      *why = "a Lambert definition without lat_1, or a malformed lat_2";
-      return false;
-    }
-    if (lat2 == lat1 && lat0 == lat1) {
-      Method<9801>(crs);
-      Add(crs, kLatNaturalOrigin, lat0, K::kAngle);
-      Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
-      Add(crs, kScaleNaturalOrigin, k0, K::kScale);
-      Add(crs, kFalseEasting, x0, K::kLength);
-      Add(crs, kFalseNorthing, y0, K::kLength);
-      return true;
-    }
-    // Michigan's ellipsoid scaling multiplies the map by K: a scale factor
-    // on a cone of two parallels is that method (as +k_0 writes it too).
-    double scaling = 1.0;
-    if (!v.Number("k_ellps", 1.0, &scaling)) {
-      *why = "a malformed k_ellps";
-      return false;
-    }
-    scaling *= k0;
-    const bool michigan = scaling != 1.0;
-    if (michigan) Method<1051>(crs);
-    else Method<9802>(crs);
-    Add(crs, kLatFalseOrigin, lat0, K::kAngle);
-    Add(crs, kLonFalseOrigin, lon0, K::kAngle);
-    Add(crs, kLat1stParallel, lat1, K::kAngle);
-    Add(crs, kLat2ndParallel, lat2, K::kAngle);
-    Add(crs, kEastingFalseOrigin, x0, K::kLength);
-    Add(crs, kNorthingFalseOrigin, y0, K::kLength);
-    if (michigan) Add(crs, kEllipsoidScaling, scaling, K::kScale);
-    return true;
-  }
-  if (proj == "merc") {
-    double latTs = 0.0;
-    const bool variantB = settings.hasTrueScaleLatitude || v.Has("lat_ts");
-    if (settings.hasTrueScaleLatitude) latTs = settings.trueScaleLatitudeDeg;
-    else if (!v.Angle("lat_ts", 0.0, &latTs)) {
-      *why = "a malformed lat_ts";
-      return false;
-    }
-    if (variantB) {
-      Method<9805>(crs);
-      Add(crs, kLat1stParallel, latTs, K::kAngle);
-    } else {
-      Method<9804>(crs);
-      Add(crs, kLatNaturalOrigin, 0.0, K::kAngle);
-    }
-    Add(crs, kLonNaturalOrigin, lon0, K::kAngle);
-    if (!variantB) Add(crs, kScaleNaturalOrigin, k0, K::kScale);
-    Add(crs, kFalseEasting, x0, K::kLength);
-    Add(crs, kFalseNorthing, y0, K::kLength);
-    return true;
-  }
-  if (proj == "omerc" || proj == "somerc") {
-    double lonc = lon0, alpha = kRightAngleDeg, gamma = kRightAngleDeg;
-    if (proj == "omerc" &&
-        (!v.text().AngleDeg("alpha", &alpha) || !v.Angle("lonc", lon0, &lonc) ||
-         !v.Angle("gamma", alpha, &gamma))) {
-      *why = "an oblique Mercator definition without alpha, or a malformed lonc or gamma";
-      return false;
-    }
-    const bool variantA = v.Has("no_uoff");
-    if (variantA) Method<9812>(crs);
-    else Method<9815>(crs);
-    Add(crs, kLatCentre, lat0, K::kAngle);
-    Add(crs, kLonCentre, lonc, K::kAngle);
-    Add(crs, kAzimuth, alpha, K::kAngle);
-    Add(crs, kRectifiedAngle, gamma, K::kAngle);
-    Add(crs, kScaleInitialLine, k0, K::kScale);
-    Add(crs, variantA ? kFalseEasting : kEastingCentre, x0, K::kLength);
-    Add(crs, variantA ? kFalseNorthing : kNorthingCentre, y0, K::kLength);
-    return true;
-  }
-  if (proj == "aea") {
-    double lat1, lat2;
-    if (!v.text().AngleDeg("lat_1", &lat1) || !v.Angle("lat_2", lat1, &lat2)) {
-      *why = "an Albers definition without lat_1, or a malformed lat_2";
-      return false;
-    }
-    Method<9822>(crs);
-    Add(crs, kLatFalseOrigin, lat0, K::kAngle);
-    Add(crs, kLonFalseOrigin, lon0, K::kAngle);
-    Add(crs, kLat1stParallel, lat1, K::kAngle);
-    Add(crs, kLat2ndParallel, lat2, K::kAngle);
-    Add(crs, kEastingFalseOrigin, x0, K::kLength);
-    Add(crs, kNorthingFalseOrigin, y0, K::kLength);
-    return true;
-  }
+#define ZONVERT_DESCRIBE_OF_LEGACY(id, name, legacy, unit) ZONVERT_DESCRIBE(unit)
+#define ZONVERT_DESCRIBE_OF_EXACT(id, name, unit) ZONVERT_DESCRIBE(unit)
+  ZONVERT_LEGACY_FAMILIES(ZONVERT_DESCRIBE_OF_LEGACY)
+  ZONVERT_EXACT_FAMILIES(ZONVERT_DESCRIBE_OF_EXACT)
+#undef ZONVERT_DESCRIBE_OF_LEGACY
+#undef ZONVERT_DESCRIBE_OF_EXACT
+#undef ZONVERT_DESCRIBE
   *why = "no WKT for the projection '" + proj + "'";
   return false;
 }

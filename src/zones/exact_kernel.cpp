@@ -27,10 +27,11 @@ bool PrepareExactKernel(const Zone& zone, const ZoneSettings& settings,
                         std::string_view catalogueDefinition, Kernel* kernel,
                         ExactEllipsoid* ellipsoid, std::string* why) {
   const DefinitionText catalogue(catalogueDefinition);
-#define ZONVERT_BUILD_EXACT(id, name, legacy, exact) \
-  case Family::id:                                   \
-    return Build<exact::Definition>(zone, settings, catalogue, exact::Prepare, kernel, ellipsoid, why);
-#define ZONVERT_EPSG_ONLY(id, name, exact) case Family::id:
+#define ZONVERT_BUILD_EXACT(id, name, legacy, unit)                                          \
+  case Family::id:                                                                         \
+    return Build<unit##_exact::Definition>(zone, settings, catalogue, unit##_exact::Prepare, \
+                                           kernel, ellipsoid, why);
+#define ZONVERT_EPSG_ONLY(id, name, unit) case Family::id:
   switch (zone.family) {
     ZONVERT_LEGACY_FAMILIES(ZONVERT_BUILD_EXACT)
     ZONVERT_EXACT_FAMILIES(ZONVERT_EPSG_ONLY)

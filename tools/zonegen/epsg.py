@@ -39,36 +39,19 @@ import argparse
 import csv
 import math
 import os
-import re
 import sqlite3
 import sys
 from decimal import Decimal
+
+from families import read_methods
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DB = "/usr/share/proj/proj.db"
 DEFAULT_OUT = os.path.join(HERE, "epsg_crs.csv")
 
 # EPSG method code -> (family, method label), from the library's one list
-# of families and their EPSG methods (src/projections/families.h).
-FAMILIES_HEADER = os.path.join(HERE, "..", "..", "src", "projections", "families.h")
-_FAMILY_RE = re.compile(r'X\((k\w+),\s*"(\w+)"')
-_METHOD_RE = re.compile(r'X\((\d+),\s*(k\w+),\s*"([^"]+)"\)')
-
-
-def read_methods(path=FAMILIES_HEADER):
-    with open(path, encoding="utf-8") as f:
-        text = f.read()
-    families = dict(_FAMILY_RE.findall(text))
-    methods = {}
-    for code, family, label in _METHOD_RE.findall(text):
-        if family not in families:
-            raise SystemExit(f"epsg: {path}: method {code} names no family ({family})")
-        methods[int(code)] = (families[family], label)
-    if not methods:
-        raise SystemExit(f"epsg: {path}: no EPSG methods")
-    return methods
-
-
+# of families and their EPSG methods (src/projections/families.h, read by
+# families.py).
 METHODS = read_methods()
 
 # EPSG parameter codes.

@@ -72,6 +72,7 @@ import tempfile
 from fractions import Fraction
 
 import table_file
+from families import read_families
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -111,19 +112,7 @@ M6E6 = 0.011393229166666666  # 35/3072
 PARAM_COUNT = 20
 
 # Family enumerators -> catalogue names, from the library's one list of
-# families (src/projections/families.h), so that they are written once.
-FAMILIES_HEADER = os.path.join(ROOT, "src", "projections", "families.h")
-_FAMILY_RE = re.compile(r'X\((k\w+),\s*"(\w+)"')
-
-
-def read_families(path=FAMILIES_HEADER):
-    with open(path, encoding="utf-8") as f:
-        families = dict(_FAMILY_RE.findall(f.read()))
-    if not families:
-        raise SystemExit(f"zonegen: {path}: no family entries")
-    return families
-
-
+# families (src/projections/families.h, read by families.py).
 FAMILY_IDS = read_families()
 
 # The block of UTM zones and Mercator codes: the library works out each
