@@ -11,7 +11,7 @@
 #include "bench_support.h"
 #include "projections/oblique_conformal_double.h"
 #include "projections/oblique_mercator_exact.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_eov.h"
 #include "zones/parameter_file.h"
 

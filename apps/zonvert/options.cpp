@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "projections/units.h"
 #include "text.h"
 #include "writer.h"
 
@@ -39,7 +40,9 @@ const char* UnitName(int unit) {
 }
 
 double MetresPerUnit(int unit) {
-  return unit == ZV_US_FOOT ? 1200.0 / 3937.0 : unit == ZV_FOOT ? 0.3048 : 1.0;
+  return unit == ZV_US_FOOT ? zonvert::units::kExactUsFootMetres
+         : unit == ZV_FOOT  ? zonvert::units::kInternationalFootMetres
+                            : 1.0;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "projections/units.h"
 #include "text.h"
 #include "writer.h"
 
@@ -1184,7 +1185,9 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
       static_cast<std::size_t>(layout->elevation_field) < fields.size()) {
     const GridUnit unit = layout->in.geographic ? layout->out.unit : layout->in.unit;
     const auto metres = [](GridUnit u) {
-      return u == GridUnit::kUsFoot ? 1200.0 / 3937.0 : u == GridUnit::kFoot ? 0.3048 : 1.0;
+      return u == GridUnit::kUsFoot ? zonvert::units::kExactUsFootMetres
+             : u == GridUnit::kFoot  ? zonvert::units::kInternationalFootMetres
+                                     : 1.0;
     };
     const NameUnit name_unit = UnitOfName(fields[static_cast<std::size_t>(layout->elevation_field)]);
     double named = 0.0;  // metres per unit of the name, 0 when it names none

@@ -1,4 +1,4 @@
-// zv_zone_wkt: an opened zone as WKT2:2019 or PROJJSON (zones/crs_text.h
+// zv_zone_wkt: an opened zone as WKT2:2019 or PROJJSON (projections/crs_text.h
 // writes them from the zone's catalogue row and the settings it was opened
 // with).
 #include <cstring>
@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/context.h"
-#include "zones/crs_text.h"
-#include "zones/definition_text.h"
+#include "projections/crs_text.h"
+#include "projections/definition_text.h"
 #include "zones/zone_code.h"
 #include "zv.h"
 

@@ -37,8 +37,8 @@
 
 #include <cmath>
 #include <numbers>
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::bonne_exact {
 namespace {
@@ -175,7 +175,7 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
   using K = CrsParameter::Kind;
   // Bonne's latitude of natural origin is its standard parallel.

@@ -42,8 +42,8 @@
 
 #include "projections/exact_sum.h"
 #include "projections/meridian_exact.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::cass_exact {
 namespace {
@@ -205,7 +205,7 @@ bool DefineFromEpsg(const DefinitionText&, const EpsgCommon& c, Definition* out,
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string*) {
   using K = CrsParameter::Kind;
   SetMethod<9806>(crs);

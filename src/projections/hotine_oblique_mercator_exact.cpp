@@ -57,8 +57,8 @@
 
 #include "projections/angles.h"
 #include "projections/conformal_latitude.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::hom_exact {
 namespace {
@@ -232,7 +232,7 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 
 // The Hotine Oblique Mercator method and its parameters (variant A with
 // +no_uoff, else B) of a centre at longitude loncDeg with the azimuth

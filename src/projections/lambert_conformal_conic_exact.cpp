@@ -41,8 +41,8 @@
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::lcc_exact {
 namespace {
@@ -205,7 +205,7 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
   using K = CrsParameter::Kind;
   double lat1, lat2;

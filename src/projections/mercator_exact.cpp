@@ -22,8 +22,8 @@
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::merc_exact {
 namespace {
@@ -125,7 +125,7 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
   using K = CrsParameter::Kind;
   double latTs = 0.0;

@@ -40,8 +40,8 @@
 #include <numbers>
 
 #include "projections/hotine_oblique_mercator_exact.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::eov_exact {
 namespace {
@@ -222,7 +222,7 @@ bool DefineFromEpsg(const DefinitionText&, const EpsgCommon&, Definition*, std::
   return false;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 namespace {
 constexpr double kRightAngleDeg = 90.0;  // degrees
 }  // namespace

@@ -49,8 +49,8 @@
 
 #include "projections/conformal_latitude.h"
 #include "projections/exact_sum.h"
-#include "zones/crs_conversion.h"
-#include "zones/epsg_values.h"
+#include "projections/crs_conversion.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert::tmerc_exact {
 namespace {
@@ -322,7 +322,7 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
   return true;
 }
 
-// The conversion of a definition of this method (zones/crs_conversion.h).
+// The conversion of a definition of this method (projections/crs_conversion.h).
 namespace {
 constexpr double kUtmZoneWidthDeg = 6.0;
 constexpr double kUtmZoneOneWestDeg = -183.0;  // central meridian of zone 0

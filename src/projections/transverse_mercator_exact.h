@@ -49,14 +49,14 @@ struct Constants {
 Constants Prepare(const Definition& definition);
 
 // The definition of an EPSG row of the catalogue from its text and the
-// values common to every family (zones/epsg_values.h); false with a
+// values common to every family (projections/epsg_values.h); false with a
 // one-line reason in *why when the text lacks a value of the family.
 bool DefineFromEpsg(const DefinitionText& text, const EpsgCommon& common, Definition* out,
                     std::string* why);
 
 // The +proj tokens of the definitions this method writes as WKT and
 // PROJJSON, and its EPSG method and parameters from such a definition
-// (zones/crs_conversion.h); false with a one-line reason.
+// (projections/crs_conversion.h); false with a one-line reason.
 inline constexpr std::string_view kDefinitionTokens[] = {"tmerc", "utm"};
 bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
 

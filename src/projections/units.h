@@ -25,6 +25,38 @@ inline constexpr double kCassiniFeetToMetres = 0.30479973299811614;  // 1/3.2808
 inline constexpr double kExactUsFootMetres = 1200.0 / 3937.0;
 inline constexpr double kInternationalFootMetres = 0.3048;
 
+// A linear unit of EPSG's projected systems by its EPSG name.
+struct LinearUnit {
+  const char* name;
+  double metres;  // metres per unit
+};
+
+// EPSG's linear units of projected systems, metres per unit, as the
+// registry gives them (a ratio of its factors where it gives two).
+inline constexpr LinearUnit kLinearUnits[] = {
+    {"metre", 1.0},
+    {"US survey foot", kExactUsFootMetres},
+    {"foot", kInternationalFootMetres},
+    {"Clarke's foot", 0.3047972654},
+    {"German legal metre", 1.0000135965},
+    {"kilometre", 1000.0},
+    {"Clarke's yard", 0.9143917962},
+    {"Clarke's link", 0.201166195164},
+    {"British yard (Sears 1922)", 0.9143984146160287},
+    {"British foot (Sears 1922)", 0.3047994715386762},
+    {"British chain (Sears 1922)", 20.116765121552632},
+    {"British chain (Sears 1922 truncated)", 20.116756},
+    {"British foot (1936)", 0.3048007491},
+    {"Indian yard", 0.9143985307444408},
+    {"Indian foot", 0.30479951024814694},
+    {"Indian foot (1937)", 0.30479841},
+    {"Indian foot (1962)", 0.3047996},
+    {"Indian foot (1975)", 0.3047995},
+    {"Gold Coast foot", 0.3047997101815088},
+    {"link", 0.201168},
+    {"chain", 20.1168},
+};
+
 // The pair of foot factors a family's grid values use.
 struct FootFactors {
   double metresToFeet;

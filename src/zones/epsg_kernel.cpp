@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "zones/definition_text.h"
-#include "zones/epsg_values.h"
+#include "projections/definition_text.h"
+#include "projections/epsg_values.h"
 
 namespace zonvert {
 namespace {

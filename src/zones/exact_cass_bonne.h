@@ -29,7 +29,7 @@
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/zone_record.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/zone.h"
 
 namespace zonvert {

@@ -40,7 +40,7 @@
 #include "projections/mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
 #include "projections/zone_record.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/zone.h"
 
 namespace zonvert {

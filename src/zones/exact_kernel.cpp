@@ -1,6 +1,6 @@
 #include "zones/exact_kernel.h"
 
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_cass_bonne.h"
 #include "zones/exact_conformal.h"
 #include "zones/exact_eov.h"

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "zones/crs_text.h"
+#include "projections/crs_text.h"
 #include "zv.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/meridian_exact.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_cass_bonne.h"
 
 namespace zonvert {

@@ -21,7 +21,7 @@
 #include "projections/cassini_soldner_exact.h"
 #include "projections/meridian_exact.h"
 #include "zones/catalogue.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_cass_bonne.h"
 #include "zones/parameter_file.h"
 #include "zones/zone.h"

@@ -21,7 +21,7 @@
 #include "projections/mercator_exact.h"
 #include "projections/transverse_mercator_exact.h"
 #include "zones/catalogue.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_conformal.h"
 #include "zones/parameter_file.h"
 #include "zones/zone.h"

@@ -15,7 +15,7 @@
 
 #include "projections/oblique_mercator_exact.h"
 #include "zones/catalogue.h"
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 #include "zones/exact_eov.h"
 #include "zones/parameter_file.h"
 #include "zones/zone_code.h"

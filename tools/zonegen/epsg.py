@@ -11,7 +11,7 @@ use.  It is committed, so that zonegen.py (and its --check) needs no
 database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
-Definition tokens (PROJ-style, read by src/zones/definition_text.cpp):
+Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +proj=tmerc|lcc|merc|cass|bonne|omerc|aea
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and

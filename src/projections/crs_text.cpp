@@ -1,19 +1,18 @@
 // WKT2:2019 and PROJJSON of a zone (see crs_text.h).
-#include "zones/crs_text.h"
+#include "projections/crs_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <string>
 
 #include "projections/method_units.h"
-#include "zones/crs_conversion.h"
-#include "zones/definition_text.h"
+#include "projections/units.h"
+#include "projections/crs_conversion.h"
+#include "projections/definition_text.h"
 
 namespace zonvert {
 namespace {
 
-constexpr double kUsFootMetres = 1200.0 / 3937.0;  // exactly
-constexpr double kFootMetres = 0.3048;             // exactly
 constexpr double kGradToDeg = 0.9;
 constexpr double kMinute = 1.0 / 60.0;
 constexpr double kSecond = 1.0 / 3600.0;
@@ -22,36 +21,6 @@ constexpr double kUnitTolerance = 1e-12;      // relative
 constexpr double kMeridianTolerance = 1e-7;   // degrees
 // The angle unit both formats write, radians per degree as EPSG rounds it.
 constexpr char kDegreeUnit[] = "ANGLEUNIT[\"degree\",0.0174532925199433]";
-
-struct NamedUnit {
-  const char* name;
-  double metres;
-};
-
-// EPSG's linear units of projected systems, metres per unit.
-const NamedUnit kLinearUnits[] = {
-    {"metre", 1.0},
-    {"US survey foot", kUsFootMetres},
-    {"foot", kFootMetres},
-    {"Clarke's foot", 0.3047972654},
-    {"German legal metre", 1.0000135965},
-    {"kilometre", 1000.0},
-    {"Clarke's yard", 0.9143917962},
-    {"Clarke's link", 0.201166195164},
-    {"British yard (Sears 1922)", 0.9143984146160287},
-    {"British foot (Sears 1922)", 0.3047994715386762},
-    {"British chain (Sears 1922)", 20.116765121552632},
-    {"British chain (Sears 1922 truncated)", 20.116756},
-    {"British foot (1936)", 0.3048007491},
-    {"Indian yard", 0.9143985307444408},
-    {"Indian foot", 0.30479951024814694},
-    {"Indian foot (1937)", 0.30479841},
-    {"Indian foot (1962)", 0.3047996},
-    {"Indian foot (1975)", 0.3047995},
-    {"Gold Coast foot", 0.3047997101815088},
-    {"link", 0.201168},
-    {"chain", 20.1168},
-};
 
 struct NamedMeridian {
   const char* name;
@@ -366,7 +335,7 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
 
   crs.metresPerUnit = names.metresPerUnit;
   crs.unitName = "unnamed";
-  for (const NamedUnit& u : kLinearUnits) {
+  for (const units::LinearUnit& u : units::kLinearUnits) {
     if (SameRelative(names.metresPerUnit, u.metres, kUnitTolerance)) crs.unitName = u.name;
   }
   crs.axes[0] = AxisOfLetter(axis[0]);

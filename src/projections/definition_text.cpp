@@ -1,4 +1,6 @@
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
+
+#include "projections/units.h"
 
 #include <charconv>
 #include <cmath>
@@ -8,8 +10,6 @@ namespace {
 
 constexpr double kMinutesPerDegree = 60.0;
 constexpr double kSecondsPerDegree = 3600.0;
-constexpr double kUsFootMetres = 1200.0 / 3937.0;  // exactly
-constexpr double kFootMetres = 0.3048;             // exactly
 
 bool ParseDecimal(std::string_view text, double* value) {
   if (text.empty()) return false;
@@ -116,9 +116,9 @@ bool DefinitionText::MetresPerUnit(double* metres) const {
   if (!Text("units", &unit) || unit == "m") {
     *metres = 1.0;
   } else if (unit == "us-ft") {
-    *metres = kUsFootMetres;
+    *metres = units::kExactUsFootMetres;
   } else if (unit == "ft") {
-    *metres = kFootMetres;
+    *metres = units::kInternationalFootMetres;
   } else {
     return false;
   }

@@ -1,16 +1,16 @@
 // What a projection method's unit writes of a zone's conversion into its
-// CRS description (zones/crs_text.h): the EPSG method and its parameters,
+// CRS description (projections/crs_text.h): the EPSG method and its parameters,
 // from the definition's tokens.  Each exact unit names the tokens it reads
 // (kDefinitionTokens, the +proj values) and writes them
-// (DescribeConversion); zones/crs_text.cpp chooses the unit from the list
+// (DescribeConversion); projections/crs_text.cpp chooses the unit from the list
 // of families.
 #pragma once
 
 #include <string>
 
 #include "projections/projection.h"
-#include "zones/crs_text.h"
-#include "zones/definition_text.h"
+#include "projections/crs_text.h"
+#include "projections/definition_text.h"
 
 namespace zonvert {
 

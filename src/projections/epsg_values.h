@@ -3,7 +3,7 @@
 // its own parameters beside them (DefineFromEpsg of its exact namespace).
 #pragma once
 
-#include "zones/definition_text.h"
+#include "projections/definition_text.h"
 
 namespace zonvert {
 
