@@ -122,21 +122,19 @@ bool IsEpsgText(std::string_view text) {
 
 // An area from its four fields: all empty (unknown) or four numbers in
 // range.  "" or what is wrong.
-std::string ParseArea(const std::string* fields[4], AreaOfUse* area) {
+std::string ParseArea(const std::string_view fields[4], AreaOfUse* area) {
   bool anyEmpty = false;
   bool allEmpty = true;
   for (int i = 0; i < 4; ++i) {
-    anyEmpty = anyEmpty || fields[i]->empty();
-    allEmpty = allEmpty && fields[i]->empty();
+    anyEmpty = anyEmpty || fields[i].empty();
+    allEmpty = allEmpty && fields[i].empty();
   }
   if (allEmpty) return "";
   if (anyEmpty) return "an area of use needs all four of south, west, north, east";
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    const std::string& t = *fields[i];
-    const auto [next, ec] = std::from_chars(t.data(), t.data() + t.size(), v[i]);
-    if (ec != std::errc() || next != t.data() + t.size() || !std::isfinite(v[i])) {
-      return "the area bound '" + t + "' is not a number";
+    if (!table_file::ReadDouble(fields[i], &v[i]) || !std::isfinite(v[i])) {
+      return "the area bound '" + std::string(fields[i]) + "' is not a number";
     }
   }
   constexpr double kMaxLatDeg = 90.0;
@@ -258,6 +256,8 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
 
   std::vector<CatalogueRow> read;
   read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  std::vector<std::string_view> f;  // the fields of a row, reused
+  std::string scratch;               // fields written out (quoted ones)
   bool closed = false;
   while (lines.Next(&line)) {
     if (closed) {
@@ -275,46 +275,46 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     }
     lines.AddToChecksum(line);
     if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = table_file::SplitCsv(line);
+    table_file::SplitCsvViews(line, &f, &scratch);
     if (f.size() != header.size()) {
       return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
                   std::to_string(header.size()));
     }
-    auto field = [&](int k) -> std::string& { return f[static_cast<std::size_t>(column[k])]; };
-    CatalogueRow row;
-    const std::string& code = field(kCode);
+    auto field = [&](int k) { return f[static_cast<std::size_t>(column[k])]; };
+    // Filled in place: a damaged row fails the whole text, which drops `read`.
+    CatalogueRow& row = read.emplace_back();
+    const std::string_view code = field(kCode);
     row.hasCode = !code.empty();
     if (row.hasCode) ParseInt(code, &row.code);
-    row.key = std::move(field(kKey));
-    row.family = std::move(field(kFamily));
-    row.name = std::move(field(kName));
-    row.ellipsoid = std::move(field(kEllipsoid));
-    row.datum = std::move(field(kDatum));
-    row.unit = std::move(field(kUnit));
-    row.epsg = std::move(field(kEpsg));
-    row.epsgSouth = std::move(field(kEpsgSouth));
-    row.epsgUsFoot = std::move(field(kEpsgUsFoot));
-    row.epsgFoot = std::move(field(kEpsgFoot));
-    row.definition = std::move(field(kDefinition));
-    if (datumCodeColumn >= 0) row.datumCode = std::move(f[static_cast<std::size_t>(datumCodeColumn)]);
-    if (datumNameColumn >= 0) row.datumName = std::move(f[static_cast<std::size_t>(datumNameColumn)]);
-    if (aliasesColumn >= 0) row.aliases = std::move(f[static_cast<std::size_t>(aliasesColumn)]);
+    row.key = field(kKey);
+    row.family = field(kFamily);
+    row.name = field(kName);
+    row.ellipsoid = field(kEllipsoid);
+    row.datum = field(kDatum);
+    row.unit = field(kUnit);
+    row.epsg = field(kEpsg);
+    row.epsgSouth = field(kEpsgSouth);
+    row.epsgUsFoot = field(kEpsgUsFoot);
+    row.epsgFoot = field(kEpsgFoot);
+    row.definition = field(kDefinition);
+    if (datumCodeColumn >= 0) row.datumCode = f[static_cast<std::size_t>(datumCodeColumn)];
+    if (datumNameColumn >= 0) row.datumName = f[static_cast<std::size_t>(datumNameColumn)];
+    if (aliasesColumn >= 0) row.aliases = f[static_cast<std::size_t>(aliasesColumn)];
     if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
     std::string problem = RowProblem(row, code);
     for (int k = 0; k < 8 && problem.empty(); k += 4) {
       if (areaColumn[k] < 0) continue;
-      const std::string* bounds[4];
-      for (int i = 0; i < 4; ++i) bounds[i] = &f[static_cast<std::size_t>(areaColumn[k + i])];
+      std::string_view bounds[4];
+      for (int i = 0; i < 4; ++i) bounds[i] = f[static_cast<std::size_t>(areaColumn[k + i])];
       problem = ParseArea(bounds, k == 0 ? &row.area : &row.areaSouth);
     }
     if (problem.empty() && supersededColumn >= 0) {
-      const std::string& count = f[static_cast<std::size_t>(supersededColumn)];
+      const std::string_view count = f[static_cast<std::size_t>(supersededColumn)];
       if (!count.empty() && (!ParseInt(count, &row.superseded) || row.superseded < 0 || count[0] == '+')) {
-        problem = "superseded '" + count + "' is not a count";
+        problem = "superseded '" + std::string(count) + "' is not a count";
       }
     }
     if (!problem.empty()) return fail(problem);
-    read.push_back(std::move(row));
   }
   if (!closed) {
     // A last line without its LF was cut inside.

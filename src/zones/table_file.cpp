@@ -2,7 +2,9 @@
 // closing line.
 #include "zones/table_file.h"
 
+#include <bit>
 #include <charconv>
+#include <cstring>
 #include <system_error>
 
 namespace zonvert::table_file {
@@ -33,6 +35,35 @@ constexpr Crc32Table kCrc32Table;
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The characters that end a plain CSV field: the comma, and the quote and
+// CR, after which the field is written out.
+bool IsFieldBreak(char c) { return c == ',' || c == '"' || c == '\r'; }
+
+// Eight bytes at a time: a word whose bytes are each `c`.
+constexpr std::uint64_t kLowBits = 0x0101010101010101u;
+constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+constexpr std::uint64_t Spread(char c) { return kLowBits * static_cast<unsigned char>(c); }
+
+// The first field break at or after `at`, or `end`.  Eight bytes a step
+// where the machine stores words lowest byte first: (x - 0x01..) & ~x &
+// 0x80.. marks the bytes of x that are zero, exactly up to the first one
+// (a borrow can mark bytes after it only), so the lowest mark of the three
+// tests is the first break.
+const char* NextFieldBreak(const char* at, const char* end) {
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; end - at >= 8; at += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      const auto zeros = [](std::uint64_t x) { return (x - kLowBits) & ~x & kHighBits; };
+      const std::uint64_t marks =
+          zeros(word ^ Spread(',')) | zeros(word ^ Spread('"')) | zeros(word ^ Spread('\r'));
+      if (marks != 0) return at + std::countr_zero(marks) / 8;
+    }
+  }
+  while (at != end && !IsFieldBreak(*at)) ++at;
+  return at;
+}
+
 }  // namespace
 
 std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
@@ -50,44 +81,94 @@ std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
 }
 
 std::vector<std::string> SplitCsv(std::string_view line) {
-  std::vector<std::string> fields;
-  // Most lines quote nothing (and hold no CR): their fields are the text
-  // between commas.
-  if (line.find_first_of("\"\r") == std::string_view::npos) {
-    fields.reserve(32);
-    std::size_t start = 0;
-    for (;;) {
-      const std::size_t comma = line.find(',', start);
-      if (comma == std::string_view::npos) {
-        fields.emplace_back(line.substr(start));
-        return fields;
-      }
-      fields.emplace_back(line.substr(start, comma - start));
-      start = comma + 1;
+  std::vector<std::string_view> views;
+  std::string scratch;
+  SplitCsvViews(line, &views, &scratch);
+  return std::vector<std::string>(views.begin(), views.end());
+}
+
+void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
+                   std::string* scratch) {
+  fields->clear();
+  scratch->clear();
+  // A field written out is never longer than its text: *scratch is not
+  // reallocated below, so the views into it hold.
+  scratch->reserve(line.size());
+  const char* const end = line.data() + line.size();
+  const char* start = line.data();
+  for (;;) {
+    const char* at = NextFieldBreak(start, end);
+    if (at == end || *at == ',') {  // a plain field: its text
+      fields->emplace_back(start, static_cast<std::size_t>(at - start));
+      if (at == end) return;
+      start = at + 1;
+      continue;
     }
-  }
-  fields.emplace_back();
-  bool quoted = false;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (quoted) {
-      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
-        fields.back() += '"';
-        ++i;
+    // A quote or a CR: the field written out.  Inside quotes a comma and a
+    // CR are kept, and "" stands for one quote; outside, a CR is dropped.
+    const std::size_t from = scratch->size();
+    scratch->append(start, static_cast<std::size_t>(at - start));
+    bool quoted = false;
+    for (; at != end; ++at) {
+      const char c = *at;
+      if (quoted) {
+        if (c == '"' && at + 1 != end && at[1] == '"') {
+          scratch->push_back('"');
+          ++at;
+        } else if (c == '"') {
+          quoted = false;
+        } else {
+          scratch->push_back(c);
+        }
       } else if (c == '"') {
-        quoted = false;
-      } else {
-        fields.back() += c;
+        quoted = true;
+      } else if (c == ',') {
+        break;
+      } else if (c != '\r') {
+        scratch->push_back(c);
       }
-    } else if (c == '"') {
-      quoted = true;
-    } else if (c == ',') {
-      fields.emplace_back();
-    } else if (c != '\r') {
-      fields.back() += c;
+    }
+    fields->emplace_back(scratch->data() + from, scratch->size() - from);
+    if (at == end) return;
+    start = at + 1;
+  }
+}
+
+bool ReadDouble(std::string_view text, double* value) {
+  // Clinger's fast path: a decimal of at most kExactDigits digits is an
+  // integer below 2^53 over a power of ten below 10^23, both exact doubles,
+  // and their quotient, rounded once, is the double nearest the decimal,
+  // which is what from_chars gives.
+  constexpr int kExactDigits = 15;
+  constexpr double kPowersOfTen[kExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  const bool negative = at != end && *at == '-';
+  if (negative) ++at;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  int fraction = 0;
+  bool point = false;
+  bool plain = at != end && IsDigit(*at);  // [-]digits[.digits]
+  for (; plain && at != end; ++at) {
+    if (IsDigit(*at)) {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+      ++digits;
+      fraction += point ? 1 : 0;
+    } else if (*at == '.' && !point && at + 1 != end) {
+      point = true;
+    } else {
+      plain = false;
     }
   }
-  return fields;
+  if (plain && digits <= kExactDigits) {
+    const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
+    *value = negative ? -magnitude : magnitude;
+    return true;
+  }
+  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
+  return ec == std::errc() && next == text.data() + text.size();
 }
 
 bool ParseClosing(std::string_view rest, Closing* closing) {
