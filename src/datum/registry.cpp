@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include "zones/table_file.h"
@@ -225,13 +224,25 @@ bool ReadFile(const std::filesystem::path& path, std::string* text, std::string*
     *why = path.string() + ": cannot be read";
     return false;
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
+  // The size known from the start in one piece, whatever follows it (a
+  // file that grows meanwhile) in blocks.
+  text->clear();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    text->resize(static_cast<std::size_t>(size));
+    in.read(text->data(), size);
+    text->resize(static_cast<std::size_t>(in.gcount()));
+  }
+  char block[4096];
+  while (in && (in.read(block, sizeof block), in.gcount() > 0)) {
+    text->append(block, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     *why = path.string() + ": cannot be read";
     return false;
   }
-  *text = std::move(contents).str();
   return true;
 }
 

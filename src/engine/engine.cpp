@@ -1,10 +1,12 @@
 // The engine's C interface (zv.h): contexts, zones, batch conversion and the
 // zone catalogue.  Every object is filled when it is opened and only read
 // afterwards, so calls from many threads need no lock.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -77,13 +79,15 @@ bool IsBareNumber(std::string_view name) {
 // How a data file of the context reads.
 enum class DataFile { kRead, kMissing, kUnreadable };
 
-DataFile ReadDataFile(const std::string& path, std::string* text) {
+// Reads the file at `path` in blocks (ReadFileInBlocks); kUnreadable also
+// when `block` stops the reading.
+DataFile ReadDataFile(const std::string& path, const std::function<bool(std::string_view)>& block) {
   std::error_code ec;
   const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
   if (type == std::filesystem::file_type::not_found) return DataFile::kMissing;
   // A folder, pipe or device in the file's place is not a file to read.
   if (type != std::filesystem::file_type::regular) return DataFile::kUnreadable;
-  return ReadParameterFile(path, text) ? DataFile::kRead : DataFile::kUnreadable;
+  return ReadFileInBlocks(path, block) ? DataFile::kRead : DataFile::kUnreadable;
 }
 
 // The line of `offset` in `text`, counted from 1.
@@ -116,10 +120,15 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
       return false;
   }
 
+  // The catalogue is read in blocks, never whole: once to count its lines,
+  // which sizes its rows, then to parse it.
   const std::string path = prefix + kCatalogueFileName;
-  std::string text;
-  std::string problem;
-  switch (ReadDataFile(path, &text)) {
+  std::size_t lineFeeds = 0;
+  const auto count = [&](std::string_view block) {
+    lineFeeds += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+    return true;
+  };
+  switch (ReadDataFile(path, count)) {
     case DataFile::kMissing:
       context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
       return true;
@@ -129,8 +138,18 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     case DataFile::kRead:
       break;
   }
-  if (!ParseCatalogue(text, &context->catalogue, &problem)) {
-    *why = "the zone catalogue " + path + " is damaged: " + problem;
+  CatalogueParser parser(lineFeeds);
+  bool damaged = false;
+  const auto parse = [&](std::string_view block) {
+    damaged = !parser.Add(block);
+    return !damaged;
+  };
+  if (ReadDataFile(path, parse) != DataFile::kRead && !damaged) {
+    *why = "cannot read the zone catalogue " + path;
+    return false;
+  }
+  if (damaged || !parser.Finish(&context->catalogue)) {
+    *why = "the zone catalogue " + path + " is damaged: " + parser.Error();
     return false;
   }
   context->index = BuildCatalogueIndex(context->catalogue);
