@@ -1,7 +1,6 @@
 // The engine's C interface (zv.h): contexts, zones, batch conversion and the
 // zone catalogue.  Every object is filled when it is opened and only read
 // afterwards, so calls from many threads need no lock.
-#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "projections/units.h"
 #include "zones/epsg_kernel.h"
 #include "zones/exact_kernel.h"
+#include "zones/table_file.h"
 #include "zones/zone_code.h"
 #include "zv.h"
 
@@ -125,7 +125,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
   const std::string path = prefix + kCatalogueFileName;
   std::size_t lineFeeds = 0;
   const auto count = [&](std::string_view block) {
-    lineFeeds += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+    lineFeeds += table_file::CountLineFeeds(block);
     return true;
   };
   switch (ReadDataFile(path, count)) {

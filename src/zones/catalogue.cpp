@@ -398,7 +398,7 @@ bool CatalogueParser::Finish(std::vector<CatalogueRow>* rows) {
 const std::string& CatalogueParser::Error() const { return state_->error; }
 
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
-  CatalogueParser parser(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
+  CatalogueParser parser(table_file::CountLineFeeds(text));
   if (parser.Add(text) && parser.Finish(rows)) return true;
   *error = parser.Error();
   return false;

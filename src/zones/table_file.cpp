@@ -7,6 +7,13 @@
 #include <cstring>
 #include <system_error>
 
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#include <emmintrin.h>
+#define ZONVERT_TABLE_SSE2 1
+#else
+#define ZONVERT_TABLE_SSE2 0
+#endif
+
 namespace zonvert::table_file {
 namespace {
 
@@ -45,11 +52,25 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080u;
 constexpr std::uint64_t Spread(char c) { return kLowBits * static_cast<unsigned char>(c); }
 
 // The first field break at or after `at`, or `end`.  Eight bytes a step
-// where the machine stores words lowest byte first: (x - 0x01..) & ~x &
+// where the machine stores words lowest byte first (after the SSE2 steps,
+// the rest of a line): (x - 0x01..) & ~x &
 // 0x80.. marks the bytes of x that are zero, exactly up to the first one
 // (a borrow can mark bytes after it only), so the lowest mark of the three
 // tests is the first break.
 const char* NextFieldBreak(const char* at, const char* end) {
+#if ZONVERT_TABLE_SSE2
+  // Sixteen bytes a step where SSE2 is there (every x86-64 machine).
+  const __m128i comma = _mm_set1_epi8(',');
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i cr = _mm_set1_epi8('\r');
+  for (; end - at >= 16; at += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i breaks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, comma), _mm_cmpeq_epi8(bytes, quote)),
+                                        _mm_cmpeq_epi8(bytes, cr));
+    const unsigned marks = static_cast<unsigned>(_mm_movemask_epi8(breaks));
+    if (marks != 0) return at + std::countr_zero(marks);
+  }
+#endif
   if constexpr (std::endian::native == std::endian::little) {
     for (; end - at >= 8; at += 8) {
       std::uint64_t word;
@@ -132,6 +153,19 @@ void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
     if (at == end) return;
     start = at + 1;
   }
+}
+
+std::size_t CountLineFeeds(std::string_view text) {
+  std::size_t count = 0;
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    const void* found = std::memchr(at, '\n', static_cast<std::size_t>(end - at));
+    if (found == nullptr) break;
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
 }
 
 bool ReadDouble(std::string_view text, double* value) {

@@ -38,6 +38,9 @@ void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
 // path), which gives the same double.
 bool ReadDouble(std::string_view text, double* value);
 
+// The number of LFs in `text`.
+std::size_t CountLineFeeds(std::string_view text);
+
 // The figures of a closing line.
 struct Closing {
   long rows = 0;
