@@ -152,6 +152,13 @@ std::string Quoted(std::string_view text, std::string_view what) {
 // Field parsers: "" on success, else what is wrong.
 std::string ParseInt(std::string_view text, int* value) {
   if (!IsDigits(text)) return Quoted(text, "is not a code");
+  constexpr std::size_t kSureDigits = 9;  // below 2^31
+  if (text.size() <= kSureDigits) {
+    int read = 0;
+    for (const char c : text) read = read * 10 + (c - '0');
+    *value = read;
+    return "";
+  }
   const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && next == text.data() + text.size() ? "" : Quoted(text, "is not a code");
 }
@@ -435,9 +442,9 @@ bool Registry::Index(std::string* why) {
   }
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     const OperationRecord& op = operations_[i];
-    const std::string where = std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": ";
+    const auto where = [&op] { return std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": "; };
     if (Crs(op.sourceCrs) == nullptr || Crs(op.targetCrs) == nullptr) {
-      *why = where + "its source or target is no CRS of " + kGeodeticFile;
+      *why = where() + "its source or target is no CRS of " + kGeodeticFile;
       return false;
     }
     if (op.kind == OperationKind::kConcatenated) {
@@ -445,17 +452,17 @@ bool Registry::Index(std::string* why) {
       for (const auto& [code, reversed] : op.steps) {
         const OperationRecord* step = Operation(code);
         if (step == nullptr || step->kind == OperationKind::kConcatenated) {
-          *why = where + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
+          *why = where() + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
           return false;
         }
         if ((reversed ? step->targetCrs : step->sourceCrs) != at) {
-          *why = where + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
+          *why = where() + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
           return false;
         }
         at = reversed ? step->sourceCrs : step->targetCrs;
       }
       if (at != op.targetCrs) {
-        *why = where + "its steps do not end at its target";
+        *why = where() + "its steps do not end at its target";
         return false;
       }
     }

@@ -180,22 +180,19 @@ bool ReadDouble(std::string_view text, double* value) {
   const char* const end = at + text.size();
   const bool negative = at != end && *at == '-';
   if (negative) ++at;
-  std::uint64_t mantissa = 0;
-  int digits = 0;
-  int fraction = 0;
-  bool point = false;
-  bool plain = at != end && IsDigit(*at);  // [-]digits[.digits]
-  for (; plain && at != end; ++at) {
-    if (IsDigit(*at)) {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
-      ++digits;
-      fraction += point ? 1 : 0;
-    } else if (*at == '.' && !point && at + 1 != end) {
-      point = true;
-    } else {
-      plain = false;
-    }
+  std::uint64_t mantissa = 0;  // wraps past 19 digits: used up to 15 only
+  const char* const first = at;
+  for (; at != end && IsDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+  const long whole = at - first;
+  long fraction = 0;
+  if (at != end && *at == '.' && at + 1 != end) {
+    const char* const point = ++at;
+    for (; at != end && IsDigit(*at); ++at) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*at - '0');
+    fraction = at - point;
   }
+  // [-]digits[.digits]: a point is followed by a digit, or `at` stops there.
+  const bool plain = at == end && whole > 0;
+  const long digits = whole + fraction;
   if (plain && digits <= kExactDigits) {
     const double magnitude = static_cast<double>(mantissa) / kPowersOfTen[fraction];
     *value = negative ? -magnitude : magnitude;
