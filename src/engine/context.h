@@ -103,8 +103,16 @@ class DatumData {
   mutable std::once_flag registryOnce_;
   mutable std::unique_ptr<const datum::Registry> registry_;
   mutable std::string registryProblem_;
+  // The entry of folder `dir` named `name` but for the case of ASCII
+  // letters, as platform::EntryNamedIgnoringCase finds it, from a listing
+  // of the folder kept until its modification time changes.  Called with
+  // gridsMutex_ held.
+  std::string EntryNamedIgnoringCase(const std::string& dir, const std::string& name) const;
+
+  struct FolderListing;
   mutable std::mutex gridsMutex_;
   mutable std::unordered_map<std::string, datum::FoundGrid> grids_;  // by path
+  mutable std::unordered_map<std::string, FolderListing> folders_;  // by folder
 };
 
 // The folders searched for grid files: `dataDir`, then those of the

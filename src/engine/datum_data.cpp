@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,13 @@ void AddDirectory(const std::string& dir, std::vector<std::string>* dirs) {
 }
 
 constexpr char kNadconLatitude[] = ".las";  // the file a NADCON pair is opened by
+
+[[maybe_unused]] std::string LowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
@@ -56,8 +64,42 @@ std::vector<std::string> GridSearchDirectories(const std::string& dataDir) {
   return dirs;
 }
 
+// A folder's entries by their names in lower case (ASCII letters), the
+// first in the folder's order where names differ in case only, as read at
+// the folder's modification time `modified`.
+struct DatumData::FolderListing {
+  std::filesystem::file_time_type modified;
+  std::unordered_map<std::string, std::string> byLowerName;
+};
+
 DatumData::DatumData(std::string dataDir, std::vector<std::string> gridDirs)
     : dataDir_(std::move(dataDir)), gridDirs_(std::move(gridDirs)) {}
+
+std::string DatumData::EntryNamedIgnoringCase(const std::string& dir, const std::string& name) const {
+#ifdef _WIN32
+  return platform::EntryNamedIgnoringCase(dir, name);  // the file system ignores case
+#else
+  // Each missing grid name is looked for in every folder: a listing read
+  // once (while the folder is not changed: a file installed changes its
+  // time) spares a read of the whole folder per name.
+  std::error_code ec;
+  const std::filesystem::file_time_type modified = std::filesystem::last_write_time(dir, ec);
+  if (ec) return platform::EntryNamedIgnoringCase(dir, name);
+  auto known = folders_.find(dir);
+  if (known == folders_.end() || known->second.modified != modified) {
+    FolderListing listing{modified, {}};
+    std::filesystem::directory_iterator entry(dir, ec);
+    for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+      std::string entryName = entry->path().filename().string();
+      listing.byLowerName.emplace(LowerAscii(entryName), std::move(entryName));
+    }
+    if (ec) return "";  // the folder cannot be read
+    known = folders_.insert_or_assign(dir, std::move(listing)).first;
+  }
+  const auto found = known->second.byLowerName.find(LowerAscii(name));
+  return found == known->second.byLowerName.end() ? "" : found->second;
+#endif
+}
 
 DatumData::~DatumData() = default;
 
@@ -91,7 +133,7 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
           // Grid names differ in case between registries and the files
           // other software installs (CHENyx06_ETRS.gsb, CHENYX06_etrs.gsb).
           const std::string other =
-              baseName ? "" : platform::EntryNamedIgnoringCase(dir, name.name);
+              baseName ? "" : EntryNamedIgnoringCase(dir, name.name);
           if (!other.empty() && IsRegularFile(dir + platform::kPathSeparator + other)) {
             path = dir + platform::kPathSeparator + other;
           } else if (baseName && IsRegularFile(path + kNadconLatitude)) {
