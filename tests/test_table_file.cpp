@@ -92,5 +92,26 @@ TEST(TableFile, ReadsDoublesAsFromChars) {
   }
 }
 
+// The check value of the CRC-32 of zlib, and any text summed in two pieces
+// as in one, wherever it is cut (the sixteen-byte steps and the bytes
+// after them meet at every place).
+TEST(TableFile, SumsCrc32AsZlib) {
+  EXPECT_EQ(Crc32(0, "123456789"), 0xCBF43926u);
+  EXPECT_EQ(Crc32(0, ""), 0u);
+  std::string text;
+  for (int i = 0; i < 70; ++i) text += static_cast<char>(i * 37 + 11);
+  // Bit by bit, as the polynomial defines it.
+  std::uint32_t bitwise = ~0u;
+  for (const char c : text) {
+    bitwise ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) bitwise = (bitwise >> 1) ^ (0xEDB88320u & (0u - (bitwise & 1u)));
+  }
+  EXPECT_EQ(Crc32(0, text), ~bitwise);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    const std::string_view whole(text);
+    EXPECT_EQ(Crc32(Crc32(0, whole.substr(0, cut)), whole.substr(cut)), ~bitwise) << cut;
+  }
+}
+
 }  // namespace
 }  // namespace zonvert::table_file

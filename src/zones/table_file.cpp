@@ -19,11 +19,12 @@ namespace {
 
 constexpr std::uint32_t kCrc32Polynomial = 0xEDB88320u;
 
-// Slicing-by-8 tables of the polynomial, worked out at compile time:
+// Slicing-by-16 tables of the polynomial, worked out at compile time:
 // entry[0] holds the remainders of the 256 byte values, entry[k] those of a
-// byte followed by k zero bytes, so that the sum takes eight bytes a step.
+// byte followed by k zero bytes, so that the sum takes sixteen bytes a step.
+constexpr int kCrcSlices = 16;
 struct Crc32Table {
-  std::uint32_t entry[8][256];
+  std::uint32_t entry[kCrcSlices][256];
   constexpr Crc32Table() : entry{} {
     for (std::uint32_t byte = 0; byte < 256; ++byte) {
       std::uint32_t crc = byte;
@@ -31,7 +32,7 @@ struct Crc32Table {
       entry[0][byte] = crc;
     }
     for (std::uint32_t byte = 0; byte < 256; ++byte) {
-      for (int k = 1; k < 8; ++k) {
+      for (int k = 1; k < kCrcSlices; ++k) {
         const std::uint32_t previous = entry[k - 1][byte];
         entry[k][byte] = (previous >> 8) ^ entry[0][previous & 0xFFu];
       }
@@ -92,10 +93,12 @@ std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes) {
   const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[i])); };
   crc = ~crc;
   std::size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
+  for (; i + 16 <= bytes.size(); i += 16) {
     const std::uint32_t low = crc ^ (at(i) | at(i + 1) << 8 | at(i + 2) << 16 | at(i + 3) << 24);
-    crc = t[7][low & 0xFFu] ^ t[6][(low >> 8) & 0xFFu] ^ t[5][(low >> 16) & 0xFFu] ^ t[4][low >> 24] ^
-          t[3][at(i + 4)] ^ t[2][at(i + 5)] ^ t[1][at(i + 6)] ^ t[0][at(i + 7)];
+    crc = t[15][low & 0xFFu] ^ t[14][(low >> 8) & 0xFFu] ^ t[13][(low >> 16) & 0xFFu] ^ t[12][low >> 24] ^
+          t[11][at(i + 4)] ^ t[10][at(i + 5)] ^ t[9][at(i + 6)] ^ t[8][at(i + 7)] ^
+          t[7][at(i + 8)] ^ t[6][at(i + 9)] ^ t[5][at(i + 10)] ^ t[4][at(i + 11)] ^
+          t[3][at(i + 12)] ^ t[2][at(i + 13)] ^ t[1][at(i + 14)] ^ t[0][at(i + 15)];
   }
   for (; i < bytes.size(); ++i) crc = (crc >> 8) ^ t[0][(crc ^ at(i)) & 0xFFu];
   return ~crc;
