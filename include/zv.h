@@ -256,9 +256,12 @@ ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options *options);
  * A datum word picks the UTM row of that zone whose catalogue datum (or
  * ellipsoid) it is; a name that picks several rows is refused as ambiguous
  * with the candidates listed, one that picks none as unknown.  Without a
- * datum word the zone is WGS 84's.  A bare number is a zone code; one that
- * is also an EPSG code of the catalogue is refused with both readings
- * named (write epsg:N for the EPSG code).
+ * datum word the zone is WGS 84's.  A bare number is a zone code (also
+ * written zone:N); one that opens a zone and is also an EPSG code of the
+ * catalogue is refused (ZV_ERR_AMBIGUOUS_NAME) with both readings named
+ * (write epsg:N for the EPSG code, zone:N for the zone code).  EPSG codes:
+ * EPSG:N, EPSG::N, EPSG N, EPSG:version:N, urn:ogc:def:crs:EPSG:[version]:N,
+ * http://www.opengis.net/def/crs/EPSG/0/N.
  *
  * Returns NULL with a message for an unknown name (with up to three
  * suggestions), a code without parameters, an illegal zone suffix, a code
@@ -603,6 +606,40 @@ ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer *transformer, si
 ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer *transformer, size_t n,
                                               const double *a, const double *b, double *out_a,
                                               double *out_b, int *status, int *operation);
+
+/* What zv_transform_ex hands back beside the coordinates, all from the one
+ * pass over the points; each pointer may be NULL, each array has n entries.
+ *   status      the first failing stage's status (as zv_transform)
+ *   operation   the candidate that shifted each point (as
+ *               zv_transform_operations): an index for
+ *               zv_transformer_describe, 0 for the one entry of a
+ *               transformer without a registry operation, -1 where the
+ *               point failed
+ *   outside     1 where the source point lies outside the area of use of
+ *               either zone side widened by margin_deg degrees (as
+ *               zv_transform_checked), else 0
+ *   source_lat, source_lon   the geographic position the point passed
+ *               through on the source datum, degrees east of Greenwich
+ *   target_lat, target_lon   the same on the target datum, after the datum
+ *               step
+ * Positions are NaN where the point failed before reaching them. */
+typedef struct zv_transform_extras {
+  int *status;
+  int *operation;
+  int *outside;
+  double margin_deg;
+  double *source_lat;
+  double *source_lon;
+  double *target_lat;
+  double *target_lon;
+} zv_transform_extras;
+
+/* zv_transform with the extras above (extras may be NULL).  Statuses and
+ * results are those of zv_transform. */
+ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer *transformer, size_t n,
+                                      const double *a, const double *b, double *out_a,
+                                      double *out_b, const zv_transform_extras *extras);
+
 
 /* A short English text for a status code. */
 ZV_API const char *ZV_CALL zv_status_text(int status);

@@ -2,6 +2,8 @@
 // paths between two CRSs.
 #include "datum/registry.h"
 
+#include "zones/crs_name.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -26,16 +28,6 @@ constexpr char kGridSeparator = '|';  // between grid names, which may hold blan
 constexpr double kMaxLatDeg = 90.0;
 constexpr double kMaxLonDeg = 180.0;
 constexpr double kFullTurnDeg = 360.0;
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    if (Lower(text[i]) != Lower(prefix[i])) return false;
-  }
-  return true;
-}
 
 bool IsDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -490,30 +482,9 @@ const OperationRecord* Registry::Operation(int code) const {
 }
 
 int Registry::CrsOfName(std::string_view name) const {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
-  constexpr std::string_view kUrn = "urn:ogc:def:crs:epsg:";
-  constexpr std::string_view kEpsg = "epsg:";
-  std::string_view digits;
-  if (StartsWithNoCase(name, kUrn)) {
-    // urn:ogc:def:crs:EPSG:[version]:code
-    const std::string_view rest = name.substr(kUrn.size());
-    const std::size_t colon = rest.find(':');
-    if (colon == std::string_view::npos) return 0;
-    digits = rest.substr(colon + 1);
-  } else if (StartsWithNoCase(name, kEpsg)) {
-    digits = name.substr(kEpsg.size());
-    if (!digits.empty() && digits.front() == ':') digits.remove_prefix(1);
-  } else {
-    return 0;
-  }
-  int code = 0;
-  if (!IsDigits(digits) ||
-      std::from_chars(digits.data(), digits.data() + digits.size(), code).ec != std::errc()) {
-    return 0;
-  }
-  return Crs(code) != nullptr ? code : 0;
+  const NumberedName numbered = ParseCrsName(name);
+  if (numbered.form != NameForm::kEpsg || !numbered.valid) return 0;
+  return Crs(numbered.code) != nullptr ? numbered.code : 0;
 }
 
 void Registry::Expand(const OperationRecord& record, bool reversed,

@@ -18,6 +18,7 @@
 #include <variant>
 
 #include "engine/context.h"
+#include "engine/zone_ops.h"
 #include "platform/platform.h"
 #include "projections/angles.h"
 #include "projections/batch_kernels.h"
@@ -718,7 +719,7 @@ size_t WithConstants(const zv_zone& zone, F&& f) {
 // value from the row's definition; the options' unit, angle unit and
 // method apply, the hemisphere and the values from the call do not.
 template <typename Refuse>
-zv_zone* OpenEpsgRow(const zv_context* context, int row, const std::string& shown,
+std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, int row, const std::string& shown,
                      const zv_zone_options& o, const Refuse& refuse) {
   const CatalogueRow& entry = context->catalogue[static_cast<size_t>(row)];
   const std::string label = shown + " (" + entry.name + ")";
@@ -742,6 +743,7 @@ zv_zone* OpenEpsgRow(const zv_context* context, int row, const std::string& show
   z->zone.family = FamilyOfName(entry.family);
   z->context = context;
   z->row = row;
+  z->area = entry.area;
   z->namedUnit = -1;
   z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
   z->semiMajorAxis = ellipsoid.a;
@@ -765,7 +767,7 @@ zv_zone* OpenEpsgRow(const zv_context* context, int row, const std::string& show
         }
       },
       z->zone.kernel);
-  return z.release();
+  return z;
 }
 
 }  // namespace
@@ -823,13 +825,7 @@ ZV_API void ZV_CALL zv_context_close(zv_context* context) { delete context; }
 
 ZV_API void ZV_CALL zv_zone_options_init(zv_zone_options* options) {
   if (options == nullptr) return;
-  *options = zv_zone_options{};
-  options->grid_unit = ZV_METRE;
-  options->angle_unit = ZV_DEGREE;
-  options->hemisphere = ZV_HEMISPHERE_AUTO;
-  options->central_meridian = kNaN;  // not given
-  options->merc_lat_ts = kNaN;
-  options->merc_central_meridian = kNaN;
+  *options = DefaultZoneOptions();
 }
 
 ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone,
@@ -838,23 +834,23 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
   return zv_zone_open_ex(context, zone, options, nullptr, error, error_size);
 }
 
-ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* zone,
-                                        const zv_zone_options* options, int* error_code,
-                                        char* error, size_t error_size) {
-  SetError(error, error_size, "");
-  int ignored = ZV_ERR_NONE;
-  int& codeOut = error_code != nullptr ? *error_code : ignored;
-  codeOut = ZV_ERR_NONE;
-  const auto refuse = [&](int code, const std::string& message) -> zv_zone* {
-    codeOut = code;
-    SetError(error, error_size, message);
+}  // extern "C"
+
+namespace zonvert::engine {
+
+std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view zone,
+                                  const zv_zone_options* options, int* error_code,
+                                  std::string* error) {
+  const zv_context* context = &contextRef;
+  *error_code = ZV_ERR_NONE;
+  error->clear();
+  const auto refuse = [&](int code, const std::string& message) -> std::unique_ptr<zv_zone> {
+    *error_code = code;
+    *error = message;
     return nullptr;
   };
-  if (context == nullptr || zone == nullptr) return refuse(ZV_ERR_ARGUMENT, "no context or no zone name");
-  try {
-    zv_zone_options o;
-    zv_zone_options_init(&o);
-    if (options != nullptr) o = *options;
+  {
+    zv_zone_options o = options != nullptr ? *options : DefaultZoneOptions();
     std::string why;
     if (!OptionsAreValid(o, &why)) return refuse(ZV_ERR_ARGUMENT, why);
 
@@ -933,11 +929,17 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
         return noZone("illegal zone suffix in " + label +
                       " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
     }
-    if (!epsgRows.empty()) {
+    // The EPSG reading: a zone of the catalogue that carries the code, or
+    // EPSG's own row of it.
+    const auto epsgRow = bareNumber ? context->index.epsgRows.find(shown) : context->index.epsgRows.end();
+    if (!epsgRows.empty() || epsgRow != context->index.epsgRows.end()) {
+      const CatalogueRow& other =
+          context->catalogue[!epsgRows.empty() ? epsgRows[0] : epsgRow->second];
+      const std::string epsgName = IsEpsgRow(other) ? other.name : other.key;
       return refuse(ZV_ERR_AMBIGUOUS_NAME,
                     shown + " reads as zone code " + shown + " and as EPSG code " + shown + " (" +
-                        context->catalogue[epsgRows[0]].key + "); write epsg:" + shown +
-                        " for the EPSG code");
+                        epsgName + "); write epsg:" + shown + " for the EPSG code or zone:" +
+                        shown + " for the zone code");
     }
     const std::string shownLabel = name.row >= 0 && !bareNumber ? shown + " (" + label + ")" : label;
     if (const int missing = CheckCallValues(code, o, shownLabel, &why); missing != ZV_ERR_NONE) {
@@ -999,9 +1001,35 @@ ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* z
           }
         },
         z->zone.kernel);
-    return z.release();
+    return z;
+  }
+}
+
+}  // namespace zonvert::engine
+
+extern "C" {
+
+ZV_API zv_zone* ZV_CALL zv_zone_open_ex(const zv_context* context, const char* zone,
+                                        const zv_zone_options* options, int* error_code,
+                                        char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
+  if (context == nullptr || zone == nullptr) {
+    codeOut = ZV_ERR_ARGUMENT;
+    SetError(error, error_size, "no context or no zone name");
+    return nullptr;
+  }
+  try {
+    std::string why;
+    std::unique_ptr<zv_zone> opened = OpenZone(*context, zone, options, &codeOut, &why);
+    if (opened == nullptr) SetError(error, error_size, why);
+    return opened.release();
   } catch (const std::bad_alloc&) {
-    return refuse(ZV_ERR_MEMORY, "out of memory");
+    codeOut = ZV_ERR_MEMORY;
+    SetError(error, error_size, "out of memory");
+    return nullptr;
   }
 }
 
@@ -1039,18 +1067,14 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
 
 ZV_API size_t ZV_CALL zv_to_grid(const zv_zone* zone, size_t n, const double* lat,
                                  const double* lon, double* x, double* y, int* status) {
-  if (zone == nullptr || n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) {
-    return 0;
-  }
-  return WithConstants(*zone, [&](const auto& k) { return ToGrid(*zone, k, n, lat, lon, x, y, status); });
+  if (zone == nullptr) return 0;
+  return ZoneToGrid(*zone, n, lat, lon, x, y, status);
 }
 
 ZV_API size_t ZV_CALL zv_to_geo(const zv_zone* zone, size_t n, const double* x, const double* y,
                                 double* lat, double* lon, int* status) {
-  if (zone == nullptr || n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) {
-    return 0;
-  }
-  return WithConstants(*zone, [&](const auto& k) { return ToGeo(*zone, k, n, x, y, lat, lon, status); });
+  if (zone == nullptr) return 0;
+  return ZoneToGeo(*zone, n, x, y, lat, lon, status);
 }
 
 ZV_API size_t ZV_CALL zv_factors(const zv_zone* zone, size_t n, const double* lat,
@@ -1074,22 +1098,11 @@ ZV_API int ZV_CALL zv_zone_area(const zv_zone* zone, double* south, double* west
 
 ZV_API size_t ZV_CALL zv_check_area(const zv_zone* zone, size_t n, const double* lat,
                                     const double* lon, double margin_deg, int* outside) {
-  const bool checked = zone != nullptr && zone->area.known && lat != nullptr && lon != nullptr &&
-                       std::isfinite(margin_deg) && margin_deg >= 0.0;
-  const double perUnit = zone != nullptr && zone->arcSeconds ? units::kArcSecondsToDegrees : 1.0;
-  size_t count = 0;
-  for (size_t i = 0; i < n; ++i) {
-    bool out = false;
-    if (checked) {
-      const double latDeg = lat[i] * perUnit;
-      const double lonDeg = lon[i] * perUnit;
-      // A point that cannot be converted is the conversion's to report.
-      out = IsSoundGeographic(latDeg, lonDeg) && !AreaHolds(zone->area, latDeg, lonDeg, margin_deg);
-    }
-    if (outside != nullptr) outside[i] = out ? 1 : 0;
-    count += out ? 1 : 0;
+  if (zone == nullptr) {
+    if (outside != nullptr) std::fill(outside, outside + n, 0);
+    return 0;
   }
-  return count;
+  return ZoneCheckArea(*zone, n, lat, lon, margin_deg, outside);
 }
 
 ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t n,
@@ -1103,8 +1116,7 @@ ZV_API size_t ZV_CALL zv_shift(const zv_context* context, int direction, size_t 
     for (size_t i = 0; i < n; ++i) Fail(out_lat, out_lon, status, i, ZV_BAD_INPUT);
     return 0;
   }
-  return ShiftPoints(context->grids->Get(context->report), direction == ZV_NAD27_TO_NAD83, n, lat,
-                     lon, out_lat, out_lon, status);
+  return ShiftNadcon(*context, direction == ZV_NAD27_TO_NAD83, n, lat, lon, out_lat, out_lon, status);
 }
 
 ZV_API const char* ZV_CALL zv_status_text(int status) {
@@ -1173,10 +1185,67 @@ ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context* context, const char*
 
 ZV_API long ZV_CALL zv_catalogue_find(const zv_context* context, const char* name) {
   if (context == nullptr || name == nullptr) return -1;
-  ResolvedName resolved;
-  std::string why;
-  if (!ResolveName(name, context->catalogue, &resolved, &why, nullptr, &context->index)) return -1;
-  return resolved.row;
+  return FindCatalogueRow(*context, name);
 }
 
 }  // extern "C"
+
+namespace zonvert::engine {
+
+zv_zone_options DefaultZoneOptions() {
+  zv_zone_options options{};
+  options.grid_unit = ZV_METRE;
+  options.angle_unit = ZV_DEGREE;
+  options.hemisphere = ZV_HEMISPHERE_AUTO;
+  options.central_meridian = kNaN;  // not given
+  options.merc_lat_ts = kNaN;
+  options.merc_central_meridian = kNaN;
+  return options;
+}
+
+size_t ZoneToGrid(const zv_zone& zone, size_t n, const double* lat, const double* lon, double* x,
+                  double* y, int* status) {
+  if (n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) return 0;
+  return WithConstants(zone, [&](const auto& k) { return ToGrid(zone, k, n, lat, lon, x, y, status); });
+}
+
+size_t ZoneToGeo(const zv_zone& zone, size_t n, const double* x, const double* y, double* lat,
+                 double* lon, int* status) {
+  if (n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) return 0;
+  return WithConstants(zone, [&](const auto& k) { return ToGeo(zone, k, n, x, y, lat, lon, status); });
+}
+
+size_t ZoneCheckArea(const zv_zone& zone, size_t n, const double* lat, const double* lon,
+                     double marginDeg, int* outside) {
+  const bool checked = zone.area.known && lat != nullptr && lon != nullptr &&
+                       std::isfinite(marginDeg) && marginDeg >= 0.0;
+  const double perUnit = zone.arcSeconds ? units::kArcSecondsToDegrees : 1.0;
+  size_t count = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bool out = false;
+    if (checked) {
+      const double latDeg = lat[i] * perUnit;
+      const double lonDeg = lon[i] * perUnit;
+      // A point that cannot be converted is the conversion's to report.
+      out = IsSoundGeographic(latDeg, lonDeg) && !AreaHolds(zone.area, latDeg, lonDeg, marginDeg);
+    }
+    if (outside != nullptr) outside[i] = out ? 1 : 0;
+    count += out ? 1 : 0;
+  }
+  return count;
+}
+
+size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const double* lat,
+                   const double* lon, double* outLat, double* outLon, int* status) {
+  if (n == 0 || lat == nullptr || lon == nullptr || outLat == nullptr || outLon == nullptr) return 0;
+  return ShiftPoints(context.grids->Get(context.report), toNad83, n, lat, lon, outLat, outLon, status);
+}
+
+long FindCatalogueRow(const zv_context& context, std::string_view name) {
+  ResolvedName resolved;
+  std::string why;
+  if (!ResolveName(name, context.catalogue, &resolved, &why, nullptr, &context.index)) return -1;
+  return resolved.row;
+}
+
+}  // namespace zonvert::engine

@@ -14,7 +14,11 @@
 #include <vector>
 
 #include "engine/context.h"
+#include "engine/pipeline.h"
+#include "engine/steps.h"
+#include "engine/zone_ops.h"
 #include "projections/units.h"
+#include "zones/crs_name.h"
 #include "zv.h"
 
 namespace {
@@ -36,7 +40,7 @@ constexpr char kWgs84Code[] = "6326";
 
 struct Side {
   bool geographic = false;
-  zv_zone* zone = nullptr;  // owned; degrees inside, the caller's grid unit outside
+  std::unique_ptr<zv_zone> zone;  // degrees inside, the caller's grid unit outside
   bool arcSeconds = false;  // geographic side: angles in arc-seconds
   std::string datum;        // "" when not known
   std::string datumCode;    // EPSG datum code, "" when not known
@@ -45,37 +49,6 @@ struct Side {
   double primeMeridianDeg = 0.0;  // geographic side: Greenwich longitude of its prime meridian
   double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
 };
-
-// The EPSG code of an operation named "EPSG:N", "epsg:N", "EPSG::N" or
-// "urn:ogc:def:coordinateOperation:EPSG::N" (blanks around ignored,
-// letters of any case), else 0.
-int EpsgCodeOf(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  const auto startsWith = [&text](std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-      const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-      if (c != prefix[i]) return false;
-    }
-    return true;
-  };
-  for (std::string_view prefix : {"urn:ogc:def:coordinateoperation:epsg::", "epsg::", "epsg:"}) {
-    if (startsWith(prefix)) {
-      text.remove_prefix(prefix.size());
-      break;
-    }
-  }
-  constexpr size_t kMaxDigits = 9;  // EPSG codes are below 2^31
-  if (text.empty() || text.size() > kMaxDigits) return 0;
-  int code = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return 0;
-    code = code * 10 + (c - '0');
-  }
-  return code;
-}
 
 // EPSG datum codes of the catalogue's datum names, for sides that give a
 // name but no code (a bare zone code of a known datum).
@@ -90,11 +63,10 @@ std::string DatumCodeOfName(const std::string& datum) {
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
               Side* side, int* code, std::string* why) {
   side->name = name;
-  const long row = zv_catalogue_find(context, name);
-  zv_catalogue_row entry{};
-  const bool catalogueGeographic = row >= 0 &&
-                                   zv_catalogue_row_at(context, static_cast<size_t>(row), &entry) &&
-                                   std::strcmp(entry.family, "geog") == 0;
+  const long row = zonvert::engine::FindCatalogueRow(*context, name);
+  const zonvert::CatalogueRow* entry =
+      row >= 0 ? &context->catalogue[static_cast<size_t>(row)] : nullptr;
+  const bool catalogueGeographic = entry != nullptr && entry->family == "geog";
   // EPSG geographic 2D CRSs of the registry, named by code; the catalogue's
   // own rows (nad27, nad83, wgs84) come first.
   const zonvert::datum::GeographicCrs* crs = nullptr;
@@ -124,23 +96,20 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
       side->primeMeridianDeg = crs->primeMeridianDeg;
       side->degreesPerUnit = crs->degreesPerUnit;
     } else {
-      side->datum = entry.datum;
-      side->datumCode = entry.datum_code;
+      side->datum = entry->datum;
+      side->datumCode = entry->datumCode;
     }
     return true;
   }
   zv_zone_options inside = options;
   inside.angle_unit = ZV_DEGREE;
-  char error[512];
-  side->zone = zv_zone_open_ex(context, name, &inside, code, error, sizeof error);
-  if (side->zone == nullptr) {
-    *why = error;
-    return false;
+  side->zone = zonvert::engine::OpenZone(*context, name, &inside, code, why);
+  if (side->zone == nullptr) return false;
+  if (side->zone->row >= 0) {
+    const zonvert::CatalogueRow& zoneRow = context->catalogue[static_cast<size_t>(side->zone->row)];
+    side->datum = zoneRow.datum;
+    side->datumCode = zoneRow.datumCode;
   }
-  zv_zone_info info;
-  zv_zone_describe(side->zone, &info);
-  side->datum = info.datum;
-  side->datumCode = info.datum_code;
   if (side->datum == "none") side->datum.clear();
   return true;
 }
@@ -303,7 +272,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
       *why = "an operation can be pinned with ZV_DATUM_AUTO only";
       return ZV_ERR_ARGUMENT;
     }
-    const int code = EpsgCodeOf(pinnedText);
+    const int code = zonvert::ParseOperationCode(pinnedText);
     if (code == 0) {
       *why = std::string("operation \"") + pinnedText + "\" is not an EPSG code (write EPSG:NNNN)";
       return ZV_ERR_ARGUMENT;
@@ -449,30 +418,6 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   return ZV_ERR_NONE;
 }
 
-// Keeps the first failure of a point.
-void Merge(int* status, const int* stage, size_t n) {
-  for (size_t i = 0; i < n; ++i) {
-    if (status[i] == ZV_OK) status[i] = stage[i];
-  }
-}
-
-// A longitude brought within [-180, 180] degrees when it lies beyond (a
-// prime meridian added or taken away); others as they are.
-double WithinHalfTurn(double lonDeg) {
-  constexpr double kHalfTurnDeg = 180.0;
-  return std::fabs(lonDeg) <= kHalfTurnDeg ? lonDeg : std::remainder(lonDeg, kFullTurnDeg);
-}
-
-int StatusOfStep(StepStatus status, bool pinned) {
-  switch (status) {
-    case StepStatus::kOk: return ZV_OK;
-    case StepStatus::kOutside: return pinned ? ZV_OUTSIDE_GRID : ZV_NO_OPERATION;
-    case StepStatus::kNoConvergence: return ZV_NO_CONVERGENCE;
-    case StepStatus::kNoResult: return ZV_NO_RESULT;
-  }
-  return ZV_NO_RESULT;
-}
-
 }  // namespace
 
 struct zv_transformer {
@@ -482,12 +427,9 @@ struct zv_transformer {
   int step = ZV_DATUM_NONE;
   bool pinned = false;
   std::vector<Described> described;  // what zv_transformer_describe gives
-  std::vector<Operation> run;        // the registry operations run, in order of preference
-  int nadconFallback = 0;            // Plan::nadconFallback; its entry follows run's in described
-  ~zv_transformer() {
-    zv_zone_close(from.zone);
-    zv_zone_close(to.zone);
-  }
+  int nadconFallback = 0;            // Plan::nadconFallback; its entry follows the registry's
+  zonvert::engine::Pipeline pipeline;
+  std::vector<std::unique_ptr<zonvert::engine::AreaCheck>> areas;  // the zone sides' areas
 };
 
 struct zv_operation_list {
@@ -507,16 +449,66 @@ int OpenSides(const zv_context* context, const char* from, const char* to,
   return PlanStep(context, *a, *b, o, listing, plan, why);
 }
 
+// The steps of a transformer: its source side to degrees, the datum
+// step, degrees to its target side.
+void BuildPipeline(zv_transformer* t) {
+  using namespace zonvert::engine;
+  Pipeline& p = t->pipeline;
+  const zv_context& context = *t->context;
+  if (t->from.geographic) {
+    p.source.push_back(std::make_unique<GeographicIn>(t->from.arcSeconds, t->from.degreesPerUnit,
+                                                      t->from.primeMeridianDeg));
+  } else {
+    p.source.push_back(std::make_unique<ZoneInverse>(*t->from.zone));
+  }
+  for (const Side* side : {&t->from, &t->to}) {
+    if (side->zone == nullptr) continue;
+    t->areas.push_back(std::make_unique<ZoneArea>(*side->zone));
+    p.areas.push_back(t->areas.back().get());
+  }
+  if (t->step == ZV_DATUM_27TO83 || t->step == ZV_DATUM_83TO27) {
+    p.datum.push_back(std::make_unique<NadconShift>(context, t->step == ZV_DATUM_27TO83));
+  } else if (t->step == ZV_DATUM_OPERATION) {
+    std::vector<Operation> run;
+    const size_t registered = t->described.size() - (t->nadconFallback != 0 ? 1 : 0);
+    for (size_t k = 0; k < registered; ++k) run.push_back(t->described[k].op);
+    p.datum.push_back(
+        std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback));
+    p.reportsOperation = true;
+  }
+  if (t->to.geographic) {
+    p.target.push_back(std::make_unique<GeographicOut>(t->to.arcSeconds, t->to.degreesPerUnit,
+                                                       t->to.primeMeridianDeg));
+  } else {
+    p.target.push_back(std::make_unique<ZoneForward>(*t->to.zone));
+  }
+}
+
+// n points through a transformer's pipeline; 0 for missing arguments.
+size_t RunTransformer(const zv_transformer* t, size_t n, const double* a, const double* b,
+                      double* outA, double* outB, const zonvert::engine::PipelineTaps& taps) {
+  if (t == nullptr || n == 0 || a == nullptr || b == nullptr || outA == nullptr || outB == nullptr) {
+    return 0;
+  }
+  return t->pipeline.Run(n, a, b, outA, outB, taps);
+}
+
+zv_transformer_options DefaultTransformerOptions() {
+  zv_transformer_options options;
+  options.from = zonvert::engine::DefaultZoneOptions();
+  options.to = zonvert::engine::DefaultZoneOptions();
+  options.datum = ZV_DATUM_AUTO;
+  options.operation = nullptr;
+  return options;
+}
+
 }  // namespace
 
 extern "C" {
 
 ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options* options) {
   if (options == nullptr) return;
-  zv_zone_options_init(&options->from);
-  zv_zone_options_init(&options->to);
-  options->datum = ZV_DATUM_AUTO;
-  options->operation = nullptr;
+  *options = DefaultTransformerOptions();
 }
 
 ZV_API zv_transformer* ZV_CALL zv_transformer_open(const zv_context* context, const char* from,
@@ -541,9 +533,7 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     return nullptr;
   }
   try {
-    zv_transformer_options o;
-    zv_transformer_options_init(&o);
-    if (options != nullptr) o = *options;
+    zv_transformer_options o = options != nullptr ? *options : DefaultTransformerOptions();
     auto t = std::make_unique<zv_transformer>();
     t->context = context;
     std::string why;
@@ -558,10 +548,7 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     t->pinned = plan.pinned;
     t->described = std::move(plan.candidates);
     t->nadconFallback = plan.nadconFallback;
-    if (t->step == ZV_DATUM_OPERATION) {
-      const size_t registered = t->described.size() - (t->nadconFallback != 0 ? 1 : 0);
-      for (size_t k = 0; k < registered; ++k) t->run.push_back(t->described[k].op);
-    }
+    BuildPipeline(t.get());
     return t.release();
   } catch (const std::bad_alloc&) {
     codeOut = ZV_ERR_MEMORY;
@@ -572,8 +559,8 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
 
 ZV_API const zv_zone* ZV_CALL zv_transformer_zone(const zv_transformer* transformer, int side) {
   if (transformer == nullptr) return nullptr;
-  if (side == ZV_SOURCE) return transformer->from.zone;
-  if (side == ZV_TARGET) return transformer->to.zone;
+  if (side == ZV_SOURCE) return transformer->from.zone.get();
+  if (side == ZV_TARGET) return transformer->to.zone.get();
   return nullptr;
 }
 
@@ -596,166 +583,45 @@ ZV_API int ZV_CALL zv_transformer_describe(const zv_transformer* transformer, si
 
 ZV_API size_t ZV_CALL zv_transform(const zv_transformer* t, size_t n, const double* a,
                                    const double* b, double* out_a, double* out_b, int* status) {
-  return zv_transform_checked(t, n, a, b, out_a, out_b, status, 0.0, nullptr);
+  zonvert::engine::PipelineTaps taps;
+  taps.status = status;
+  return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }
-
-}  // extern "C"
-
-namespace {
-
-// zv_transform_checked and zv_transform_operations: `used` (may be NULL)
-// receives the candidate that shifted each point.
-size_t TransformPoints(const zv_transformer* t, size_t n, const double* a, const double* b,
-                       double* out_a, double* out_b, int* status, double margin_deg, int* outside,
-                       int* used) {
-  if (t == nullptr || n == 0 || a == nullptr || b == nullptr || out_a == nullptr || out_b == nullptr) {
-    return 0;
-  }
-  double lat[kBlock];
-  double lon[kBlock];
-  int st[kBlock];
-  int stage[kBlock];
-  size_t done = 0;
-  for (size_t start = 0; start < n; start += kBlock) {
-    const size_t m = n - start < kBlock ? n - start : kBlock;
-    const double* pa = a + start;
-    const double* pb = b + start;
-    // Source side to geographic degrees east of Greenwich.
-    if (t->from.geographic) {
-      const double perUnit = t->from.degreesPerUnit;
-      const double pm = t->from.primeMeridianDeg;
-      for (size_t i = 0; i < m; ++i) {
-        double phi = pa[i];
-        double lam = pb[i];
-        if (t->from.arcSeconds) {
-          phi = phi * zonvert::units::kArcSecondsToDegrees;
-          lam = lam * zonvert::units::kArcSecondsToDegrees;
-        }
-        if (perUnit != 1.0) {
-          phi = phi * perUnit;
-          lam = lam * perUnit;
-        }
-        if (pm != 0.0) lam = WithinHalfTurn(lam + pm);
-        const bool sound = IsSoundGeographic(phi, lam);
-        lat[i] = sound ? phi : kNaN;
-        lon[i] = sound ? lam : kNaN;
-        st[i] = sound ? ZV_OK : ZV_BAD_INPUT;
-      }
-    } else {
-      zv_to_geo(t->from.zone, m, pa, pb, lat, lon, st);
-    }
-    // The source position against each zone side's area (the zones of a
-    // transformer take degrees); a datum step moves it by far less than
-    // any margin.
-    if (outside != nullptr) {
-      int* flags = outside + start;
-      for (size_t i = 0; i < m; ++i) flags[i] = 0;
-      for (const zv_zone* zone : {t->from.zone, t->to.zone}) {
-        if (zone == nullptr) continue;
-        zv_check_area(zone, m, lat, lon, margin_deg, stage);
-        for (size_t i = 0; i < m; ++i) flags[i] |= stage[i];
-      }
-    }
-    // The datum step.
-    if (t->step == ZV_DATUM_27TO83 || t->step == ZV_DATUM_83TO27) {
-      const int direction = t->step == ZV_DATUM_27TO83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
-      zv_shift(t->context, direction, m, lat, lon, lat, lon, stage);
-      Merge(st, stage, m);
-    } else if (t->step == ZV_DATUM_OPERATION) {
-      // The points run through the batch kernels: the pinned operation over
-      // the block, or the choice in groups by candidate (ApplyFirstN),
-      // each point with the status, candidate and bits it gets alone.
-      double bx[kBlock];
-      double by[kBlock];
-      StepStatus bs[kBlock];
-      int bu[kBlock];
-      if (t->pinned) {
-        t->run.front().ForwardN(m, lon, lat, bx, by, bs);
-      } else {
-        bool active[kBlock];
-        for (size_t i = 0; i < m; ++i) active[i] = st[i] == ZV_OK;
-        zonvert::datum::ApplyFirstN(t->run, m, lon, lat, active, bx, by, bs, bu);
-      }
-      for (size_t i = 0; i < m; ++i) {
-        if (st[i] != ZV_OK) continue;
-        double x = kNaN;
-        double y = kNaN;
-        const StepStatus result = bs[i];
-        const int which = t->pinned ? 0 : bu[i];
-        if (result == StepStatus::kOk) {
-          x = bx[i];
-          y = by[i];
-        }
-        if (used != nullptr) used[start + i] = result == StepStatus::kOk ? which : -1;
-        st[i] = StatusOfStep(result, t->pinned);
-        if (st[i] == ZV_NO_OPERATION && t->nadconFallback != 0) {
-          int shifted = ZV_NO_OPERATION;
-          zv_shift(t->context, t->nadconFallback, 1, &lat[i], &lon[i], &y, &x, &shifted);
-          if (shifted == ZV_OK) {
-            st[i] = ZV_OK;
-            if (used != nullptr) used[start + i] = static_cast<int>(t->run.size());
-          }
-        }
-        lon[i] = st[i] == ZV_OK ? x : kNaN;
-        lat[i] = st[i] == ZV_OK ? y : kNaN;
-      }
-    }
-    // Geographic degrees to the target side.
-    double* qa = out_a + start;
-    double* qb = out_b + start;
-    if (t->to.geographic) {
-      const double perUnit = t->to.degreesPerUnit;
-      const double pm = t->to.primeMeridianDeg;
-      for (size_t i = 0; i < m; ++i) {
-        double phi = st[i] == ZV_OK ? lat[i] : kNaN;
-        double lam = st[i] == ZV_OK ? lon[i] : kNaN;
-        if (pm != 0.0) lam = WithinHalfTurn(lam - pm);
-        if (perUnit != 1.0) {
-          phi = phi / perUnit;
-          lam = lam / perUnit;
-        }
-        if (t->to.arcSeconds) {
-          phi = phi * zonvert::units::kDegreesToArcSeconds;
-          lam = lam * zonvert::units::kDegreesToArcSeconds;
-        }
-        qa[i] = phi;
-        qb[i] = lam;
-      }
-    } else {
-      zv_to_grid(t->to.zone, m, lat, lon, qa, qb, stage);
-      Merge(st, stage, m);
-    }
-    for (size_t i = 0; i < m; ++i) {
-      if (st[i] == ZV_OK) {
-        ++done;
-        // Without a registry operation, the one entry of the transformer.
-        if (used != nullptr && t->step != ZV_DATUM_OPERATION) used[start + i] = 0;
-      } else {
-        qa[i] = kNaN;
-        qb[i] = kNaN;
-        if (outside != nullptr) outside[start + i] = 0;
-        if (used != nullptr) used[start + i] = -1;
-      }
-      if (status != nullptr) status[start + i] = st[i];
-    }
-  }
-  return done;
-}
-
-}  // namespace
-
-extern "C" {
 
 ZV_API size_t ZV_CALL zv_transform_checked(const zv_transformer* t, size_t n, const double* a,
                                            const double* b, double* out_a, double* out_b,
                                            int* status, double margin_deg, int* outside) {
-  return TransformPoints(t, n, a, b, out_a, out_b, status, margin_deg, outside, nullptr);
+  zonvert::engine::PipelineTaps taps;
+  taps.status = status;
+  taps.outside = outside;
+  taps.marginDeg = margin_deg;
+  return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }
 
 ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer* t, size_t n, const double* a,
                                               const double* b, double* out_a, double* out_b,
                                               int* status, int* operation) {
-  return TransformPoints(t, n, a, b, out_a, out_b, status, 0.0, nullptr, operation);
+  zonvert::engine::PipelineTaps taps;
+  taps.status = status;
+  taps.operation = operation;
+  return RunTransformer(t, n, a, b, out_a, out_b, taps);
+}
+
+ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer* t, size_t n, const double* a,
+                                      const double* b, double* out_a, double* out_b,
+                                      const zv_transform_extras* extras) {
+  zonvert::engine::PipelineTaps taps;
+  if (extras != nullptr) {
+    taps.status = extras->status;
+    taps.operation = extras->operation;
+    taps.outside = extras->outside;
+    taps.marginDeg = extras->margin_deg;
+    taps.sourceLat = extras->source_lat;
+    taps.sourceLon = extras->source_lon;
+    taps.targetLat = extras->target_lat;
+    taps.targetLon = extras->target_lon;
+  }
+  return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }
 
 ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, const char* from,
@@ -776,15 +642,9 @@ ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, 
   struct Sides {
     Side a;
     Side b;
-    ~Sides() {
-      zv_zone_close(a.zone);
-      zv_zone_close(b.zone);
-    }
   };
   try {
-    zv_transformer_options o;
-    zv_transformer_options_init(&o);
-    if (options != nullptr) o = *options;
+    zv_transformer_options o = options != nullptr ? *options : DefaultTransformerOptions();
     if (o.operation == nullptr || *o.operation == '\0') o.datum = ZV_DATUM_AUTO;  // every operation
     Sides sides;
     Plan plan;

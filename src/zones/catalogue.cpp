@@ -1,6 +1,8 @@
 // The zone catalogue: parsing and name resolution.
 #include "zones/catalogue.h"
 
+#include "zones/crs_name.h"
+
 #include <algorithm>
 #include <charconv>
 #include <iterator>
@@ -641,30 +643,6 @@ std::vector<std::size_t> RowsWithEpsg(const std::vector<CatalogueRow>& rows, std
 
 namespace {
 
-// The number of an EPSG code as GIS programs write it: epsg:2229, EPSG::2229,
-// "EPSG 2229", EPSG2229, urn:ogc:def:crs:EPSG::2229 (or with a version
-// between the colons).  The text after "epsg:" as written, for the message,
-// when that is not a number.
-bool EpsgNumber(std::string_view text, std::string_view* number) {
-  constexpr std::string_view kUrn = "urn:ogc:def:crs:";
-  if (StartsWithNoCase(text, kUrn)) text.remove_prefix(kUrn.size());
-  if (!StartsWithNoCase(text, "epsg")) return false;
-  std::string_view rest = text.substr(4);
-  if (StartsWithNoCase(text, "epsg:") && text.size() > 5) {
-    *number = TrimBlanks(text.substr(5));
-    // EPSG::2229 and EPSG:9.1:2229 (a version between the colons).
-    const std::size_t colon = number->rfind(':');
-    if (colon != std::string_view::npos && AllDigits(number->substr(colon + 1))) {
-      *number = number->substr(colon + 1);
-    }
-    return true;
-  }
-  rest = TrimBlanks(rest);
-  if (!AllDigits(rest)) return false;
-  *number = rest;
-  return true;
-}
-
 // Calls f(alias) for each blank-separated alias of `row`.
 template <typename F>
 void ForEachAlias(const CatalogueRow& row, F&& f) {
@@ -715,8 +693,14 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
                  std::string* error, NameFailure* failure, const CatalogueIndex* index) {
   text = TrimBlanks(text);
   if (failure != nullptr) *failure = NameFailure::kNone;
-  int32_t code = 0;
-  if (ParseInt(text, &code)) {
+  const NumberedName numbered = ParseCrsName(text);
+  if (numbered.form == NameForm::kZoneCode && !numbered.valid) {
+    *error = "'" + std::string(text) + "': a zone code is a whole number (zone:1633, zone:-405)";
+    if (failure != nullptr) *failure = NameFailure::kUnknown;
+    return false;
+  }
+  if (numbered.form == NameForm::kBareNumber || numbered.form == NameForm::kZoneCode) {
+    const int32_t code = numbered.code;
     *out = ResolvedName{};
     out->hasCode = true;
     out->code = code;
@@ -729,8 +713,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
     }
     return true;
   }
-  std::string_view number;
-  if (EpsgNumber(text, &number)) {
+  if (numbered.form == NameForm::kEpsg) {
+    const std::string_view number = numbered.digits;
     // EPSG's own row of the code first: where a zone of the list carries
     // the code with another definition, epsg:N is EPSG's.
     if (index != nullptr) {

@@ -102,7 +102,7 @@ TEST_F(EngineTest, EveryCatalogueZoneGivesTheBitsOfTheExports) {
     ASSERT_EQ(zv_catalogue_row_at(context_, row, &entry), 1);
     if (!entry.has_code) continue;
     SCOPED_TRACE(entry.key);
-    zv_zone* zone = Open(std::to_string(entry.code).c_str());
+    zv_zone* zone = Open(("zone:" + std::to_string(entry.code)).c_str());
     if (zone == nullptr) continue;
     zv_zone_info info;
     zv_zone_describe(zone, &info);

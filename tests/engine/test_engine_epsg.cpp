@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "zv.h"
@@ -114,8 +115,12 @@ TEST_F(EngineEpsg, LegacyMethodIsRefusedForEpsgRowsOnly) {
     EXPECT_EQ(info.method, ZV_METHOD_LEGACY);
     zv_zone_close(z);
   }
-  // A bare zone code stays a zone code although an EPSG row has that code.
-  zv_zone* z = Open("7005", Options(ZV_METHOD_LEGACY), &code, &message);
+  // A bare number that is a zone code and EPSG's code of a row reads two
+  // ways and is refused naming both; zone:N is the zone code.
+  EXPECT_EQ(Open("7005", Options(ZV_METHOD_LEGACY), &code, &message), nullptr);
+  EXPECT_EQ(code, ZV_ERR_AMBIGUOUS_NAME);
+  EXPECT_NE(message.find("zone:7005"), std::string::npos) << message;
+  zv_zone* z = Open("zone:7005", Options(ZV_METHOD_LEGACY), &code, &message);
   ASSERT_NE(z, nullptr) << message;
   zv_zone_close(z);
 }
@@ -208,6 +213,78 @@ TEST_F(EngineEpsg, SameDatumNeedsNoStepOthersTakeTheRegistrysOperation) {
       zv_transformer_close(t);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every number that is both a zone code that opens and an EPSG code of the
+// catalogue (EPSG's own row or a zone's code in some unit or hemisphere):
+// bare, it reads two ways and is refused naming both; zone:N opens the
+// zone code and epsg:N the EPSG reading, and the two are not the same zone.
+TEST_F(EngineEpsg, NumbersThatAreZoneAndEpsgCodesAreRefusedBare) {
+  std::set<std::string> epsgCodes;
+  for (size_t row = 0; row < zv_catalogue_count(context_); ++row) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, row, &entry), 1);
+    for (const char* code : {entry.epsg, entry.epsg_south, entry.epsg_us_ft, entry.epsg_ft}) {
+      if (*code != '\0') epsgCodes.insert(code);
+    }
+  }
+  const zv_zone_options exact = Options(ZV_METHOD_EXACT, ZV_ZONE_UNIT);
+  size_t shared = 0;
+  for (size_t row = 0; row < zv_catalogue_count(context_); ++row) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, row, &entry), 1);
+    const std::string number = std::to_string(entry.code);
+    if (!entry.has_code || epsgCodes.count(number) == 0) continue;
+    zv_zone* byZone = Open(("zone:" + number).c_str(), exact);
+    if (byZone == nullptr) continue;  // the zone code opens no zone: no second reading
+    SCOPED_TRACE(number);
+    ++shared;
+    int code = 0;
+    std::string message;
+    EXPECT_EQ(Open(number.c_str(), exact, &code, &message), nullptr);
+    EXPECT_EQ(code, ZV_ERR_AMBIGUOUS_NAME);
+    EXPECT_NE(message.find("zone:" + number), std::string::npos) << message;
+    EXPECT_NE(message.find("epsg:" + number), std::string::npos) << message;
+    zv_zone* byEpsg = Open(("epsg:" + number).c_str(), exact, &code, &message);
+    ASSERT_NE(byEpsg, nullptr) << message;
+    zv_zone_info zoneInfo;
+    zv_zone_info epsgInfo;
+    zv_zone_describe(byZone, &zoneInfo);
+    zv_zone_describe(byEpsg, &epsgInfo);
+    EXPECT_EQ(zoneInfo.code, entry.code);
+    EXPECT_STRNE(zoneInfo.key, epsgInfo.key);
+    zv_zone_close(byEpsg);
+    zv_zone_close(byZone);
+  }
+  EXPECT_GT(shared, 0u);
+}
+
+// Every catalogue row that opens carries the catalogue's area of use once
+// opened, EPSG's own rows among them (--strict and the swapped-axes
+// warning rest on it).
+TEST_F(EngineEpsg, EveryOpenedZoneCarriesItsAreaOfUse) {
+  const zv_zone_options exact = Options(ZV_METHOD_EXACT, ZV_ZONE_UNIT);
+  size_t opened = 0;
+  for (size_t row = 0; row < zv_catalogue_count(context_); ++row) {
+    zv_catalogue_row entry;
+    ASSERT_EQ(zv_catalogue_row_at(context_, row, &entry), 1);
+    if (std::string(entry.family) == "geog" || !entry.has_area) continue;
+    zv_zone* z = Open(entry.key, exact);
+    if (z == nullptr) continue;  // a zone that needs values from the call
+    ++opened;
+    double south = NAN, west = NAN, north = NAN, east = NAN;
+    EXPECT_EQ(zv_zone_area(z, &south, &west, &north, &east), ZV_OK) << entry.key;
+    EXPECT_EQ(south, entry.south) << entry.key;
+    EXPECT_EQ(west, entry.west) << entry.key;
+    EXPECT_EQ(north, entry.north) << entry.key;
+    EXPECT_EQ(east, entry.east) << entry.key;
+    zv_zone_close(z);
+  }
+  EXPECT_GT(opened, 4000u);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+#include "engine/steps.h"
+
+#include <cmath>
+#include <limits>
+
+#include "engine/context.h"
+#include "engine/zone_ops.h"
+#include "projections/units.h"
+#include "zv.h"
+
+namespace zonvert::engine {
+namespace {
+
+using datum::StepStatus;
+
+// Keeps the first failure of a point.
+void Merge(int* status, const int* stage, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    if (status[i] == ZV_OK) status[i] = stage[i];
+  }
+}
+
+// A longitude brought within [-180, 180] degrees when it lies beyond (a
+// prime meridian added or taken away); others as they are.
+double WithinHalfTurn(double lonDeg) {
+  constexpr double kHalfTurnDeg = 180.0;
+  return std::fabs(lonDeg) <= kHalfTurnDeg ? lonDeg : std::remainder(lonDeg, kFullTurnDeg);
+}
+
+int StatusOfStep(StepStatus status, bool pinned) {
+  switch (status) {
+    case StepStatus::kOk: return ZV_OK;
+    case StepStatus::kOutside: return pinned ? ZV_OUTSIDE_GRID : ZV_NO_OPERATION;
+    case StepStatus::kNoConvergence: return ZV_NO_CONVERGENCE;
+    case StepStatus::kNoResult: return ZV_NO_RESULT;
+  }
+  return ZV_NO_RESULT;
+}
+
+}  // namespace
+
+void GeographicIn::Run(Block& block) const {
+  for (std::size_t i = 0; i < block.n; ++i) {
+    double phi = block.a[i];
+    double lam = block.b[i];
+    if (arcSeconds_) {
+      phi = phi * units::kArcSecondsToDegrees;
+      lam = lam * units::kArcSecondsToDegrees;
+    }
+    if (degreesPerUnit_ != 1.0) {
+      phi = phi * degreesPerUnit_;
+      lam = lam * degreesPerUnit_;
+    }
+    if (primeMeridianDeg_ != 0.0) lam = WithinHalfTurn(lam + primeMeridianDeg_);
+    const bool sound = IsSoundGeographic(phi, lam);
+    block.a[i] = sound ? phi : kNaN;
+    block.b[i] = sound ? lam : kNaN;
+    if (!sound && block.status[i] == ZV_OK) block.status[i] = ZV_BAD_INPUT;
+  }
+}
+
+void GeographicOut::Run(Block& block) const {
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const bool ok = block.status[i] == ZV_OK;
+    double phi = ok ? block.a[i] : kNaN;
+    double lam = ok ? block.b[i] : kNaN;
+    if (primeMeridianDeg_ != 0.0) lam = WithinHalfTurn(lam - primeMeridianDeg_);
+    if (degreesPerUnit_ != 1.0) {
+      phi = phi / degreesPerUnit_;
+      lam = lam / degreesPerUnit_;
+    }
+    if (arcSeconds_) {
+      phi = phi * units::kDegreesToArcSeconds;
+      lam = lam * units::kDegreesToArcSeconds;
+    }
+    block.a[i] = phi;
+    block.b[i] = lam;
+  }
+}
+
+void ZoneInverse::Run(Block& block) const {
+  int stage[Pipeline::kBlock];
+  ZoneToGeo(zone_, block.n, block.a, block.b, block.a, block.b, stage);
+  Merge(block.status, stage, block.n);
+}
+
+void ZoneForward::Run(Block& block) const {
+  int stage[Pipeline::kBlock];
+  ZoneToGrid(zone_, block.n, block.a, block.b, block.a, block.b, stage);
+  Merge(block.status, stage, block.n);
+}
+
+void ZoneArea::Flag(std::size_t n, const double* lat, const double* lon, double marginDeg,
+                    int* outside) const {
+  ZoneCheckArea(zone_, n, lat, lon, marginDeg, outside);
+}
+
+void NadconShift::Run(Block& block) const {
+  int stage[Pipeline::kBlock];
+  ShiftNadcon(context_, toNad83_, block.n, block.a, block.b, block.a, block.b, stage);
+  Merge(block.status, stage, block.n);
+}
+
+void OperationShift::Run(Block& block) const {
+  // The points run through the batch kernels: the pinned operation over
+  // the block, or the choice in groups by candidate (ApplyFirstN), each
+  // point with the status, candidate and bits it gets alone.
+  const std::size_t m = block.n;
+  double* lat = block.a;
+  double* lon = block.b;
+  double bx[Pipeline::kBlock];
+  double by[Pipeline::kBlock];
+  StepStatus bs[Pipeline::kBlock];
+  int bu[Pipeline::kBlock];
+  if (pinned_) {
+    run_.front().ForwardN(m, lon, lat, bx, by, bs);
+  } else {
+    bool active[Pipeline::kBlock];
+    for (std::size_t i = 0; i < m; ++i) active[i] = block.status[i] == ZV_OK;
+    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu);
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    int& st = block.status[i];
+    if (st != ZV_OK) continue;
+    double x = kNaN;
+    double y = kNaN;
+    const StepStatus result = bs[i];
+    if (result == StepStatus::kOk) {
+      x = bx[i];
+      y = by[i];
+      block.operation[i] = pinned_ ? 0 : bu[i];
+    }
+    st = StatusOfStep(result, pinned_);
+    if (st == ZV_NO_OPERATION && fallback_ != 0) {
+      int shifted = ZV_NO_OPERATION;
+      ShiftNadcon(context_, fallback_ == ZV_NAD27_TO_NAD83, 1, &lat[i], &lon[i], &y, &x, &shifted);
+      if (shifted == ZV_OK) {
+        st = ZV_OK;
+        block.operation[i] = static_cast<int>(run_.size());
+      }
+    }
+    lon[i] = st == ZV_OK ? x : kNaN;
+    lat[i] = st == ZV_OK ? y : kNaN;
+  }
+}
+
+}  // namespace zonvert::engine

@@ -1,0 +1,104 @@
+// The steps of a transformer's pipeline (engine/pipeline.h).
+#pragma once
+
+#include <vector>
+
+#include "datum/operation.h"
+#include "engine/pipeline.h"
+
+struct zv_context;
+struct zv_zone;
+
+namespace zonvert::engine {
+
+// A geographic side's coordinates to degrees east of Greenwich: the angle
+// unit (arc-seconds, or degrees per unit of an EPSG CRS: 0.9 for grads)
+// and the prime meridian.  A point that is not finite or lies beyond the
+// poles fails with ZV_BAD_INPUT.
+class GeographicIn final : public Step {
+ public:
+  GeographicIn(bool arcSeconds, double degreesPerUnit, double primeMeridianDeg)
+      : arcSeconds_(arcSeconds), degreesPerUnit_(degreesPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  bool arcSeconds_;
+  double degreesPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// The inverse: degrees east of Greenwich to the side's units and meridian.
+class GeographicOut final : public Step {
+ public:
+  GeographicOut(bool arcSeconds, double degreesPerUnit, double primeMeridianDeg)
+      : arcSeconds_(arcSeconds), degreesPerUnit_(degreesPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  bool arcSeconds_;
+  double degreesPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// A zone's grid coordinates to geographic degrees (the projection's
+// inverse, with the zone's unit and axis directions).
+class ZoneInverse final : public Step {
+ public:
+  explicit ZoneInverse(const zv_zone& zone) : zone_(zone) {}
+  void Run(Block& block) const override;
+
+ private:
+  const zv_zone& zone_;
+};
+
+// Geographic degrees to a zone's grid coordinates.
+class ZoneForward final : public Step {
+ public:
+  explicit ZoneForward(const zv_zone& zone) : zone_(zone) {}
+  void Run(Block& block) const override;
+
+ private:
+  const zv_zone& zone_;
+};
+
+// A zone's area of use, for the pipeline's area check.
+class ZoneArea final : public AreaCheck {
+ public:
+  explicit ZoneArea(const zv_zone& zone) : zone_(zone) {}
+  void Flag(std::size_t n, const double* lat, const double* lon, double marginDeg,
+            int* outside) const override;
+
+ private:
+  const zv_zone& zone_;
+};
+
+// NAD 27 to NAD 83 or back over the context's NADCON grids.
+class NadconShift final : public Step {
+ public:
+  NadconShift(const zv_context& context, bool toNad83) : context_(context), toNad83_(toNad83) {}
+  void Run(Block& block) const override;
+
+ private:
+  const zv_context& context_;
+  bool toNad83_;
+};
+
+// The EPSG operations of a datum step: the pinned one over the whole
+// block, or for each point the first candidate whose area holds it and
+// that succeeds; the NADCON shift of the seven areas as the last resort
+// where one is given (fallbackToNad83: 1 forward, -1 back, 0 none).
+class OperationShift final : public Step {
+ public:
+  OperationShift(const zv_context& context, std::vector<datum::Operation> run, bool pinned,
+                 int fallback)
+      : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback) {}
+  void Run(Block& block) const override;
+
+ private:
+  const zv_context& context_;
+  std::vector<datum::Operation> run_;
+  bool pinned_;
+  int fallback_;  // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
+};
+
+}  // namespace zonvert::engine
