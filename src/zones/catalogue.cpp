@@ -669,18 +669,23 @@ std::string NormalisedKey(std::string_view key) {
 
 CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
   CatalogueIndex index;
-  // Sized once: every key and alias, every EPSG row.
+  // Sized once: every key and alias but those of EPSG rows, every EPSG row.
   std::size_t aliases = 0;
   std::size_t epsgRows = 0;
   for (const CatalogueRow& row : rows) {
     ForEachAlias(row, [&](std::string_view) { ++aliases; });
     epsgRows += IsEpsgRow(row) ? 1 : 0;
   }
-  index.keys.reserve(rows.size() + aliases);
+  index.keys.reserve(rows.size() - epsgRows + aliases);
   index.epsgRows.reserve(epsgRows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    index.keys.emplace(NormalisedKey(rows[i].key), i);
-    if (IsEpsgRow(rows[i])) index.epsgRows.emplace(rows[i].epsg, i);
+    // An EPSG row's key, epsg:N, is an EPSG spelling: such names resolve by
+    // their code (epsgRows), never by key, so the key is left out.
+    if (IsEpsgRow(rows[i])) {
+      index.epsgRows.emplace(rows[i].epsg, i);
+    } else {
+      index.keys.emplace(NormalisedKey(rows[i].key), i);
+    }
   }
   // Aliases after every key: a key wins over an alias of the same text.
   for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -164,6 +164,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
 // Hash indexes of a catalogue's keys and EPSG rows, built once beside the
 // rows (a context holds one) so that ResolveName finds a key or epsg:N
 // without a scan of the whole catalogue; the answers are those of the scan.
+// An EPSG row's key (epsg:N) is left out of `keys`: every name of that
+// form is an EPSG spelling (ParseCrsName), resolved through `epsgRows`.
 struct CatalogueIndex {
   std::unordered_map<std::string, std::size_t> keys;      // normalised key -> first row
   std::unordered_map<std::string, std::size_t> epsgRows;  // EPSG code -> its EPSG row
