@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "datum/operation.h"
@@ -94,25 +97,41 @@ class DatumData {
   // over, its reason kept in FoundGrid::why when no other file serves.
   datum::FoundGrid FindGrid(const std::vector<datum::GridName>& names) const;
 
+  // The registry's operations from the geographic CRS `crsA` to `crsB`,
+  // built with their grids and ranked once per context (a transformer
+  // opened again between the same systems takes them from here; grids
+  // installed while the context is open are seen by contexts opened
+  // afterwards).  Empty without the registry.
+  std::shared_ptr<const std::vector<datum::Operation>> Operations(int crsA, int crsB) const;
+
   const std::vector<std::string>& GridDirs() const { return gridDirs_; }
   const std::string& DataDir() const { return dataDir_; }
 
  private:
+  // The entries of a grid folder: as written, and by their names folded
+  // to lower case.
+  struct FolderListing {
+    std::unordered_set<std::string> names;
+    std::unordered_map<std::string, std::string> folded;
+  };
+  // The listing of gridDirs_[dir], read once per context with the others.
+  const FolderListing& Listing(std::size_t dir) const;
+  // The entry of gridDirs_[dir] named `name`, or one that differs only in
+  // the case of its letters; "" for none.
+  std::string EntryOf(std::size_t dir, const std::string& name) const;
+
   std::string dataDir_;
   std::vector<std::string> gridDirs_;
+  mutable std::once_flag listingOnce_;
+  mutable std::vector<FolderListing> listings_;
   mutable std::once_flag registryOnce_;
   mutable std::unique_ptr<const datum::Registry> registry_;
   mutable std::string registryProblem_;
-  // The entry of folder `dir` named `name` but for the case of ASCII
-  // letters, as platform::EntryNamedIgnoringCase finds it, from a listing
-  // of the folder kept until its modification time changes.  Called with
-  // gridsMutex_ held.
-  std::string EntryNamedIgnoringCase(const std::string& dir, const std::string& name) const;
-
-  struct FolderListing;
   mutable std::mutex gridsMutex_;
   mutable std::unordered_map<std::string, datum::FoundGrid> grids_;  // by path
-  mutable std::unordered_map<std::string, FolderListing> folders_;  // by folder
+  mutable std::mutex operationsMutex_;
+  mutable std::map<std::pair<int, int>, std::shared_ptr<const std::vector<datum::Operation>>>
+      operations_;  // by source and target CRS
 };
 
 // The folders searched for grid files: `dataDir`, then those of the

@@ -4,7 +4,6 @@
 #include <new>
 #include <string>
 #include <system_error>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,16 +30,17 @@ void AddDirectory(const std::string& dir, std::vector<std::string>* dirs) {
 
 constexpr char kNadconLatitude[] = ".las";  // the file a NADCON pair is opened by
 
-[[maybe_unused]] std::string LowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::is_regular_file(path, ec);
+}
+
+// A name with its ASCII letters in lower case.
+std::string FoldedCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
 }
 
 }  // namespace
@@ -64,42 +64,8 @@ std::vector<std::string> GridSearchDirectories(const std::string& dataDir) {
   return dirs;
 }
 
-// A folder's entries by their names in lower case (ASCII letters), the
-// first in the folder's order where names differ in case only, as read at
-// the folder's modification time `modified`.
-struct DatumData::FolderListing {
-  std::filesystem::file_time_type modified;
-  std::unordered_map<std::string, std::string> byLowerName;
-};
-
 DatumData::DatumData(std::string dataDir, std::vector<std::string> gridDirs)
     : dataDir_(std::move(dataDir)), gridDirs_(std::move(gridDirs)) {}
-
-std::string DatumData::EntryNamedIgnoringCase(const std::string& dir, const std::string& name) const {
-#ifdef _WIN32
-  return platform::EntryNamedIgnoringCase(dir, name);  // the file system ignores case
-#else
-  // Each missing grid name is looked for in every folder: a listing read
-  // once (while the folder is not changed: a file installed changes its
-  // time) spares a read of the whole folder per name.
-  std::error_code ec;
-  const std::filesystem::file_time_type modified = std::filesystem::last_write_time(dir, ec);
-  if (ec) return platform::EntryNamedIgnoringCase(dir, name);
-  auto known = folders_.find(dir);
-  if (known == folders_.end() || known->second.modified != modified) {
-    FolderListing listing{modified, {}};
-    std::filesystem::directory_iterator entry(dir, ec);
-    for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
-      std::string entryName = entry->path().filename().string();
-      listing.byLowerName.emplace(LowerAscii(entryName), std::move(entryName));
-    }
-    if (ec) return "";  // the folder cannot be read
-    known = folders_.insert_or_assign(dir, std::move(listing)).first;
-  }
-  const auto found = known->second.byLowerName.find(LowerAscii(name));
-  return found == known->second.byLowerName.end() ? "" : found->second;
-#endif
-}
 
 DatumData::~DatumData() = default;
 
@@ -118,33 +84,72 @@ const datum::Registry* DatumData::Registry(std::string* problem) const {
   return registry_.get();
 }
 
+std::shared_ptr<const std::vector<datum::Operation>> DatumData::Operations(int crsA, int crsB) const {
+  {
+    std::lock_guard<std::mutex> lock(operationsMutex_);
+    const auto known = operations_.find({crsA, crsB});
+    if (known != operations_.end()) return known->second;
+  }
+  // Built outside the lock (grids are opened under their own); two threads
+  // that build the same pair at once keep the first one stored.
+  auto built = std::make_shared<std::vector<datum::Operation>>();
+  if (const datum::Registry* registry = Registry()) {
+    const datum::GridFinder find = [this](const std::vector<datum::GridName>& names) {
+      return FindGrid(names);
+    };
+    for (const datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
+      built->push_back(datum::BuildOperation(*registry, path, find));
+    }
+    datum::RankOperations(built.get());
+  }
+  std::lock_guard<std::mutex> lock(operationsMutex_);
+  return operations_.emplace(std::make_pair(crsA, crsB), std::move(built)).first->second;
+}
+
+const DatumData::FolderListing& DatumData::Listing(std::size_t dir) const {
+  std::call_once(listingOnce_, [this] {
+    listings_.resize(gridDirs_.size());
+    for (std::size_t k = 0; k < gridDirs_.size(); ++k) {
+      std::error_code ec;
+      std::filesystem::directory_iterator entries(gridDirs_[k], ec);
+      if (ec) continue;  // a folder that cannot be read holds no grid
+      for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().string();
+        listings_[k].names.insert(name);
+        listings_[k].folded.emplace(FoldedCase(name), name);
+      }
+    }
+  });
+  return listings_[dir];
+}
+
+std::string DatumData::EntryOf(std::size_t dir, const std::string& name) const {
+  const FolderListing& listing = Listing(dir);
+  if (listing.names.count(name) != 0) return name;
+  // Grid names differ in case between registries and the files other
+  // software installs (CHENyx06_ETRS.gsb, CHENYX06_etrs.gsb).
+  const auto folded = listing.folded.find(FoldedCase(name));
+  return folded != listing.folded.end() ? folded->second : std::string();
+}
+
 datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) const {
   datum::FoundGrid unusable;  // the first file found that could not be opened
   for (const datum::GridName& name : names) {
     if (name.name.empty()) continue;
-    for (const std::string& dir : gridDirs_) {
-      std::string path = dir + platform::kPathSeparator + name.name;
+    for (std::size_t dir = 0; dir < gridDirs_.size(); ++dir) {
+      // The folders are listed once per context, so that a name no folder
+      // has costs no look at the disk.  A NADCON pair may be named by its
+      // base name ("conus").
+      std::string entry = EntryOf(dir, name.name);
+      if (entry.empty() && name.name.find('.') == std::string::npos) {
+        entry = EntryOf(dir, name.name + kNadconLatitude);
+      }
+      if (entry.empty()) continue;
+      const std::string path = gridDirs_[dir] + platform::kPathSeparator + entry;
       std::lock_guard<std::mutex> lock(gridsMutex_);
       auto known = grids_.find(path);
       if (known == grids_.end()) {
-        // A NADCON pair may be named by its base name ("conus").
-        if (!IsRegularFile(path)) {
-          const bool baseName = name.name.find('.') == std::string::npos;
-          // Grid names differ in case between registries and the files
-          // other software installs (CHENyx06_ETRS.gsb, CHENYX06_etrs.gsb).
-          const std::string other =
-              baseName ? "" : EntryNamedIgnoringCase(dir, name.name);
-          if (!other.empty() && IsRegularFile(dir + platform::kPathSeparator + other)) {
-            path = dir + platform::kPathSeparator + other;
-          } else if (baseName && IsRegularFile(path + kNadconLatitude)) {
-            path += kNadconLatitude;
-          } else {
-            continue;  // not cached: it may be installed later
-          }
-          known = grids_.find(path);
-        }
-      }
-      if (known == grids_.end()) {
+        if (!IsRegularFile(path)) continue;
         datum::FoundGrid opened;
         opened.path = path;
         opened.grid = datum::HorizontalGrid::Open(path, &opened.why);

@@ -380,15 +380,10 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   }
   const int crsA = from.crs != 0 ? from.crs : registry->CrsOfDatum(a);
   const int crsB = to.crs != 0 ? to.crs : registry->CrsOfDatum(b);
-  std::vector<Operation> operations;
-  if (crsA != 0 && crsB != 0) {
-    for (const zonvert::datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
-      operations.push_back(zonvert::datum::BuildOperation(*registry, path, find));
-    }
-  }
-  zonvert::datum::RankOperations(&operations);
   std::vector<Described> all;
-  for (Operation& op : operations) all.push_back(Describe(std::move(op)));
+  if (crsA != 0 && crsB != 0) {
+    for (const Operation& op : *context->datum->Operations(crsA, crsB)) all.push_back(Describe(op));
+  }
   plan->step = ZV_DATUM_OPERATION;
   if (listing) {
     plan->candidates = std::move(all);

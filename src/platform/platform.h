@@ -30,12 +30,6 @@ std::string EnvironmentValue(const char* name);
 // software ("/usr/share/proj" on POSIX; none on Windows), searched last.
 std::vector<std::string> SystemGridDirectories();
 
-// The name of the entry of folder `dir` that equals `name` but for the case
-// of ASCII letters ("CHENyx06_ETRS.gsb" finds "CHENYX06_etrs.gsb"), "" when
-// there is none or the folder cannot be read.  Where the file system
-// ignores case (Windows) the name itself is found and this gives "".
-std::string EntryNamedIgnoringCase(const std::string& dir, const std::string& name);
-
 // Path of the file that holds the library code: the shared library when the
 // code runs from one (as the loader found it), otherwise the program it is
 // linked into (the system's name of the running program's file, never the

@@ -33,25 +33,6 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
 
-std::string EntryNamedIgnoringCase(const std::string& dir, const std::string& name) {
-  DIR* folder = opendir(dir.c_str());
-  if (folder == nullptr) return "";
-  std::string found;
-  while (const dirent* entry = readdir(folder)) {
-    const char* candidate = entry->d_name;
-    if (std::strlen(candidate) == name.size() &&
-        std::equal(name.begin(), name.end(), candidate, [](char x, char y) {
-          return std::tolower(static_cast<unsigned char>(x)) ==
-                 std::tolower(static_cast<unsigned char>(y));
-        })) {
-      found = candidate;
-      break;
-    }
-  }
-  closedir(folder);
-  return found;
-}
-
 namespace {
 
 void WriteToStandardError(const char* caption, const char* text, MessageIcon /*icon*/) {

@@ -22,10 +22,6 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {}; }
 
-std::string EntryNamedIgnoringCase(const std::string& /*dir*/, const std::string& /*name*/) {
-  return "";
-}
-
 namespace {
 
 void ShowMessageBox(const char* caption, const char* text, MessageIcon icon) {

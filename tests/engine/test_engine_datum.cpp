@@ -555,41 +555,6 @@ TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
   std::filesystem::remove_all(dir);
 }
 
-// A grid installed while a context is open, under another case of its
-// name, is found by the next transformer: a folder's listing, kept for the
-// names looked for, is read again once the folder changes.
-TEST(DatumGridSearch, FindsAGridInstalledWhileTheContextIsOpen) {
-  const std::filesystem::path source = "/usr/share/proj/BETA2007.gsb";
-  if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not installed";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zv_later_" + std::to_string(getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  setenv("ZONVERT_DATA", dir.c_str(), 1);
-  char error[256];
-  zv_context* context = zv_context_open(kDataDir.c_str(), error, sizeof error);
-  unsetenv("ZONVERT_DATA");
-  ASSERT_NE(context, nullptr) << error;
-  zv_transformer_options options;
-  zv_transformer_options_init(&options);
-  options.operation = "EPSG:1313";
-  const auto open = [&](int* code) {
-    char message[2048] = "";
-    return zv_transformer_open_ex(context, "nad27", "nad83", &options, code, message, sizeof message);
-  };
-  int code = 0;
-  zv_transformer* before = open(&code);
-  EXPECT_EQ(before, nullptr);
-  EXPECT_EQ(code, ZV_ERR_GRID_MISSING);
-  zv_transformer_close(before);
-  std::filesystem::copy_file(source, dir / "ntv2_0.GSB");
-  zv_transformer* after = open(&code);
-  EXPECT_NE(after, nullptr) << code;
-  zv_transformer_close(after);
-  zv_context_close(context);
-  std::filesystem::remove_all(dir);
-}
-
 }  // namespace
 
 // The datum step over a block groups points by candidate and runs them
