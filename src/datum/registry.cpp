@@ -13,7 +13,6 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include "zones/table_file.h"
@@ -49,7 +48,9 @@ std::vector<std::string_view> SplitWords(std::string_view text, char separator) 
 
 // A file of the registry: a header naming the columns, rows, '#' lines (the
 // dataset version) and the closing line "# NAME: N rows, CRC-32 XXXXXXXX"
-// (see zones/table_file.h).
+// (see zones/table_file.h).  The whole file is checked first (fields per
+// row, closing line); its rows are then split again, one at a time, as
+// views into the text, which must outlive the table.
 class Table {
  public:
   Table(std::string_view file, std::string_view text) : file_(file), lines_(text) {}
@@ -83,23 +84,28 @@ class Table {
         if (line.substr(0, kVersionStart.size()) == kVersionStart) version_ = std::string(line.substr(2));
         continue;
       }
-      std::vector<std::string> fields = table_file::SplitCsv(line);
-      if (fields.size() != header.size()) {
-        return Fail("the row has " + std::to_string(fields.size()) + " fields, the header " +
+      table_file::SplitCsvViews(line, &fields_, &scratch_);
+      if (fields_.size() != header.size()) {
+        return Fail("the row has " + std::to_string(fields_.size()) + " fields, the header " +
                         std::to_string(header.size()),
                     why);
       }
-      std::vector<std::string> row;
-      row.reserve(column_.size());
-      for (const std::size_t c : column_) row.push_back(std::move(fields[c]));
-      rows_.push_back(std::move(row));
+      rows_.push_back(line);
       rowLines_.push_back(lines_.LineNumber());
     }
     if (!closed) return Fail("the closing line with the row count and CRC-32 is missing (cut short?)", why);
     return true;
   }
 
-  const std::vector<std::vector<std::string>>& Rows() const { return rows_; }
+  std::size_t RowCount() const { return rows_.size(); }
+  // The fields of row `row` in the order of the columns asked for; valid
+  // until the next call.
+  const std::vector<std::string_view>& Row(std::size_t row) {
+    table_file::SplitCsvViews(rows_[row], &fields_, &scratch_);
+    picked_.clear();
+    for (const std::size_t c : column_) picked_.push_back(fields_[c]);
+    return picked_;
+  }
   const std::string& Version() const { return version_; }
   // "FILE: line N: why" for row `row`.
   std::string RowProblem(std::size_t row, const std::string& problem) const {
@@ -122,36 +128,50 @@ class Table {
   std::string_view file_;
   table_file::LineReader lines_;
   std::vector<std::size_t> column_;
-  std::vector<std::vector<std::string>> rows_;
+  std::vector<std::string_view> rows_;  // the lines of the rows
   std::vector<long> rowLines_;
+  std::vector<std::string_view> fields_, picked_;  // of the row last split
+  std::string scratch_;                            // its fields written out
   std::string version_;
 };
 
-// Field parsers: "" on success, else what is wrong.
-std::string ParseInt(const std::string& text, int* value) {
-  if (!IsDigits(text)) return "'" + text + "' is not a code";
-  const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  return ec == std::errc() && next == text.data() + text.size() ? "" : "'" + text + "' is not a code";
+// "'text' what": a field quoted in a message.
+std::string Quoted(std::string_view text, std::string_view what) {
+  std::string message(1, '\'');
+  return message.append(text).append("' ").append(what);
 }
 
-std::string ParseDouble(const std::string& text, double* value) {
+// Field parsers: "" on success, else what is wrong.
+std::string ParseInt(std::string_view text, int* value) {
+  if (!IsDigits(text)) return Quoted(text, "is not a code");
+  constexpr std::size_t kSureDigits = 9;  // below 2^31
+  if (text.size() <= kSureDigits) {
+    int read = 0;
+    for (const char c : text) read = read * 10 + (c - '0');
+    *value = read;
+    return "";
+  }
   const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
-  if (text.empty() || ec != std::errc() || next != text.data() + text.size() || !std::isfinite(*value)) {
-    return "'" + text + "' is not a number";
+  return ec == std::errc() && next == text.data() + text.size() ? "" : Quoted(text, "is not a code");
+}
+
+std::string ParseDouble(std::string_view text, double* value) {
+  if (text.empty() || !table_file::ReadDouble(text, value) || !std::isfinite(*value)) {
+    return Quoted(text, "is not a number");
   }
   return "";
 }
 
 // A number, or 0 for an empty field.
-std::string ParseOptional(const std::string& text, double* value) {
+std::string ParseOptional(std::string_view text, double* value) {
   *value = 0.0;
   return text.empty() ? "" : ParseDouble(text, value);
 }
 
-std::string ParseArea(const std::string* fields[4], Extent* area) {
+std::string ParseArea(const std::string_view fields[4], Extent* area) {
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    if (std::string problem = ParseDouble(*fields[i], &v[i]); !problem.empty()) {
+    if (std::string problem = ParseDouble(fields[i], &v[i]); !problem.empty()) {
       return "the area of use: " + problem;
     }
   }
@@ -203,13 +223,25 @@ bool ReadFile(const std::filesystem::path& path, std::string* text, std::string*
     *why = path.string() + ": cannot be read";
     return false;
   }
-  std::ostringstream contents;
-  contents << in.rdbuf();
+  // The size known from the start in one piece, whatever follows it (a
+  // file that grows meanwhile) in blocks.
+  text->clear();
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size > 0 && in) {
+    text->resize(static_cast<std::size_t>(size));
+    in.read(text->data(), size);
+    text->resize(static_cast<std::size_t>(in.gcount()));
+  }
+  char block[4096];
+  while (in && (in.read(block, sizeof block), in.gcount() > 0)) {
+    text->append(block, static_cast<std::size_t>(in.gcount()));
+  }
   if (in.bad()) {
     *why = path.string() + ": cannot be read";
     return false;
   }
-  *text = std::move(contents).str();
   return true;
 }
 
@@ -268,8 +300,9 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     return nullptr;
   }
   registry->version_ = crsTable.Version();
-  for (std::size_t r = 0; r < crsTable.Rows().size(); ++r) {
-    const std::vector<std::string>& f = crsTable.Rows()[r];
+  registry->crss_.reserve(crsTable.RowCount());
+  for (std::size_t r = 0; r < crsTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = crsTable.Row(r);
     GeographicCrs crs{};
     crs.name = f[1];
     crs.datumName = f[3];
@@ -279,9 +312,9 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     if (problem.empty()) problem = ParseDouble(f[5], &crs.ellipsoid.f);
     if (problem.empty()) problem = ParseDouble(f[6], &crs.primeMeridianDeg);
     if (problem.empty()) problem = ParseDouble(f[7], &crs.degreesPerUnit);
-    if (problem.empty() && f[8] != "ne" && f[8] != "en") problem = "the axes '" + f[8] + "' are not ne or en";
+    if (problem.empty() && f[8] != "ne" && f[8] != "en") problem = "the axes " + Quoted(f[8], "are not ne or en");
     crs.lonFirst = f[8] == "en";
-    const std::string* area[4] = {&f[9], &f[10], &f[11], &f[12]};
+    const std::string_view area[4] = {f[9], f[10], f[11], f[12]};
     if (problem.empty()) problem = ParseArea(area, &crs.area);
     if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
     if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
@@ -302,13 +335,14 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
                     why)) {
     return nullptr;
   }
-  for (std::size_t r = 0; r < opTable.Rows().size(); ++r) {
-    const std::vector<std::string>& f = opTable.Rows()[r];
+  registry->operations_.reserve(opTable.RowCount());
+  for (std::size_t r = 0; r < opTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = opTable.Row(r);
     OperationRecord op{};
     op.name = f[1];
     op.areaName = f[11];
     std::string problem = ParseInt(f[0], &op.code);
-    const std::string& kind = f[2];
+    const std::string_view kind = f[2];
     if (kind == "null") {
       op.kind = OperationKind::kNull;
     } else if (kind == "helmert") {
@@ -320,7 +354,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     } else if (kind == "concatenated") {
       op.kind = OperationKind::kConcatenated;
     } else if (problem.empty()) {
-      problem = "unknown kind '" + kind + "'";
+      problem = "unknown kind '" + std::string(kind) + "'";
     }
     if (problem.empty() && op.kind != OperationKind::kConcatenated) problem = ParseInt(f[3], &op.method);
     if (problem.empty() && op.kind == OperationKind::kConcatenated && !f[3].empty()) {
@@ -331,7 +365,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     op.accuracy = std::numeric_limits<double>::quiet_NaN();
     if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
     if (problem.empty() && op.accuracy < 0.0) problem = "the accuracy is negative";
-    const std::string* area[4] = {&f[7], &f[8], &f[9], &f[10]};
+    const std::string_view area[4] = {f[7], f[8], f[9], f[10]};
     if (problem.empty()) problem = ParseArea(area, &op.area);
     double* const numbers[] = {&op.helmert.tx, &op.helmert.ty, &op.helmert.tz, &op.helmert.rx,
                                &op.helmert.ry, &op.helmert.rz, &op.helmert.ds, &op.helmert.px,
@@ -342,7 +376,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     op.helmert.method = op.method;
     if (problem.empty() && op.name.empty()) problem = "the name is empty";
     if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
-      problem = "method " + f[3] + " is not a Helmert method";
+      problem = "method " + std::string(f[3]) + " is not a Helmert method";
     }
     if (problem.empty() && op.kind == OperationKind::kGrid) {
       for (const std::string_view word : SplitWords(f[24], kGridSeparator)) {
@@ -400,9 +434,9 @@ bool Registry::Index(std::string* why) {
   }
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     const OperationRecord& op = operations_[i];
-    const std::string where = std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": ";
+    const auto where = [&op] { return std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": "; };
     if (Crs(op.sourceCrs) == nullptr || Crs(op.targetCrs) == nullptr) {
-      *why = where + "its source or target is no CRS of " + kGeodeticFile;
+      *why = where() + "its source or target is no CRS of " + kGeodeticFile;
       return false;
     }
     if (op.kind == OperationKind::kConcatenated) {
@@ -410,17 +444,17 @@ bool Registry::Index(std::string* why) {
       for (const auto& [code, reversed] : op.steps) {
         const OperationRecord* step = Operation(code);
         if (step == nullptr || step->kind == OperationKind::kConcatenated) {
-          *why = where + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
+          *why = where() + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
           return false;
         }
         if ((reversed ? step->targetCrs : step->sourceCrs) != at) {
-          *why = where + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
+          *why = where() + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
           return false;
         }
         at = reversed ? step->sourceCrs : step->targetCrs;
       }
       if (at != op.targetCrs) {
-        *why = where + "its steps do not end at its target";
+        *why = where() + "its steps do not end at its target";
         return false;
       }
     }

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <new>
 #include <string>
@@ -80,13 +82,42 @@ bool IsBareNumber(std::string_view name) {
 // How a data file of the context reads.
 enum class DataFile { kRead, kMissing, kUnreadable };
 
-DataFile ReadDataFile(const std::string& path, std::string* text) {
+// Reads the file at `path` in blocks (ReadFileInBlocks); kUnreadable also
+// when `block` stops the reading.
+DataFile ReadDataFile(const std::string& path, const std::function<bool(std::string_view)>& block) {
   std::error_code ec;
   const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
   if (type == std::filesystem::file_type::not_found) return DataFile::kMissing;
   // A folder, pipe or device in the file's place is not a file to read.
   if (type != std::filesystem::file_type::regular) return DataFile::kUnreadable;
-  return ReadParameterFile(path, text) ? DataFile::kRead : DataFile::kUnreadable;
+  return ReadFileInBlocks(path, block) ? DataFile::kRead : DataFile::kUnreadable;
+}
+
+// The rows the catalogue at `path` (a regular file) says it holds: the
+// count of its closing line, near its end, at most one a kShortestRowBytes
+// of the file; 0 when it has none.  Only a hint, to size the rows read.
+size_t CatalogueRowsHint(const std::string& path) {
+  constexpr long kTailBytes = 256;
+  constexpr long kShortestRowBytes = 32;
+  constexpr std::string_view kClosingStart = "# zones.csv: ";
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return 0;
+  char tail[kTailBytes];
+  size_t read = 0;
+  long size = -1;
+  if (std::fseek(file, 0, SEEK_END) == 0 && (size = std::ftell(file)) >= 0 &&
+      std::fseek(file, size > kTailBytes ? size - kTailBytes : 0, SEEK_SET) == 0) {
+    read = std::fread(tail, 1, sizeof tail, file);
+  }
+  std::fclose(file);
+  const std::string_view text(tail, read);
+  const size_t at = text.rfind(kClosingStart);
+  if (at == std::string_view::npos) return 0;
+  size_t rows = 0;
+  const char* digits = text.data() + at + kClosingStart.size();
+  const auto [end, error] = std::from_chars(digits, text.data() + text.size(), rows);
+  if (error != std::errc() || end == digits) return 0;
+  return std::min(rows, static_cast<size_t>(size / kShortestRowBytes));
 }
 
 // The line of `offset` in `text`, counted from 1.
@@ -119,21 +150,32 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
       return false;
   }
 
+  // The catalogue is read in blocks, never whole, its rows sized by the
+  // count of its closing line.
   const std::string path = prefix + kCatalogueFileName;
-  std::string text;
-  std::string problem;
-  switch (ReadDataFile(path, &text)) {
-    case DataFile::kMissing:
-      context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
-      return true;
-    case DataFile::kUnreadable:
-      *why = "cannot read the zone catalogue " + path;
-      return false;
-    case DataFile::kRead:
-      break;
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  if (type == std::filesystem::file_type::not_found) {
+    context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
+    return true;
   }
-  if (!ParseCatalogue(text, &context->catalogue, &problem)) {
-    *why = "the zone catalogue " + path + " is damaged: " + problem;
+  // A folder, pipe or device in the file's place is not a file to read.
+  if (type != std::filesystem::file_type::regular || platform::IsPipeOrDevice(path)) {
+    *why = "cannot read the zone catalogue " + path;
+    return false;
+  }
+  CatalogueParser parser(CatalogueRowsHint(path));
+  bool damaged = false;
+  const auto parse = [&](std::string_view block) {
+    damaged = !parser.Add(block);
+    return !damaged;
+  };
+  if (ReadDataFile(path, parse) != DataFile::kRead && !damaged) {
+    *why = "cannot read the zone catalogue " + path;
+    return false;
+  }
+  if (damaged || !parser.Finish(&context->catalogue)) {
+    *why = "the zone catalogue " + path + " is damaged: " + parser.Error();
     return false;
   }
   context->index = BuildCatalogueIndex(context->catalogue);

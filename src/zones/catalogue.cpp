@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <set>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -124,21 +125,19 @@ bool IsEpsgText(std::string_view text) {
 
 // An area from its four fields: all empty (unknown) or four numbers in
 // range.  "" or what is wrong.
-std::string ParseArea(const std::string* fields[4], AreaOfUse* area) {
+std::string ParseArea(const std::string_view fields[4], AreaOfUse* area) {
   bool anyEmpty = false;
   bool allEmpty = true;
   for (int i = 0; i < 4; ++i) {
-    anyEmpty = anyEmpty || fields[i]->empty();
-    allEmpty = allEmpty && fields[i]->empty();
+    anyEmpty = anyEmpty || fields[i].empty();
+    allEmpty = allEmpty && fields[i].empty();
   }
   if (allEmpty) return "";
   if (anyEmpty) return "an area of use needs all four of south, west, north, east";
   double v[4];
   for (int i = 0; i < 4; ++i) {
-    const std::string& t = *fields[i];
-    const auto [next, ec] = std::from_chars(t.data(), t.data() + t.size(), v[i]);
-    if (ec != std::errc() || next != t.data() + t.size() || !std::isfinite(v[i])) {
-      return "the area bound '" + t + "' is not a number";
+    if (!table_file::ReadDouble(fields[i], &v[i]) || !std::isfinite(v[i])) {
+      return "the area bound '" + std::string(fields[i]) + "' is not a number";
     }
   }
   constexpr double kMaxLatDeg = 90.0;
@@ -196,30 +195,57 @@ double AreaSize(const AreaOfUse& area) {
   return width * (area.north - area.south);
 }
 
-bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
-  table_file::LineReader lines(text);
-  auto fail = [&](const std::string& why) {
-    *error = "line " + std::to_string(lines.LineNumber()) + ": " + why;
-    return false;
-  };
-  constexpr std::string_view kClosingStart = "# zones.csv: ";
+// The columns every catalogue has, in the order of kColumnNames.
+enum CatalogueColumn { kCode, kKey, kFamily, kName, kEllipsoid, kDatum, kUnit, kEpsg, kEpsgSouth,
+                       kEpsgUsFoot, kEpsgFoot, kDefinition, kColumnCount };
 
-  std::string_view line;
-  if (!lines.Next(&line)) {
-    *error = "the zone catalogue is empty";
+struct CatalogueParser::State {
+  std::vector<CatalogueRow> read;
+  std::string error;
+  bool failed = false;
+  bool closed = false;
+  long lineNumber = 0;      // of the line last taken
+  std::uint32_t crc = 0;    // of the lines before the closing line
+  std::string carry;        // the start of a line cut by the end of a piece
+  std::size_t headerFields = 0;
+  int column[kColumnCount] = {};
+  int areaColumn[8] = {};   // -1: absent
+  int supersededColumn = -1;
+  int datumCodeColumn = -1;
+  int datumNameColumn = -1;
+  int aliasesColumn = -1;
+  std::vector<std::string_view> fields;  // of the row being read, reused
+  std::string scratch;                   // its fields written out (quoted ones)
+
+  bool Fail(const std::string& why) {
+    error = "line " + std::to_string(lineNumber) + ": " + why;
+    failed = true;
     return false;
   }
-  lines.AddToChecksum(line);
+  void AddToChecksum(std::string_view line) {
+    crc = table_file::Crc32(crc, line);
+    crc = table_file::Crc32(crc, "\n");
+  }
+  bool Header(std::string_view line);
+  bool Row(std::string_view line);
+  // One line without its LF, as table_file::LineReader gives it.
+  bool Line(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    ++lineNumber;
+    return lineNumber == 1 ? Header(line) : Row(line);
+  }
+};
+
+bool CatalogueParser::State::Header(std::string_view line) {
+  AddToChecksum(line);
   const std::vector<std::string> header = table_file::SplitCsv(line);
-  enum Column { kCode, kKey, kFamily, kName, kEllipsoid, kDatum, kUnit, kEpsg, kEpsgSouth,
-                kEpsgUsFoot, kEpsgFoot, kDefinition, kColumnCount };
+  headerFields = header.size();
   static const char* const kNames[kColumnCount] = {
       "code", "key", "family", "name", "ellipsoid", "datum", "unit", "epsg", "epsg_south",
       "epsg_us_ft", "epsg_ft", "definition"};
   // The area columns, which older catalogues lack.
   static const char* const kAreaNames[8] = {"south", "west", "north", "east",
                                             "south_s", "west_s", "north_s", "east_s"};
-  int areaColumn[8];
   for (int k = 0; k < 8; ++k) {
     areaColumn[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -230,16 +256,14 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     const int present = (areaColumn[k] >= 0) + (areaColumn[k + 1] >= 0) + (areaColumn[k + 2] >= 0) +
                         (areaColumn[k + 3] >= 0);
     if (present != 0 && present != 4) {
-      return fail(std::string("the header has some of the area columns ") + kAreaNames[k] + ", " +
+      return Fail(std::string("the header has some of the area columns ") + kAreaNames[k] + ", " +
                   kAreaNames[k + 1] + ", " + kAreaNames[k + 2] + ", " + kAreaNames[k + 3] +
                   ", not all");
     }
   }
-  int supersededColumn = -1;
   for (std::size_t i = 0; i < header.size(); ++i) {
     if (EqualNoCase(header[i], "superseded")) supersededColumn = static_cast<int>(i);
   }
-  int column[kColumnCount];
   // Optional columns: -1 when the header lacks them.
   const auto optionalColumn = [&](const char* name) {
     for (std::size_t i = 0; i < header.size(); ++i) {
@@ -247,89 +271,139 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
     }
     return -1;
   };
-  const int datumCodeColumn = optionalColumn("datum_code");
-  const int datumNameColumn = optionalColumn("datum_name");
-  const int aliasesColumn = optionalColumn("aliases");
+  datumCodeColumn = optionalColumn("datum_code");
+  datumNameColumn = optionalColumn("datum_name");
+  aliasesColumn = optionalColumn("aliases");
   for (int k = 0; k < kColumnCount; ++k) {
     column[k] = -1;
     for (std::size_t i = 0; i < header.size(); ++i) {
       if (EqualNoCase(header[i], kNames[k])) column[k] = static_cast<int>(i);
     }
-    if (column[k] < 0) return fail(std::string("the header has no column '") + kNames[k] + "'");
-  }
-
-  std::vector<CatalogueRow> read;
-  read.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')));
-  bool closed = false;
-  while (lines.Next(&line)) {
-    if (closed) {
-      if (!line.empty()) return fail("text after the closing line");
-      continue;
-    }
-    // A line that starts like the closing line but is not one is a comment.
-    table_file::Closing closing;
-    if (line.substr(0, kClosingStart.size()) == kClosingStart &&
-        table_file::ParseClosing(line.substr(kClosingStart.size()), &closing)) {
-      const std::string problem = table_file::ClosingProblem(closing, read.size(), lines.Checksum());
-      if (!problem.empty()) return fail(problem);
-      closed = true;
-      continue;
-    }
-    lines.AddToChecksum(line);
-    if (line.empty() || line[0] == '#') continue;
-    std::vector<std::string> f = table_file::SplitCsv(line);
-    if (f.size() != header.size()) {
-      return fail("the row has " + std::to_string(f.size()) + " fields, the header " +
-                  std::to_string(header.size()));
-    }
-    auto field = [&](int k) -> std::string& { return f[static_cast<std::size_t>(column[k])]; };
-    CatalogueRow row;
-    const std::string& code = field(kCode);
-    row.hasCode = !code.empty();
-    if (row.hasCode) ParseInt(code, &row.code);
-    row.key = std::move(field(kKey));
-    row.family = std::move(field(kFamily));
-    row.name = std::move(field(kName));
-    row.ellipsoid = std::move(field(kEllipsoid));
-    row.datum = std::move(field(kDatum));
-    row.unit = std::move(field(kUnit));
-    row.epsg = std::move(field(kEpsg));
-    row.epsgSouth = std::move(field(kEpsgSouth));
-    row.epsgUsFoot = std::move(field(kEpsgUsFoot));
-    row.epsgFoot = std::move(field(kEpsgFoot));
-    row.definition = std::move(field(kDefinition));
-    if (datumCodeColumn >= 0) row.datumCode = std::move(f[static_cast<std::size_t>(datumCodeColumn)]);
-    if (datumNameColumn >= 0) row.datumName = std::move(f[static_cast<std::size_t>(datumNameColumn)]);
-    if (aliasesColumn >= 0) row.aliases = std::move(f[static_cast<std::size_t>(aliasesColumn)]);
-    if (!IsEpsgText(row.datumCode)) return fail("the datum code '" + row.datumCode + "' is not a number");
-    std::string problem = RowProblem(row, code);
-    for (int k = 0; k < 8 && problem.empty(); k += 4) {
-      if (areaColumn[k] < 0) continue;
-      const std::string* bounds[4];
-      for (int i = 0; i < 4; ++i) bounds[i] = &f[static_cast<std::size_t>(areaColumn[k + i])];
-      problem = ParseArea(bounds, k == 0 ? &row.area : &row.areaSouth);
-    }
-    if (problem.empty() && supersededColumn >= 0) {
-      const std::string& count = f[static_cast<std::size_t>(supersededColumn)];
-      if (!count.empty() && (!ParseInt(count, &row.superseded) || row.superseded < 0 || count[0] == '+')) {
-        problem = "superseded '" + count + "' is not a count";
-      }
-    }
-    if (!problem.empty()) return fail(problem);
-    read.push_back(std::move(row));
-  }
-  if (!closed) {
-    // A last line without its LF was cut inside.
-    if (!text.empty() && text.back() != '\n') return fail("the file ends inside this line: cut short");
-    lines.SetLineNumber(lines.LineNumber() + 1);
-    return fail("the closing line with the row count and checksum is missing (a file cut short?)");
-  }
-  if (rows->empty()) {
-    *rows = std::move(read);
-  } else {
-    for (CatalogueRow& row : read) rows->push_back(std::move(row));
+    if (column[k] < 0) return Fail(std::string("the header has no column '") + kNames[k] + "'");
   }
   return true;
+}
+
+bool CatalogueParser::State::Row(std::string_view line) {
+  constexpr std::string_view kClosingStart = "# zones.csv: ";
+  if (closed) return line.empty() || Fail("text after the closing line");
+  // A line that starts like the closing line but is not one is a comment.
+  table_file::Closing closing;
+  if (line.substr(0, kClosingStart.size()) == kClosingStart &&
+      table_file::ParseClosing(line.substr(kClosingStart.size()), &closing)) {
+    const std::string problem = table_file::ClosingProblem(closing, read.size(), crc);
+    if (!problem.empty()) return Fail(problem);
+    closed = true;
+    return true;
+  }
+  AddToChecksum(line);
+  if (line.empty() || line[0] == '#') return true;
+  std::vector<std::string_view>& f = fields;
+  table_file::SplitCsvViews(line, &f, &scratch);
+  if (f.size() != headerFields) {
+    return Fail("the row has " + std::to_string(f.size()) + " fields, the header " +
+                std::to_string(headerFields));
+  }
+  auto field = [&](int k) { return f[static_cast<std::size_t>(column[k])]; };
+  // Filled in place: a damaged row fails the whole text, which drops `read`.
+  CatalogueRow& row = read.emplace_back();
+  const std::string_view code = field(kCode);
+  row.hasCode = !code.empty();
+  if (row.hasCode) ParseInt(code, &row.code);
+  row.key = field(kKey);
+  row.family = field(kFamily);
+  row.name = field(kName);
+  row.ellipsoid = field(kEllipsoid);
+  row.datum = field(kDatum);
+  row.unit = field(kUnit);
+  row.epsg = field(kEpsg);
+  row.epsgSouth = field(kEpsgSouth);
+  row.epsgUsFoot = field(kEpsgUsFoot);
+  row.epsgFoot = field(kEpsgFoot);
+  row.definition = field(kDefinition);
+  if (datumCodeColumn >= 0) row.datumCode = f[static_cast<std::size_t>(datumCodeColumn)];
+  if (datumNameColumn >= 0) row.datumName = f[static_cast<std::size_t>(datumNameColumn)];
+  if (aliasesColumn >= 0) row.aliases = f[static_cast<std::size_t>(aliasesColumn)];
+  if (!IsEpsgText(row.datumCode)) return Fail("the datum code '" + row.datumCode + "' is not a number");
+  std::string problem = RowProblem(row, code);
+  for (int k = 0; k < 8 && problem.empty(); k += 4) {
+    if (areaColumn[k] < 0) continue;
+    std::string_view bounds[4];
+    for (int i = 0; i < 4; ++i) bounds[i] = f[static_cast<std::size_t>(areaColumn[k + i])];
+    problem = ParseArea(bounds, k == 0 ? &row.area : &row.areaSouth);
+  }
+  if (problem.empty() && supersededColumn >= 0) {
+    const std::string_view count = f[static_cast<std::size_t>(supersededColumn)];
+    if (!count.empty() && (!ParseInt(count, &row.superseded) || row.superseded < 0 || count[0] == '+')) {
+      problem = "superseded '" + std::string(count) + "' is not a count";
+    }
+  }
+  return problem.empty() || Fail(problem);
+}
+
+CatalogueParser::CatalogueParser(std::size_t rowsExpected) : state_(std::make_unique<State>()) {
+  state_->read.reserve(rowsExpected);
+}
+
+CatalogueParser::~CatalogueParser() = default;
+
+bool CatalogueParser::Add(std::string_view piece) {
+  State& s = *state_;
+  if (s.failed) return false;
+  while (!piece.empty()) {
+    const std::size_t end = piece.find('\n');
+    if (end == std::string_view::npos) {  // kept for the next piece
+      s.carry.append(piece);
+      return true;
+    }
+    bool good;
+    if (s.carry.empty()) {
+      good = s.Line(piece.substr(0, end));
+    } else {
+      s.carry.append(piece.substr(0, end));
+      good = s.Line(s.carry);
+      s.carry.clear();
+    }
+    if (!good) return false;
+    piece.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+bool CatalogueParser::Finish(std::vector<CatalogueRow>* rows) {
+  State& s = *state_;
+  if (s.failed) return false;
+  // A last line without its LF.
+  const bool cut = !s.carry.empty();
+  if (cut && !s.Line(s.carry)) return false;
+  if (s.lineNumber == 0) {
+    s.error = "the zone catalogue is empty";
+    s.failed = true;
+    return false;
+  }
+  if (!s.closed) {
+    // A last line without its LF was cut inside.
+    if (cut) return s.Fail("the file ends inside this line: cut short");
+    ++s.lineNumber;
+    return s.Fail("the closing line with the row count and checksum is missing (a file cut short?)");
+  }
+  if (rows->empty()) {
+    *rows = std::move(s.read);
+  } else {
+    for (CatalogueRow& row : s.read) rows->push_back(std::move(row));
+  }
+  s.read = {};
+  s.failed = true;  // the rows are handed over once
+  return true;
+}
+
+const std::string& CatalogueParser::Error() const { return state_->error; }
+
+bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
+  CatalogueParser parser(table_file::CountLineFeeds(text));
+  if (parser.Add(text) && parser.Finish(rows)) return true;
+  *error = parser.Error();
+  return false;
 }
 
 namespace {
@@ -595,10 +669,23 @@ std::string NormalisedKey(std::string_view key) {
 
 CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
   CatalogueIndex index;
-  index.keys.reserve(rows.size());
+  // Sized once: every key and alias but those of EPSG rows, every EPSG row.
+  std::size_t aliases = 0;
+  std::size_t epsgRows = 0;
+  for (const CatalogueRow& row : rows) {
+    ForEachAlias(row, [&](std::string_view) { ++aliases; });
+    epsgRows += IsEpsgRow(row) ? 1 : 0;
+  }
+  index.keys.reserve(rows.size() - epsgRows + aliases);
+  index.epsgRows.reserve(epsgRows);
   for (std::size_t i = 0; i < rows.size(); ++i) {
-    index.keys.emplace(NormalisedKey(rows[i].key), i);
-    if (IsEpsgRow(rows[i])) index.epsgRows.emplace(rows[i].epsg, i);
+    // An EPSG row's key, epsg:N, is an EPSG spelling: such names resolve by
+    // their code (epsgRows), never by key, so the key is left out.
+    if (IsEpsgRow(rows[i])) {
+      index.epsgRows.emplace(rows[i].epsg, i);
+    } else {
+      index.keys.emplace(NormalisedKey(rows[i].key), i);
+    }
   }
   // Aliases after every key: a key wins over an alias of the same text.
   for (std::size_t i = 0; i < rows.size(); ++i) {

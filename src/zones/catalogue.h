@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -107,6 +108,31 @@ inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.fami
 // when the text is damaged, cut short or changed by hand.
 bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error);
 
+// ParseCatalogue for a text that arrives in pieces (a file read block by
+// block, so that it is never held whole): the pieces in order to Add, then
+// Finish; the same rows and messages as ParseCatalogue of the whole text.
+class CatalogueParser {
+ public:
+  // `rowsExpected` sizes the rows at the start (the count of the text's LFs
+  // holds them all); more are read all the same.
+  explicit CatalogueParser(std::size_t rowsExpected = 0);
+  ~CatalogueParser();
+  CatalogueParser(const CatalogueParser&) = delete;
+  CatalogueParser& operator=(const CatalogueParser&) = delete;
+
+  // The next piece of the text; false once the text read is damaged.
+  bool Add(std::string_view piece);
+  // The end of the text: true with the rows added to *rows (as
+  // ParseCatalogue adds them), else false.  Called once.
+  bool Finish(std::vector<CatalogueRow>* rows);
+  // "line N: what is wrong" after a false return.
+  const std::string& Error() const;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
 // What a name resolves to.
 struct ResolvedName {
   int row = -1;         // index of the catalogue row, or -1 for a bare zone code
@@ -138,6 +164,8 @@ bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, R
 // Hash indexes of a catalogue's keys and EPSG rows, built once beside the
 // rows (a context holds one) so that ResolveName finds a key or epsg:N
 // without a scan of the whole catalogue; the answers are those of the scan.
+// An EPSG row's key (epsg:N) is left out of `keys`: every name of that
+// form is an EPSG spelling (ParseCrsName), resolved through `epsgRows`.
 struct CatalogueIndex {
   std::unordered_map<std::string, std::size_t> keys;      // normalised key -> first row
   std::unordered_map<std::string, std::size_t> epsgRows;  // EPSG code -> its EPSG row

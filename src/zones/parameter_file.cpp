@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <vector>
 
 #include "platform/platform.h"
 #include "zones/number_scanner.h"
@@ -65,6 +66,25 @@ bool ReadParameterFile(const std::string& path, std::string* text) {
     // Out of memory (an endless device given as the file): nothing of the
     // file is used, as if it could not be read.
     complete = false;
+  }
+  std::fclose(file);
+  return complete;
+}
+
+bool ReadFileInBlocks(const std::string& path, const std::function<bool(std::string_view)>& block) {
+  if (platform::IsPipeOrDevice(path)) return false;
+  std::vector<char> buffer(kFileBlockBytes);
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return false;
+  bool complete = true;
+  try {
+    size_t count;
+    while (complete && (count = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
+      complete = block(std::string_view(buffer.data(), count));
+    }
+  } catch (...) {
+    std::fclose(file);
+    throw;
   }
   std::fclose(file);
   return complete;

@@ -2,7 +2,9 @@
 // twenty reals, read as fscanf reads "%d" and "%lf".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -18,6 +20,13 @@ inline constexpr char kParameterFileName[] = "con_dos.asc";
 // opened in the C runtime's text mode; see ScanParameterText for CR and
 // Ctrl-Z.
 bool ReadParameterFile(const std::string& path, std::string* text);
+
+// Reads the file at `path` as ReadParameterFile does (the same refusals and
+// the same bytes) in blocks of at most kFileBlockBytes, handed to `block`
+// in order, so that a large file is never held whole.  False when the file
+// cannot be opened, or as soon as `block` returns false.
+inline constexpr std::size_t kFileBlockBytes = 64 * 1024;
+bool ReadFileInBlocks(const std::string& path, const std::function<bool(std::string_view)>& block);
 
 // Outcome of a scan of parameter-file text for one key.
 enum class ScanResult {

@@ -23,6 +23,24 @@ std::uint32_t Crc32(std::uint32_t crc, std::string_view bytes);
 // quotes, a CR is dropped.  Records do not span lines.
 std::vector<std::string> SplitCsv(std::string_view line);
 
+// The fields SplitCsv gives, as views and without an allocation per field:
+// a field without quotes or CR is a view into `line`, any other is written
+// into *scratch (cleared first, and reserved so that it is not moved while
+// it is filled) and viewed there.  The views hold until `line` or
+// *scratch changes.
+void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
+                   std::string* scratch);
+
+// A whole text as std::from_chars reads a double (general format): false
+// when it does not read or leaves characters over.  Short decimals
+// ([-]digits[.digits], at most 15 digits) are read without from_chars, by
+// one correctly rounded division of two exact doubles (Clinger's fast
+// path), which gives the same double.
+bool ReadDouble(std::string_view text, double* value);
+
+// The number of LFs in `text`.
+std::size_t CountLineFeeds(std::string_view text);
+
 // The figures of a closing line.
 struct Closing {
   long rows = 0;
