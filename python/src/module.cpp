@@ -986,6 +986,23 @@ py::object Find(const std::shared_ptr<Context>& context, const std::string& name
   return Row(row);
 }
 
+// What a name opens as one side of a transformer (zv_crs_describe), or
+// None when it does not open.
+py::object Crs(const std::shared_ptr<Context>& context, const std::string& name) {
+  zv_crs_info info;
+  if (!zv_crs_describe(context->get(), CText(name, "the name"), nullptr, &info, nullptr, nullptr, 0)) {
+    return py::none();
+  }
+  py::dict d;
+  d["geographic"] = info.geographic != 0;
+  d["epsg"] = info.epsg;
+  d["named_by_epsg"] = info.named_by_epsg != 0;
+  d["name"] = std::string(info.name);
+  d["datum"] = std::string(info.datum);
+  d["datum_code"] = std::string(info.datum_code);
+  return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_zonvert, m) {
@@ -1075,6 +1092,7 @@ PYBIND11_MODULE(_zonvert, m) {
         py::arg("source_options"), py::arg("target_options"), py::arg("operation"));
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
+  m.def("crs", &Crs, py::arg("context"), py::arg("name"));
   m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },
         py::arg("bytes"));
   m.def("buffer_cache_held", [] { return BufferCache::Get().held(); });

@@ -215,12 +215,13 @@ def test_michigan_nad27_through_nadcon(zone):
 def test_transformer_equality_takes_the_pinned_operation():
     auto = zonvert.Transformer("epsg:4314", "epsg:4258")
     pinned = zonvert.Transformer("epsg:4314", "epsg:4258", operation="EPSG:15948")
-    # The operation as the engine names it, however it was spelled; the
-    # sides opened by other spellings convert alike.
+    # The operation and the sides as the engine reads them, however they
+    # were spelled.
     for operation in ("epsg::15948", 15948):
         spelled = zonvert.Transformer("epsg:4314", "epsg:4258", operation=operation)
         assert pinned == spelled and hash(pinned) == hash(spelled)
     other = zonvert.Transformer("EPSG::4314", "urn:ogc:def:crs:EPSG::4258", operation=15948)
+    assert other == pinned and hash(other) == hash(pinned)
     np.testing.assert_array_equal(other.transform(50.0, 10.0), pinned.transform(50.0, 10.0))
     assert other.operation == "EPSG:15948"
     assert pinned != auto

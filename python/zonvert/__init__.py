@@ -891,10 +891,10 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     for side, name, (options, extra) in zip((_zv.SOURCE, _zv.TARGET), (source, target), sides):
         info = handle.side(side)
         if info is None:
-            # A geographic system: the catalogue's row when the engine reads
-            # the name as one, else the name as given.
-            row = _zv.find(context, name)
-            keys.append(("geog", row["key"] if row is not None and row["family"] == "geog"
+            # A geographic system by its EPSG code as the engine reads the
+            # name, whatever the spelling; the name as given where it has none.
+            crs = _zv.crs(context, name)
+            keys.append(("geog", f"epsg:{crs['epsg']}" if crs is not None and crs["epsg"]
                          else name, options["angle_unit"]))
             units.append(_UNIT_NAMES.get(options["grid_unit"]))
         else:
