@@ -43,15 +43,15 @@ void GeographicIn::Run(Block& block) const {
   for (std::size_t i = 0; i < block.n; ++i) {
     double phi = block.a[i];
     double lam = block.b[i];
-    if (arcSeconds_) {
+    if (frame_.arcSeconds) {
       phi = phi * units::kArcSecondsToDegrees;
       lam = lam * units::kArcSecondsToDegrees;
     }
-    if (degreesPerUnit_ != 1.0) {
-      phi = phi * degreesPerUnit_;
-      lam = lam * degreesPerUnit_;
+    if (frame_.degreesPerUnit != 1.0) {
+      phi = phi * frame_.degreesPerUnit;
+      lam = lam * frame_.degreesPerUnit;
     }
-    if (primeMeridianDeg_ != 0.0) lam = WithinHalfTurn(lam + primeMeridianDeg_);
+    if (frame_.primeMeridianDeg != 0.0) lam = WithinHalfTurn(lam + frame_.primeMeridianDeg);
     const bool sound = IsSoundGeographic(phi, lam);
     block.a[i] = sound ? phi : kNaN;
     block.b[i] = sound ? lam : kNaN;
@@ -64,12 +64,12 @@ void GeographicOut::Run(Block& block) const {
     const bool ok = block.status[i] == ZV_OK;
     double phi = ok ? block.a[i] : kNaN;
     double lam = ok ? block.b[i] : kNaN;
-    if (primeMeridianDeg_ != 0.0) lam = WithinHalfTurn(lam - primeMeridianDeg_);
-    if (degreesPerUnit_ != 1.0) {
-      phi = phi / degreesPerUnit_;
-      lam = lam / degreesPerUnit_;
+    if (frame_.primeMeridianDeg != 0.0) lam = WithinHalfTurn(lam - frame_.primeMeridianDeg);
+    if (frame_.degreesPerUnit != 1.0) {
+      phi = phi / frame_.degreesPerUnit;
+      lam = lam / frame_.degreesPerUnit;
     }
-    if (arcSeconds_) {
+    if (frame_.arcSeconds) {
       phi = phi * units::kDegreesToArcSeconds;
       lam = lam * units::kDegreesToArcSeconds;
     }

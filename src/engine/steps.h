@@ -11,33 +11,34 @@ struct zv_zone;
 
 namespace zonvert::engine {
 
-// A geographic side's coordinates to degrees east of Greenwich: the angle
-// unit (arc-seconds, or degrees per unit of an EPSG CRS: 0.9 for grads)
-// and the prime meridian.  A point that is not finite or lies beyond the
-// poles fails with ZV_BAD_INPUT.
+// How a geographic side writes its coordinates: the angle unit
+// (arc-seconds, or degrees per unit of an EPSG CRS: 0.9 for grads) and the
+// prime meridian (degrees east of Greenwich).
+struct GeographicFrame {
+  bool arcSeconds = false;
+  double degreesPerUnit = 1.0;
+  double primeMeridianDeg = 0.0;
+};
+
+// A geographic side's coordinates to degrees east of Greenwich.  A point
+// that is not finite or lies beyond the poles fails with ZV_BAD_INPUT.
 class GeographicIn final : public Step {
  public:
-  GeographicIn(bool arcSeconds, double degreesPerUnit, double primeMeridianDeg)
-      : arcSeconds_(arcSeconds), degreesPerUnit_(degreesPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  explicit GeographicIn(const GeographicFrame& frame) : frame_(frame) {}
   void Run(Block& block) const override;
 
  private:
-  bool arcSeconds_;
-  double degreesPerUnit_;
-  double primeMeridianDeg_;
+  GeographicFrame frame_;
 };
 
 // The inverse: degrees east of Greenwich to the side's units and meridian.
 class GeographicOut final : public Step {
  public:
-  GeographicOut(bool arcSeconds, double degreesPerUnit, double primeMeridianDeg)
-      : arcSeconds_(arcSeconds), degreesPerUnit_(degreesPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  explicit GeographicOut(const GeographicFrame& frame) : frame_(frame) {}
   void Run(Block& block) const override;
 
  private:
-  bool arcSeconds_;
-  double degreesPerUnit_;
-  double primeMeridianDeg_;
+  GeographicFrame frame_;
 };
 
 // A zone's grid coordinates to geographic degrees (the projection's

@@ -458,8 +458,8 @@ void BuildPipeline(zv_transformer* t) {
   Pipeline& p = t->pipeline;
   const zv_context& context = *t->context;
   if (t->from.geographic) {
-    p.source.push_back(std::make_unique<GeographicIn>(t->from.arcSeconds, t->from.degreesPerUnit,
-                                                      t->from.primeMeridianDeg));
+    p.source.push_back(std::make_unique<GeographicIn>(
+        GeographicFrame{t->from.arcSeconds, t->from.degreesPerUnit, t->from.primeMeridianDeg}));
   } else {
     p.source.push_back(std::make_unique<ZoneInverse>(*t->from.zone));
   }
@@ -479,8 +479,8 @@ void BuildPipeline(zv_transformer* t) {
     p.reportsOperation = true;
   }
   if (t->to.geographic) {
-    p.target.push_back(std::make_unique<GeographicOut>(t->to.arcSeconds, t->to.degreesPerUnit,
-                                                       t->to.primeMeridianDeg));
+    p.target.push_back(std::make_unique<GeographicOut>(
+        GeographicFrame{t->to.arcSeconds, t->to.degreesPerUnit, t->to.primeMeridianDeg}));
   } else {
     p.target.push_back(std::make_unique<ZoneForward>(*t->to.zone));
   }
