@@ -722,7 +722,8 @@ ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context *context, const char 
 
 /* The catalogue row a name resolves to (as zv_zone_open resolves it,
  * aliases included), or -1; geographic systems ("nad83", "epsg:4269")
- * resolve too. */
+ * resolve too.  A bare number that is an EPSG code of the catalogue too
+ * names no one row: -1. */
 ZV_API long ZV_CALL zv_catalogue_find(const zv_context *context, const char *name);
 
 #ifdef __cplusplus

@@ -24,6 +24,7 @@
 #include "projections/batch_kernels.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
+#include "zones/crs_name.h"
 #include "zones/epsg_kernel.h"
 #include "zones/exact_kernel.h"
 #include "zones/zone_code.h"
@@ -1135,6 +1136,16 @@ long FindCatalogueRow(const zv_context& context, std::string_view name) {
   ResolvedName resolved;
   std::string why;
   if (!ResolveName(name, context.catalogue, &resolved, &why, nullptr, &context.index)) return -1;
+  // A bare number that is an EPSG code of the catalogue too reads two ways,
+  // and names no one row (zv_zone_open refuses it where it opens a zone).
+  const NumberedName numbered = ParseCrsName(name);
+  if (numbered.form == NameForm::kBareNumber && resolved.row >= 0) {
+    const std::string digits(numbered.digits);
+    if (context.index.epsgRows.count(digits) != 0) return -1;
+    for (const size_t row : RowsWithEpsg(context.catalogue, digits)) {
+      if (static_cast<long>(row) != resolved.row) return -1;
+    }
+  }
   return resolved.row;
 }
 

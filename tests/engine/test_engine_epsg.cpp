@@ -249,6 +249,8 @@ TEST_F(EngineEpsg, NumbersThatAreZoneAndEpsgCodesAreRefusedBare) {
     EXPECT_EQ(code, ZV_ERR_AMBIGUOUS_NAME);
     EXPECT_NE(message.find("zone:" + number), std::string::npos) << message;
     EXPECT_NE(message.find("epsg:" + number), std::string::npos) << message;
+    EXPECT_EQ(zv_catalogue_find(context_, number.c_str()), -1);
+    EXPECT_EQ(zv_catalogue_find(context_, ("zone:" + number).c_str()), static_cast<long>(row));
     zv_zone* byEpsg = Open(("epsg:" + number).c_str(), exact, &code, &message);
     ASSERT_NE(byEpsg, nullptr) << message;
     zv_zone_info zoneInfo;
