@@ -29,7 +29,6 @@ using zonvert::engine::kFullTurnDeg;
 using zonvert::engine::kNaN;
 using zonvert::engine::SetError;
 
-constexpr size_t kBlock = 512;             // points converted per stage call
 
 constexpr char kNad27[] = "nad27";
 constexpr char kNad83[] = "nad83";
