@@ -62,22 +62,25 @@ std::string InstalledDataDirectory() {
   return parent + platform::kPathSeparator + "template";
 }
 
-// A name as the messages show it: without the blanks around it.
-std::string_view TrimmedName(std::string_view name) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!name.empty() && blank(name.front())) name.remove_prefix(1);
-  while (!name.empty() && blank(name.back())) name.remove_suffix(1);
-  return name;
-}
-
 // Digits only, no sign: a name that reads as a zone code and could be an
 // EPSG code as well.
 bool IsBareNumber(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
+  const NumberedName numbered = ParseCrsName(name);
+  return numbered.form == NameForm::kBareNumber && numbered.digits.front() >= '0' &&
+         numbered.digits.front() <= '9';
+}
+
+// The EPSG reading of a bare number: a zone of the catalogue that carries
+// it as an EPSG code (in some unit or hemisphere), else EPSG's own row of
+// it; nullptr when the name is no bare number or no EPSG code of the
+// catalogue.  A bare number with an EPSG reading names no one row.
+const CatalogueRow* EpsgReadingOf(const zv_context& context, std::string_view name) {
+  if (!IsBareNumber(name)) return nullptr;
+  const std::string digits(TrimNameBlanks(name));
+  const std::vector<size_t> rows = RowsWithEpsg(context.catalogue, digits);
+  if (!rows.empty()) return &context.catalogue[rows[0]];
+  const auto own = context.index.epsgRows.find(digits);
+  return own != context.index.epsgRows.end() ? &context.catalogue[own->second] : nullptr;
 }
 
 // How a data file of the context reads.
@@ -703,7 +706,7 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
 
     ResolvedName name;
     NameFailure failure = NameFailure::kNone;
-    const std::string shown(TrimmedName(zone));
+    const std::string shown(TrimNameBlanks(zone));
     if (!ResolveName(zone, context->catalogue, &name, &why, &failure, &context->index)) {
       return refuse(failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME,
                     why);
@@ -752,14 +755,11 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
     // ways: named both when the zone code opens no zone, refused as
     // ambiguous when it does.
     const bool bareNumber = IsBareNumber(shown);
-    const std::vector<size_t> epsgRows =
-        bareNumber ? RowsWithEpsg(context->catalogue, shown) : std::vector<size_t>{};
+    const CatalogueRow* epsgReading = EpsgReadingOf(*context, shown);
     const int32_t code = ApplyZoneAlias(name.code);
     const std::string label = "zone code " + std::to_string(name.code);
     const auto noZone = [&](const std::string& message) {
-      if (epsgRows.empty() && (!bareNumber || context->index.epsgRows.count(shown) == 0)) {
-        return refuse(ZV_ERR_NO_ZONE, message);
-      }
+      if (epsgReading == nullptr) return refuse(ZV_ERR_NO_ZONE, message);
       return refuse(ZV_ERR_NO_ZONE, message + "; for the EPSG code write epsg:" + shown);
     };
 
@@ -776,13 +776,8 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
         return noZone("illegal zone suffix in " + label +
                       " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
     }
-    // The EPSG reading: a zone of the catalogue that carries the code, or
-    // EPSG's own row of it.
-    const auto epsgRow = bareNumber ? context->index.epsgRows.find(shown) : context->index.epsgRows.end();
-    if (!epsgRows.empty() || epsgRow != context->index.epsgRows.end()) {
-      const CatalogueRow& other =
-          context->catalogue[!epsgRows.empty() ? epsgRows[0] : epsgRow->second];
-      const std::string epsgName = IsEpsgRow(other) ? other.name : other.key;
+    if (epsgReading != nullptr) {
+      const std::string epsgName = IsEpsgRow(*epsgReading) ? epsgReading->name : epsgReading->key;
       return refuse(ZV_ERR_AMBIGUOUS_NAME,
                     shown + " reads as zone code " + shown + " and as EPSG code " + shown + " (" +
                         epsgName + "); write epsg:" + shown + " for the EPSG code or zone:" +
@@ -1136,16 +1131,9 @@ long FindCatalogueRow(const zv_context& context, std::string_view name) {
   ResolvedName resolved;
   std::string why;
   if (!ResolveName(name, context.catalogue, &resolved, &why, nullptr, &context.index)) return -1;
-  // A bare number that is an EPSG code of the catalogue too reads two ways,
-  // and names no one row (zv_zone_open refuses it where it opens a zone).
-  const NumberedName numbered = ParseCrsName(name);
-  if (numbered.form == NameForm::kBareNumber && resolved.row >= 0) {
-    const std::string digits(numbered.digits);
-    if (context.index.epsgRows.count(digits) != 0) return -1;
-    for (const size_t row : RowsWithEpsg(context.catalogue, digits)) {
-      if (static_cast<long>(row) != resolved.row) return -1;
-    }
-  }
+  // A bare number that reads two ways names no one row (zv_zone_open
+  // refuses it where it opens a zone).
+  if (resolved.row >= 0 && EpsgReadingOf(context, name) != nullptr) return -1;
   return resolved.row;
 }
 

@@ -409,12 +409,6 @@ bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std:
 namespace {
 
 // Blanks (spaces, tabs, line ends) around a name are no part of it.
-std::string_view TrimBlanks(std::string_view text) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -696,7 +690,7 @@ CatalogueIndex BuildCatalogueIndex(const std::vector<CatalogueRow>& rows) {
 
 bool ResolveName(std::string_view text, const std::vector<CatalogueRow>& rows, ResolvedName* out,
                  std::string* error, NameFailure* failure, const CatalogueIndex* index) {
-  text = TrimBlanks(text);
+  text = TrimNameBlanks(text);
   if (failure != nullptr) *failure = NameFailure::kNone;
   const NumberedName numbered = ParseCrsName(text);
   if (numbered.form == NameForm::kZoneCode && !numbered.valid) {
