@@ -294,7 +294,9 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
   // The factors are the target zone's, else the source zone's.
   converter.factor_on_output = to_zone != nullptr;
   converter.factor_zone = to_zone != nullptr ? to_zone : from_zone;
-  conversion->datum_step = zv_transformer_datum_step(converter.transformer) != ZV_DATUM_NONE;
+  const int step = zv_transformer_datum_step(converter.transformer);
+  conversion->datum_step = step != ZV_DATUM_NONE;
+  conversion->nadcon_step = step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27;
   conversion->geographic_datum = out.datum;
   return -1;
 }
@@ -330,7 +332,7 @@ int RunConversion(const Options& o, std::size_t names,
     converter.area_names += (converter.area_names.empty() ? "" : " and ") + side->name;
   }
   converter.strict = o.strict;
-  if (conversion->datum_step && *zv_context_report(context)) {
+  if (conversion->nadcon_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
   std::unique_ptr<OperationTally> tally;

@@ -31,8 +31,11 @@ struct Side {
 struct Conversion {
   std::unique_ptr<EngineConverter> converter = std::make_unique<EngineConverter>();
   Side in, out;
-  // The converter applies a datum step (its data's report is shown).
+  // The converter applies a datum step.
   bool datum_step = false;
+  // The datum step is the NADCON shift, whose grids' report (areas left
+  // out) is said before converting; other steps read no NADCON grid.
+  bool nadcon_step = false;
   // The datum of the latitude and longitude written, for naming them in a
   // GeoJSON output.
   std::string geographic_datum;

@@ -14,6 +14,7 @@ int RunShift(const Options& o) {
     converter.direction = to_83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
     conversion->in.geographic = conversion->out.geographic = true;
     conversion->datum_step = true;
+    conversion->nadcon_step = true;
     // Latitude and longitude written are on the target datum of the shift.
     conversion->geographic_datum = to_83 ? "nad83" : "nad27";
     return -1;

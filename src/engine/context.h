@@ -103,6 +103,8 @@ class DatumData {
   // once per context.  A file that exists but cannot be opened is passed
   // over, its reason kept in FoundGrid::why when no other file serves.
   datum::FoundGrid FindGrid(const std::vector<datum::GridName>& names) const;
+  // FindGrid as the operations' builders take it.
+  const datum::GridFinder& Finder() const { return finder_; }
 
   // The registry's operations from the geographic CRS `crsA` to `crsB`,
   // built with their grids and ranked once per context (a transformer
@@ -130,6 +132,7 @@ class DatumData {
   std::string dataDir_;
   std::vector<std::string> gridDirs_;
   std::shared_ptr<const NadconPairCache> nadcon_;
+  datum::GridFinder finder_;
   mutable std::once_flag listingOnce_;
   mutable std::vector<FolderListing> listings_;
   mutable std::once_flag registryOnce_;
@@ -156,6 +159,7 @@ size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double
 struct zv_context {
   std::string dataDir;  // without a trailing separator
   std::unique_ptr<zonvert::ParameterIndex> parameters;
+  std::unique_ptr<const std::string> catalogueText;  // the rows' texts view into it
   std::vector<zonvert::CatalogueRow> catalogue;
   // Keys and EPSG rows by hash, so that a name opens without a scan of
   // the catalogue.

@@ -34,6 +34,9 @@ namespace zonvert::engine {
 namespace {
 
 constexpr char kCatalogueFileName[] = "zones.csv";
+// The catalogue is held whole (about 1.5 MB as generated): a file a
+// hundred times the size of every EPSG system is refused before it is read.
+constexpr std::uintmax_t kLargestCatalogueBytes = std::uintmax_t{256} << 20;
 constexpr char kDataEnvironment[] = "ZONVERT_DATA";
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -97,33 +100,6 @@ DataFile ReadDataFile(const std::string& path, const std::function<bool(std::str
   return ReadFileInBlocks(path, block) ? DataFile::kRead : DataFile::kUnreadable;
 }
 
-// The rows the catalogue at `path` (a regular file) says it holds: the
-// count of its closing line, near its end, at most one a kShortestRowBytes
-// of the file; 0 when it has none.  Only a hint, to size the rows read.
-size_t CatalogueRowsHint(const std::string& path) {
-  constexpr long kTailBytes = 256;
-  constexpr long kShortestRowBytes = 32;
-  constexpr std::string_view kClosingStart = "# zones.csv: ";
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return 0;
-  char tail[kTailBytes];
-  size_t read = 0;
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0 && (size = std::ftell(file)) >= 0 &&
-      std::fseek(file, size > kTailBytes ? size - kTailBytes : 0, SEEK_SET) == 0) {
-    read = std::fread(tail, 1, sizeof tail, file);
-  }
-  std::fclose(file);
-  const std::string_view text(tail, read);
-  const size_t at = text.rfind(kClosingStart);
-  if (at == std::string_view::npos) return 0;
-  size_t rows = 0;
-  const char* digits = text.data() + at + kClosingStart.size();
-  const auto [end, error] = std::from_chars(digits, text.data() + text.size(), rows);
-  if (error != std::errc() || end == digits) return 0;
-  return std::min(rows, static_cast<size_t>(size / kShortestRowBytes));
-}
-
 // The line of `offset` in `text`, counted from 1.
 size_t LineOf(std::string_view text, size_t offset) {
   size_t line = 1;
@@ -154,8 +130,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
       return false;
   }
 
-  // The catalogue is read in blocks, never whole, its rows sized by the
-  // count of its closing line.
+  // The catalogue is read whole and kept: its rows' texts view into it.
   const std::string path = prefix + kCatalogueFileName;
   std::error_code ec;
   const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
@@ -168,20 +143,29 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     *why = "cannot read the zone catalogue " + path;
     return false;
   }
-  CatalogueParser parser(CatalogueRowsHint(path));
-  bool damaged = false;
-  const auto parse = [&](std::string_view block) {
-    damaged = !parser.Add(block);
-    return !damaged;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+  if (!ec && bytes > kLargestCatalogueBytes) {
+    *why = "the zone catalogue " + path + " is damaged: " + std::to_string(bytes) +
+           " bytes, more than a catalogue holds (" + std::to_string(kLargestCatalogueBytes) + ")";
+    return false;
+  }
+  auto text = std::make_unique<std::string>();
+  if (!ec) text->reserve(static_cast<size_t>(bytes));
+  const auto keep = [&](std::string_view block) {
+    if (text->size() + block.size() > kLargestCatalogueBytes) return false;  // grown while read
+    text->append(block);
+    return true;
   };
-  if (ReadDataFile(path, parse) != DataFile::kRead && !damaged) {
+  if (ReadDataFile(path, keep) != DataFile::kRead) {
     *why = "cannot read the zone catalogue " + path;
     return false;
   }
-  if (damaged || !parser.Finish(&context->catalogue)) {
-    *why = "the zone catalogue " + path + " is damaged: " + parser.Error();
+  std::string problem;
+  if (!ParseCatalogue(text.get(), &context->catalogue, &problem)) {
+    *why = "the zone catalogue " + path + " is damaged: " + problem;
     return false;
   }
+  context->catalogueText = std::move(text);
   context->index = BuildCatalogueIndex(context->catalogue);
   return true;
 }
@@ -568,7 +552,7 @@ template <typename Refuse>
 std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, int row, const std::string& shown,
                      const zv_zone_options& o, const Refuse& refuse) {
   const CatalogueRow& entry = context->catalogue[static_cast<size_t>(row)];
-  const std::string label = shown + " (" + entry.name + ")";
+  const std::string label = shown + " (" + std::string(entry.name) + ")";
   if (o.method != ZV_METHOD_EXACT) {
     return refuse(ZV_ERR_EXACT_ONLY, label +
                                          " is EPSG's definition and opens with the exact method "
@@ -777,7 +761,7 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
                       " (1-60: UTM zones, 61: the central_meridian option, 99: Mercator)");
     }
     if (epsgReading != nullptr) {
-      const std::string epsgName = IsEpsgRow(*epsgReading) ? epsgReading->name : epsgReading->key;
+      const std::string epsgName(IsEpsgRow(*epsgReading) ? epsgReading->name : epsgReading->key);
       return refuse(ZV_ERR_AMBIGUOUS_NAME,
                     shown + " reads as zone code " + shown + " and as EPSG code " + shown + " (" +
                         epsgName + "); write epsg:" + shown + " for the EPSG code or zone:" +
@@ -1099,7 +1083,7 @@ size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const doub
 int ZoneEpsgCode(const zv_zone& zone) {
   if (zone.row < 0 || zone.valuesFromCall) return 0;
   const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
-  const auto number = [](const std::string& text) {
+  const auto number = [](std::string_view text) {
     int code = 0;
     const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
     return ec == std::errc() && next == text.data() + text.size() ? code : 0;
@@ -1122,9 +1106,9 @@ void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info) {
   info->from_call = zone.valuesFromCall ? 1 : 0;
   if (zone.row < 0) return;
   const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
-  SetError(info->name, sizeof info->name, row.name);
-  SetError(info->datum, sizeof info->datum, row.datum == "none" ? std::string() : row.datum);
-  SetError(info->datum_code, sizeof info->datum_code, row.datumCode);
+  SetError(info->name, sizeof info->name, std::string(row.name));
+  SetError(info->datum, sizeof info->datum, row.datum == "none" ? std::string() : std::string(row.datum));
+  SetError(info->datum_code, sizeof info->datum_code, std::string(row.datumCode));
 }
 
 long FindCatalogueRow(const zv_context& context, std::string_view name) {

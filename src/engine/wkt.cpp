@@ -81,7 +81,7 @@ std::string ZoneText(const zv_zone& zone, int format) {
   } else if (!zone.south) {
     code = zone.gridUnit == ZV_US_FOOT ? row.epsgUsFoot
            : zone.gridUnit == ZV_FOOT  ? row.epsgFoot
-                                       : std::string();
+                                       : RowText();
   }
   if (!fromCall) names.epsg = CodeOf(code);
   if (!rowUnit) names.name += UnitLabel(zone.gridUnit);

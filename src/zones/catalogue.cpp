@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <set>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -156,21 +157,21 @@ std::string ParseArea(const std::string_view fields[4], AreaOfUse* area) {
 std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (row.hasCode && !ParseInt(code, nullptr)) return "the code '" + std::string(code) + "' is not a zone code";
   if (row.key.empty()) return "the key is empty";
-  if (!IsKnownFamily(row.family)) return "unknown family '" + row.family + "'";
+  if (!IsKnownFamily(row.family)) return "unknown family '" + std::string(row.family) + "'";
   const CatalogueUnit unit = UnitOfText(row.unit);
   const bool geographic = row.family == "geog";
   const bool epsgRow = !row.hasCode && !geographic;
   if (unit == CatalogueUnit::kUnset || (unit == CatalogueUnit::kOther && !epsgRow)) {
-    return "unknown unit '" + row.unit + "'";
+    return "unknown unit '" + std::string(row.unit) + "'";
   }
   if (geographic && row.hasCode) return "a geographic system has no zone code";
   if (epsgRow && !StartsWithNoCase(row.key, "epsg:")) return "the zone code is missing";
-  if (epsgRow && (row.epsg.empty() || !EqualNoCase(row.key, "epsg:" + row.epsg))) {
+  if (epsgRow && (row.epsg.empty() || !EqualNoCase(row.key, "epsg:" + std::string(row.epsg)))) {
     return "an EPSG row's key is epsg: and its EPSG code";
   }
   if (epsgRow && unit == CatalogueUnit::kOther &&
       row.definition.find("+to_meter=") == std::string::npos) {
-    return "an EPSG row in '" + row.unit + "' needs +to_meter in its definition";
+    return "an EPSG row in '" + std::string(row.unit) + "' needs +to_meter in its definition";
   }
   if (geographic != (unit == CatalogueUnit::kDegree)) {
     return geographic ? "a geographic system is in degrees" : "a zone's unit is m, us-ft or ft";
@@ -178,8 +179,8 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (row.name.empty() || row.ellipsoid.empty() || row.datum.empty()) {
     return "the name, ellipsoid or datum is empty";
   }
-  for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {
-    if (!IsEpsgText(*epsg)) return "the EPSG code '" + *epsg + "' is not a number";
+  for (const std::string_view epsg : {row.epsg, row.epsgSouth, row.epsgUsFoot, row.epsgFoot}) {
+    if (!IsEpsgText(epsg)) return "the EPSG code '" + std::string(epsg) + "' is not a number";
   }
   if (row.definition.rfind("+proj=", 0) != 0) return "the definition does not start with +proj=";
   return "";
@@ -199,14 +200,13 @@ double AreaSize(const AreaOfUse& area) {
 enum CatalogueColumn { kCode, kKey, kFamily, kName, kEllipsoid, kDatum, kUnit, kEpsg, kEpsgSouth,
                        kEpsgUsFoot, kEpsgFoot, kDefinition, kColumnCount };
 
-struct CatalogueParser::State {
+struct CatalogueReader {
   std::vector<CatalogueRow> read;
   std::string error;
   bool failed = false;
   bool closed = false;
   long lineNumber = 0;      // of the line last taken
   std::uint32_t crc = 0;    // of the lines before the closing line
-  std::string carry;        // the start of a line cut by the end of a piece
   std::size_t headerFields = 0;
   int column[kColumnCount] = {};
   int areaColumn[8] = {};   // -1: absent
@@ -215,7 +215,6 @@ struct CatalogueParser::State {
   int datumNameColumn = -1;
   int aliasesColumn = -1;
   std::vector<std::string_view> fields;  // of the row being read, reused
-  std::string scratch;                   // its fields written out (quoted ones)
 
   bool Fail(const std::string& why) {
     error = "line " + std::to_string(lineNumber) + ": " + why;
@@ -227,16 +226,16 @@ struct CatalogueParser::State {
     crc = table_file::Crc32(crc, "\n");
   }
   bool Header(std::string_view line);
-  bool Row(std::string_view line);
-  // One line without its LF, as table_file::LineReader gives it.
-  bool Line(std::string_view line) {
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  bool Row(char* line, std::size_t size);
+  // One line without its LF; its quoted fields are written out in place.
+  bool Line(char* line, std::size_t size) {
+    if (size != 0 && line[size - 1] == '\r') --size;
     ++lineNumber;
-    return lineNumber == 1 ? Header(line) : Row(line);
+    return lineNumber == 1 ? Header(std::string_view(line, size)) : Row(line, size);
   }
 };
 
-bool CatalogueParser::State::Header(std::string_view line) {
+bool CatalogueReader::Header(std::string_view line) {
   AddToChecksum(line);
   const std::vector<std::string> header = table_file::SplitCsv(line);
   headerFields = header.size();
@@ -284,7 +283,8 @@ bool CatalogueParser::State::Header(std::string_view line) {
   return true;
 }
 
-bool CatalogueParser::State::Row(std::string_view line) {
+bool CatalogueReader::Row(char* text, std::size_t size) {
+  const std::string_view line(text, size);
   constexpr std::string_view kClosingStart = "# zones.csv: ";
   if (closed) return line.empty() || Fail("text after the closing line");
   // A line that starts like the closing line but is not one is a comment.
@@ -299,12 +299,18 @@ bool CatalogueParser::State::Row(std::string_view line) {
   AddToChecksum(line);
   if (line.empty() || line[0] == '#') return true;
   std::vector<std::string_view>& f = fields;
-  table_file::SplitCsvViews(line, &f, &scratch);
+  table_file::SplitCsvInPlace(text, size, &f);
   if (f.size() != headerFields) {
     return Fail("the row has " + std::to_string(f.size()) + " fields, the header " +
                 std::to_string(headerFields));
   }
-  auto field = [&](int k) { return f[static_cast<std::size_t>(column[k])]; };
+  // Fields as C strings too: text[size] is the line's CR or LF, or the
+  // text's own NUL.
+  const auto text_of = [&](int index) {
+    const std::string_view v = f[static_cast<std::size_t>(index)];
+    return RowText(v.data(), v.size());
+  };
+  auto field = [&](int k) { return text_of(column[k]); };
   // Filled in place: a damaged row fails the whole text, which drops `read`.
   CatalogueRow& row = read.emplace_back();
   const std::string_view code = field(kCode);
@@ -321,10 +327,10 @@ bool CatalogueParser::State::Row(std::string_view line) {
   row.epsgUsFoot = field(kEpsgUsFoot);
   row.epsgFoot = field(kEpsgFoot);
   row.definition = field(kDefinition);
-  if (datumCodeColumn >= 0) row.datumCode = f[static_cast<std::size_t>(datumCodeColumn)];
-  if (datumNameColumn >= 0) row.datumName = f[static_cast<std::size_t>(datumNameColumn)];
-  if (aliasesColumn >= 0) row.aliases = f[static_cast<std::size_t>(aliasesColumn)];
-  if (!IsEpsgText(row.datumCode)) return Fail("the datum code '" + row.datumCode + "' is not a number");
+  if (datumCodeColumn >= 0) row.datumCode = text_of(datumCodeColumn);
+  if (datumNameColumn >= 0) row.datumName = text_of(datumNameColumn);
+  if (aliasesColumn >= 0) row.aliases = text_of(aliasesColumn);
+  if (!IsEpsgText(row.datumCode)) return Fail("the datum code '" + std::string(row.datumCode) + "' is not a number");
   std::string problem = RowProblem(row, code);
   for (int k = 0; k < 8 && problem.empty(); k += 4) {
     if (areaColumn[k] < 0) continue;
@@ -341,69 +347,49 @@ bool CatalogueParser::State::Row(std::string_view line) {
   return problem.empty() || Fail(problem);
 }
 
-CatalogueParser::CatalogueParser(std::size_t rowsExpected) : state_(std::make_unique<State>()) {
-  state_->read.reserve(rowsExpected);
-}
-
-CatalogueParser::~CatalogueParser() = default;
-
-bool CatalogueParser::Add(std::string_view piece) {
-  State& s = *state_;
-  if (s.failed) return false;
-  while (!piece.empty()) {
-    const std::size_t end = piece.find('\n');
-    if (end == std::string_view::npos) {  // kept for the next piece
-      s.carry.append(piece);
-      return true;
-    }
-    bool good;
-    if (s.carry.empty()) {
-      good = s.Line(piece.substr(0, end));
-    } else {
-      s.carry.append(piece.substr(0, end));
-      good = s.Line(s.carry);
-      s.carry.clear();
-    }
-    if (!good) return false;
-    piece.remove_prefix(end + 1);
+bool ParseCatalogue(std::string* text, std::vector<CatalogueRow>* rows, std::string* error) {
+  CatalogueReader s;
+  s.read.reserve(table_file::CountLineFeeds(*text));
+  char* line = text->data();
+  char* const end = line + text->size();
+  bool good = true;
+  while (good && line != end) {
+    char* const lf = static_cast<char*>(std::memchr(line, '\n', static_cast<std::size_t>(end - line)));
+    if (lf == nullptr) break;
+    good = s.Line(line, static_cast<std::size_t>(lf - line));
+    line = lf + 1;
   }
-  return true;
-}
-
-bool CatalogueParser::Finish(std::vector<CatalogueRow>* rows) {
-  State& s = *state_;
-  if (s.failed) return false;
   // A last line without its LF.
-  const bool cut = !s.carry.empty();
-  if (cut && !s.Line(s.carry)) return false;
-  if (s.lineNumber == 0) {
+  const bool cut = good && line != end;
+  if (cut) good = s.Line(line, static_cast<std::size_t>(end - line));
+  if (good && s.lineNumber == 0) {
     s.error = "the zone catalogue is empty";
-    s.failed = true;
-    return false;
-  }
-  if (!s.closed) {
+    good = false;
+  } else if (good && !s.closed) {
     // A last line without its LF was cut inside.
-    if (cut) return s.Fail("the file ends inside this line: cut short");
-    ++s.lineNumber;
-    return s.Fail("the closing line with the row count and checksum is missing (a file cut short?)");
+    if (!cut) ++s.lineNumber;
+    good = s.Fail(cut ? "the file ends inside this line: cut short"
+                      : "the closing line with the row count and checksum is missing (a file cut short?)");
+  }
+  if (!good) {
+    *error = s.error;
+    return false;
   }
   if (rows->empty()) {
     *rows = std::move(s.read);
   } else {
-    for (CatalogueRow& row : s.read) rows->push_back(std::move(row));
+    for (CatalogueRow& row : s.read) rows->push_back(row);
   }
-  s.read = {};
-  s.failed = true;  // the rows are handed over once
   return true;
 }
 
-const std::string& CatalogueParser::Error() const { return state_->error; }
-
-bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error) {
-  CatalogueParser parser(table_file::CountLineFeeds(text));
-  if (parser.Add(text) && parser.Finish(rows)) return true;
-  *error = parser.Error();
-  return false;
+bool ReadCatalogue(std::string text, Catalogue* out, std::string* error) {
+  auto kept = std::make_unique<std::string>(std::move(text));
+  std::vector<CatalogueRow> rows;
+  if (!ParseCatalogue(kept.get(), &rows, error)) return false;
+  out->text = std::move(kept);
+  out->rows = std::move(rows);
+  return true;
 }
 
 namespace {
@@ -507,7 +493,7 @@ std::set<std::string> UtmDatumWords(const std::vector<CatalogueRow>& rows) {
   std::set<std::string> words;
   for (const CatalogueRow& row : rows) {
     if (!IsUtmRow(row)) continue;
-    for (const std::string* field : {&row.datum, &row.ellipsoid}) {
+    for (const std::string_view* field : {&row.datum, &row.ellipsoid}) {
       std::string word;
       for (char c : *field) word += Lower(c);
       if (!word.empty() && word != "none") words.insert(word);
@@ -534,13 +520,13 @@ std::vector<std::size_t> RowsOfAlias(const std::vector<CatalogueRow>& rows, cons
 // A row as a suggestion: its key (with the hemisphere letter the name
 // gave a UTM zone) and its EPSG code.
 std::string RowLabel(const CatalogueRow& row, CatalogueHemisphere hemisphere) {
-  std::string label = row.key;
-  std::string epsg = row.epsg;
+  std::string label(row.key);
+  std::string_view epsg = row.epsg;
   if (IsUtmRow(row) && hemisphere != CatalogueHemisphere::kUnset) {
     label += hemisphere == CatalogueHemisphere::kSouth ? "S" : "N";
     if (hemisphere == CatalogueHemisphere::kSouth) epsg = row.epsgSouth;
   }
-  if (!epsg.empty()) label += " (epsg:" + epsg + ")";
+  if (!epsg.empty()) label += " (epsg:" + std::string(epsg) + ")";
   return label;
 }
 
@@ -567,7 +553,7 @@ std::vector<std::size_t> Suggest(std::string_view text, const std::vector<Catalo
   const std::size_t allowed = std::max<std::size_t>(2, text.size() / 4);
   for (std::size_t i = 0; i < rows.size(); ++i) {
     std::size_t d = EditDistance(text, rows[i].key);
-    if (IsUtmRow(rows[i])) d = std::min(d, EditDistance(text, rows[i].key + "n"));
+    if (IsUtmRow(rows[i])) d = std::min(d, EditDistance(text, std::string(rows[i].key) + "n"));
     if (d <= allowed) near.emplace_back(d, i);
   }
   std::stable_sort(near.begin(), near.end(),
@@ -901,10 +887,10 @@ bool MatchesWord(const CatalogueRow& row, std::string_view word) {
     }
     // The code as written (0405 is a key number, not zone code 405).
     if (row.hasCode && std::to_string(row.code) == word) return true;
-    for (const std::string* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {
+    for (const std::string_view* epsg : {&row.epsg, &row.epsgSouth, &row.epsgUsFoot, &row.epsgFoot}) {
       if (DigitsValue(*epsg) == value) return true;
     }
-    for (const std::string* field : {&row.key, &row.name}) {
+    for (const std::string_view* field : {&row.key, &row.name}) {
       for (const std::string& w : Words(*field)) {
         if (DigitsValue(w) == value) return true;
       }
@@ -914,7 +900,7 @@ bool MatchesWord(const CatalogueRow& row, std::string_view word) {
   bool letters = true;
   for (char c : word) letters = letters && IsLetter(c);
   if (letters && word.size() <= 2) {
-    for (const std::string* field : {&row.key, &row.name}) {
+    for (const std::string_view* field : {&row.key, &row.name}) {
       for (const std::string& w : Words(*field)) {
         if (EqualNoCase(w, word)) return true;
       }

@@ -66,26 +66,36 @@ inline bool AreaHolds(const AreaOfUse& area, double latDeg, double lonDeg, doubl
 // ordering areas from the most specific); infinite for an unknown area.
 double AreaSize(const AreaOfUse& area);
 
+// A text of a catalogue row: a view into the catalogue text it was read
+// from, where a NUL follows it, so that it is a C string as well.
+struct RowText : std::string_view {
+  using std::string_view::string_view;
+  const char* c_str() const { return empty() ? "" : data(); }
+};
+
+// One row of a catalogue.  Its texts view into the catalogue text
+// ParseCatalogue read them from, which lives as long as the rows (a
+// context holds both).
 struct CatalogueRow {
-  bool hasCode = false;    // false for geographic systems
-  int32_t code = 0;        // zone code as the exports take it
-  std::string key;         // spcs27:0405, utm:wgs84:33, nad83, ...
-  std::string family;      // tmerc, lcc, merc, cass, bonne, eov, geog
-  std::string name;        // readable name
-  std::string ellipsoid;
-  std::string datum;       // nad27, nad83, wgs84, another datum, none; may be empty
-  std::string unit;        // m, us-ft, ft, deg; may be empty
-  std::string epsg;        // EPSG code in the row's unit (UTM: northern)
-  std::string epsgSouth;   // EPSG code of the southern UTM system
-  std::string epsgUsFoot;  // EPSG code of the zone in US survey feet
-  std::string epsgFoot;    // EPSG code of the zone in international feet
-  std::string definition;  // parameter text
-  AreaOfUse area;          // EPSG's area of use (UTM: of the northern system)
-  AreaOfUse areaSouth;     // a UTM row's southern system's area
-  int superseded = 0;      // later realizations of the row's datum (0: current)
-  std::string datumCode;   // EPSG datum code; may be empty
-  std::string datumName;   // EPSG datum name; may be empty
-  std::string aliases;     // further keys, blank-separated (spcs83-2011:0405); may be empty
+  bool hasCode = false;         // false for geographic systems
+  int32_t code = 0;             // zone code as the exports take it
+  RowText key;         // spcs27:0405, utm:wgs84:33, nad83, ...
+  RowText family;      // tmerc, lcc, merc, cass, bonne, eov, geog
+  RowText name;        // readable name
+  RowText ellipsoid;
+  RowText datum;       // nad27, nad83, wgs84, another datum, none; may be empty
+  RowText unit;        // m, us-ft, ft, deg; may be empty
+  RowText epsg;        // EPSG code in the row's unit (UTM: northern)
+  RowText epsgSouth;   // EPSG code of the southern UTM system
+  RowText epsgUsFoot;  // EPSG code of the zone in US survey feet
+  RowText epsgFoot;    // EPSG code of the zone in international feet
+  RowText definition;  // parameter text
+  AreaOfUse area;               // EPSG's area of use (UTM: of the northern system)
+  AreaOfUse areaSouth;          // a UTM row's southern system's area
+  int superseded = 0;           // later realizations of the row's datum (0: current)
+  RowText datumCode;   // EPSG datum code; may be empty
+  RowText datumName;   // EPSG datum name; may be empty
+  RowText aliases;     // further keys, blank-separated (spcs83-2011:0405); may be empty
 };
 
 // A row of EPSG's own: no zone code, a projection family, key epsg:N.
@@ -106,32 +116,19 @@ inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.fami
 // line before it, each ended by LF).  Blank lines and lines starting with
 // '#' are skipped.  False with "line N: what is wrong" and no row added
 // when the text is damaged, cut short or changed by hand.
-bool ParseCatalogue(std::string_view text, std::vector<CatalogueRow>* rows, std::string* error);
+// The rows' texts view into *text, where their quoted fields are written
+// out and a NUL put after each: keep it, unchanged and where it is, while
+// the rows live.
+bool ParseCatalogue(std::string* text, std::vector<CatalogueRow>* rows, std::string* error);
 
-// ParseCatalogue for a text that arrives in pieces (a file read block by
-// block, so that it is never held whole): the pieces in order to Add, then
-// Finish; the same rows and messages as ParseCatalogue of the whole text.
-class CatalogueParser {
- public:
-  // `rowsExpected` sizes the rows at the start (the count of the text's LFs
-  // holds them all); more are read all the same.
-  explicit CatalogueParser(std::size_t rowsExpected = 0);
-  ~CatalogueParser();
-  CatalogueParser(const CatalogueParser&) = delete;
-  CatalogueParser& operator=(const CatalogueParser&) = delete;
-
-  // The next piece of the text; false once the text read is damaged.
-  bool Add(std::string_view piece);
-  // The end of the text: true with the rows added to *rows (as
-  // ParseCatalogue adds them), else false.  Called once.
-  bool Finish(std::vector<CatalogueRow>* rows);
-  // "line N: what is wrong" after a false return.
-  const std::string& Error() const;
-
- private:
-  struct State;
-  std::unique_ptr<State> state_;
+// A catalogue read from a text of the caller's: the text, kept where it is
+// while the object lives and moves, and the rows that view into it.
+struct Catalogue {
+  std::unique_ptr<std::string> text;
+  std::vector<CatalogueRow> rows;
 };
+// ParseCatalogue of `text`, kept in out->text; the same messages.
+bool ReadCatalogue(std::string text, Catalogue* out, std::string* error);
 
 // What a name resolves to.
 struct ResolvedName {

@@ -113,48 +113,54 @@ std::vector<std::string> SplitCsv(std::string_view line) {
 
 void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
                    std::string* scratch) {
+  // A field written out is never longer than its text: each is written out
+  // over its own copy in *scratch, and every view is into *scratch.
+  scratch->assign(line);
+  SplitCsvInPlace(scratch->data(), scratch->size(), fields);
+}
+
+void SplitCsvInPlace(char* line, std::size_t size, std::vector<std::string_view>* fields) {
   fields->clear();
-  scratch->clear();
-  // A field written out is never longer than its text: *scratch is not
-  // reallocated below, so the views into it hold.
-  scratch->reserve(line.size());
-  const char* const end = line.data() + line.size();
-  const char* start = line.data();
+  char* const end = line + size;
+  char* start = line;
   for (;;) {
     const char* at = NextFieldBreak(start, end);
     if (at == end || *at == ',') {  // a plain field: its text
       fields->emplace_back(start, static_cast<std::size_t>(at - start));
+      char* const after = line + (at - line);
+      *after = '\0';
       if (at == end) return;
-      start = at + 1;
+      start = after + 1;
       continue;
     }
-    // A quote or a CR: the field written out.  Inside quotes a comma and a
-    // CR are kept, and "" stands for one quote; outside, a CR is dropped.
-    const std::size_t from = scratch->size();
-    scratch->append(start, static_cast<std::size_t>(at - start));
+    // A quote or a CR: the field written out over its own text, which
+    // stays ahead of what is written.  Inside quotes a comma and a CR are
+    // kept, and "" stands for one quote; outside, a CR is dropped.
+    char* written = line + (at - line);
     bool quoted = false;
     for (; at != end; ++at) {
       const char c = *at;
       if (quoted) {
         if (c == '"' && at + 1 != end && at[1] == '"') {
-          scratch->push_back('"');
+          *written++ = '"';
           ++at;
         } else if (c == '"') {
           quoted = false;
         } else {
-          scratch->push_back(c);
+          *written++ = c;
         }
       } else if (c == '"') {
         quoted = true;
       } else if (c == ',') {
         break;
       } else if (c != '\r') {
-        scratch->push_back(c);
+        *written++ = c;
       }
     }
-    fields->emplace_back(scratch->data() + from, scratch->size() - from);
+    fields->emplace_back(start, static_cast<std::size_t>(written - start));
+    *written = '\0';
     if (at == end) return;
-    start = at + 1;
+    start = line + (at - line) + 1;
   }
 }
 

@@ -31,6 +31,14 @@ std::vector<std::string> SplitCsv(std::string_view line);
 void SplitCsvViews(std::string_view line, std::vector<std::string_view>* fields,
                    std::string* scratch);
 
+// The fields SplitCsv gives, as views into the `size` bytes at `line`: a
+// field with quotes or a CR is written out over its own text (never
+// longer), the others are left as they are, and a NUL is written after
+// each (over its comma, or at line[size], which must be writable), so
+// that every field is a C string too.  The views hold while those bytes
+// do.
+void SplitCsvInPlace(char* line, std::size_t size, std::vector<std::string_view>* fields);
+
 // A whole text as std::from_chars reads a double (general format): false
 // when it does not read or leaves characters over.  Short decimals
 // ([-]digits[.digits], at most 15 digits) are read without from_chars, by

@@ -277,9 +277,10 @@ TEST(AreaCatalogue, AreaColumnsAreChecked) {
     std::string row = start + c.area;
     if (c.area.empty()) row.pop_back();  // no area fields: no comma after the definition
     const std::string text = zv_test::Closed(c.header + row + "\n", 1);
-    std::vector<zonvert::CatalogueRow> rows;
+    zonvert::Catalogue catalogue;
     std::string error;
-    const bool read = zonvert::ParseCatalogue(text, &rows, &error);
+    const bool read = zonvert::ReadCatalogue(text, &catalogue, &error);
+    const std::vector<zonvert::CatalogueRow>& rows = catalogue.rows;
     if (c.error == nullptr) {
       ASSERT_TRUE(read) << error;
       ASSERT_EQ(rows.size(), 1u);
@@ -289,10 +290,11 @@ TEST(AreaCatalogue, AreaColumnsAreChecked) {
       EXPECT_TRUE(rows.empty());
     }
   }
-  std::vector<zonvert::CatalogueRow> rows;
+  zonvert::Catalogue catalogue;
   std::string error;
-  ASSERT_TRUE(zonvert::ParseCatalogue(
-      zv_test::Closed(header + start + "51.3,172.42,54.34,-164.84,,,,,2\n", 1), &rows, &error));
+  ASSERT_TRUE(zonvert::ReadCatalogue(
+      zv_test::Closed(header + start + "51.3,172.42,54.34,-164.84,,,,,2\n", 1), &catalogue, &error));
+  const std::vector<zonvert::CatalogueRow>& rows = catalogue.rows;
   EXPECT_TRUE(rows[0].area.known);
   EXPECT_EQ(rows[0].area.west, 172.42);
   EXPECT_FALSE(rows[0].areaSouth.known);

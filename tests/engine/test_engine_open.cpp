@@ -101,9 +101,10 @@ TEST(CatalogueAliases, AnAliasThatFitsTwoRowsIsRefusedWithBoth) {
       "117,utm:clarke1866:17,tmerc,\"UTM zone 17, Clarke 1866\",clarke1866,nad27,m,26717,,,,"
       "+proj=utm\n",
       3);
-  std::vector<zonvert::CatalogueRow> rows;
+  zonvert::Catalogue catalogue;
   std::string why;
-  ASSERT_TRUE(zonvert::ParseCatalogue(kCatalogue, &rows, &why)) << why;
+  ASSERT_TRUE(zonvert::ReadCatalogue(kCatalogue, &catalogue, &why)) << why;
+  const std::vector<zonvert::CatalogueRow>& rows = catalogue.rows;
   zonvert::ResolvedName name;
   zonvert::NameFailure failure = zonvert::NameFailure::kNone;
   EXPECT_FALSE(zonvert::ResolveName("utm:nad83:17N", rows, &name, &why, &failure));

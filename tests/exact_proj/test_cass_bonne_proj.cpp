@@ -39,6 +39,7 @@ struct Box {
 };
 
 struct Data {
+  std::unique_ptr<std::string> catalogueText;  // the rows' texts view into it
   std::vector<CatalogueRow> rows;
   std::unique_ptr<ParameterIndex> index;
 };
@@ -58,7 +59,8 @@ const Data& TemplateData() {
       size_t got;
       while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) csv.append(buffer, got);
       std::fclose(file);
-      ParseCatalogue(csv, &d.rows, &error);
+      d.catalogueText = std::make_unique<std::string>(std::move(csv));
+      ParseCatalogue(d.catalogueText.get(), &d.rows, &error);
     }
     return d;
   }();
@@ -133,7 +135,7 @@ class CassBonneAgainstProj : public ::testing::Test {
     Box box{lon0 - kBoxHalfWidthDeg, lat0 - kBoxHalfWidthDeg, lon0 + kBoxHalfWidthDeg,
             lat0 + kBoxHalfWidthDeg};
     if (!row.epsg.empty()) {
-      EXPECT_TRUE(AreaOfUse(peer_.context, row.epsg, &box)) << row.epsg;
+      EXPECT_TRUE(AreaOfUse(peer_.context, std::string(row.epsg), &box)) << row.epsg;
     }
     return box;
   }

@@ -46,6 +46,7 @@ struct Box {
 
 // The catalogue and the parameter file of the source tree, read once.
 struct Data {
+  std::unique_ptr<std::string> catalogueText;  // the rows' texts view into it
   std::vector<CatalogueRow> rows;
   std::string parameterText;
   std::unique_ptr<ParameterIndex> index;
@@ -55,7 +56,8 @@ const Data& Shared() {
     Data d;
     std::string csv, why;
     EXPECT_TRUE(ReadParameterFile(kTemplateDir + "/zones.csv", &csv));
-    EXPECT_TRUE(ParseCatalogue(csv, &d.rows, &why)) << why;
+    d.catalogueText = std::make_unique<std::string>(std::move(csv));
+    EXPECT_TRUE(ParseCatalogue(d.catalogueText.get(), &d.rows, &why)) << why;
     EXPECT_TRUE(ReadParameterFile(kTemplateDir + "/" + kParameterFileName, &d.parameterText));
     d.index = std::make_unique<ParameterIndex>(d.parameterText);
     return d;
@@ -206,14 +208,14 @@ TEST(ExactAgainstPeer, TransverseMercatorZones) {
     const bool utm = IsBlockCode(code) && !userMeridian;
     for (const bool south : {false, true}) {
       if (south && !utm) continue;
-      SCOPED_TRACE(row.key + (south ? " south" : ""));
+      SCOPED_TRACE(std::string(row.key) + (south ? " south" : ""));
       ZoneSettings settings;
       settings.south = south;
       settings.userCentralMeridianDeg = 9.0;
       Zone zone;
       ASSERT_TRUE(BuildRowZone(row, settings, &zone));
       ASSERT_EQ(zone.family, Family::kTransverseMercator);
-      std::string definition = row.definition + (south ? " +south" : "");
+      std::string definition = std::string(row.definition) + (south ? " +south" : "");
       if (userMeridian) definition = WithParameter(definition, "lon_0", "9");
       const DefinitionText catalogue(definition);
       tmerc_exact::Definition d;
@@ -229,8 +231,8 @@ TEST(ExactAgainstPeer, TransverseMercatorZones) {
 
       const Box fallback{d.lon0Deg - kUtmHalfWidthDeg, south ? kUtmSouthDeg : 0.0,
                          d.lon0Deg + kUtmHalfWidthDeg, south ? 0.0 : kUtmNorthDeg};
-      const Box box = peer.AreaOf(south ? row.epsgSouth : row.epsg, fallback);
-      CompareWithPeer(peer, row.key + (south ? "S" : ""), definition, tmerc_exact::Prepare(d), box,
+      const Box box = peer.AreaOf(std::string(south ? row.epsgSouth : row.epsg), fallback);
+      CompareWithPeer(peer, std::string(row.key) + (south ? "S" : ""), definition, tmerc_exact::Prepare(d), box,
                       &result.forward, &result.inverse);
       ++result.zones;
     }
@@ -247,7 +249,7 @@ TEST(ExactAgainstPeer, MercatorZones) {
   for (const CatalogueRow& row : Shared().rows) {
     if (!row.hasCode || row.family != "merc") continue;
     for (const auto& [latTs, lon0] : settingsCases) {
-      SCOPED_TRACE(row.key + " lat_ts " + std::to_string(latTs) + " lon_0 " + std::to_string(lon0));
+      SCOPED_TRACE(std::string(row.key) + " lat_ts " + std::to_string(latTs) + " lon_0 " + std::to_string(lon0));
       ZoneSettings settings;
       settings.mercatorTrueScaleLatDeg = latTs;
       settings.mercatorCentralMeridianDeg = lon0;
@@ -260,14 +262,14 @@ TEST(ExactAgainstPeer, MercatorZones) {
       ts << latTs;
       cm << lon0;
       const std::string definition =
-          WithParameter(WithParameter(row.definition, "lat_ts", ts.str()), "lon_0", cm.str());
+          WithParameter(WithParameter(std::string(row.definition), "lat_ts", ts.str()), "lon_0", cm.str());
       merc_exact::Definition d;
       std::string why;
       ASSERT_TRUE(DefineExact(ApplyZoneAlias(row.code), zone.record, settings,
                               DefinitionText(definition), &d, &why))
           << why;
-      const Box box = peer.AreaOf(row.epsg, Box{-180.0, kUtmSouthDeg, 180.0, kUtmNorthDeg});
-      CompareWithPeer(peer, row.key, definition, merc_exact::Prepare(d), box, &result.forward,
+      const Box box = peer.AreaOf(std::string(row.epsg), Box{-180.0, kUtmSouthDeg, 180.0, kUtmNorthDeg});
+      CompareWithPeer(peer, std::string(row.key), definition, merc_exact::Prepare(d), box, &result.forward,
                       &result.inverse);
       ++result.zones;
     }
@@ -298,8 +300,8 @@ TEST(ExactAgainstPeer, LambertConformalConicZones) {
 
     double lat0 = d.lat0Deg;
     const Box fallback{d.lon0Deg - 5.0, lat0 - 5.0, d.lon0Deg + 5.0, lat0 + 5.0};
-    CompareWithPeer(peer, row.key, row.definition, lcc_exact::Prepare(d),
-                    peer.AreaOf(row.epsg, fallback), &result.forward, &result.inverse);
+    CompareWithPeer(peer, std::string(row.key), std::string(row.definition), lcc_exact::Prepare(d),
+                    peer.AreaOf(std::string(row.epsg), fallback), &result.forward, &result.inverse);
     ++result.zones;
   }
   Report("lcc", result);

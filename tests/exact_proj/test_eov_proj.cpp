@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -30,16 +31,18 @@ constexpr double kDegToRad = std::numbers::pi / 180.0;
 
 // The exact kernel of the catalogue's "eov" row, as a zone would build it.
 struct EovZone {
+  std::unique_ptr<std::string> catalogueText;  // the row's texts view into it
   CatalogueRow row;
   eov_exact::Constants k{};
 };
 
 void BuildEov(EovZone* zone) {
-  std::string text;
+  zone->catalogueText = std::make_unique<std::string>();
+  std::string& text = *zone->catalogueText;
   ASSERT_TRUE(ReadParameterFile(kTemplateDir + "/zones.csv", &text));
   std::vector<CatalogueRow> rows;
   std::string why;
-  ASSERT_TRUE(ParseCatalogue(text, &rows, &why)) << why;
+  ASSERT_TRUE(ParseCatalogue(&text, &rows, &why)) << why;
   ResolvedName name;
   ASSERT_TRUE(ResolveName("eov", rows, &name, &why)) << why;
   ASSERT_GE(name.row, 0);
