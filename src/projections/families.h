@@ -24,8 +24,21 @@
 //
 // ZONVERT_EPSG_METHODS: the EPSG methods whose projected systems the
 // catalogue takes from the EPSG dataset, each with its family.  Each line:
-// X(EPSG method code, family enumerator, EPSG method name);
-// tools/zonegen/epsg.py reads these lines for its query and rows.
+// X(EPSG method code, family enumerator, EPSG method name, definition
+// template); tools/zonegen/epsg.py reads these lines for its query and
+// rows, and writes a system's definition tokens from the template, words
+// apart by blanks:
+//   first word    the +proj value (one of its unit's kDefinitionTokens);
+//   NAME=CODE     +NAME= the value of EPSG parameter CODE, written by the
+//                 type of its EPSG unit: angles in decimal degrees, lengths
+//                 in metres, scales as unity (parts per million converted);
+//                 a code may be written twice (1SP: lat_1=8801 as lat_0);
+//   CODE=VALUE    parameter CODE must be VALUE (in those units), else the
+//                 system is left out (Mercator A: 8801=0, the equator);
+//   axes=XY       the system's axes must be these two of PROJ's letters, in
+//                 either order, else it is left out (ws: south-orientated);
+//   +WORD         written as it stands (+no_uoff).
+// The tokens are written in the template's order.
 //
 // Adding a method: docs/architecture.md, "How to add a projection method".
 #pragma once
@@ -42,16 +55,16 @@
   X(kObliqueMercator, "omerc", hom)                                      \
   X(kAlbersEqualArea, "aea", aea)
 
-#define ZONVERT_EPSG_METHODS(X)                                                  \
-  X(9807, kTransverseMercator, "Transverse Mercator")                            \
-  X(9808, kTransverseMercator, "Transverse Mercator (South Orientated)")         \
-  X(9801, kLambertConformalConic, "Lambert Conic Conformal (1SP)")               \
-  X(9802, kLambertConformalConic, "Lambert Conic Conformal (2SP)")               \
-  X(1051, kLambertConformalConic, "Lambert Conic Conformal (2SP Michigan)")      \
-  X(9804, kMercator, "Mercator (variant A)")                                     \
-  X(9805, kMercator, "Mercator (variant B)")                                     \
-  X(9806, kCassiniSoldner, "Cassini-Soldner")                                    \
-  X(9812, kObliqueMercator, "Hotine Oblique Mercator (variant A)")               \
-  X(9815, kObliqueMercator, "Hotine Oblique Mercator (variant B)")               \
-  X(9828, kBonne, "Bonne (South Orientated)")                                    \
-  X(9822, kAlbersEqualArea, "Albers Equal Area")
+#define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
+  X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
+  X(9808, kTransverseMercator, "Transverse Mercator (South Orientated)", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=ws")                 \
+  X(9801, kLambertConformalConic, "Lambert Conic Conformal (1SP)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                      \
+  X(9802, kLambertConformalConic, "Lambert Conic Conformal (2SP)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")                    \
+  X(1051, kLambertConformalConic, "Lambert Conic Conformal (2SP Michigan)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 k_0=1038 x_0=8826 y_0=8827")  \
+  X(9804, kMercator, "Mercator (variant A)", "merc 8801=0 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                                          \
+  X(9805, kMercator, "Mercator (variant B)", "merc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                                              \
+  X(9806, kCassiniSoldner, "Cassini-Soldner", "cass lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                              \
+  X(9812, kObliqueMercator, "Hotine Oblique Mercator (variant A)", "omerc lat_0=8811 lonc=8812 alpha=8813 gamma=8814 k_0=8815 x_0=8806 y_0=8807 +no_uoff") \
+  X(9815, kObliqueMercator, "Hotine Oblique Mercator (variant B)", "omerc lat_0=8811 lonc=8812 alpha=8813 gamma=8814 k_0=8815 x_0=8816 y_0=8817")          \
+  X(9828, kBonne, "Bonne (South Orientated)", "bonne lat_1=8801 lon_0=8802 x_0=8806 y_0=8807 axes=ws")                                                     \
+  X(9822, kAlbersEqualArea, "Albers Equal Area", "aea lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")

@@ -54,8 +54,8 @@ struct EpsgMethod {
   const char* name;
 };
 constexpr EpsgMethod EpsgMethodOf(int code) {
-#define ZONVERT_EPSG_METHOD_CASE(epsg, id, text) \
-  case epsg:                                      \
+#define ZONVERT_EPSG_METHOD_CASE(epsg, id, text, definition_template) \
+  case epsg:                                                         \
     return {epsg, Family::id, text};
   switch (code) {
     ZONVERT_EPSG_METHODS(ZONVERT_EPSG_METHOD_CASE)

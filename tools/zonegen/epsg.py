@@ -33,12 +33,18 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).
+
+Which EPSG parameter each token takes, in which order, comes from the
+method's definition template in src/projections/families.h (its notation
+is described there); how a value is written, from the type of its EPSG
+unit.  Adding a method is adding its line there.
 """
 
 import argparse
 import csv
 import math
 import os
+import re
 import sqlite3
 import sys
 from decimal import Decimal
@@ -49,31 +55,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_DB = "/usr/share/proj/proj.db"
 DEFAULT_OUT = os.path.join(HERE, "epsg_crs.csv")
 
-# EPSG method code -> (family, method label), from the library's one list
-# of families and their EPSG methods (src/projections/families.h, read by
-# families.py).
+# EPSG method code -> (family, method label, definition template), from
+# the library's one list of families and their EPSG methods
+# (src/projections/families.h, read by families.py).
 METHODS = read_methods()
-
-# EPSG parameter codes.
-LAT_NATURAL_ORIGIN = 8801
-LON_NATURAL_ORIGIN = 8802
-SCALE_NATURAL_ORIGIN = 8805
-FALSE_EASTING = 8806
-FALSE_NORTHING = 8807
-LAT_FALSE_ORIGIN = 8821
-LON_FALSE_ORIGIN = 8822
-LAT_1ST_PARALLEL = 8823
-LAT_2ND_PARALLEL = 8824
-EASTING_FALSE_ORIGIN = 8826
-NORTHING_FALSE_ORIGIN = 8827
-ELLIPSOID_SCALING = 1038
-LAT_CENTRE = 8811
-LON_CENTRE = 8812
-AZIMUTH = 8813
-RECTIFIED_ANGLE = 8814
-SCALE_INITIAL_LINE = 8815
-EASTING_CENTRE = 8816
-NORTHING_CENTRE = 8817
 
 # EPSG angle units: 9102 degree, 9122 degree (supplier), 9110 sexagesimal
 # DMS, 9105 grad, 9101 radian, 9104 arc-second.
@@ -90,6 +75,11 @@ PPM = 9202
 NAMED_LENGTHS = {9001: "m", 9003: "us-ft", 9002: "ft"}
 
 WELL_KNOWN_DATUMS = {6267: "nad27", 6269: "nad83", 6326: "wgs84"}
+
+# The words of a refused requirement (CODE=VALUE of a template) in the
+# message that leaves a system out; any other reads "parameter CODE not
+# VALUE".
+REQUIREMENT_WORDS = {"8801=0": "a latitude of origin off the equator"}
 
 
 class EpsgError(Exception):
@@ -132,8 +122,12 @@ def fmt(value):
 class Reader:
     def __init__(self, db_path):
         self.db = sqlite3.connect(f"file:{db_path}?mode=ro", uri=True)
-        self.units = {code: (name, factor) for code, name, factor in self.db.execute(
-            "select code, name, conv_factor from unit_of_measure where auth_name='EPSG'")}
+        self.units, self.unit_types = {}, {}
+        for code, name, kind, factor in self.db.execute(
+                "select code, name, type, conv_factor from unit_of_measure "
+                "where auth_name='EPSG'"):
+            self.units[code] = (name, factor)
+            self.unit_types[code] = kind
 
     def metadata(self):
         meta = dict(self.db.execute("select key, value from metadata"))
@@ -217,76 +211,94 @@ class Reader:
         return ["" if v is None else fmt(v) for v in row] if row else ["", "", "", ""]
 
 
-def conversion_tokens(reader, method, params):
-    """The projection's definition tokens, angles in degrees and lengths in metres."""
-    def angle(pcode):
+class Template:
+    """A method's definition template (src/projections/families.h), read:
+    proj, the +proj value, and steps in the template's order, each one of
+      ("token", NAME, CODE)       +NAME= the value of parameter CODE
+      ("require", CODE, VALUE)    parameter CODE must be VALUE
+      ("axes", LETTERS)           the axes must be these two, in any order
+      ("literal", WORD)           WORD as it stands."""
+
+    def __init__(self, text):
+        words = text.split()
+        if not words or not words[0].isalpha():
+            raise ValueError(f"template {text!r}: no +proj name first")
+        self.proj = words[0]
+        self.steps = []
+        for word in words[1:]:
+            left, equals, right = word.partition("=")
+            if word.startswith("+") and word[1:].replace("_", "").isalnum():
+                self.steps.append(("literal", word))
+            elif equals and left == "axes" and len(right) == 2 and set(right) <= set("ensw"):
+                self.steps.append(("axes", right))
+            elif equals and left.replace("_", "").isalnum() and left[0].isalpha() \
+                    and right.isdigit():
+                self.steps.append(("token", left, int(right)))
+            elif equals and left.isdigit() and re.fullmatch(r"-?\d+(\.\d+)?", right):
+                self.steps.append(("require", int(left), right))
+            else:
+                raise ValueError(f"template {text!r}: unknown word {word!r}")
+
+
+def parameter_text(reader, pcode, params):
+    """Parameter pcode of params ({code: (value, unit code)}) as written in
+    a definition, by its unit's type: decimal degrees, metres or unity."""
+    try:
         value, uom = params[pcode]
+    except KeyError:
+        raise EpsgError(f"parameter {pcode} missing") from None
+    kind = reader.unit_types.get(uom)
+    if kind == "angle":
         return fmt(angle_degrees(value, uom))
-
-    def length(pcode):
-        value, uom = params[pcode]
+    if kind == "length":
         return fmt(reader.length_metres(value, uom))
-
-    def scale(pcode):
-        value, uom = params[pcode]
+    if kind == "scale":
         if uom == UNITY:
             return fmt(value)
         if uom == PPM:
             return fmt(1.0 + float(value) * 1e-6)
         raise EpsgError(f"scale unit {uom}")
+    raise EpsgError(f"parameter {pcode} in unit {uom}")
 
+
+def template_tokens(reader, template, label, params, axis):
+    """The definition tokens a Template writes for a system of method
+    `label` with EPSG parameters params and axes `axis` (PROJ's letters)."""
+    tokens = [f"+proj={template.proj}"]
+    for step in template.steps:
+        if step[0] == "token":
+            tokens.append(f"+{step[1]}={parameter_text(reader, step[2], params)}")
+        elif step[0] == "require":
+            _, pcode, value = step
+            if float(parameter_text(reader, pcode, params)) != float(value):
+                words = REQUIREMENT_WORDS.get(f"{pcode}={value}",
+                                              f"parameter {pcode} not {value}")
+                raise EpsgError(f"{label} with {words}")
+        elif step[0] == "axes":
+            if sorted(axis[:2]) != sorted(step[1]):
+                raise EpsgError(f"{label} with axes {axis}")
+        else:
+            tokens.append(step[1])
+    return tokens
+
+
+def _read_templates():
     try:
-        if method in (9807, 9808):
-            return ["+proj=tmerc", f"+lat_0={angle(LAT_NATURAL_ORIGIN)}",
-                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}", f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method == 9801:
-            lat0 = angle(LAT_NATURAL_ORIGIN)
-            return ["+proj=lcc", f"+lat_0={lat0}", f"+lat_1={lat0}",
-                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}", f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method in (9802, 1051):
-            tokens = ["+proj=lcc", f"+lat_0={angle(LAT_FALSE_ORIGIN)}",
-                      f"+lat_1={angle(LAT_1ST_PARALLEL)}", f"+lat_2={angle(LAT_2ND_PARALLEL)}",
-                      f"+lon_0={angle(LON_FALSE_ORIGIN)}"]
-            if method == 1051:
-                tokens.append(f"+k_0={scale(ELLIPSOID_SCALING)}")
-            return tokens + [f"+x_0={length(EASTING_FALSE_ORIGIN)}",
-                             f"+y_0={length(NORTHING_FALSE_ORIGIN)}"]
-        if method == 9804:
-            if float(params[LAT_NATURAL_ORIGIN][0]) != 0.0:
-                raise EpsgError("Mercator (variant A) with a latitude of origin off the equator")
-            return ["+proj=merc", f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
-                    f"+k_0={scale(SCALE_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method == 9805:
-            return ["+proj=merc", f"+lat_ts={angle(LAT_1ST_PARALLEL)}",
-                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method == 9806:
-            return ["+proj=cass", f"+lat_0={angle(LAT_NATURAL_ORIGIN)}",
-                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method == 9828:
-            return ["+proj=bonne", f"+lat_1={angle(LAT_NATURAL_ORIGIN)}",
-                    f"+lon_0={angle(LON_NATURAL_ORIGIN)}",
-                    f"+x_0={length(FALSE_EASTING)}", f"+y_0={length(FALSE_NORTHING)}"]
-        if method in (9812, 9815):
-            tokens = ["+proj=omerc", f"+lat_0={angle(LAT_CENTRE)}", f"+lonc={angle(LON_CENTRE)}",
-                      f"+alpha={angle(AZIMUTH)}", f"+gamma={angle(RECTIFIED_ANGLE)}",
-                      f"+k_0={scale(SCALE_INITIAL_LINE)}"]
-            if method == 9812:
-                return tokens + [f"+x_0={length(FALSE_EASTING)}",
-                                 f"+y_0={length(FALSE_NORTHING)}", "+no_uoff"]
-            return tokens + [f"+x_0={length(EASTING_CENTRE)}", f"+y_0={length(NORTHING_CENTRE)}"]
-        if method == 9822:
-            return ["+proj=aea", f"+lat_0={angle(LAT_FALSE_ORIGIN)}",
-                    f"+lat_1={angle(LAT_1ST_PARALLEL)}", f"+lat_2={angle(LAT_2ND_PARALLEL)}",
-                    f"+lon_0={angle(LON_FALSE_ORIGIN)}",
-                    f"+x_0={length(EASTING_FALSE_ORIGIN)}", f"+y_0={length(NORTHING_FALSE_ORIGIN)}"]
-    except KeyError as missing:
-        raise EpsgError(f"parameter {missing} missing") from None
-    raise EpsgError(f"method {method}")
+        return {code: Template(template) for code, (_, _, template) in METHODS.items()}
+    except ValueError as err:
+        raise SystemExit(f"epsg: src/projections/families.h: {err}") from None
+
+
+# EPSG method code -> its Template.
+TEMPLATES = _read_templates()
+
+
+def conversion_tokens(reader, method, params, axis):
+    """The projection's definition tokens, angles in degrees and lengths in
+    metres, as the method's template writes them."""
+    if method not in TEMPLATES:
+        raise EpsgError(f"method {method}")
+    return template_tokens(reader, TEMPLATES[method], METHODS[method][1], params, axis)
 
 
 COLUMNS = ["epsg", "family", "name", "method", "datum_code", "datum_name", "datum", "ellipsoid",
@@ -300,14 +312,12 @@ def extract(db_path):
     rows, skipped = [], []
     for code, name, cs_code, datum_code, method, params in reader.crs_rows():
         try:
-            family, label = METHODS[method]
+            family, label, _ = METHODS[method]
             datum_name, ell_code, pm_code = reader.datum(datum_code)
             ell_name, ell_tokens = reader.ellipsoid(ell_code)
             pm = reader.prime_meridian(pm_code)
             axis, uom = reader.axes(cs_code)
-            tokens = conversion_tokens(reader, method, params)
-            if method in (9808, 9828) and sorted(axis[:2]) != ["s", "w"]:
-                raise EpsgError(f"south-orientated method with axes {axis}")
+            tokens = conversion_tokens(reader, method, params, axis)
             tokens += ell_tokens
             if pm != 0.0:
                 tokens.append(f"+pm={fmt(pm)}")

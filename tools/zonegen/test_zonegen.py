@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Tests of the zone generator: bad entries stop it and nothing is written;
 records carry the slots the routines read; the library's alias table and
-family ranges are read from their include files; the shipped catalogue
-resolves EPSG codes to the right zone, grid unit and datum."""
+family ranges are read from their include files; an EPSG method's
+definition template writes its tokens; the shipped catalogue resolves EPSG
+codes to the right zone, grid unit and datum."""
 
 import csv
 import math
@@ -16,6 +17,8 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import epsg  # noqa: E402
+import families  # noqa: E402
 import zonegen  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -92,6 +95,98 @@ class IncludeTables(unittest.TestCase):
                 with self.assertRaises(zonegen.DefinitionError) as caught:
                     reader(self.fixture(text))
                 self.assertIn(message, str(caught.exception))
+
+
+def fake_reader():
+    """A Reader over a few EPSG units (code: name, type, metres or radians
+    per unit), without a database."""
+    units = {9102: ("degree", "angle", 0.017453292519943278),
+             9110: ("sexagesimal DMS", "angle", None),
+             9105: ("grad", "angle", 0.01570796326794895),
+             9001: ("metre", "length", 1.0), 9002: ("foot", "length", 0.3048),
+             9201: ("unity", "scale", 1.0), 9202: ("parts per million", "scale", 1e-06),
+             9203: ("coefficient", "scale", 1.0), 1029: ("year", "time", 31556925.445)}
+    reader = epsg.Reader.__new__(epsg.Reader)
+    reader.units = {code: (name, factor) for code, (name, _, factor) in units.items()}
+    reader.unit_types = {code: kind for code, (_, kind, _) in units.items()}
+    return reader
+
+
+class DefinitionTemplates(unittest.TestCase):
+    """A method's template of families.h writes its definition tokens."""
+
+    # 49d30' in sexagesimal DMS, 50 grads, -400 ppm, 1000 feet, -5.5 m.
+    PARAMS = {8801: (49.3, 9110), 8802: (50, 9105), 8805: (-400, 9202),
+              8806: (1000, 9002), 8807: (-5.5, 9001), 8811: (0, 9102), 1038: (1.000025, 9201)}
+
+    def tokens(self, template, params=None, axis="enu"):
+        return epsg.template_tokens(fake_reader(), epsg.Template(template), "Method M",
+                                    self.PARAMS if params is None else params, axis)
+
+    def test_each_notation_element(self):
+        for template, axis, expected in (
+                ("tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807", "enu",
+                 "+proj=tmerc +lat_0=49.5 +lon_0=45 +k_0=0.9996 +x_0=304.8 +y_0=-5.5"),
+                # a code written twice, a unity scale, tokens in the template's order
+                ("lcc lat_1=8801 lat_0=8801 k_0=1038", "enu",
+                 "+proj=lcc +lat_1=49.5 +lat_0=49.5 +k_0=1.000025"),
+                # a requirement met writes nothing; a literal stands where it is
+                ("merc 8811=0 +no_uoff lon_0=8802", "enu", "+proj=merc +no_uoff +lon_0=45"),
+                ("bonne lat_1=8801 axes=ws", "wsu", "+proj=bonne +lat_1=49.5"),
+                ("bonne lat_1=8801 axes=ws", "swu", "+proj=bonne +lat_1=49.5")):
+            with self.subTest(template=template, axis=axis):
+                self.assertEqual(" ".join(self.tokens(template, axis=axis)), expected)
+
+    def test_systems_left_out_name_why(self):
+        for template, params, axis, message in (
+                ("tmerc lat_0=8801 y_0=8817", None, "enu", "parameter 8817 missing"),
+                ("merc 8817=0", None, "enu", "parameter 8817 missing"),
+                ("merc 8801=0 lon_0=8802", None, "enu",
+                 "Method M with a latitude of origin off the equator"),
+                ("merc 8802=0", None, "enu", "Method M with parameter 8802 not 0"),
+                ("tmerc lat_0=8801 axes=ws", None, "enu", "Method M with axes enu"),
+                ("tmerc lat_0=8801 axes=ws", None, "wnu", "Method M with axes wnu"),
+                ("tmerc k_0=8805", {8805: (1, 9203)}, "enu", "scale unit 9203"),
+                ("tmerc lat_0=8801", {8801: (1, 1029)}, "enu", "parameter 8801 in unit 1029"),
+                ("tmerc lat_0=8801", {8801: (1, None)}, "enu", "parameter 8801 in unit None")):
+            with self.subTest(template=template, axis=axis):
+                with self.assertRaises(epsg.EpsgError) as caught:
+                    self.tokens(template, params, axis)
+                self.assertEqual(str(caught.exception), message)
+
+    def test_unknown_template_words_are_refused(self):
+        for template, word in (("tmerc lat_0", "lat_0"), ("tmerc lat_0=lat", "lat_0=lat"),
+                               ("tmerc lat_0=8801 8801", "8801"), ("tmerc 8801=zero", "8801=zero"),
+                               ("tmerc axes=wx", "axes=wx"), ("tmerc +axis=wsu", "+axis=wsu"), ("merc 8801=nan", "8801=nan"),
+                               ("tmerc 0_lat=8801", "0_lat=8801")):
+            with self.subTest(template=template):
+                with self.assertRaises(ValueError) as caught:
+                    epsg.Template(template)
+                self.assertIn(repr(word), str(caught.exception))
+        for template in ("", "8801=0 lon_0=8802", "+no_uoff"):
+            with self.subTest(template=template):
+                self.assertRaisesRegex(ValueError, "no \\+proj name first", epsg.Template, template)
+
+    def test_library_methods(self):
+        self.assertEqual(epsg.TEMPLATES.keys(), epsg.METHODS.keys())
+        with self.assertRaises(epsg.EpsgError) as caught:
+            epsg.conversion_tokens(fake_reader(), 9999, self.PARAMS, "enu")
+        self.assertEqual(str(caught.exception), "method 9999")
+        # Mercator (variant A) reads its parameters by its template.
+        params = {8801: (0, 9102), 8802: (50, 9105), 8805: (1, 9201), 8806: (1000, 9002),
+                  8807: (0, 9001)}
+        self.assertEqual(" ".join(epsg.conversion_tokens(fake_reader(), 9804, params, "enu")),
+                         "+proj=merc +lon_0=45 +k_0=1 +x_0=304.8 +y_0=0")
+
+    def test_a_method_line_without_its_template_stops_the_run(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "families.h")
+            write(path, '#define ZONVERT_LEGACY_FAMILIES(X) X(kMercator, "merc", merc, merc)\n'
+                        '#define ZONVERT_EPSG_METHODS(X) \\\n'
+                        '  X(9804, kMercator, "Mercator (variant A)", "merc lon_0=8802") \\\n'
+                        '  X(9805, kMercator, "Mercator (variant B)")\n')
+            with self.assertRaisesRegex(SystemExit, "without its four arguments"):
+                families.read_methods(path)
 
 
 class GeneratorRun(unittest.TestCase):
