@@ -66,7 +66,10 @@ std::vector<std::string> GridSearchDirectories(const std::string& dataDir) {
 
 DatumData::DatumData(std::string dataDir, std::vector<std::string> gridDirs,
                      std::shared_ptr<const NadconPairCache> nadcon)
-    : dataDir_(std::move(dataDir)), gridDirs_(std::move(gridDirs)), nadcon_(std::move(nadcon)) {}
+    : dataDir_(std::move(dataDir)),
+      gridDirs_(std::move(gridDirs)),
+      nadcon_(std::move(nadcon)),
+      finder_([this](const std::vector<datum::GridName>& names) { return FindGrid(names); }) {}
 
 DatumData::~DatumData() = default;
 
@@ -95,11 +98,8 @@ std::shared_ptr<const std::vector<datum::Operation>> DatumData::Operations(int c
   // that build the same pair at once keep the first one stored.
   auto built = std::make_shared<std::vector<datum::Operation>>();
   if (const datum::Registry* registry = Registry()) {
-    const datum::GridFinder find = [this](const std::vector<datum::GridName>& names) {
-      return FindGrid(names);
-    };
     for (const datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
-      built->push_back(datum::BuildOperation(*registry, path, find));
+      built->push_back(datum::BuildOperation(*registry, path, finder_));
     }
     datum::RankOperations(built.get());
   }

@@ -269,9 +269,7 @@ struct Plan {
 // and refuses nothing for want of grids.
 int PlanStep(const zv_context* context, const Side& from, const Side& to,
              const zv_transformer_options& o, bool listing, Plan* plan, std::string* why) {
-  const zonvert::datum::GridFinder find = [context](const std::vector<zonvert::datum::GridName>& names) {
-    return context->datum->FindGrid(names);
-  };
+  const zonvert::datum::GridFinder& find = context->datum->Finder();
   const char* pinnedText = o.operation != nullptr ? o.operation : "";
   if (*pinnedText != '\0') {
     if (o.datum != ZV_DATUM_AUTO) {
