@@ -523,12 +523,14 @@ constexpr size_t kBatchBlock = 256;
 // point, the failed points left out; then each result is checked, brought
 // to the call's units and given its status, and with `factors` its factors
 // (NaN for a point not converted).  A point's result is the same in any
-// batch, a batch of one included, and with factors or without.
-template <template <typename> class Direction, typename Constants>
+// batch, a batch of one included, and with factors or without (kFactors:
+// `factors` is given; the loop without them is compiled apart, as it was
+// before factors could be asked for).
+template <template <typename> class Direction, bool kFactors, typename Constants>
 size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, const double* b,
-               double* outA, double* outB, int* status, const FactorOutputs* factors = nullptr) {
+               double* outA, double* outB, int* status, const FactorOutputs* factors) {
   const Direction<Constants> direction(z, k);
-  const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
+  [[maybe_unused]] const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
   size_t converted = 0;
   double inA[kBatchBlock], inB[kBatchBlock], resA[kBatchBlock], resB[kBatchBlock];
   int code[kBatchBlock];
@@ -549,15 +551,15 @@ size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, 
       const size_t i = start + j;
       if (code[j] != kPointPending) {
         Fail(outA, outB, status, i, code[j]);
-        if (factors != nullptr) SetFactors(*factors, i, kNoFactors);
+        if constexpr (kFactors) SetFactors(*factors, i, kNoFactors);
         continue;
       }
       if (!direction.Give(inA[j], inB[j], &resA[j], &resB[j])) {
         Fail(outA, outB, status, i, ZV_NO_RESULT);
-        if (factors != nullptr) SetFactors(*factors, i, kNoFactors);
+        if constexpr (kFactors) SetFactors(*factors, i, kNoFactors);
         continue;
       }
-      if (factors != nullptr) {
+      if constexpr (kFactors) {
         SetFactors(*factors, i, direction.FactorsOf(ellipsoid, inA[j], inB[j], resA[j], resB[j]));
       }
       outA[i] = resA[j];
@@ -1119,7 +1121,9 @@ size_t ZoneToGrid(const zv_zone& zone, size_t n, const double* lat, const double
                   double* y, int* status, const FactorOutputs* factors) {
   if (n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) return 0;
   return WithConstants(zone, [&](const auto& k) {
-    return Convert<ToGridDirection>(zone, k, n, lat, lon, x, y, status, factors);
+    return factors != nullptr
+               ? Convert<ToGridDirection, true>(zone, k, n, lat, lon, x, y, status, factors)
+               : Convert<ToGridDirection, false>(zone, k, n, lat, lon, x, y, status, nullptr);
   });
 }
 
@@ -1127,7 +1131,9 @@ size_t ZoneToGeo(const zv_zone& zone, size_t n, const double* x, const double* y
                  double* lon, int* status, const FactorOutputs* factors) {
   if (n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) return 0;
   return WithConstants(zone, [&](const auto& k) {
-    return Convert<ToGeoDirection>(zone, k, n, x, y, lat, lon, status, factors);
+    return factors != nullptr
+               ? Convert<ToGeoDirection, true>(zone, k, n, x, y, lat, lon, status, factors)
+               : Convert<ToGeoDirection, false>(zone, k, n, x, y, lat, lon, status, nullptr);
   });
 }
 
