@@ -154,7 +154,10 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
   const double q0 = std::expm1(arg.s);
   const double q = q0 + (1.0 + q0) * (arg.e + k.nPsi0Lo);
   const double rho = k.rho0 + k.rho0 * q;
-  if constexpr (kFactors) *factors = ConeFactors(k, theta, rho, std::cos(latDeg * kDegToRad));
+  if constexpr (kFactors) {
+    // rho from a F t^n directly: rho0 (1 + q) loses digits toward the apex
+    *factors = ConeFactors(k, theta, k.aF * ConeRadiusRatio(k.n, psi), std::cos(latDeg * kDegToRad));
+  }
   // eqs. 14-1, 14-2 with 1 - cos theta = 2 sin^2(theta / 2)
   const double halfSin = std::sin(kHalf * theta);
   return GridPoint{k.x0 + rho * std::sin(theta),
