@@ -27,8 +27,8 @@ zv_context* Context() {
   static zv_context* context = [] {
     char error[512];
     const char* env = std::getenv("ZONVERT_DATA");
-    zv_context* opened = zv_context_open(env != nullptr && *env != '\0' ? nullptr : ZONVERT_ENGINE_DATA,
-                                         error, sizeof error);
+    const char* dir = env != nullptr && *env != '\0' ? nullptr : ZONVERT_ENGINE_DATA;
+    zv_context* opened = zv_context_open(dir, error, sizeof error);
     if (opened == nullptr) {
       std::fprintf(stderr, "zv_context_open: %s\n", error);
       std::exit(1);

@@ -524,8 +524,8 @@ constexpr size_t kBatchBlock = 256;
 // to the call's units and given its status, and with `factors` its factors
 // (NaN for a point not converted).  A point's result is the same in any
 // batch, a batch of one included, and with factors or without (kFactors:
-// `factors` is given; the loop without them is compiled apart, as it was
-// before factors could be asked for).
+// `factors` is given; the loop without them is compiled apart and holds
+// nothing of theirs).
 template <template <typename> class Direction, bool kFactors, typename Constants>
 size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, const double* b,
                double* outA, double* outB, int* status, const FactorOutputs* factors) {

@@ -172,7 +172,8 @@ PointFactors FactorsOf(const Constants& k, double phi, const AposPoint& s, doubl
   const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
   const double scale = k.kR * k.B * s.cosB / (N * std::cos(phi) * cosBp);
   const double pCosDl = k.p.x * s.cosL + k.p.y * s.sinL;  // cos bP cos(lP - l)
-  const double theta = std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
+  const double theta =
+      std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
   const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kQuarterTurnDeg - k.gammaCDeg));
   return PointFactors{gammaDeg, scale, scale};
 }

@@ -156,7 +156,8 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
   const double rho = k.rho0 + k.rho0 * q;
   if constexpr (kFactors) {
     // rho from a F t^n directly: rho0 (1 + q) loses digits toward the apex
-    *factors = ConeFactors(k, theta, k.aF * ConeRadiusRatio(k.n, psi), std::cos(latDeg * kDegToRad));
+    const double rhoOfT = k.aF * ConeRadiusRatio(k.n, psi);
+    *factors = ConeFactors(k, theta, rhoOfT, std::cos(latDeg * kDegToRad));
   }
   // eqs. 14-1, 14-2 with 1 - cos theta = 2 sin^2(theta / 2)
   const double halfSin = std::sin(kHalf * theta);

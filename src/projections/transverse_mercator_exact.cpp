@@ -287,7 +287,8 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
     return GridPoint{kNaN, kNaN};
   }
   if constexpr (kFactors) {
-    const double gammap = std::atan2(c.sinLam * c.taup, c.cosLam * std::sqrt(1.0 + c.taup * c.taup));
+    const double gammap =
+        std::atan2(c.sinLam * c.taup, c.cosLam * std::sqrt(1.0 + c.taup * c.taup));
     const double kSphere = SecantOverW(k, c.cosPhi) / std::sqrt(z.D);
     const Complex sum = CosSeries(k.alpha, z.s2, z.c2, z.sh2, z.ch2);
     const double wRe = 1.0 + sum.re;
