@@ -80,9 +80,10 @@ struct Zone {
   Points points;
 };
 
-template <typename Constants, typename Forward>
+template <typename Constants>
 Zone<Constants> MakeZone(const Constants& k, const char* proj, double lat0, double latSpan,
-                         double lon0, double lonSpan, Forward forward) {
+                         double lon0, double lonSpan,
+                         GridPoint (*forward)(const Constants&, double, double)) {
   Zone<Constants> z{k, proj, {}};
   bench::Uniform u;
   for (size_t i = 0; i < kPointCount; ++i) {
@@ -320,6 +321,11 @@ double LargestDifference(Fn fn) {
 }
 #endif
 
+// A family's scalar kernels without factors, as function pointers.
+#define ZONVERT_SCALAR_KERNELS(NS)                                            \
+  static_cast<GridPoint (*)(const NS::Constants&, double, double)>(NS::Forward), \
+      static_cast<GeoPoint (*)(const NS::Constants&, double, double)>(NS::Inverse)
+
 void Register() {
   struct Direction {
     const char* name;
@@ -356,21 +362,21 @@ void Register() {
 #endif
     }
   };
-  family("tmerc", Tm(), tmerc_exact::Forward, tmerc_exact::Inverse, &batch::Kernels::tmercForward,
+  family("tmerc", Tm(), ZONVERT_SCALAR_KERNELS(tmerc_exact), &batch::Kernels::tmercForward,
          &batch::Kernels::tmercInverse);
-  family("merc", Merc(), merc_exact::Forward, merc_exact::Inverse, &batch::Kernels::mercForward,
+  family("merc", Merc(), ZONVERT_SCALAR_KERNELS(merc_exact), &batch::Kernels::mercForward,
          &batch::Kernels::mercInverse);
-  family("lcc", Lcc(), lcc_exact::Forward, lcc_exact::Inverse, &batch::Kernels::lccForward,
+  family("lcc", Lcc(), ZONVERT_SCALAR_KERNELS(lcc_exact), &batch::Kernels::lccForward,
          &batch::Kernels::lccInverse);
-  family("cass", Cass(), cass_exact::Forward, cass_exact::Inverse, &batch::Kernels::cassForward,
+  family("cass", Cass(), ZONVERT_SCALAR_KERNELS(cass_exact), &batch::Kernels::cassForward,
          &batch::Kernels::cassInverse);
-  family("aea", Aea(), aea_exact::Forward, aea_exact::Inverse, &batch::Kernels::aeaForward,
+  family("aea", Aea(), ZONVERT_SCALAR_KERNELS(aea_exact), &batch::Kernels::aeaForward,
          &batch::Kernels::aeaInverse);
-  family("bonne", Bonne(), bonne_exact::Forward, bonne_exact::Inverse,
+  family("bonne", Bonne(), ZONVERT_SCALAR_KERNELS(bonne_exact),
          &batch::Kernels::bonneForward, &batch::Kernels::bonneInverse);
-  family("omerc", Hom(), hom_exact::Forward, hom_exact::Inverse, &batch::Kernels::homForward,
+  family("omerc", Hom(), ZONVERT_SCALAR_KERNELS(hom_exact), &batch::Kernels::homForward,
          &batch::Kernels::homInverse);
-  family("eov", Eov(), eov_exact::Forward, eov_exact::Inverse, &batch::Kernels::eovForward,
+  family("eov", Eov(), ZONVERT_SCALAR_KERNELS(eov_exact), &batch::Kernels::eovForward,
          &batch::Kernels::eovInverse);
 
 #if HWY_TARGET == HWY_AVX2

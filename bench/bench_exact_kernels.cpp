@@ -3,6 +3,8 @@
 // around them):
 //   FAMILY/DIRECTION/legacy   tmerc::, merc::, lcc:: Forward or Inverse
 //   FAMILY/DIRECTION/exact    tmerc_exact::, merc_exact::, lcc_exact::
+//   FAMILY/DIRECTION-factors/exact  the same with the convergence and scales
+//                             of the point in the same pass (PointFactors*)
 // Zones: UTM zone 33 on WGS 84 (points within 3 degrees of the central
 // meridian, latitudes -80 to 84), Mercator on WGS 84 (latitudes -80 to 84,
 // all longitudes), State Plane 1927 California V (Lambert, Clarke 1866,
@@ -142,6 +144,30 @@ void Inverse(benchmark::State& state, const Zone& zone, const Constants& k,
   }
 }
 
+template <typename Zone, typename Constants>
+void ForwardFactors(benchmark::State& state, const Zone& zone, const Constants& k,
+                    GridPoint (*forward)(const Constants&, double, double, PointFactors*)) {
+  int i = 0;
+  PointFactors f{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(forward(k, zone.points.lat[i], zone.points.lon[i], &f));
+    benchmark::DoNotOptimize(f);
+    i = (i + 1) & (kPointCount - 1);
+  }
+}
+
+template <typename Zone, typename Constants>
+void InverseFactors(benchmark::State& state, const Zone& zone, const Constants& k,
+                    GeoPoint (*inverse)(const Constants&, double, double, PointFactors*)) {
+  int i = 0;
+  PointFactors f{};
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(inverse(k, zone.points.x[i], zone.points.y[i], &f));
+    benchmark::DoNotOptimize(f);
+    i = (i + 1) & (kPointCount - 1);
+  }
+}
+
 const TmZone& Tm() {
   static const TmZone zone;
   return zone;
@@ -172,6 +198,25 @@ void LccForwardExact(benchmark::State& s) { Forward(s, Lcc(), Lcc().exact, lcc_e
 void LccInverseLegacy(benchmark::State& s) { Inverse(s, Lcc(), Lcc().legacy, lcc::Inverse); }
 void LccInverseExact(benchmark::State& s) { Inverse(s, Lcc(), Lcc().exact, lcc_exact::Inverse); }
 
+void TmForwardFactors(benchmark::State& s) {
+  ForwardFactors(s, Tm(), Tm().exact, tmerc_exact::Forward);
+}
+void TmInverseFactors(benchmark::State& s) {
+  InverseFactors(s, Tm(), Tm().exact, tmerc_exact::Inverse);
+}
+void MercForwardFactors(benchmark::State& s) {
+  ForwardFactors(s, Merc(), Merc().exact, merc_exact::Forward);
+}
+void MercInverseFactors(benchmark::State& s) {
+  InverseFactors(s, Merc(), Merc().exact, merc_exact::Inverse);
+}
+void LccForwardFactors(benchmark::State& s) {
+  ForwardFactors(s, Lcc(), Lcc().exact, lcc_exact::Forward);
+}
+void LccInverseFactors(benchmark::State& s) {
+  InverseFactors(s, Lcc(), Lcc().exact, lcc_exact::Inverse);
+}
+
 BENCHMARK(TmForwardLegacy)->Name("tmerc/forward/legacy");
 BENCHMARK(TmForwardExact)->Name("tmerc/forward/exact");
 BENCHMARK(TmInverseLegacy)->Name("tmerc/inverse/legacy");
@@ -184,6 +229,12 @@ BENCHMARK(LccForwardLegacy)->Name("lcc/forward/legacy");
 BENCHMARK(LccForwardExact)->Name("lcc/forward/exact");
 BENCHMARK(LccInverseLegacy)->Name("lcc/inverse/legacy");
 BENCHMARK(LccInverseExact)->Name("lcc/inverse/exact");
+BENCHMARK(TmForwardFactors)->Name("tmerc/forward-factors/exact");
+BENCHMARK(TmInverseFactors)->Name("tmerc/inverse-factors/exact");
+BENCHMARK(MercForwardFactors)->Name("merc/forward-factors/exact");
+BENCHMARK(MercInverseFactors)->Name("merc/inverse-factors/exact");
+BENCHMARK(LccForwardFactors)->Name("lcc/forward-factors/exact");
+BENCHMARK(LccInverseFactors)->Name("lcc/inverse-factors/exact");
 
 }  // namespace
 

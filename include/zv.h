@@ -419,6 +419,32 @@ ZV_API size_t ZV_CALL zv_factors(const zv_zone *zone, size_t n, const double *la
                                  double *parallel_scale, int *status);
 
 /*
+ * zv_to_grid_factors / zv_to_geo_factors -- convert n points and give
+ * their factors in the same pass.
+ *
+ * x, y, lat, lon and status are exactly those of zv_to_grid / zv_to_geo
+ * (the same bits, statuses, units and axes; the same arrays may be given
+ * for input and output, as there).  convergence, meridional_scale and
+ * parallel_scale (n doubles each, any may be NULL) get the factors
+ * zv_factors gives at each point's geographic position: the point given
+ * (zv_to_grid_factors) or the point returned (zv_to_geo_factors).  A point
+ * not converted gets NaN factors; a converted point where zv_factors would
+ * give none (its status there not ZV_OK: a pole, a cone's apex) keeps its
+ * conversion status and gets NaN factors, so test the factors with isnan.
+ * The exact method works the factors out with the point; the legacy
+ * method by zv_factors' central differences.  Returns the number of points
+ * converted.
+ */
+ZV_API size_t ZV_CALL zv_to_grid_factors(const zv_zone *zone, size_t n, const double *lat,
+                                         const double *lon, double *x, double *y,
+                                         double *convergence, double *meridional_scale,
+                                         double *parallel_scale, int *status);
+ZV_API size_t ZV_CALL zv_to_geo_factors(const zv_zone *zone, size_t n, const double *x,
+                                        const double *y, double *lat, double *lon,
+                                        double *convergence, double *meridional_scale,
+                                        double *parallel_scale, int *status);
+
+/*
  * Transformers -- from one coordinate system to another: each side a zone
  * (grid coordinates) or a geographic system ("nad27", "nad83", "wgs84",
  * "epsg:4267", ...: latitude and longitude), with the datum step between

@@ -51,7 +51,8 @@ void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
       // The area is checked, and the factors taken, at the point given
       // (its values are overwritten by the conversion); the factors not at
       // the inverse of its grid values: at a pole that inverse has lost
-      // the meridian, and with it the convergence.
+      // the meridian, and with it the convergence.  With factors, one pass
+      // converts and gives them.
       if (batch->outside != nullptr) {
         zv_check_area(zone, n, a_in, b_in, ZV_AREA_MARGIN_DEG, batch->outside);
       }
@@ -59,10 +60,21 @@ void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
         std::copy(a_in, a_in + n, lat);
         std::copy(b_in, b_in + n, lon);
       }
-      zv_to_grid(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      if (FactorsInConversion()) {
+        zv_to_grid_factors(zone, n, a_in, b_in, a_in, b_in, batch->convergence, nullptr,
+                           batch->scale, batch->status);
+      } else {
+        zv_to_grid(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      }
       break;
     case Mode::kToGeo:
-      zv_to_geo(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      // With factors, one pass converts and gives them at the point returned.
+      if (FactorsInConversion()) {
+        zv_to_geo_factors(zone, n, a_in, b_in, a_in, b_in, batch->convergence, nullptr,
+                          batch->scale, batch->status);
+      } else {
+        zv_to_geo(zone, n, a_in, b_in, a_in, b_in, batch->status);
+      }
       if (batch->outside != nullptr) {
         zv_check_area(zone, n, a_in, b_in, ZV_AREA_MARGIN_DEG, batch->outside);
       }
@@ -102,11 +114,29 @@ void EngineConverter::Convert(Batch* batch) const {
   if (factor_zone != nullptr) AddFactors(batch, lat.data(), lon.data());
 }
 
+bool EngineConverter::FactorsInConversion() const {
+  return factor_zone != nullptr && factor_zone == zone &&
+         (mode == Mode::kToGrid || mode == Mode::kToGeo);
+}
+
 void EngineConverter::AddFactors(Batch* batch, const double* lat, const double* lon) const {
   const std::size_t n = batch->n;
   thread_local std::vector<int> status;
   status.resize(n);
-  zv_factors(factor_zone, n, lat, lon, batch->convergence, nullptr, batch->scale, status.data());
+  if (FactorsInConversion()) {
+    // The conversion gave them (zv_to_grid_factors, zv_to_geo_factors): a
+    // converted point without them is one zv_factors gives no factors (a
+    // sound point's ZV_NO_RESULT); the others' factors are NaN already.
+    for (std::size_t i = 0; i < n; ++i) {
+      status[i] = std::isnan(batch->convergence[i]) || std::isnan(batch->scale[i]) ? ZV_NO_RESULT
+                                                                                   : ZV_OK;
+    }
+  } else {
+    // A transformer's conversion: the factors at the geographic position
+    // it gave back.
+    zv_factors(factor_zone, n, lat, lon, batch->convergence, nullptr, batch->scale,
+               status.data());
+  }
   for (std::size_t i = 0; i < n; ++i) {
     // A point without factors (a Lambert cone's apex, a pole, a point
     // whose factors have no finite value) is not converted: its line

@@ -63,6 +63,10 @@ class EngineConverter : public Converter {
   // factors) get the factor zone's geographic position of each point, and
   // operation (null unless counted) the candidate each point took.
   void ConvertPoints(Batch* batch, double* lat, double* lon, int* operation) const;
+  // Whether the conversion itself gives the factors (a zone's to-grid or
+  // to-geo with factors: zv_to_grid_factors, zv_to_geo_factors), else
+  // AddFactors asks zv_factors for them.
+  bool FactorsInConversion() const;
   // The factors of the converted points at lat, lon (degrees on the factor
   // zone's datum); a point without them becomes a bad point.
   void AddFactors(Batch* batch, const double* lat, const double* lon) const;

@@ -246,6 +246,116 @@ int CheckCallValues(int32_t code, const zv_zone_options& o, const std::string& l
   return ZV_ERR_NONE;
 }
 
+// The ellipsoid of a zone's projection: semi-major axis (metres) and
+// first eccentricity squared.
+struct Ellipsoid {
+  double a;
+  double e2;
+};
+
+// Step of the central differences, degrees: small against the curvature
+// of every projection, large against the rounding of grid values in metres.
+constexpr double kFactorStepDeg = 1e-5;
+// Latitudes within this many degrees of a pole (cos phi below 2e-5) get no
+// factors from the differences.
+constexpr double kPoleBandDeg = 1e-3;
+using angles::kDegToRad;
+
+// The factors of a legacy kernel at (phi, lam), degrees: convergence and
+// the two scales by central differences of its own formulas.
+template <typename Constants>
+PointFactors DifferenceFactors(const Constants& k, const Ellipsoid& ellipsoid, double phi,
+                               double lam) {
+  using Ops = KernelOps<Constants>;
+  const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
+  const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
+  const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
+  const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
+  const GridPoint west = Ops::Forward(k, phi, lam - kFactorStepDeg);
+  const double xPhi = (north.x - south.x) / stepRad;  // metres per radian
+  const double yPhi = (north.y - south.y) / stepRad;
+  const double xLam = (east.x - west.x) / stepRad;
+  const double yLam = (east.y - west.y) / stepRad;
+  const double sinPhi = std::sin(phi * kDegToRad);
+  const double W = 1.0 - ellipsoid.e2 * sinPhi * sinPhi;
+  const double M = ellipsoid.a * (1.0 - ellipsoid.e2) / (W * std::sqrt(W));  // meridian radius
+  const double N = ellipsoid.a / std::sqrt(W);  // prime-vertical radius
+  return PointFactors{std::atan2(-xPhi, yPhi) / kDegToRad, std::hypot(xPhi, yPhi) / M,
+                      std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad))};
+}
+
+// The factors at (phi, lam), degrees, of a sound point whose longitude is
+// reduced near the central meridian: where the projection itself has a
+// value (a point outside the forward's domain is the forward's
+// ZV_NO_RESULT) and the factors are finite; else NaN.  The exact kernels
+// give them in the forward's own pass, the legacy ones by central
+// differences.
+constexpr PointFactors kNoFactors{kNaN, kNaN, kNaN};
+template <typename Constants>
+PointFactors FactorsAt(const Constants& k, const Ellipsoid& ellipsoid, double phi, double lam) {
+  using Ops = KernelOps<Constants>;
+  if (!ProjectsAt(k, phi, lam) || !HasFactorsAt(k, phi)) return kNoFactors;
+  PointFactors f = kNoFactors;
+  if constexpr (Ops::kExact) {
+    const GridPoint g = Ops::Forward(k, phi, lam, &f);
+    if (!std::isfinite(g.x) || !std::isfinite(g.y)) return kNoFactors;
+  } else {
+    const GridPoint g = Ops::Forward(k, phi, lam);
+    // Near a pole the longitude differences lose their digits and at it
+    // the parallel scale is 0/0: no factors from them.
+    if (!std::isfinite(g.x) || !std::isfinite(g.y) ||
+        std::fabs(phi) > kQuarterTurnDeg - kPoleBandDeg) {
+      return kNoFactors;
+    }
+    f = DifferenceFactors(k, ellipsoid, phi, lam);
+  }
+  if (!std::isfinite(f.gammaDeg) || !std::isfinite(f.h) || !std::isfinite(f.k)) return kNoFactors;
+  return f;
+}
+
+// The factors of a geographic point in the call's angle unit, as zv_factors
+// gives them: ZV_OK, else ZV_BAD_INPUT or ZV_NO_RESULT with NaN.
+template <typename Constants>
+int FactorsOfCallPoint(const Constants& k, const Ellipsoid& ellipsoid, bool arcSeconds,
+                       double centralMeridianDeg, double lat, double lon, PointFactors* f) {
+  double phi = lat;
+  double lam = lon;
+  if (arcSeconds) {
+    phi = phi * units::kArcSecondsToDegrees;
+    lam = lam * units::kArcSecondsToDegrees;
+  }
+  if (!IsSoundGeographic(phi, lam)) {
+    *f = kNoFactors;
+    return ZV_BAD_INPUT;
+  }
+  *f = FactorsAt(k, ellipsoid, phi, angles::ReduceLongitude(lam, centralMeridianDeg));
+  return std::isfinite(f->gammaDeg) ? ZV_OK : ZV_NO_RESULT;
+}
+
+// Point i's factors into the arrays of `out` that are given.
+void SetFactors(const FactorOutputs& out, size_t i, const PointFactors& f) {
+  if (out.convergence != nullptr) out.convergence[i] = f.gammaDeg;
+  if (out.meridional != nullptr) out.meridional[i] = f.h;
+  if (out.parallel != nullptr) out.parallel[i] = f.k;
+}
+
+template <typename Constants>
+size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
+               double* convergence, double* meridional, double* parallel, int* status) {
+  const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
+  const FactorOutputs out{convergence, meridional, parallel};
+  size_t done = 0;
+  for (size_t i = 0; i < n; ++i) {
+    PointFactors f;
+    const int code =
+        FactorsOfCallPoint(k, ellipsoid, z.arcSeconds, z.centralMeridianDeg, lat[i], lon[i], &f);
+    SetFactors(out, i, f);
+    if (status != nullptr) status[i] = code;
+    if (code == ZV_OK) ++done;
+  }
+  return done;
+}
+
 inline void Fail(double* a, double* b, int* status, size_t i, int code) {
   a[i] = kNaN;
   b[i] = kNaN;
@@ -257,8 +367,9 @@ inline void Fail(double* a, double* b, int* status, size_t i, int code) {
 // (Take: degrees, or metres without the axes' signs), where a point that
 // fails there stands in for it (Pad: the zone's origin), which kernel runs
 // (Run), and how a result is checked and brought to the call's units
-// (Give).  The domain (ProjectsAt, InverseHolds) is the method's
-// (projections/domain.h).
+// (Give), and the factors of a converted point (FactorsOf: at its
+// geographic point, as zv_factors gives them).  The domain (ProjectsAt,
+// InverseHolds) is the method's (projections/domain.h).
 constexpr int kPointPending = -1;  // a point checked and given to the kernel
 
 // Geographic (degrees or arc-seconds) to grid (the zone's unit).
@@ -300,6 +411,10 @@ struct ToGridDirection {
     *p = g.x;
     *q = g.y;
   }
+  // At the point given (phi, lam: Take's degrees, the longitude reduced).
+  PointFactors FactorsOf(const Ellipsoid& e, double phi, double lam, double, double) const {
+    return FactorsAt(k, e, phi, lam);
+  }
   bool Give(double, double, double* x, double* y) const {
     GridPoint g{*x, *y};
     if (metresPerUnit != 1.0) {
@@ -321,10 +436,10 @@ struct ToGeoDirection {
   using Ops = KernelOps<Constants>;
   ToGeoDirection(const zv_zone& z, const Constants& c)
       : k(c), arcSeconds(z.arcSeconds), westing(z.westing), southing(z.southing),
-        metresPerUnit(z.metresPerGridUnit) {}
+        centralMeridianDeg(z.centralMeridianDeg), metresPerUnit(z.metresPerGridUnit) {}
   const Constants& k;
   const bool arcSeconds, westing, southing;
-  const double metresPerUnit;
+  const double centralMeridianDeg, metresPerUnit;
 
   int Take(double x, double y, double* xm, double* ym) const {
     double a = westing ? -x : x;
@@ -357,6 +472,12 @@ struct ToGeoDirection {
     *p = g.lat;
     *q = g.lon;
   }
+  // At the point returned (lat, lon: Give's, in the call's unit).
+  PointFactors FactorsOf(const Ellipsoid& e, double, double, double lat, double lon) const {
+    PointFactors f;
+    FactorsOfCallPoint(k, e, arcSeconds, centralMeridianDeg, lat, lon, &f);
+    return f;
+  }
   bool Give(double xm, double, double* lat, double* lon) const {
     GeoPoint p{*lat, *lon};
     // A latitude beyond the poles is no result either.
@@ -384,12 +505,16 @@ constexpr size_t kBatchBlock = 256;
 // origin and its result dropped); the exact kernels convert the block a
 // vector at a time (projections/batch_kernels.h), the legacy ones point by
 // point, the failed points left out; then each result is checked, brought
-// to the call's units and given its status.  A point's result is the same
-// in any batch, a batch of one included.
-template <template <typename> class Direction, typename Constants>
+// to the call's units and given its status, and with `factors` its factors
+// (NaN for a point not converted).  A point's result is the same in any
+// batch, a batch of one included, and with factors or without (kFactors:
+// `factors` is given; the loop without them is compiled apart and holds
+// nothing of theirs).
+template <template <typename> class Direction, bool kFactors, typename Constants>
 size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, const double* b,
-               double* outA, double* outB, int* status) {
+               double* outA, double* outB, int* status, const FactorOutputs* factors) {
   const Direction<Constants> direction(z, k);
+  [[maybe_unused]] const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
   size_t converted = 0;
   double inA[kBatchBlock], inB[kBatchBlock], resA[kBatchBlock], resB[kBatchBlock];
   int code[kBatchBlock];
@@ -410,11 +535,16 @@ size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, 
       const size_t i = start + j;
       if (code[j] != kPointPending) {
         Fail(outA, outB, status, i, code[j]);
+        if constexpr (kFactors) SetFactors(*factors, i, kNoFactors);
         continue;
       }
       if (!direction.Give(inA[j], inB[j], &resA[j], &resB[j])) {
         Fail(outA, outB, status, i, ZV_NO_RESULT);
+        if constexpr (kFactors) SetFactors(*factors, i, kNoFactors);
         continue;
+      }
+      if constexpr (kFactors) {
+        SetFactors(*factors, i, direction.FactorsOf(ellipsoid, inA[j], inB[j], resA[j], resB[j]));
       }
       outA[i] = resA[j];
       outB[i] = resB[j];
@@ -425,12 +555,6 @@ size_t Convert(const zv_zone& z, const Constants& k, size_t n, const double* a, 
   return converted;
 }
 
-// The ellipsoid of a zone's projection: semi-major axis (metres) and
-// first eccentricity squared.
-struct Ellipsoid {
-  double a;
-  double e2;
-};
 Ellipsoid EllipsoidOf(const tmerc::Constants& k) { return {k.a, k.e2}; }
 Ellipsoid EllipsoidOf(const lcc::Constants& k) { return {k.a, k.e * k.e}; }
 Ellipsoid EllipsoidOf(const merc::Constants& k) { return {k.a, k.e * k.e}; }
@@ -449,85 +573,6 @@ std::string_view CatalogueDefinitionOf(const zv_context& context, const Resolved
     if (row.hasCode && row.code == name.code) return row.definition;
   }
   return {};
-}
-
-// Step of the central differences, degrees: small against the curvature
-// of every projection, large against the rounding of grid values in metres.
-constexpr double kFactorStepDeg = 1e-5;
-// Latitudes within this many degrees of a pole (cos phi below 2e-5) get no
-// factors from the differences.
-constexpr double kPoleBandDeg = 1e-3;
-using angles::kDegToRad;
-
-// The factors of a legacy kernel at (phi, lam), degrees: convergence and
-// the two scales by central differences of its own formulas.
-template <typename Constants>
-PointFactors DifferenceFactors(const Constants& k, const Ellipsoid& ellipsoid, double phi,
-                               double lam) {
-  using Ops = KernelOps<Constants>;
-  const double stepRad = 2.0 * kFactorStepDeg * kDegToRad;
-  const GridPoint north = Ops::Forward(k, phi + kFactorStepDeg, lam);
-  const GridPoint south = Ops::Forward(k, phi - kFactorStepDeg, lam);
-  const GridPoint east = Ops::Forward(k, phi, lam + kFactorStepDeg);
-  const GridPoint west = Ops::Forward(k, phi, lam - kFactorStepDeg);
-  const double xPhi = (north.x - south.x) / stepRad;  // metres per radian
-  const double yPhi = (north.y - south.y) / stepRad;
-  const double xLam = (east.x - west.x) / stepRad;
-  const double yLam = (east.y - west.y) / stepRad;
-  const double sinPhi = std::sin(phi * kDegToRad);
-  const double W = 1.0 - ellipsoid.e2 * sinPhi * sinPhi;
-  const double M = ellipsoid.a * (1.0 - ellipsoid.e2) / (W * std::sqrt(W));  // meridian radius
-  const double N = ellipsoid.a / std::sqrt(W);  // prime-vertical radius
-  return PointFactors{std::atan2(-xPhi, yPhi) / kDegToRad, std::hypot(xPhi, yPhi) / M,
-                      std::hypot(xLam, yLam) / (N * std::cos(phi * kDegToRad))};
-}
-
-template <typename Constants>
-size_t Factors(const zv_zone& z, const Constants& k, size_t n, const double* lat, const double* lon,
-               double* convergence, double* meridional, double* parallel, int* status) {
-  using Ops = KernelOps<Constants>;
-  const Ellipsoid ellipsoid{z.semiMajorAxis, z.eccentricitySquared};
-  size_t done = 0;
-  for (size_t i = 0; i < n; ++i) {
-    double phi = lat[i];
-    double lam = lon[i];
-    if (z.arcSeconds) {
-      phi = phi * units::kArcSecondsToDegrees;
-      lam = lam * units::kArcSecondsToDegrees;
-    }
-    int code = ZV_OK;
-    PointFactors f{kNaN, kNaN, kNaN};
-    if (!IsSoundGeographic(phi, lam)) {
-      code = ZV_BAD_INPUT;
-    } else {
-      lam = angles::ReduceLongitude(lam, z.centralMeridianDeg);
-      // Factors only where the projection itself has a value: a point
-      // outside the forward's domain is the forward's ZV_NO_RESULT.
-      const GridPoint g = ProjectsAt(k, phi, lam) ? Ops::Forward(k, phi, lam) : GridPoint{kNaN, kNaN};
-      if (!std::isfinite(g.x) || !std::isfinite(g.y) || !HasFactorsAt(k, phi)) {
-        f = PointFactors{kNaN, kNaN, kNaN};
-      } else if constexpr (Ops::kExact) {
-        // The exact kernels give their factors in closed form.
-        f = Ops::Factors(k, phi, lam);
-      } else if (std::fabs(phi) > kQuarterTurnDeg - kPoleBandDeg) {
-        // Near a pole the longitude differences lose their digits and at it
-        // the parallel scale is 0/0: no factors from them.
-        f = PointFactors{kNaN, kNaN, kNaN};
-      } else {
-        f = DifferenceFactors(k, ellipsoid, phi, lam);
-      }
-      if (!std::isfinite(f.gammaDeg) || !std::isfinite(f.h) || !std::isfinite(f.k)) {
-        code = ZV_NO_RESULT;
-        f = PointFactors{kNaN, kNaN, kNaN};
-      }
-    }
-    if (convergence != nullptr) convergence[i] = f.gammaDeg;
-    if (meridional != nullptr) meridional[i] = f.h;
-    if (parallel != nullptr) parallel[i] = f.k;
-    if (status != nullptr) status[i] = code;
-    if (code == ZV_OK) ++done;
-  }
-  return done;
 }
 
 // Calls f(constants) with the prepared constants of the zone's family and
@@ -921,6 +966,24 @@ ZV_API size_t ZV_CALL zv_factors(const zv_zone* zone, size_t n, const double* la
   });
 }
 
+ZV_API size_t ZV_CALL zv_to_grid_factors(const zv_zone* zone, size_t n, const double* lat,
+                                         const double* lon, double* x, double* y,
+                                         double* convergence, double* meridional_scale,
+                                         double* parallel_scale, int* status) {
+  if (zone == nullptr) return 0;
+  const FactorOutputs factors{convergence, meridional_scale, parallel_scale};
+  return ZoneToGrid(*zone, n, lat, lon, x, y, status, &factors);
+}
+
+ZV_API size_t ZV_CALL zv_to_geo_factors(const zv_zone* zone, size_t n, const double* x,
+                                        const double* y, double* lat, double* lon,
+                                        double* convergence, double* meridional_scale,
+                                        double* parallel_scale, int* status) {
+  if (zone == nullptr) return 0;
+  const FactorOutputs factors{convergence, meridional_scale, parallel_scale};
+  return ZoneToGeo(*zone, n, x, y, lat, lon, status, &factors);
+}
+
 ZV_API int ZV_CALL zv_zone_area(const zv_zone* zone, double* south, double* west, double* north,
                                 double* east) {
   if (zone == nullptr || !zone->area.known) return ZV_NO_AREA;
@@ -1039,18 +1102,22 @@ zv_zone_options DefaultZoneOptions() {
 }
 
 size_t ZoneToGrid(const zv_zone& zone, size_t n, const double* lat, const double* lon, double* x,
-                  double* y, int* status) {
+                  double* y, int* status, const FactorOutputs* factors) {
   if (n == 0 || lat == nullptr || lon == nullptr || x == nullptr || y == nullptr) return 0;
   return WithConstants(zone, [&](const auto& k) {
-    return Convert<ToGridDirection>(zone, k, n, lat, lon, x, y, status);
+    return factors != nullptr
+               ? Convert<ToGridDirection, true>(zone, k, n, lat, lon, x, y, status, factors)
+               : Convert<ToGridDirection, false>(zone, k, n, lat, lon, x, y, status, nullptr);
   });
 }
 
 size_t ZoneToGeo(const zv_zone& zone, size_t n, const double* x, const double* y, double* lat,
-                 double* lon, int* status) {
+                 double* lon, int* status, const FactorOutputs* factors) {
   if (n == 0 || x == nullptr || y == nullptr || lat == nullptr || lon == nullptr) return 0;
   return WithConstants(zone, [&](const auto& k) {
-    return Convert<ToGeoDirection>(zone, k, n, x, y, lat, lon, status);
+    return factors != nullptr
+               ? Convert<ToGeoDirection, true>(zone, k, n, x, y, lat, lon, status, factors)
+               : Convert<ToGeoDirection, false>(zone, k, n, x, y, lat, lon, status, nullptr);
   });
 }
 

@@ -20,11 +20,22 @@ zv_zone_options DefaultZoneOptions();
 std::unique_ptr<zv_zone> OpenZone(const zv_context& context, std::string_view name,
                                   const zv_zone_options* options, int* code, std::string* why);
 
-// n points of `zone` (see zv_to_grid, zv_to_geo, zv_factors, zv_check_area).
+// Where a conversion writes the factors of its points (zv_to_grid_factors,
+// zv_to_geo_factors): convergence (degrees), meridional and parallel scale;
+// each array may be null.
+struct FactorOutputs {
+  double* convergence;
+  double* meridional;
+  double* parallel;
+};
+
+// n points of `zone` (see zv_to_grid, zv_to_geo, zv_check_area); with
+// `factors`, also their factors as zv_factors gives them, in the same pass
+// (see zv_to_grid_factors, zv_to_geo_factors).
 size_t ZoneToGrid(const zv_zone& zone, size_t n, const double* lat, const double* lon, double* x,
-                  double* y, int* status);
+                  double* y, int* status, const FactorOutputs* factors = nullptr);
 size_t ZoneToGeo(const zv_zone& zone, size_t n, const double* x, const double* y, double* lat,
-                 double* lon, int* status);
+                 double* lon, int* status, const FactorOutputs* factors = nullptr);
 size_t ZoneCheckArea(const zv_zone& zone, size_t n, const double* lat, const double* lon,
                      double marginDeg, int* outside);
 

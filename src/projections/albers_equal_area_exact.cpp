@@ -133,13 +133,33 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+namespace {
+
+// Convergence (theta, radians, n times the longitude difference) and the
+// scales at a point (eq. 14-15): k = rho n / (a m) along the parallel
+// (rho n >= 0), h = 1 / k along the meridian.
+PointFactors ConeFactors(double thetaRad, double rhoNOverA, double sinPhi, double cosPhi,
+                         const Constants& k) {
+  const double kParallel = rhoNOverA / std::sqrt(M2(k, sinPhi, cosPhi));
+  return PointFactors{thetaRad * kRadToDeg, 1.0 / kParallel, kParallel};
+}
+
+// The forward, and with kFactors the factors from its theta and rho.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
   const double theta = k.n * (ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);  // eq. 14-4
   const double rho = Rho(k, latDeg);
+  if constexpr (kFactors) {
+    const double phi = latDeg * kDegToRad;
+    *factors = ConeFactors(theta, rho * k.n / k.a, std::sin(phi), std::cos(phi), k);
+  }
   return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the point it returns from
+// its |rho|.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const double dx = s * (x - k.x0);
@@ -147,17 +167,45 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const double rhoOverA = std::hypot(dx, dy) / k.a;  // |rho| / a
   const double theta = std::atan2(dx, dy);
   const double q = (k.C - rhoOverA * rhoOverA * k.n * k.n) / k.n;  // eq. 14-19
-  if (!(std::fabs(q) <= k.qPole * (1.0 + kPoleTolerance))) return GeoPoint{kNaN, kNaN};
-  return GeoPoint{LatitudeOfQ(k, q) * kRadToDeg,
-                  ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
+  if (!(std::fabs(q) <= k.qPole * (1.0 + kPoleTolerance))) {
+    if constexpr (kFactors) *factors = PointFactors{kNaN, kNaN, kNaN};
+    return GeoPoint{kNaN, kNaN};
+  }
+  const double phi = LatitudeOfQ(k, q);
+  const GeoPoint result{phi * kRadToDeg,
+                        ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
+  if constexpr (kFactors) {
+    // the convergence of the longitude returned, reduced as the forward's
+    const double gamma = k.n * (ReduceDegrees(result.lon - k.lon0Deg) * kDegToRad);
+    *factors = ConeFactors(gamma, rhoOverA * std::fabs(k.n), std::sin(phi), std::cos(phi), k);
+  }
+  return result;
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const double theta = k.n * (ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
-  const double phi = latDeg * kDegToRad;
-  const double m = std::sqrt(M2(k, std::sin(phi), std::cos(phi)));
-  const double kParallel = Rho(k, latDeg) * k.n / (k.a * m);  // eq. 14-15
-  return PointFactors{theta * kRadToDeg, 1.0 / kParallel, kParallel};
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

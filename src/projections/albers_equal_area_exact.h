@@ -85,14 +85,23 @@ bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std
 
 // Geographic (degrees) to grid (metres, easting then northing).
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the point (see Factors), from the values of the same
+// pass; the grid point has the bits of the call without factors.
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors);
 
 // Grid (metres) to geographic (degrees); the longitude in [-180, 180].
 GeoPoint Inverse(const Constants& k, double x, double y);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the geographic point it returns, from the values of
+// the same pass; the point has the bits of the call without factors.
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors);
 
 inline double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 
 // Meridian convergence (degrees, n times the longitude difference), scale
 // along the meridian (h) and along the parallel (k); h k = 1.
+// Forward's factors alone (Forward with factors).
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
 
 }  // namespace zonvert::aea_exact

@@ -90,48 +90,13 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const double phi = latDeg * kDegToRad;
-  const double dlam = LongitudeDifference(k, lonDeg);
-  const double M = meridian_exact::Distance(k.meridian, phi);
-  const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
-  if (k.sinusoidal) return GridPoint{k.x0 + am * dlam, k.y0 + M};
-  const double rho = k.Q + (k.M1 - M);  // eq. 19-7
-  const double E = am * dlam / rho;     // eq. 19-8
-  const double halfSin = std::sin(0.5 * E);
-  const double x = rho * std::sin(E);                             // eq. 19-9
-  const double y = (M - k.M1) + 2.0 * rho * (halfSin * halfSin);  // eq. 19-10
-  return GridPoint{k.x0 + x, k.y0 + y};
-}
+namespace {
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
-  const double X = x - k.x0;
-  const double Y = y - k.y0;
-  double phi;
-  double dlam;
-  if (k.sinusoidal) {
-    phi = meridian_exact::Latitude(k.meridian, Y);
-    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
-    dlam = am == 0.0 ? 0.0 : X / am;
-  } else {
-    const double h = k.Q - Y;
-    const double rho = k.sign * std::hypot(X, h);  // eq. 19-11
-    const double QMinusRho = (Y * (2.0 * k.Q - Y) - X * X) / (k.Q + rho);
-    phi = meridian_exact::Latitude(k.meridian, k.M1 + QMinusRho);  // eq. 19-12
-    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
-    const double E = std::atan2(k.sign * X, k.sign * h);
-    dlam = am == 0.0 ? 0.0 : rho * E / am;  // eq. 19-15
-  }
-  const double lonDeg = angles::ReduceDegrees(k.lon0Deg + dlam * kRadToDeg);
-  return GeoPoint{phi * kRadToDeg, lonDeg};
-}
-
-double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+// Convergence and the scales at latitude phi, longitude difference dlam
+// (radians), M the meridian distance of phi, from the partial derivatives
+// of eqs. 19-7 to 19-10 (of x = a m dlam, y = M on the sinusoidal).
+PointFactors FactorsAt(const Constants& k, double phi, double dlam, double M) {
   const meridian_exact::Series& s = k.meridian;
-  const double phi = latDeg * kDegToRad;
-  const double dlam = LongitudeDifference(k, lonDeg);
   const double sinPhi = std::sin(phi);
   const double W = 1.0 - s.e2 * (sinPhi * sinPhi);
   const double Rm = meridian_exact::MeridianRadius(s, phi);  // dM/dphi
@@ -144,7 +109,7 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
     xLam = s.a * m;
     yLam = 0.0;
   } else {
-    const double rho = k.Q + (k.M1 - meridian_exact::Distance(s, phi));
+    const double rho = k.Q + (k.M1 - M);
     const double E = s.a * m * dlam / rho;
     const double rhoPhi = -Rm;
     const double EPhi = s.a * dlam * (mPhi * rho - m * rhoPhi) / (rho * rho);
@@ -160,6 +125,80 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   f.gammaDeg = std::atan2(-xPhi, yPhi) * kRadToDeg;
   f.h = std::hypot(xPhi, yPhi) / Rm;
   f.k = std::hypot(xLam, yLam) / (s.a * m);
+  return f;
+}
+
+// The forward, and with kFactors the factors from its meridian distance.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  const double phi = latDeg * kDegToRad;
+  const double dlam = LongitudeDifference(k, lonDeg);
+  const double M = meridian_exact::Distance(k.meridian, phi);
+  if constexpr (kFactors) *factors = FactorsAt(k, phi, dlam, M);
+  const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+  if (k.sinusoidal) return GridPoint{k.x0 + am * dlam, k.y0 + M};
+  const double rho = k.Q + (k.M1 - M);  // eq. 19-7
+  const double E = am * dlam / rho;     // eq. 19-8
+  const double halfSin = std::sin(0.5 * E);
+  const double x = rho * std::sin(E);                             // eq. 19-9
+  const double y = (M - k.M1) + 2.0 * rho * (halfSin * halfSin);  // eq. 19-10
+  return GridPoint{k.x0 + x, k.y0 + y};
+}
+
+// The inverse, and with kFactors the factors at the point it returns from
+// the meridian distance its latitude was found from.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
+  const double X = x - k.x0;
+  const double Y = y - k.y0;
+  double phi;
+  double dlam;
+  double M;
+  if (k.sinusoidal) {
+    M = Y;
+    phi = meridian_exact::Latitude(k.meridian, Y);
+    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+    dlam = am == 0.0 ? 0.0 : X / am;
+  } else {
+    const double h = k.Q - Y;
+    const double rho = k.sign * std::hypot(X, h);  // eq. 19-11
+    const double QMinusRho = (Y * (2.0 * k.Q - Y) - X * X) / (k.Q + rho);
+    M = k.M1 + QMinusRho;
+    phi = meridian_exact::Latitude(k.meridian, M);  // eq. 19-12
+    const double am = k.meridian.a * ParallelFactor(k.meridian, phi);
+    const double E = std::atan2(k.sign * X, k.sign * h);
+    dlam = am == 0.0 ? 0.0 : rho * E / am;  // eq. 19-15
+  }
+  const double lonDeg = angles::ReduceDegrees(k.lon0Deg + dlam * kRadToDeg);
+  if constexpr (kFactors) *factors = FactorsAt(k, phi, LongitudeDifference(k, lonDeg), M);
+  return GeoPoint{phi * kRadToDeg, lonDeg};
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
+}
+
+double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
+
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
   return f;
 }
 

@@ -62,6 +62,7 @@ constexpr int kNewtonMaxSteps = 8;
 struct Evaluation {
   double x, y;
   double xPhi, xLam, yPhi, yLam;
+  double N, Rm, cosPhi;  // with the partials: the radii of curvature (metres), cos phi
 };
 
 template <bool kPartials>
@@ -114,6 +115,9 @@ Evaluation Evaluate(const Constants& k, double phi, double dlam) {
     e.yLam = N * t * QA * cosPhi;
     e.xPhi = NPhi * P + N * (PA * APhi + PT * TPhi + PC * CPhi);
     e.yPhi = Rm + NPhi * t * Q + N * (1.0 + T) * Q + N * t * (QA * APhi + QT * TPhi + QC * CPhi);
+    e.N = N;
+    e.Rm = Rm;
+    e.cosPhi = cosPhi;
   }
   return e;
 }
@@ -143,12 +147,31 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const Evaluation e = Evaluate<false>(k, latDeg * kDegToRad, LongitudeDifference(k, lonDeg));
+namespace {
+
+// Convergence and the scales from the partial derivatives of an
+// evaluation: the azimuth of grid north, atan2(-x_phi, y_phi); the
+// meridian's scale |d(x, y)/d phi| / M and the parallel's
+// |d(x, y)/d lam| / (N cos phi).
+PointFactors FactorsOf(const Evaluation& e) {
+  return PointFactors{std::atan2(-e.xPhi, e.yPhi) * kRadToDeg, std::hypot(e.xPhi, e.yPhi) / e.Rm,
+                      std::hypot(e.xLam, e.yLam) / (e.N * e.cosPhi)};
+}
+
+// The forward, and with kFactors the factors from the partials of the
+// same evaluation (its x and y are those without them).
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  const Evaluation e = Evaluate<kFactors>(k, latDeg * kDegToRad, LongitudeDifference(k, lonDeg));
+  if constexpr (kFactors) *factors = FactorsOf(e);
   return GridPoint{e.x, e.y};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the point it returns: the
+// partials of the forward series evaluated there (the Newton steps' last
+// ones are those of the point before the last step).
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   const meridian_exact::Series& s = k.meridian;
   // Published inverse: footpoint from M1 = M0 + (y - y0), eqs. 13-7 to 13-12.
   const double phi1 = meridian_exact::Latitude(s, k.M0 + (y - k.y0));
@@ -181,20 +204,35 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     if (std::fabs(dPhi) <= kNewtonStepRad && std::fabs(dLam) <= kNewtonStepRad) break;
   }
   const double lonDeg = angles::ReduceDegrees(k.lon0Deg + dlam * kRadToDeg);
+  if constexpr (kFactors) *factors = FactorsOf(Evaluate<true>(k, phi, dlam));
   return GeoPoint{phi * kRadToDeg, lonDeg};
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const double phi = latDeg * kDegToRad;
-  const Evaluation e = Evaluate<true>(k, phi, LongitudeDifference(k, lonDeg));
-  const double Rm = meridian_exact::MeridianRadius(k.meridian, phi);
-  const double N = meridian_exact::PrimeVerticalRadius(k.meridian, phi);
   PointFactors f{};
-  f.gammaDeg = std::atan2(-e.xPhi, e.yPhi) * kRadToDeg;
-  f.h = std::hypot(e.xPhi, e.yPhi) / Rm;
-  f.k = std::hypot(e.xLam, e.yLam) / (N * std::cos(phi));
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
   return f;
 }
 

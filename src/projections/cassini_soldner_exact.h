@@ -53,10 +53,19 @@ bool DefineFromEpsg(const DefinitionText& text, const EpsgCommon& common, Defini
 inline constexpr std::string_view kDefinitionTokens[] = {"cass"};
 bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the point (see Factors), from the values of the same
+// pass; the grid point has the bits of the call without factors.
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors);
 GeoPoint Inverse(const Constants& k, double x, double y);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the geographic point it returns, from the values of
+// the same pass; the point has the bits of the call without factors.
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors);
 double CentralMeridianDeg(const Constants& k);
 // Convergence (degrees) and the scales along the meridian and the
 // parallel of the forward series, from its analytic partial derivatives.
+// Forward's factors alone (Forward with factors).
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
 
 }  // namespace zonvert::cass_exact

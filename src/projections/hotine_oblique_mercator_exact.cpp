@@ -157,17 +157,49 @@ Constants Prepare(const Definition& def) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+namespace {
+
+// Convergence and scale at a point of latitude phi (radians) whose
+// aposphere point is s, cos bp its oblique latitude's cosine.  Scale: the
+// aposphere's B (A / B) cos b / (N cos phi) = kC at the centre's latitude to
+// first order, times the oblique Mercator's 1 / cos bp (Snyder eq. 7-3).
+// Convergence: the azimuth theta of the great circle from the point to the
+// oblique pole p (Snyder eq. 5-4b; the aposphere keeps azimuths) is that of
+// the oblique north, -v; grid north is 90 - gammaC degrees clockwise from
+// it.
+PointFactors FactorsOf(const Constants& k, double phi, const AposPoint& s, double cosBp) {
+  const double sinPhi = std::sin(phi);
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double scale = k.kR * k.B * s.cosB / (N * std::cos(phi) * cosBp);
+  const double pCosDl = k.p.x * s.cosL + k.p.y * s.sinL;  // cos bP cos(lP - l)
+  const double theta =
+      std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
+  const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kQuarterTurnDeg - k.gammaCDeg));
+  return PointFactors{gammaDeg, scale, scale};
+}
+
+// The forward, and with kFactors the factors from its aposphere point.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
   const AposPoint s = ToAposphere(k, latDeg, lonDeg);
   const double sinBp = Dot(s.P, k.p);
-  if (!(std::fabs(sinBp) < 1.0)) return GridPoint{kNaN, kNaN};  // a pole of the oblique graticule
-  const double u = k.kR * std::atan2(Dot(s.P, k.d), Dot(s.P, k.c)) + k.uOffset;
+  if (!(std::fabs(sinBp) < 1.0)) {  // a pole of the oblique graticule
+    if constexpr (kFactors) *factors = PointFactors{kNaN, kNaN, kNaN};
+    return GridPoint{kNaN, kNaN};
+  }
+  const double pc = Dot(s.P, k.c);
+  const double pd = Dot(s.P, k.d);
+  if constexpr (kFactors) *factors = FactorsOf(k, latDeg * kDegToRad, s, std::hypot(pc, pd));
+  const double u = k.kR * std::atan2(pd, pc) + k.uOffset;
   const double v = -k.kR * std::atanh(sinBp);
   return GridPoint{k.x0 + (v * k.cosGammaC + u * k.sinGammaC),
                    k.y0 + (u * k.cosGammaC - v * k.sinGammaC)};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the point it returns from
+// its oblique and aposphere points.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   const double dx = x - k.x0;
   const double dy = y - k.y0;
   const double v = dx * k.cosGammaC - dy * k.sinGammaC;
@@ -187,28 +219,40 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   const double psi = (w - k.K) / k.B;
   const double taup = std::sinh(psi);
   const double lam = cosB == 0.0 ? 0.0 : std::atan2(P.y, P.x) / k.B * kRadToDeg;  // 0 at a pole
-  return GeoPoint{conformal::LatitudeOfTaup(taup, k.conformal) * kRadToDeg,
-                  ReduceDegrees(k.lonCDeg + lam)};
+  const double phi = conformal::LatitudeOfTaup(taup, k.conformal);
+  if constexpr (kFactors) {
+    const double sinB = P.z / std::hypot(cosB, P.z);
+    const double cosBUnit = cosB / std::hypot(cosB, P.z);
+    const AposPoint s{sinB, cosBUnit, P.y / cosB, P.x / cosB, P};
+    *factors = FactorsOf(k, phi, s, cosBp);
+  }
+  return GeoPoint{phi * kRadToDeg, ReduceDegrees(k.lonCDeg + lam)};
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const AposPoint s = ToAposphere(k, latDeg, lonDeg);
-  const double cosBp = std::hypot(Dot(s.P, k.c), Dot(s.P, k.d));
-  // Scale: the aposphere's B (A / B) cos b / (N cos phi) = kC at the centre's
-  // latitude to first order, times the oblique Mercator's 1 / cos bp (Snyder
-  // eq. 7-3).
-  const double phi = latDeg * kDegToRad;
-  const double sinPhi = std::sin(phi);
-  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
-  const double scale = k.kR * k.B * s.cosB / (N * std::cos(phi) * cosBp);
-  // Convergence: the azimuth theta of the great circle from the point to
-  // the oblique pole p (Snyder eq. 5-4b; the aposphere keeps azimuths) is
-  // that of the oblique north, -v; grid north is 90 - gammaC degrees
-  // clockwise from it.
-  const double pCosDl = k.p.x * s.cosL + k.p.y * s.sinL;  // cos bP cos(lP - l)
-  const double theta = std::atan2(k.p.y * s.cosL - k.p.x * s.sinL, s.cosB * k.p.z - s.sinB * pCosDl);
-  const double gammaDeg = ReduceDegrees(theta * kRadToDeg + (kQuarterTurnDeg - k.gammaCDeg));
-  return PointFactors{gammaDeg, scale, scale};
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

@@ -66,9 +66,12 @@ inline Kernel PrepareKernel(Family family, const ZoneParams& record) {
 
 // A family's functions as one type, for code that is written once for all
 // families: KernelOps<C>::Forward(k, lat, lon) and so on.  kExact tells the
-// exact kernels, which also give their factors in closed form
-// (KernelOps<C>::Factors) and convert arrays of points a vector at a time
-// (KernelOps<C>::ForwardN / InverseN, projections/batch_kernels.h).  The
+// exact kernels, which also give their convergence and scales in the same
+// pass as a point (KernelOps<C>::Forward(k, lat, lon, &factors),
+// KernelOps<C>::Inverse(k, x, y, &factors): the factors at the geographic
+// point; a null pointer computes none) and convert arrays of points a
+// vector at a time (KernelOps<C>::ForwardN / InverseN,
+// projections/batch_kernels.h).  The
 // domain (ProjectsAt, InverseHolds, HasFactorsAt) is the unit's where it
 // names one, else the default of projections/domain.h.
 template <typename C> struct KernelOps;
@@ -89,8 +92,12 @@ template <typename C> struct KernelOps;
   template <> struct KernelOps<NS::Constants> {                                                 \
     static constexpr bool kExact = true;                                                        \
     ZONVERT_KERNEL_OPS_COMMON(NS)                                                               \
-    static PointFactors Factors(const NS::Constants& k, double lat, double lon) {               \
-      return NS::Factors(k, lat, lon);                                                          \
+    static GridPoint Forward(const NS::Constants& k, double lat, double lon,                   \
+                             PointFactors* factors) {                                           \
+      return NS::Forward(k, lat, lon, factors);                                                 \
+    }                                                                                           \
+    static GeoPoint Inverse(const NS::Constants& k, double x, double y, PointFactors* factors) { \
+      return NS::Inverse(k, x, y, factors);                                                     \
     }                                                                                           \
     static void ForwardN(const NS::Constants& k, size_t n, const double* lat,                   \
                          const double* lon, double* x, double* y) {                             \

@@ -118,7 +118,22 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Convergence and scale at a point of the cone (eq. 15-4): gamma = n
+// times the longitude difference, k = rho n / (a m), m = cos phi /
+// sqrt(1 - e^2 sin^2 phi) (eq. 14-15); rho with the sign of n.
+PointFactors ConeFactors(const Constants& k, double gammaRad, double rho, double cosPhi) {
+  const double m = cosPhi / std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi));
+  const double scale = std::fabs(rho * k.n / (k.a * m));
+  return PointFactors{gammaRad * kRadToDeg, scale, scale};
+}
+
+// The forward, and with kFactors the factors from its theta and rho.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
   // eq. 14-4
   const double theta = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
   const bool pole = std::fabs(latDeg) == kPoleDeg;
@@ -129,6 +144,7 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
         pole ? (latDeg * k.n > 0.0 ? 0.0 : kInfinity)
              : ConeRadiusRatio(k.n, IsometricOfLatitude(latDeg * kDegToRad, k.conformal));
     const double rho = k.aF * ratio;
+    if constexpr (kFactors) *factors = ConeFactors(k, theta, rho, std::cos(latDeg * kDegToRad));
     return GridPoint{k.x0 + rho * std::sin(theta), k.y0 + k.rho0 - rho * std::cos(theta)};
   }
   const double psi = IsometricOfLatitude(latDeg * kDegToRad, k.conformal);
@@ -138,13 +154,21 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   const double q0 = std::expm1(arg.s);
   const double q = q0 + (1.0 + q0) * (arg.e + k.nPsi0Lo);
   const double rho = k.rho0 + k.rho0 * q;
+  if constexpr (kFactors) {
+    // rho from a F t^n directly: rho0 (1 + q) loses digits toward the apex
+    const double rhoOfT = k.aF * ConeRadiusRatio(k.n, psi);
+    *factors = ConeFactors(k, theta, rhoOfT, std::cos(latDeg * kDegToRad));
+  }
   // eqs. 14-1, 14-2 with 1 - cos theta = 2 sin^2(theta / 2)
   const double halfSin = std::sin(kHalf * theta);
   return GridPoint{k.x0 + rho * std::sin(theta),
                    k.y0 + ((2.0 * rho) * (halfSin * halfSin) - k.rho0 * q)};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the point it returns from
+// its rho (|rho|) and the latitude.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   // eqs. 14-10, 14-11: for n < 0 the signs of x, y and rho0 are reversed
   const double s = k.n < 0.0 ? -1.0 : 1.0;
   const double dx = s * (x - k.x0);
@@ -169,18 +193,44 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
   // costs digits of tau' relative to itself, not of the latitude)
   const double expPsi = std::exp(psi);
   const double taup = kHalf * (expPsi - 1.0 / expPsi);
-  return GeoPoint{conformal::LatitudeOfTaup(taup, k.conformal) * kRadToDeg,
-                  conformal::ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
+  const double phi = conformal::LatitudeOfTaup(taup, k.conformal);
+  const GeoPoint result{phi * kRadToDeg,
+                        conformal::ReduceDegrees(k.lon0Deg + theta / k.n * kRadToDeg)};  // eq. 14-9
+  if constexpr (kFactors) {
+    // the convergence of the longitude returned, reduced as the forward's
+    const double gammaRad = k.n * (conformal::ReduceDegrees(result.lon - k.lon0Deg) * kDegToRad);
+    *factors = std::isnan(result.lat) ? PointFactors{kNaN, kNaN, kNaN}
+                                      : ConeFactors(k, gammaRad, rho, std::cos(phi));
+  }
+  return result;
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const double gammaRad = k.n * (conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad);
-  // eq. 15-4: k = rho n / (a m), rho = a F t^n
-  const double rhoOverA = k.aF / k.a * ConeRadiusRatio(k.n, IsometricOfDeg(latDeg, k.conformal));
-  const double scale = std::fabs(rhoOverA * k.n / std::exp(LogM(latDeg, k.conformal)));
-  return PointFactors{gammaRad * kRadToDeg, scale, scale};
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

@@ -51,7 +51,18 @@ Constants Prepare(const Definition& d) {
       conformal::ConformalSeriesOf(std::sqrt(e2)), k0, d.a * k0, d.lon0Deg, d.x0, d.y0};
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+namespace {
+
+// eq. 7-8: convergence 0, scale k = k0 sqrt(1 - e^2 sin^2 phi) / cos phi.
+PointFactors CylinderFactors(const Constants& k, double cosPhi) {
+  const double scale =
+      k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
+  return PointFactors{0.0, scale, scale};
+}
+
+// The forward, and with kFactors the factors from its cos phi.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
   const double lam = conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
   double psi;
   if (std::fabs(latDeg) == kPoleDeg) {
@@ -66,38 +77,62 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
     // about once.  The batch kernel takes the same steps.
     const double phi = latDeg * kDegToRad;
     const double sinPhi = std::sin(phi);
+    const double cosPhi = std::cos(phi);
     const double absSin = std::fabs(sinPhi);
     const double e = k.conformal.e;
     const double correction =
         k.conformal.summed ? e * conformal::Atanh(e * absSin) : conformal::EAtanhE(absSin, e);
-    const Sum atanhSin = TwoSum(std::log(1.0 + absSin), -std::log(std::cos(phi)));
+    const Sum atanhSin = TwoSum(std::log(1.0 + absSin), -std::log(cosPhi));
     const Sum absPsi = TwoSum(atanhSin.s, -correction);
     const double sign = sinPhi < 0.0 ? -1.0 : 1.0;
     const Sum p = TwoProduct(k.ak0, sign * absPsi.s);
     const Sum y = TwoSum(k.y0, p.s);
+    if constexpr (kFactors) *factors = CylinderFactors(k, cosPhi);
     return GridPoint{k.x0 + k.ak0 * lam,  // eq. 7-6
                      y.s + (y.e + (p.e + k.ak0 * (sign * (atanhSin.e + absPsi.e))))};
   }
   // eqs. 7-6, 7-7: the poles
+  if constexpr (kFactors) *factors = CylinderFactors(k, std::cos(latDeg * kDegToRad));
   return GridPoint{k.x0 + k.ak0 * lam, k.y0 + k.ak0 * psi};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the latitude it returns.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   // eq. 7-10 as psi; eq. 7-9 solved exactly through tau'
   const double psi = (y - k.y0) / k.ak0;
   const double phi = conformal::LatitudeOfTaup(std::sinh(psi), k.conformal);
   const double lam = (x - k.x0) / k.ak0;  // eq. 7-12
+  if constexpr (kFactors) *factors = CylinderFactors(k, std::cos(phi));
   return GeoPoint{phi * kRadToDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 
-PointFactors Factors(const Constants& k, double latDeg, double /*lonDeg*/) {
-  // eq. 7-8: k = k0 sqrt(1 - e^2 sin^2 phi) / cos phi
-  const double cosPhi = std::cos(latDeg * kDegToRad);
-  const double scale =
-      k.k0 * std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
-  return PointFactors{0.0, scale, scale};
+PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

@@ -55,13 +55,22 @@ bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std
 
 // Geographic (degrees) to grid (metres); the poles go to -/+ infinity.
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the point (see Factors), from the values of the same
+// pass; the grid point has the bits of the call without factors.
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors);
 
 // Grid (metres) to geographic (degrees); the longitude in [-180, 180].
 GeoPoint Inverse(const Constants& k, double x, double y);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the geographic point it returns, from the values of
+// the same pass; the point has the bits of the call without factors.
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors);
 
 double CentralMeridianDeg(const Constants& k);
 
 // Meridian convergence (0) and point scale (h == k) at a point.
+// Forward's factors alone (Forward with factors).
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
 
 // The domain (projections/domain.h): the poles are at infinity.

@@ -154,7 +154,29 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+namespace {
+
+// Convergence and scale at a point of latitude phi whose Gauss-sphere
+// point has sin b, cos b and sin l, cos l, cos bp its rotated latitude's
+// cosine.  Scale: Gauss sphere alpha R cos b / (N cos phi), times the
+// rotated Mercator's k0 / cos bp (Snyder eq. 7-3).  Convergence: grid north
+// points along the rotated meridian toward the rotated pole (sphere
+// latitude 90 - b0 on the meridian opposite the central one); its azimuth
+// from true north at the point is that of the great circle to that pole
+// (Snyder eq. 5-4b).  The Gauss sphere keeps meridians and angles, so the
+// azimuth is the ellipsoid's.
+PointFactors FactorsOf(const Constants& k, double phi, const SpherePoint& s, double cosBp) {
+  const double sinPhi = std::sin(phi);
+  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
+  const double scale = k.kR * k.alpha * s.cosB / (N * std::cos(phi) * cosBp);
+  const double gamma =
+      std::atan2(k.sinB0 * s.sinL, k.cosB0 * s.cosB + k.sinB0 * s.sinB * s.cosL);
+  return PointFactors{gamma * kRadToDeg, scale, scale};
+}
+
+// The forward, and with kFactors the factors from its sphere point.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
   const SpherePoint s =
       ToSphere(k, latDeg * kDegToRad, angles::ReduceDegrees(lonDeg - k.lam0Deg));
   // Rotation: sin bp, and cos bp split into its components along and
@@ -162,13 +184,19 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   const double sinBp = k.cosB0 * s.sinB - k.sinB0 * s.cosB * s.cosL;
   const double cosBpSinLp = s.cosB * s.sinL;
   const double cosBpCosLp = k.sinB0 * s.sinB + k.cosB0 * s.cosB * s.cosL;
+  if constexpr (kFactors) {
+    *factors = FactorsOf(k, latDeg * kDegToRad, s, std::hypot(cosBpSinLp, cosBpCosLp));
+  }
   // Mercator on the rotated sphere (Snyder eqs. 7-1, 7-2): the northing
   // is k0 R times the isometric latitude ln tan(pi/4 + bp/2) = atanh(sin bp).
   return GridPoint{k.x0 + k.kR * std::atan2(cosBpSinLp, cosBpCosLp),
                    k.y0 + k.kR * std::atanh(sinBp)};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the factors at the point it returns from
+// its rotated and Gauss-sphere points.
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   // Mercator on the rotated sphere, inverse (Snyder eqs. 7-4, 7-5):
   // sin bp = tanh t and cos bp = 1 / cosh t for t = (y - y0) / (k0 R).
   const double t = (y - k.y0) / k.kR;
@@ -182,35 +210,46 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
 
   // Rotation back to the Gauss sphere.
   const double sinB = k.cosB0 * sinBp + k.sinB0 * cosBp * cosLp;
-  const double l = std::atan2(cosBp * sinLp, k.cosB0 * cosBp * cosLp - k.sinB0 * sinBp);
+  const double cosBSinL = cosBp * sinLp;
+  const double cosBCosL = k.cosB0 * cosBp * cosLp - k.sinB0 * sinBp;
+  const double l = std::atan2(cosBSinL, cosBCosL);
 
   // Gauss sphere to ellipsoid: psi = (S - K) / alpha, then phi from psi.
   const double psi = (std::atanh(sinB) - k.K) / k.alpha;
   const double lam = angles::ReduceDegrees(k.lam0Deg + l / k.alpha * kRadToDeg);
-  return GeoPoint{LatitudeFromIsometric(k, psi) * kRadToDeg, lam};
+  const double phi = LatitudeFromIsometric(k, psi);
+  if constexpr (kFactors) {
+    const double cosB = std::hypot(cosBSinL, cosBCosL);
+    *factors =
+        FactorsOf(k, phi, SpherePoint{sinB, cosB, cosBSinL / cosB, cosBCosL / cosB}, cosBp);
+  }
+  return GeoPoint{phi * kRadToDeg, lam};
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const double phi = latDeg * kDegToRad;
-  const SpherePoint s = ToSphere(k, phi, angles::ReduceDegrees(lonDeg - k.lam0Deg));
-  const double cosBpSinLp = s.cosB * s.sinL;
-  const double cosBpCosLp = k.sinB0 * s.sinB + k.cosB0 * s.cosB * s.cosL;
-  const double cosBp = std::hypot(cosBpSinLp, cosBpCosLp);
-
-  // Scale: Gauss sphere alpha R cos b / (N cos phi), times the rotated
-  // Mercator's k0 / cos bp (Snyder eq. 7-3).
-  const double sinPhi = std::sin(phi);
-  const double N = k.a / std::sqrt(1.0 - k.e2 * sinPhi * sinPhi);
-  const double scale = k.kR * k.alpha * s.cosB / (N * std::cos(phi) * cosBp);
-
-  // Convergence: grid north points along the rotated meridian toward the
-  // rotated pole (sphere latitude 90 - b0 on the meridian opposite the
-  // central one); its azimuth from true north at the point is that of the
-  // great circle to that pole (Snyder eq. 5-4b).  The Gauss sphere keeps
-  // meridians and angles, so the azimuth is the ellipsoid's.
-  const double gamma =
-      std::atan2(k.sinB0 * s.sinL, k.cosB0 * s.cosB + k.sinB0 * s.sinB * s.cosL);
-  return PointFactors{gamma * kRadToDeg, scale, scale};
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

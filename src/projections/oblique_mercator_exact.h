@@ -77,10 +77,19 @@ inline constexpr std::string_view kDefinitionTokens[] = {"somerc"};
 bool DescribeConversion(const ConversionValues& values, CrsDescription* crs, std::string* why);
 // Geographic (degrees) to grid (metres).  Not-a-number in, not-a-number out.
 GridPoint Forward(const Constants& k, double latDeg, double lonDeg);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the point (see Factors), from the values of the same
+// pass; the grid point has the bits of the call without factors.
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors);
 // Grid (metres, easting then northing) to geographic (degrees).
 GeoPoint Inverse(const Constants& k, double x, double y);
+// The same, and in *factors (when factors is not null) the convergence
+// and the scales at the geographic point it returns, from the values of
+// the same pass; the point has the bits of the call without factors.
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors);
 inline double CentralMeridianDeg(const Constants& k) { return k.lam0Deg; }
 // Meridian convergence (degrees) and point scale (h == k) at a point.
+// Forward's factors alone (Forward with factors).
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
 
 }  // namespace zonvert::eov_exact

@@ -43,7 +43,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <complex>
 #include <limits>
 #include <string>
 
@@ -167,6 +166,30 @@ void SeriesInW(const double* c, double* q) {
   q[5] = c[6];
 }
 
+// sum over j = 1..6 of 2j c_j cos(2j zeta), zeta = xi + i eta, from sin
+// 2xi, cos 2xi, sinh 2eta, cosh 2eta (c[1..6]): the derivative of the sum
+// of SinSeries by zeta.  Clenshaw's recurrence b_j = 2j c_j + w b_(j+1) -
+// b_(j+2), w = 2 cos 2zeta, ends in b_1 cos 2zeta - b_2.
+inline Complex CosSeries(const double* c, double s2, double c2, double sh2, double ch2) {
+  const Complex cos2{c2 * ch2, -s2 * sh2};  // cos 2zeta
+  const Complex w{2.0 * cos2.re, 2.0 * cos2.im};
+  Complex b1{0.0, 0.0};
+  Complex b2{0.0, 0.0};
+  for (int j = kOrder; j >= 1; --j) {
+    const Complex wb = Mul(w, b1);
+    const Complex b{2.0 * j * c[j] + wb.re - b2.re, wb.im - b2.im};
+    b2 = b1;
+    b1 = b;
+  }
+  const Complex cb = Mul(cos2, b1);
+  return Complex{cb.re - b2.re, cb.im - b2.im};
+}
+
+// sqrt(1 - e^2 sin^2 phi) / cos phi = sqrt((1 - e^2) + e^2 cos^2 phi) / cos phi.
+inline double SecantOverW(const Constants& k, double cosPhi) {
+  return std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi;
+}
+
 // The domain of the series: |eta| at most 2.623395162778 (the bound PROJ's
 // Transverse Mercator also applies).  Beyond it, toward the singular points
 // 90 degrees from the central meridian on the equator, the series diverge:
@@ -178,20 +201,24 @@ struct Conformal {
   double taup;  // tau'
   double sinLam;
   double cosLam;
+  double cosPhi;
 };
 
 inline Conformal ConformalOf(const Constants& k, double latDeg, double lonDeg) {
   const double phi = latDeg * kDegToRad;
   const double lam = conformal::ReduceDegrees(lonDeg - k.lon0Deg) * kDegToRad;
-  return Conformal{conformal::TaupOfSinCos(std::sin(phi), std::cos(phi), k.conformal),
-                   std::sin(lam), std::cos(lam)};
+  const double cosPhi = std::cos(phi);
+  return Conformal{conformal::TaupOfSinCos(std::sin(phi), cosPhi, k.conformal), std::sin(lam),
+                   std::cos(lam), cosPhi};
 }
 
 // (xi, eta) of a point, Karney eqs. (10), (11) and (35): xi' and eta' and
 // the sums of the series, apart.
 struct XiEtaParts {
-  double xip, etap;  // xi', eta'
-  SinCos sum;        // the series: (xi - xi', eta - eta')
+  double xip, etap;          // xi', eta'
+  SinCos sum;                // the series: (xi - xi', eta - eta')
+  double s2, c2, sh2, ch2;   // sin 2xi', cos 2xi', sinh 2eta', cosh 2eta'
+  double D;                  // tau'^2 + cos^2 lam
 };
 inline XiEtaParts XiEtaOf(const Constants& k, const Conformal& p) {
   const double taup2 = p.taup * p.taup;
@@ -203,7 +230,7 @@ inline XiEtaParts XiEtaOf(const Constants& k, const Conformal& p) {
   const double c2 = (p.cosLam - p.taup) * (p.cosLam + p.taup) / D;
   const double sh2 = 2.0 * p.sinLam * std::sqrt(1.0 + taup2) / D;
   const double ch2 = (1.0 + taup2 + p.sinLam * p.sinLam) / D;
-  return XiEtaParts{xip, etap, SinSeries(k.alphaW, s2, c2, sh2, ch2)};
+  return XiEtaParts{xip, etap, SinSeries(k.alphaW, s2, c2, sh2, ch2), s2, c2, sh2, ch2, D};
 }
 inline SinCos XiEta(const Constants& k, const Conformal& p) {
   const XiEtaParts z = XiEtaOf(k, p);
@@ -242,10 +269,33 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  const XiEtaParts z = XiEtaOf(k, ConformalOf(k, latDeg, lonDeg));
+namespace {
+
+// The forward, and with kFactors the convergence and scale at the point
+// (Karney 2011, section 3): the spherical mapping's, tan gamma' = tau' tan
+// lam / sqrt(1 + tau'^2) and k' = sqrt(1 - e^2 sin^2 phi) sqrt(1 + tau^2) /
+// sqrt(tau'^2 + cos^2 lam), then the series' derivative w = d zeta / d zeta'
+// = 1 + sum 2j alpha_j cos(2j zeta'), which turns directions by -arg w and
+// scales by |w|; all from the values of the same pass.
+template <bool kFactors>
+GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  const Conformal c = ConformalOf(k, latDeg, lonDeg);
+  const XiEtaParts z = XiEtaOf(k, c);
   const double eta = z.etap + z.sum.c;
-  if (!(std::fabs(eta) <= kEtaMax)) return GridPoint{kNaN, kNaN};  // outside the series' domain
+  if (!(std::fabs(eta) <= kEtaMax)) {  // outside the series' domain
+    if constexpr (kFactors) *factors = PointFactors{kNaN, kNaN, kNaN};
+    return GridPoint{kNaN, kNaN};
+  }
+  if constexpr (kFactors) {
+    const double gammap =
+        std::atan2(c.sinLam * c.taup, c.cosLam * std::sqrt(1.0 + c.taup * c.taup));
+    const double kSphere = SecantOverW(k, c.cosPhi) / std::sqrt(z.D);
+    const Complex sum = CosSeries(k.alpha, z.s2, z.c2, z.sh2, z.ch2);
+    const double wRe = 1.0 + sum.re;
+    const double wIm = sum.im;
+    const double scale = k.kA / k.a * std::hypot(wRe, wIm) * kSphere;
+    *factors = PointFactors{(gammap - std::atan2(wIm, wRe)) * kRadToDeg, scale, scale};
+  }
   // y = y0 + k0 A (xi' + sum - xi0): the roundings of the two sums, of the
   // product (k0 A xi reaches 1e7 m) and of the false northing carried and
   // added last, so that y is rounded about once
@@ -256,10 +306,20 @@ GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
   return GridPoint{k.x0 + k.kA * eta, y.s + (y.e + (p.e + k.kA * (xi.e + dxi.e)))};
 }
 
-GeoPoint Inverse(const Constants& k, double x, double y) {
+// The inverse, and with kFactors the convergence and scale at the point it
+// returns (Karney 2011, section 3): the series' derivative d zeta' / d zeta
+// = 1 - sum 2j beta_j cos(2j zeta) at zeta turns directions by its argument
+// and scales by 1 / its modulus; the spherical mapping's tan gamma' = tan
+// xi' tanh eta' and k' = sqrt(1 - e^2 sin^2 phi) sqrt(1 + tau^2) sqrt(sinh^2
+// eta' + cos^2 xi').
+template <bool kFactors>
+GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors) {
   const double xi = (y - k.y0) / k.kA + k.xi0;
   const double eta = (x - k.x0) / k.kA;
-  if (!(std::fabs(eta) <= kEtaMax)) return GeoPoint{kNaN, kNaN};  // outside the series' domain
+  if (!(std::fabs(eta) <= kEtaMax)) {  // outside the series' domain
+    if constexpr (kFactors) *factors = PointFactors{kNaN, kNaN, kNaN};
+    return GeoPoint{kNaN, kNaN};
+  }
   const double sinXi = std::sin(xi);
   const double cosXi = std::cos(xi);
   const conformal::Hyperbolic h = conformal::SinhCosh(eta);
@@ -284,35 +344,50 @@ GeoPoint Inverse(const Constants& k, double x, double y) {
     latDeg = std::copysign(conformal::kPoleDeg, sinXip);
     lam = 0.0;
   }
-  return GeoPoint{latDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
+  const GeoPoint result{latDeg, conformal::ReduceDegrees(k.lon0Deg + lam * kRadToDeg)};
+  if constexpr (kFactors) {
+    if (r != 0.0) {
+      const Complex sum = CosSeries(k.beta, s2, c2, sh2, ch2);
+      const double wRe = 1.0 - sum.re;
+      const double wIm = -sum.im;
+      const double gammap =
+          std::atan2(sinXip * sinhEtap, cosXip * std::sqrt(1.0 + sinhEtap * sinhEtap));
+      const double kSphere = SecantOverW(k, std::cos(latDeg * kDegToRad)) * r;
+      const double scale = k.kA / k.a * kSphere / std::hypot(wRe, wIm);
+      *factors = PointFactors{(gammap + std::atan2(wIm, wRe)) * kRadToDeg, scale, scale};
+    } else {  // at a pole the meridian is the forward's to choose
+      ForwardOf<true>(k, result.lat, result.lon, factors);
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
+  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
+  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
+                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y) {
+  return InverseOf<false>(k, x, y, nullptr);
+}
+
+GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
+  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
+                            : InverseOf<false>(k, x, y, nullptr);
 }
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  const double phi = latDeg * kDegToRad;
-  const double cosPhi = std::cos(phi);
-  const Conformal p = ConformalOf(k, latDeg, lonDeg);
-  const double taup1 = std::sqrt(1.0 + p.taup * p.taup);  // sqrt(1 + tau'^2) = sec chi
-  // Convergence and scale of the spherical mapping (Karney 2011, section 3):
-  // tan gamma' = tau' tan lam / sqrt(1 + tau'^2).
-  const double gammap = std::atan2(p.sinLam * p.taup, p.cosLam * taup1);
-  // sqrt(1 - e^2 sin^2 phi) sqrt(1 + tau^2) / sqrt(tau'^2 + cos^2 lam),
-  // sqrt(1 + tau^2) = 1 / cos phi.
-  const double kSphere = std::sqrt(k.conformal.e2m + k.conformal.e2 * (cosPhi * cosPhi)) / cosPhi /
-                         std::sqrt(p.taup * p.taup + p.cosLam * p.cosLam);
-  // The series' derivative w = d zeta / d zeta' = 1 + sum 2j alpha_j
-  // cos(2j zeta'): it turns directions by -arg w and scales by |w|.
-  const std::complex<double> zetap(
-      std::atan2(p.taup, p.cosLam),
-      std::asinh(p.sinLam / std::sqrt(p.taup * p.taup + p.cosLam * p.cosLam)));
-  std::complex<double> w(1.0, 0.0);
-  for (int j = 1; j <= kOrder; ++j) {
-    w += 2.0 * j * k.alpha[j] * std::cos(2.0 * j * zetap);
-  }
-  const double gamma = gammap - std::arg(w);
-  const double scale = k.kA / k.a * std::abs(w) * kSphere;
-  return PointFactors{gamma * kRadToDeg, scale, scale};
+  PointFactors f{};
+  ForwardOf<true>(k, latDeg, lonDeg, &f);
+  return f;
 }
 
 

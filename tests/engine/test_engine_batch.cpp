@@ -3,7 +3,8 @@
 // bits, they agree with the scalar kernels over every catalogue zone of
 // their families, a point's result does not depend on its batch, and the
 // statuses of points outside a family's domain are those of the scalar
-// loops.
+// loops; the conversions with factors give the bits and statuses of those
+// without and the factors of zv_factors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -864,6 +865,139 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
     }
     zv_zone_close(zone);
   }
+}
+
+// zv_to_grid_factors and zv_to_geo_factors: the bits and statuses of
+// zv_to_grid and zv_to_geo (in place too, as the tool calls them) and the
+// factors zv_factors gives at each point's geographic position (1e-12
+// relative; NaN where zv_factors gives none).  Zones of several families,
+// one in US feet and arc-seconds, one with a westing and southing, one of
+// the legacy method; among the points a bad one, one outside the domain and
+// a pole, and a grid point beyond the ellipsoid's image.
+TEST_F(BatchKernelTest, ConversionsWithFactorsGiveTheConversionsAndTheFactors) {
+  struct Case {
+    const char* zone;
+    int method;
+    int gridUnit;
+    int angleUnit;
+    double lat;     // a latitude inside the zone, degrees
+    double outLat;  // a point outside the forward's domain, degrees from
+    double outLon;  // the central meridian
+    double outX;    // a grid point outside the inverse's reach, metres
+    double outY;    // (NaN: a bad grid point instead)
+  };
+  const Case cases[] = {
+      {"utm:grs80:33", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 45.0, 0.0, 89.9, 2e7, 0.0},
+      {"spcs27:0405", ZV_METHOD_EXACT, ZV_US_FOOT, ZV_ARC_SECOND, 34.0, -90.0, 0.0, kNaN, kNaN},
+      {"merc:wgs84", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 10.0, 90.0, 0.0, kNaN, kNaN},
+      {"epsg:3005", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 54.0, kNaN, 0.0, 1e6, 5e7},
+      {"bonne-portugal", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 39.5, kNaN, 0.0, 0.0, 7e6},
+      {"soldner-berlin", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 52.4, kNaN, 0.0, kNaN, kNaN},
+      {"epsg:2056", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 46.9, kNaN, 0.0, kNaN, kNaN},
+      {"eov", ZV_METHOD_EXACT, ZV_METRE, ZV_DEGREE, 47.2, 90.0, 0.0, kNaN, kNaN},
+      {"utm:grs80:33", ZV_METHOD_LEGACY, ZV_METRE, ZV_DEGREE, 45.0, 89.9995, 1.0, 2e7, 0.0},
+  };
+  constexpr double kTolerance = 1e-12;
+  const auto close = [&](double got, double want) {
+    return std::isnan(want) ? std::isnan(got)
+                            : std::fabs(got - want) <= kTolerance * std::max(std::fabs(want), 1.0);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + (c.method == ZV_METHOD_LEGACY ? " legacy" : " exact"));
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.method = c.method;
+    options.grid_unit = c.gridUnit;
+    options.angle_unit = c.angleUnit;
+    options.merc_lat_ts = 0.0;
+    options.merc_central_meridian = 0.0;
+    char error[256];
+    zv_zone* zone = zv_zone_open(context_, c.zone, &options, error, sizeof error);
+    ASSERT_NE(zone, nullptr) << error;
+    const double cm = zone->centralMeridianDeg;
+    const double perDeg = c.angleUnit == ZV_ARC_SECOND ? 3600.0 : 1.0;
+    const std::vector<std::pair<double, double>> degrees = {
+        {c.lat, cm},        {c.lat + 0.5, cm + 0.7}, {c.lat - 0.4, cm - 0.9},
+        {kNaN, cm},         {c.lat, cm + 0.2},       {c.outLat, cm + c.outLon},
+        {c.lat + 0.1, 500.0}, {90.0, cm}};
+    const size_t n = degrees.size();
+    std::vector<double> lat(n), lon(n);
+    for (size_t i = 0; i < n; ++i) {
+      lat[i] = degrees[i].first * perDeg;
+      lon[i] = degrees[i].second * perDeg;
+    }
+
+    // To the grid.
+    std::vector<double> x(n), y(n), gamma(n), h(n), k(n);
+    std::vector<int> status(n), factorStatus(n);
+    const size_t converted = zv_to_grid(zone, n, lat.data(), lon.data(), x.data(), y.data(),
+                                        status.data());
+    zv_factors(zone, n, lat.data(), lon.data(), gamma.data(), h.data(), k.data(),
+               factorStatus.data());
+    std::vector<double> x2(n), y2(n), gamma2(n), h2(n), k2(n);
+    std::vector<int> status2(n);
+    EXPECT_EQ(zv_to_grid_factors(zone, n, lat.data(), lon.data(), x2.data(), y2.data(),
+                                 gamma2.data(), h2.data(), k2.data(), status2.data()),
+              converted);
+    // in place (the grid values over the geographic ones), one factor asked for
+    std::vector<double> a = lat, b = lon, one(n);
+    EXPECT_EQ(zv_to_grid_factors(zone, n, a.data(), b.data(), a.data(), b.data(), one.data(),
+                                 nullptr, nullptr, nullptr),
+              converted);
+    size_t withFactors = 0;
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE("to the grid, point " + std::to_string(i));
+      EXPECT_TRUE(SameBits(x2[i], x[i]) && SameBits(y2[i], y[i]));
+      EXPECT_TRUE(SameBits(a[i], x[i]) && SameBits(b[i], y[i]));
+      EXPECT_EQ(status2[i], status[i]);
+      const bool has = status[i] == ZV_OK && factorStatus[i] == ZV_OK;
+      withFactors += has ? 1 : 0;
+      const double none = kNaN;
+      EXPECT_TRUE(close(gamma2[i], has ? gamma[i] : none)) << gamma2[i] << " " << gamma[i];
+      EXPECT_TRUE(close(h2[i], has ? h[i] : none)) << h2[i] << " " << h[i];
+      EXPECT_TRUE(close(k2[i], has ? k[i] : none)) << k2[i] << " " << k[i];
+      EXPECT_TRUE(SameBits(one[i], gamma2[i]));
+    }
+    EXPECT_GE(withFactors, 4u);  // the points inside the zone
+    EXPECT_EQ(status[3], ZV_BAD_INPUT);
+
+    // Back to the globe, with a grid point beyond the inverse's reach (or
+    // a bad one) in place of the bad geographic point.
+    x[3] = c.outX;
+    y[3] = c.outY;
+    std::vector<double> back(n), backLon(n);
+    const size_t returned = zv_to_geo(zone, n, x.data(), y.data(), back.data(), backLon.data(),
+                                      status.data());
+    zv_factors(zone, n, back.data(), backLon.data(), gamma.data(), h.data(), k.data(),
+               factorStatus.data());
+    EXPECT_EQ(zv_to_geo_factors(zone, n, x.data(), y.data(), x2.data(), y2.data(), gamma2.data(),
+                                h2.data(), k2.data(), status2.data()),
+              returned);
+    a = x;
+    b = y;
+    EXPECT_EQ(zv_to_geo_factors(zone, n, a.data(), b.data(), a.data(), b.data(), nullptr,
+                                nullptr, one.data(), nullptr),
+              returned);
+    for (size_t i = 0; i < n; ++i) {
+      SCOPED_TRACE("to the globe, point " + std::to_string(i));
+      EXPECT_TRUE(SameBits(x2[i], back[i]) && SameBits(y2[i], backLon[i]));
+      EXPECT_TRUE(SameBits(a[i], back[i]) && SameBits(b[i], backLon[i]));
+      EXPECT_EQ(status2[i], status[i]);
+      const bool has = status[i] == ZV_OK && factorStatus[i] == ZV_OK;
+      const double none = kNaN;
+      EXPECT_TRUE(close(gamma2[i], has ? gamma[i] : none)) << gamma2[i] << " " << gamma[i];
+      EXPECT_TRUE(close(h2[i], has ? h[i] : none)) << h2[i] << " " << h[i];
+      EXPECT_TRUE(close(k2[i], has ? k[i] : none)) << k2[i] << " " << k[i];
+      EXPECT_TRUE(SameBits(one[i], k2[i]));
+    }
+    EXPECT_EQ(status[3], std::isnan(c.outX) ? ZV_BAD_INPUT : ZV_NO_RESULT);
+    zv_zone_close(zone);
+  }
+  // No zone, no points: nothing converted, nothing written.
+  double v = 1.0;
+  EXPECT_EQ(zv_to_grid_factors(nullptr, 1, &v, &v, &v, &v, &v, &v, &v, nullptr), 0u);
+  EXPECT_EQ(zv_to_geo_factors(nullptr, 1, &v, &v, &v, &v, &v, &v, &v, nullptr), 0u);
+  EXPECT_EQ(v, 1.0);
 }
 
 // The bits of a fixed set of conversions, which the Windows builds compare

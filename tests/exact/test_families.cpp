@@ -1,12 +1,18 @@
 // The family lists of projections/families.h and the dispatch that follows
 // from them: every family's name leads back to it, every EPSG method names
-// a family, and an EPSG row of each family opens that family's exact kernel.
+// a family, an EPSG row of each family opens that family's exact kernel,
+// and every exact kernel gives its factors in the pass of a point, forward
+// and inverse alike.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "projections/kernel.h"
+#include "projections/oblique_mercator_exact.h"
 #include "zones/epsg_kernel.h"
 
 namespace zonvert {
@@ -108,6 +114,92 @@ TEST(FamilyList, EpsgRowRefusals) {
     EXPECT_FALSE(PrepareEpsgKernel(c.family, "+proj=x +lon_0=19 +a=6378160 +rf=298.25", &kernel,
                                    &ellipsoid, &frame, &why));
     EXPECT_EQ(why, c.reason);
+  }
+}
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// The factors a kernel gives with its points: Forward and Inverse with
+// factors give the bits of the calls without, and Inverse's factors are
+// Forward's at the point it returns (scales to 1e-12 relative, convergence
+// to 1e-10 degree).  A few points of each family inside its domain, the
+// origin among them; the families' EPSG rows as the catalogue defines them,
+// the Hungarian projection from its definition (it has no EPSG row).
+TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
+  struct Point {
+    double lat, lon;
+  };
+  struct Case {
+    const char* family;
+    const char* definition;  // nullptr: the Hungarian projection
+    std::vector<Point> points;
+  };
+  const Case cases[] = {
+      {"tmerc", "+proj=tmerc +lon_0=9 +k_0=0.9996 +x_0=500000 +a=6378137 +rf=298.257223563",
+       {{0.0, 9.0}, {48.0, 12.5}, {-60.0, 4.0}, {75.0, 25.0}, {-30.0, 38.0}}},
+      {"lcc", "+proj=lcc +lat_0=33 +lon_0=-97 +lat_1=34 +lat_2=36 +a=6378137 +rf=298.257222101",
+       {{33.0, -97.0}, {40.0, -90.0}, {28.0, -105.0}, {60.0, -130.0}}},
+      {"merc", "+proj=merc +lon_0=110 +k_0=0.997 +a=6377397.155 +rf=299.1528128",
+       {{0.0, 110.0}, {-5.0, 120.0}, {60.0, 100.0}, {-80.0, -60.0}}},
+      {"cass", "+proj=cass +lat_0=10.44 +lon_0=-61.33 +a=6378293.645 +rf=294.26",
+       {{10.44, -61.33}, {11.0, -60.5}, {9.5, -62.0}, {12.0, -59.0}}},
+      {"bonne", "+proj=bonne +lat_1=60 +lon_0=-4 +a=6378137 +rf=298.257222101 +axis=wsu",
+       {{60.0, -4.0}, {55.0, 3.0}, {65.0, -12.0}, {40.0, 10.0}}},
+      {"omerc",
+       "+proj=omerc +lat_0=4 +lonc=102.25 +alpha=323.025 +gamma=323.13 +k_0=0.99984 "
+       "+x_0=804671 +a=6377304.063 +rf=300.8017",
+       {{4.0, 102.25}, {6.0, 104.0}, {2.0, 100.0}, {1.5, 103.5}}},
+      {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
+       {{23.0, -96.0}, {40.0, -80.0}, {30.0, -110.0}, {-10.0, -70.0}}},
+      {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
+  };
+  constexpr double kScaleTolerance = 1e-12;       // relative
+  constexpr double kConvergenceToleranceDeg = 1e-10;
+  for (const Case& c : cases) {
+    Kernel kernel;
+    if (c.definition != nullptr) {
+      ExactEllipsoid ellipsoid{};
+      EpsgFrame frame;
+      std::string why;
+      ASSERT_TRUE(PrepareEpsgKernel(c.family, c.definition, &kernel, &ellipsoid, &frame, &why))
+          << c.family << ": " << why;
+    } else {
+      // EPSG:23700 (HD72 / EOV)
+      kernel = eov_exact::Prepare({6378160.0, 1.0 / 298.247167427, 47.144393722222222,
+                                   19.048571777777777, 0.99993, 650000.0, 200000.0});
+    }
+    for (const Point& p : c.points) {
+      SCOPED_TRACE(std::string(c.family) + " at " + std::to_string(p.lat) + ", " +
+                   std::to_string(p.lon));
+      std::visit(
+          [&](const auto& k) {
+            using C = std::decay_t<decltype(k)>;
+            if constexpr (!std::is_same_v<C, std::monostate>) {
+              using Ops = KernelOps<C>;
+              if constexpr (Ops::kExact) {
+                const GridPoint g = Ops::Forward(k, p.lat, p.lon);
+                PointFactors forward{};
+                const GridPoint gf = Ops::Forward(k, p.lat, p.lon, &forward);
+                EXPECT_TRUE(SameBits(g.x, gf.x) && SameBits(g.y, gf.y));
+                EXPECT_TRUE(std::isfinite(forward.gammaDeg) && std::isfinite(forward.h) &&
+                            std::isfinite(forward.k));
+
+                const GeoPoint q = Ops::Inverse(k, g.x, g.y);
+                PointFactors inverse{};
+                const GeoPoint qf = Ops::Inverse(k, g.x, g.y, &inverse);
+                EXPECT_TRUE(SameBits(q.lat, qf.lat) && SameBits(q.lon, qf.lon));
+                PointFactors want{};
+                Ops::Forward(k, q.lat, q.lon, &want);
+                EXPECT_NEAR(inverse.gammaDeg, want.gammaDeg, kConvergenceToleranceDeg);
+                EXPECT_NEAR(inverse.h, want.h, kScaleTolerance * want.h);
+                EXPECT_NEAR(inverse.k, want.k, kScaleTolerance * want.k);
+              } else {
+                ADD_FAILURE() << "not an exact kernel";
+              }
+            }
+          },
+          kernel);
+    }
   }
 }
 

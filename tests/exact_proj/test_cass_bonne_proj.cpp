@@ -159,7 +159,12 @@ TEST_F(CassBonneAgainstProj, EveryCassiniZoneWithinOneMillimetre) {
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
     ASSERT_NE(peer, nullptr) << row.definition;
     const Differences d = Compare(peer, k, k.meridian, AreaOf(row, def.lat0Deg, def.lon0Deg),
-                                  cass_exact::Forward, cass_exact::Inverse);
+                                  [](const auto& c, double lat, double lon) {
+                                    return cass_exact::Forward(c, lat, lon);
+                                  },
+                                  [](const auto& c, double x, double y) {
+                                    return cass_exact::Inverse(c, x, y);
+                                  });
     EXPECT_LE(d.forward, kToleranceMetres);
     EXPECT_LE(d.inverse, kToleranceMetres);
     std::printf("  %-24s forward %.3e m  inverse %.3e m\n", row.key.c_str(), d.forward, d.inverse);
@@ -189,7 +194,12 @@ TEST_F(CassBonneAgainstProj, EveryBonneZoneWithinOneMillimetre) {
     PJ* peer = proj_create(peer_.context, row.definition.c_str());
     ASSERT_NE(peer, nullptr) << row.definition;
     const Differences d = Compare(peer, k, k.meridian, AreaOf(row, def.lat1Deg, def.lon0Deg),
-                                  bonne_exact::Forward, bonne_exact::Inverse);
+                                  [](const auto& c, double lat, double lon) {
+                                    return bonne_exact::Forward(c, lat, lon);
+                                  },
+                                  [](const auto& c, double x, double y) {
+                                    return bonne_exact::Inverse(c, x, y);
+                                  });
     EXPECT_LE(d.forward, kToleranceMetres);
     EXPECT_LE(d.inverse, kToleranceMetres);
     std::printf("  %-24s forward %.3e m  inverse %.3e m\n", row.key.c_str(), d.forward, d.inverse);
