@@ -175,6 +175,28 @@ def test_helmert_sample_covers_every_method():
     assert methods == set(HELMERT_METHODS)
 
 
+# Helmert operations the sample above leaves out, by what sets them apart:
+# code, source and target geographic 2D CRSs.
+HELMERT_CASES = [
+    # Zero parameters between two ellipsoids: the geocentric round trip
+    # changes the ellipsoid (5.6 cm for GSK-2011, metres for Everest).
+    (9773, 7683, 4326),    # GSK-2011 to WGS 84 (1)
+    (15896, 4751, 4245),   # Kertau (RSO) to Kertau 1968 (1)
+]
+
+
+@pytest.mark.parametrize("code, source, target", HELMERT_CASES,
+                         ids=[f"EPSG:{h[0]}" for h in HELMERT_CASES])
+def test_helmert_case_agrees_with_proj(code, source, target):
+    compare(code, source, target, area_of_use(code), minimum_share=1.0)
+    # Unpinned, the pair takes the operation as well.
+    lat, lon = spread(area_of_use(code))
+    pinned = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code)
+    free = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}")
+    assert f"EPSG:{code}" in [c["code"] for c in free.candidates]
+    assert np.allclose(free.transform(lat, lon), pinned.transform(lat, lon), rtol=0, atol=1e-9)
+
+
 def test_missing_grid_refused_by_name():
     # EPSG:1313 reads the Canadian NTv2_0.gsb, which proj-data lacks.
     listed = [o for o in zonvert.operations("nad27", "nad83") if o["code"] == "EPSG:1313"]

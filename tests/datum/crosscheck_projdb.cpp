@@ -147,9 +147,16 @@ TEST_F(RegistryAgainstProjDb, EveryHelmertTransformationWithItsParameters) {
                            To(row, 11, 12, kArcSecond), To(row, 13, 14, kPpm),
                            To(row, 15, 18, kMetre),     To(row, 16, 18, kMetre), To(row, 17, 18, kMetre)};
     for (int k = 0; k < 10; ++k) EXPECT_TRUE(Near(got[k], want[k])) << k << ": " << got[k] << " " << want[k];
+    // Null only where the parameters are zero and the ellipsoids alike (a
+    // millimetre in either axis); between other ellipsoids a zero Helmert
+    // still changes the ellipsoid.
     const bool zero = want[0] == 0 && want[1] == 0 && want[2] == 0 && want[3] == 0 && want[4] == 0 &&
                       want[5] == 0 && want[6] == 0;
-    EXPECT_EQ(op->kind, zero ? OperationKind::kNull : OperationKind::kHelmert);
+    const Ellipsoid& es = registry_->Crs(source)->ellipsoid;
+    const Ellipsoid& et = registry_->Crs(target)->ellipsoid;
+    const bool alike = std::fabs(es.a - et.a) < 1e-3 &&
+                       std::fabs(es.a * (1 - es.f) - et.a * (1 - et.f)) < 1e-3;
+    EXPECT_EQ(op->kind, zero && alike ? OperationKind::kNull : OperationKind::kHelmert);
     ++compared;
   }
   EXPECT_GT(compared, 0);

@@ -57,8 +57,10 @@ factors of the dataset's unit_of_measure table; a value already in the
 written unit is kept as EPSG gives it.
 
 Rows become null where the step is none in longitudes east of Greenwich and
-degrees: a Helmert transformation whose parameters are all zero (what PROJ
-runs as no operation), offsets of zero, and a longitude rotation between two
+degrees: a Helmert transformation whose parameters are all zero between two
+ellipsoids whose axes agree within a millimetre (GRS 1980 and WGS 84; between
+other ellipsoids it is a helmert row: the geocentric round trip changes the
+ellipsoid, as PROJ runs it), offsets of zero, and a longitude rotation between two
 CRSs whose prime meridians differ by exactly that rotation.  A longitude
 rotation that differs from the difference of the prime meridians (EPSG:1764,
 NTF (Paris) to NTF (2)) is an offsets row of the remainder: lon_target =
@@ -110,6 +112,12 @@ LON_OFFSET = 8602
 # absorbs the last bit of a sum).
 SAME_ROTATION_DEG = 1e-12
 
+# Largest difference of either axis between two ellipsoids taken as one,
+# metres: a Helmert transformation whose parameters are all zero between
+# them is no step (the engine's HelmertStep takes such a pair as the
+# identity by the same rule).
+SAME_AXIS_M = 1e-3
+
 # Axis orders of geographic 2D CRSs: latitude (north) first, or longitude
 # (east) first.
 AXIS_ORDERS = ("ne", "en")
@@ -150,6 +158,14 @@ def sexagesimal_to_degrees(value):
     seconds = Decimal(frac[2:4] + "." + frac[4:]) if len(frac) > 4 else Decimal(frac[2:4])
     degrees = float(int(whole) + Decimal(minutes) / 60 + seconds / 3600)
     return -degrees if negative else degrees
+
+
+def same_ellipsoid(a, b):
+    """Whether two CRS rows' ellipsoids agree within SAME_AXIS_M in both
+    axes (GRS 1980 and WGS 84 do: 0.1 mm in the semi-minor axis)."""
+    a_a, a_b = float(a["a"]), float(a["a"]) * (1 - float(a["f"]))
+    b_a, b_b = float(b["a"]), float(b["a"]) * (1 - float(b["f"]))
+    return abs(a_a - b_a) < SAME_AXIS_M and abs(a_b - b_b) < SAME_AXIS_M
 
 
 def find_db(path):
@@ -293,8 +309,9 @@ class Dataset:
                           px=self.convert(px, p_uom, METRE), py=self.convert(py, p_uom, METRE),
                           pz=self.convert(pz, p_uom, METRE))
             zero = all(values[k] == 0.0 for k in ("tx", "ty", "tz", "rx", "ry", "rz", "ds"))
+            null = zero and same_ellipsoid(crss[int(source)], crss[int(target)])
             row = self.operation_row("helmert_transformation", code, name,
-                                     "null" if zero else "helmert", method, source, target,
+                                     "null" if null else "helmert", method, source, target,
                                      accuracy)
             row.update({k: fmt(v) for k, v in values.items()})
             yield row
