@@ -3,6 +3,7 @@
 #include "datum/registry.h"
 
 #include "zones/crs_name.h"
+#include "datum/helmert.h"
 
 #include <algorithm>
 #include <array>
@@ -55,8 +56,10 @@ class Table {
  public:
   Table(std::string_view file, std::string_view text) : file_(file), lines_(text) {}
 
-  // Reads the whole text; false with *why when it is damaged.
-  bool Read(const std::vector<std::string_view>& columns, std::string* why) {
+  // Reads the whole text; false with *why when it is damaged.  Columns of
+  // `optional` may be missing from the header: their fields read empty.
+  bool Read(const std::vector<std::string_view>& columns, std::string* why,
+            const std::vector<std::string_view>& optional = {}) {
     std::string_view line;
     if (!lines_.Next(&line)) return Fail("the file is empty", why);
     lines_.AddToChecksum(line);
@@ -65,6 +68,10 @@ class Table {
       const auto found = std::find(header.begin(), header.end(), name);
       if (found == header.end()) return Fail("the header has no column '" + std::string(name) + "'", why);
       column_.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    for (const std::string_view name : optional) {
+      const auto found = std::find(header.begin(), header.end(), name);
+      column_.push_back(found == header.end() ? kMissing : static_cast<std::size_t>(found - header.begin()));
     }
     const std::string closingStart = "# " + std::string(file_) + ": ";
     bool closed = false;
@@ -103,7 +110,7 @@ class Table {
   const std::vector<std::string_view>& Row(std::size_t row) {
     table_file::SplitCsvViews(rows_[row], &fields_, &scratch_);
     picked_.clear();
-    for (const std::size_t c : column_) picked_.push_back(fields_[c]);
+    for (const std::size_t c : column_) picked_.push_back(c == kMissing ? std::string_view() : fields_[c]);
     return picked_;
   }
   const std::string& Version() const { return version_; }
@@ -124,6 +131,8 @@ class Table {
     const std::string problem = table_file::ClosingProblem(closing, rows_.size(), lines_.Checksum());
     return problem.empty() || Fail(problem, why);
   }
+
+  static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);  // an optional column absent
 
   std::string_view file_;
   table_file::LineReader lines_;
@@ -183,11 +192,6 @@ std::string ParseArea(const std::string_view fields[4], Extent* area) {
   }
   *area = Extent{v[0], v[1], v[2], v[3]};
   return "";
-}
-
-bool IsHelmertMethod(int method) {
-  constexpr int kMethods[] = {9603, 9606, 9607, 9636, 1063, 9604, 9605};
-  return std::find(std::begin(kMethods), std::end(kMethods), method) != std::end(kMethods);
 }
 
 // A word with an optional ":inverse" mark.
@@ -332,7 +336,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
                      "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps"},
-                    why)) {
+                    why, {"dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch"})) {
     return nullptr;
   }
   registry->operations_.reserve(opTable.RowCount());
@@ -374,6 +378,15 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       problem = ParseOptional(f[12 + k], numbers[k]);
     }
     op.helmert.method = op.method;
+    double* const rates[] = {&op.rates.tx, &op.rates.ty, &op.rates.tz, &op.rates.rx,
+                             &op.rates.ry, &op.rates.rz, &op.rates.ds, &op.rates.referenceEpoch};
+    for (std::size_t k = 0; k < std::size(rates) && problem.empty(); ++k) {
+      problem = ParseOptional(f[26 + k], rates[k]);
+    }
+    if (problem.empty() && op.kind == OperationKind::kHelmert && IsTimeDependentMethod(op.method) &&
+        !(op.rates.referenceEpoch > 0.0)) {
+      problem = "a time-dependent transformation has no reference epoch";
+    }
     if (problem.empty() && op.name.empty()) problem = "the name is empty";
     if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
       problem = "method " + std::string(f[3]) + " is not a Helmert method";

@@ -53,6 +53,7 @@ struct OperationRecord {
   Extent area;
   std::string areaName;
   HelmertParameters helmert;                   // kHelmert (and a zero Helmert's kNull)
+  HelmertRates rates;                          // kHelmert of a time-dependent method (1053...)
   double dLatSec, dLonSec;                     // kOffsets: arc-seconds, added from source to target
   std::vector<GridName> grids;                 // kGrid: EPSG name first, then PROJ's alternatives
   std::vector<std::pair<int, bool>> steps;     // kConcatenated: (operation code, reversed)
