@@ -227,6 +227,63 @@ def test_helmert_case_agrees_with_proj(code, source, target):
     assert f"EPSG:{code}" in [c["code"] for c in free.candidates]
 
 
+# Time-dependent transformations (EPSG 1053 position vector, 1056
+# coordinate frame, geocentric domain): code, source and target geographic
+# 2D CRSs, the epochs they are run at.
+TIME_DEPENDENT = [
+    (8970, 9000, 6318, (2010.0, 2024.5)),   # ITRF2014 to NAD83(2011) (1), 1056
+    (7790, 8999, 9000, (1995.25, 2031.0)),  # ITRF2008 to ITRF2014 (1), 1053
+    (8869, 8999, 9069, (2000.0, 2020.0)),   # ITRF2008 to ETRF2014 (1), 1053
+    (9962, 9054, 9055, (1997.0,)),          # WGS 84 (G873) to WGS 84 (G1150) (1), 1056
+]
+TIME_TOLERANCE_M = 0.001
+
+
+@pytest.mark.parametrize("code, source, target, epochs", TIME_DEPENDENT,
+                         ids=[f"EPSG:{c[0]}" for c in TIME_DEPENDENT])
+def test_time_dependent_agrees_with_proj_at_each_epoch(code, source, target, epochs):
+    proj = proj_operation(code, source, target)
+    lat, lon = spread(area_of_use(code))
+    zeros = np.zeros_like(lat)
+    for epoch in epochs:
+        lat_p, lon_p, _, _ = proj.transform(lat, lon, zeros, np.full_like(lat, epoch))
+        forward = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                      epoch=epoch)
+        lat_z, lon_z = forward.transform(lat, lon)
+        assert distance_m(lat_z, lon_z, lat_p, lon_p).max() < TIME_TOLERANCE_M, epoch
+        lat_b, lon_b, _, _ = proj.transform(lat_p, lon_p, zeros, np.full_like(lat, epoch),
+                                            direction="INVERSE")
+        inverse = zonvert.Transformer(f"epsg:{target}", f"epsg:{source}", operation=code,
+                                      epoch=epoch)
+        lat_i, lon_i = inverse.transform(lat_p, lon_p)
+        assert distance_m(lat_i, lon_i, lat_b, lon_b).max() < TIME_TOLERANCE_M, epoch
+    # One epoch per point (tt) on a transformer opened at another epoch,
+    # and 0 (none) keeping the transformer's.
+    tt = np.where(np.arange(lat.size) % 2 == 0, epochs[0], 0.0)
+    shifted = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                  epoch=epochs[0] + 7)
+    lat_t, lon_t, zz, tt_out = shifted.transform(lat, lon, zeros, tt)
+    assert zz is zeros and tt_out is tt
+    at = {e: zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                 epoch=e).transform(lat, lon) for e in (epochs[0], epochs[0] + 7)}
+    own = tt != 0
+    assert np.array_equal(lat_t[own], at[epochs[0]][0][own])
+    assert np.array_equal(lon_t[~own], at[epochs[0] + 7][1][~own])
+
+
+def test_time_dependent_needs_an_epoch():
+    # No epoch: refused with the operation named, pinned or not; never run
+    # at the reference epoch.
+    for operation in (None, "EPSG:8970"):
+        with pytest.raises(zonvert.ZonvertError, match=r"EPSG:8970 .* time-dependent.*epoch"):
+            zonvert.Transformer("epsg:9000", "epsg:6318", operation=operation)
+    t = zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2020.0)
+    assert t.operations == ["EPSG:8970"] and t.epoch == 2020.0
+    assert t != zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2021.0)
+    with pytest.raises(ValueError, match="epoch="):
+        zonvert.Transformer("epsg:4326", "epsg:4258").transform(50.0, 10.0, 0.0, 2020.0)
+
+
 def test_missing_grid_refused_by_name():
     # EPSG:1313 reads the Canadian NTv2_0.gsb, which proj-data lacks.
     listed = [o for o in zonvert.operations("nad27", "nad83") if o["code"] == "EPSG:1313"]

@@ -336,7 +336,7 @@ class Dataset:
     # ------------------------------------------------------------ operations
     def helmert_rows(self, crss, forms):
         methods = ",".join(str(m) for m in
-                           HELMERT_METHODS + GEOCENTRIC_HELMERT_METHODS)
+                           HELMERT_METHODS + GEOCENTRIC_HELMERT_METHODS + TIME_DEPENDENT_METHODS)
         query = f"""
           select code, name, method_code, source_crs_code, target_crs_code, accuracy,
                  tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code,
