@@ -284,6 +284,26 @@ def test_time_dependent_needs_an_epoch():
         zonvert.Transformer("epsg:4326", "epsg:4258").transform(50.0, 10.0, 0.0, 2020.0)
 
 
+@pytest.mark.parametrize("member, ensemble, accuracy", [
+    (9057, 4326, 2.0),   # WGS 84 (G1762) in the WGS 84 ensemble
+    (9067, 4258, 0.1),   # ETRF2000 in the ETRS89 ensemble
+])
+def test_ensemble_member_is_its_ensemble_within_its_accuracy(member, ensemble, accuracy):
+    # EPSG's datum ensembles: no shift between a member and the ensemble,
+    # stated at the ensemble's accuracy, either way and on paths through
+    # the ensemble (as PROJ runs them).
+    for source, target in ((member, ensemble), (ensemble, member)):
+        t = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}")
+        assert t.accuracy == accuracy and "ensemble member" in t.candidates[0]["name"]
+        assert t.transform(50.5, 10.25) == (50.5, 10.25)
+    # Egypt Gulf of Suez S-650 TL to WGS 84 (G1150): EPSG:15846 then the
+    # ensemble's link, 5 m + 2 m.
+    path = zonvert.Transformer("epsg:4706", "epsg:9055")
+    assert path.operations == ["EPSG:15846"] and path.accuracy == 7.0
+    direct = zonvert.Transformer("epsg:4706", "epsg:4326", operation=15846)
+    assert path.transform(28.5, 33.0) == direct.transform(28.5, 33.0)
+
+
 def test_missing_grid_refused_by_name():
     # EPSG:1313 reads the Canadian NTv2_0.gsb, which proj-data lacks.
     listed = [o for o in zonvert.operations("nad27", "nad83") if o["code"] == "EPSG:1313"]

@@ -157,7 +157,8 @@ double WrappedLon(double lon) {
 
 void Describe(const OperationRecord& record, bool reversed, std::vector<std::string>* codes,
               std::vector<std::string>* names, std::vector<std::string>* areas, Operation* op) {
-  codes->push_back(kCodePrefix + std::to_string(record.code));
+  // A datum ensemble's link to a member (code 0) has no EPSG code: its name says what it is.
+  codes->push_back(record.code != 0 ? kCodePrefix + std::to_string(record.code) : std::string());
   names->push_back(record.name);
   if (std::find(areas->begin(), areas->end(), record.areaName) == areas->end()) {
     areas->push_back(record.areaName);

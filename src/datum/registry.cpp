@@ -300,7 +300,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   Table crsTable(kGeodeticFile, geodeticText);
   if (!crsTable.Read({"code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                       "south", "west", "north", "east"},
-                     why)) {
+                     why, {"ensemble", "ensemble_accuracy"})) {
     return nullptr;
   }
   registry->version_ = crsTable.Version();
@@ -320,6 +320,8 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     crs.lonFirst = f[8] == "en";
     const std::string_view area[4] = {f[9], f[10], f[11], f[12]};
     if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && !f[13].empty()) problem = ParseInt(f[13], &crs.ensemble);
+    if (problem.empty() && crs.ensemble != 0) problem = ParseDouble(f[14], &crs.ensembleAccuracy);
     if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
     if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
       problem = "the ellipsoid is not a > 0 with 0 <= f < 1";
@@ -445,6 +447,26 @@ bool Registry::Index(std::string* why) {
       at->second = crs.code;
     }
   }
+  // The links of datum ensembles to their members, once per member datum.
+  for (const GeographicCrs& crs : crss_) {
+    const int ensembleCrs = crs.ensemble != 0 ? CrsOfDatum(crs.ensemble) : 0;
+    const int memberCrs = CrsOfDatum(crs.datumCode);
+    if (ensembleCrs == 0 || memberCrs != crs.code) continue;
+    OperationRecord link{};
+    link.kind = OperationKind::kNull;
+    link.sourceCrs = ensembleCrs;
+    link.targetCrs = memberCrs;
+    link.name = Crs(ensembleCrs)->name + " to " + crs.name + " (ensemble member)";
+    link.accuracy = crs.ensembleAccuracy;
+    link.area = crs.area;
+    link.areaName = crs.name;
+    ensembleLinks_.push_back(std::move(link));
+  }
+  for (std::size_t i = 0; i < ensembleLinks_.size(); ++i) {
+    const OperationRecord& link = ensembleLinks_[i];
+    links_[Crs(link.sourceCrs)->datumCode].emplace_back(operations_.size() + i, false);
+    links_[Crs(link.targetCrs)->datumCode].emplace_back(operations_.size() + i, true);
+  }
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     const OperationRecord& op = operations_[i];
     const auto where = [&op] { return std::string(kOperationsFile) + ": EPSG:" + std::to_string(op.code) + ": "; };
@@ -540,7 +562,7 @@ std::vector<Registry::Path> Registry::Paths(int fromCrs, int toCrs) const {
   if (links == links_.end()) return paths;
   for (const bool sameCrss : {true, false}) {
     for (const auto& [index, reversed] : links->second) {
-      const OperationRecord& record = operations_[index];
+      const OperationRecord& record = RecordAt(index);
       const int start = reversed ? record.targetCrs : record.sourceCrs;
       const int end = reversed ? record.sourceCrs : record.targetCrs;
       const bool match = sameCrss ? start == fromCrs && end == toCrs
@@ -560,13 +582,13 @@ std::vector<Registry::Path> Registry::IndirectPaths(int fromCrs, int toCrs) cons
   const auto first = links_.find(from->datumCode);
   if (first == links_.end()) return paths;
   for (const auto& [index1, reversed1] : first->second) {
-    const OperationRecord& record1 = operations_[index1];
+    const OperationRecord& record1 = RecordAt(index1);
     const int middle = Crs(reversed1 ? record1.sourceCrs : record1.targetCrs)->datumCode;
     if (middle == from->datumCode || middle == to->datumCode) continue;
     const auto second = links_.find(middle);
     if (second == links_.end()) continue;
     for (const auto& [index2, reversed2] : second->second) {
-      const OperationRecord& record2 = operations_[index2];
+      const OperationRecord& record2 = RecordAt(index2);
       if (Crs(reversed2 ? record2.sourceCrs : record2.targetCrs)->datumCode != to->datumCode) continue;
       Path path{};
       if (!IntersectExtents(record1.area, record2.area, &path.area)) continue;

@@ -24,6 +24,12 @@ geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
                     north and east)
   south, west, north, east   area of use of the CRS's first usage, degrees
                     (west > east across 180 degrees)
+  ensemble          the EPSG code of the datum ensemble whose member the
+                    CRS's datum is (6326 WGS 84 for its realizations G730 ...
+                    G2139, 6258 ETRS89 for ETRF89 ... ETRF2014); empty for
+                    others.  A member and its ensemble are one datum within
+                    the ensemble's accuracy: no shift between them.
+  ensemble_accuracy the ensemble's accuracy, metres (EPSG's)
 
 operations.csv, one row per non-deprecated EPSG transformation between two
 of those CRSs whose method zonvert runs, and per concatenated operation
@@ -149,7 +155,7 @@ SAME_AXIS_M = 1e-3
 AXIS_ORDERS = ("ne", "en")
 
 GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
-                    "south", "west", "north", "east"]
+                    "south", "west", "north", "east", "ensemble", "ensemble_accuracy"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
@@ -307,6 +313,14 @@ class Dataset:
                        unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
             row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
+            ensemble = self.db.execute(
+                "select m.ensemble_code, d.ensemble_accuracy "
+                "from geodetic_datum_ensemble_member m join geodetic_datum d "
+                "on d.auth_name = m.ensemble_auth_name and d.code = m.ensemble_code "
+                "where m.ensemble_auth_name = 'EPSG' and m.member_auth_name = 'EPSG' "
+                "and m.member_code = ?", (str(datum_code),)).fetchone()
+            if ensemble is not None:
+                row.update(ensemble=str(ensemble[0]), ensemble_accuracy=fmt(ensemble[1]))
             crss[int(code)] = row
         return crss
 
