@@ -468,10 +468,16 @@ typedef struct zv_transformer_options {
   const char *operation; /* NULL or "" (default): with ZV_DATUM_AUTO, chosen per point among
                             the candidates; "EPSG:NNNN" (also "epsg:NNNN", "EPSG::NNNN") pins
                             that EPSG operation, run in whichever direction the sides need */
+  double epoch;          /* the coordinate epoch of the points, a decimal year (2020.5);
+                            0 (default) or NaN: none.  Time-dependent operations (EPSG
+                            methods 1053, 1054, 1056, 1057: ITRF realizations, NAD83(2011)...)
+                            run at this epoch, p(t) = p + rate (t - t0); without an epoch they
+                            are no candidates, and a pair (or a pin) that has no other is
+                            refused (ZV_ERR_DATUM) with the operation named */
 } zv_transformer_options;
 
-/* Both sides' defaults (zv_zone_options_init), ZV_DATUM_AUTO and no
- * pinned operation. */
+/* Both sides' defaults (zv_zone_options_init), ZV_DATUM_AUTO, no
+ * pinned operation and no epoch. */
 ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options);
 
 /*
@@ -676,6 +682,9 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context *context, const char *name,
  *               through on the source datum, degrees east of Greenwich
  *   target_lat, target_lon   the same on the target datum, after the datum
  *               step
+ *   epoch       input: each point's coordinate epoch (decimal year), for the
+ *               time-dependent operations of a transformer opened with an
+ *               epoch (options.epoch); 0 or NaN keeps the transformer's
  * Positions are NaN where the point failed before reaching them. */
 typedef struct zv_transform_extras {
   int *status;
@@ -686,6 +695,7 @@ typedef struct zv_transform_extras {
   double *source_lon;
   double *target_lat;
   double *target_lon;
+  const double *epoch;
 } zv_transform_extras;
 
 /* zv_transform with the extras above (extras may be NULL).  Statuses and

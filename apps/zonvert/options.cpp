@@ -148,6 +148,11 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (!take(&o->operation) || o->operation.empty()) {
         return Usage(name + " needs an EPSG operation code (EPSG:NNNN)");
       }
+    } else if (name == "--epoch") {
+      if (!take(&v) || !ParseNumber(v, false, &o->epoch) || !(o->epoch > 0.0) ||
+          !std::isfinite(o->epoch)) {
+        return Usage(name + " needs a coordinate epoch, a decimal year (2020.5)");
+      }
     } else if ((name == "-v" || name == "--verbose") && flag()) {
       o->verbose = true;
     } else if (name == "--delimiter") {
@@ -250,6 +255,9 @@ int CheckOptionsOfCommand(const Options& o) {
       c == "convert" || c == "grid-to-grid" || c == "operations" || describe_pair;
   if (!transformer_command && !o.operation.empty()) {
     return Usage("--operation belongs to convert, grid-to-grid, operations and describe FROM TO");
+  }
+  if (!transformer_command && o.epoch != 0.0) {
+    return Usage("--epoch belongs to convert, grid-to-grid, operations and describe FROM TO");
   }
   if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
       c != "shift") {

@@ -35,6 +35,7 @@ struct Options {
   double cm = NAN, merc_lat_ts = NAN, merc_cm = NAN;  // NaN: not given
   std::string datum;
   std::string operation;  // --operation EPSG:NNNN, or ""
+  double epoch = 0.0;     // --epoch YEAR, the coordinate epoch; 0: none
   bool verbose = false;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;

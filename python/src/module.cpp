@@ -555,7 +555,7 @@ class Transformer {
  public:
   Transformer(std::shared_ptr<Context> context, const std::string& from, const std::string& to,
               const py::dict& fromOptions, const py::dict& toOptions, int datum,
-              const std::string& operation)
+              const std::string& operation, double epoch)
       : context_(std::move(context)) {
     zv_transformer_options o;
     zv_transformer_options_init(&o);
@@ -563,6 +563,7 @@ class Transformer {
     o.to = OptionsFromDict(toOptions);
     o.datum = datum;
     o.operation = operation.empty() ? nullptr : CText(operation, "the operation");
+    o.epoch = epoch;
     char error[kErrorSize] = "";
     handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
                                   CText(to, "the target name"), &o, error, sizeof error);
@@ -578,6 +579,26 @@ class Transformer {
     batch.run([this](size_t n, const double* inA, const double* inB, double* outA, double* outB,
                      double*, int* status) {
       zv_transform(handle_, n, inA, inB, outA, outB, status);
+    });
+    return batch.result();
+  }
+
+  // transform with each point's coordinate epoch (decimal years, the
+  // shape of a; 0 or NaN: the transformer's).
+  py::tuple transformAtEpochs(const Array& a, const Array& b, const Array& epochs, bool wantStatus,
+                              const py::object& out, int threads) const {
+    Batch batch(a, b, 2, out, wantStatus, threads);
+    if (static_cast<size_t>(epochs.size()) != batch.n) {
+      throw std::invalid_argument("the epochs differ in size from the coordinates");
+    }
+    const double* base = batch.a.data();
+    const double* epochBase = epochs.data();
+    batch.run([this, base, epochBase](size_t n, const double* inA, const double* inB,
+                                       double* outA, double* outB, double*, int* status) {
+      zv_transform_extras extras{};
+      extras.status = status;
+      extras.epoch = epochBase + (inA - base);
+      zv_transform_ex(handle_, n, inA, inB, outA, outB, &extras);
     });
     return batch.result();
   }
@@ -1064,9 +1085,12 @@ PYBIND11_MODULE(_zonvert, m) {
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,
-                    const py::dict&, const py::dict&, int, const std::string&>(),
+                    const py::dict&, const py::dict&, int, const std::string&, double>(),
            py::arg("context"), py::arg("source"), py::arg("target"), py::arg("source_options"),
-           py::arg("target_options"), py::arg("datum"), py::arg("operation"))
+           py::arg("target_options"), py::arg("datum"), py::arg("operation"),
+           py::arg("epoch") = 0.0)
+      .def("transform_at_epochs", &Transformer::transformAtEpochs, py::arg("a"), py::arg("b"),
+           py::arg("epochs"), py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),

@@ -7,7 +7,9 @@ grid refused by name; the Michigan NAD 27 zones through NADCON.
 
 PROJ runs an operation from its database with pyproj.Transformer.
 from_pipeline("EPSG:N"), which takes and gives latitude and longitude in
-the CRSs' own axis order, as zonvert's geographic sides do."""
+the CRSs' own axis order, as zonvert's geographic sides do; an operation
+between geocentric CRSs as its step between the two ellipsoids' geocentric
+conversions (proj_operation)."""
 
 import math
 import os
@@ -64,12 +66,38 @@ def distance_m(lat1, lon1, lat2, lon2):
     return METRES_PER_DEGREE * np.hypot(lat1 - lat2, dlon * np.cos(np.radians(lat1)))
 
 
+def _ellipsoid(crs):
+    e = pyproj.CRS(f"EPSG:{crs}").ellipsoid
+    return f"+a={e.semi_major_metre!r} +rf={e.inverse_flattening!r}"
+
+
+def proj_operation(code, source, target):
+    """PROJ's EPSG operation `code` from geographic 2D CRS `source` to
+    `target` (latitude, longitude in degrees): the operation itself where
+    it joins geographic 2D CRSs, else its geocentric step between the
+    geocentric conversions of the two ellipsoids (height 0 in, the height
+    out dropped, as zonvert runs it)."""
+    with _db() as db:
+        kind = db.execute("SELECT c.type FROM coordinate_operation_view o JOIN geodetic_crs c "
+                          "ON c.auth_name = o.source_crs_auth_name AND c.code = o.source_crs_code "
+                          "WHERE o.auth_name = 'EPSG' AND o.code = ?", (code,)).fetchone()
+    if kind is None or kind[0] == "geographic 2D":
+        return pyproj.Transformer.from_pipeline(f"EPSG:{code}")
+    step = pyproj.crs.CoordinateOperation.from_authority("EPSG", str(code)).to_proj4()
+    return pyproj.Transformer.from_pipeline(
+        "+proj=pipeline +step +proj=axisswap +order=2,1 "
+        "+step +proj=unitconvert +xy_in=deg +xy_out=rad "
+        f"+step +proj=cart {_ellipsoid(source)} +step {step} "
+        f"+step +inv +proj=cart {_ellipsoid(target)} "
+        "+step +proj=unitconvert +xy_in=rad +xy_out=deg +step +proj=axisswap +order=2,1")
+
+
 def compare(code, source, target, area, *, minimum_share=0.5):
     """Forward and inverse of EPSG operation `code` from CRS `source` to
     `target` in zonvert and PROJ over `area`: the same points convert (PROJ
     gives inf where its grid ends, zonvert NaN), and they agree within
     TOLERANCE_M.  Returns the largest difference, metres."""
-    proj = pyproj.Transformer.from_pipeline(f"EPSG:{code}")
+    proj = proj_operation(code, source, target)
     assert proj.description, f"PROJ has no EPSG:{code}"
     forward = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=f"EPSG:{code}")
     inverse = zonvert.Transformer(f"epsg:{target}", f"epsg:{source}", operation=f"EPSG:{code}")
@@ -173,6 +201,107 @@ def test_helmert_sample_covers_every_method():
         methods = {db.execute("SELECT method_code FROM helmert_transformation WHERE code = ?",
                               (code,)).fetchone()[0] for code, _, _ in HELMERT}
     assert methods == set(HELMERT_METHODS)
+
+
+# Helmert operations the sample above leaves out, by what sets them apart:
+# code, source and target geographic 2D CRSs.
+HELMERT_CASES = [
+    # Zero parameters between two ellipsoids: the geocentric round trip
+    # changes the ellipsoid (5.6 cm for GSK-2011, metres for Everest).
+    (9773, 7683, 4326),    # GSK-2011 to WGS 84 (1)
+    (15896, 4751, 4245),   # Kertau (RSO) to Kertau 1968 (1)
+    # Geocentric-domain methods, between the datums' geographic 2D CRSs.
+    (7817, 5561, 8997),    # UCS-2000 to ITRF2000 (1): 1031 geocentric translations
+    (7704, 4740, 9475),    # PZ-90 to PZ-90.11 (1): 1032 coordinate frame
+    (10139, 8988, 8989),   # ITRF88 to ITRF89 (2): 1033 position vector
+    (6935, 9014, 3889),    # IGS08 to IGRS (1): 1061 Molodensky-Badekas (PV)
+]
+
+
+@pytest.mark.parametrize("code, source, target", HELMERT_CASES,
+                         ids=[f"EPSG:{h[0]}" for h in HELMERT_CASES])
+def test_helmert_case_agrees_with_proj(code, source, target):
+    compare(code, source, target, area_of_use(code), minimum_share=1.0)
+    # Unpinned, the operation is a candidate of the pair.
+    free = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}")
+    assert f"EPSG:{code}" in [c["code"] for c in free.candidates]
+
+
+# Time-dependent transformations (EPSG 1053 position vector, 1056
+# coordinate frame, geocentric domain): code, source and target geographic
+# 2D CRSs, the epochs they are run at.
+TIME_DEPENDENT = [
+    (8970, 9000, 6318, (2010.0, 2024.5)),   # ITRF2014 to NAD83(2011) (1), 1056
+    (7790, 8999, 9000, (1995.25, 2031.0)),  # ITRF2008 to ITRF2014 (1), 1053
+    (8869, 8999, 9069, (2000.0, 2020.0)),   # ITRF2008 to ETRF2014 (1), 1053
+    (9962, 9054, 9055, (1997.0,)),          # WGS 84 (G873) to WGS 84 (G1150) (1), 1056
+]
+TIME_TOLERANCE_M = 0.001
+
+
+@pytest.mark.parametrize("code, source, target, epochs", TIME_DEPENDENT,
+                         ids=[f"EPSG:{c[0]}" for c in TIME_DEPENDENT])
+def test_time_dependent_agrees_with_proj_at_each_epoch(code, source, target, epochs):
+    proj = proj_operation(code, source, target)
+    lat, lon = spread(area_of_use(code))
+    zeros = np.zeros_like(lat)
+    for epoch in epochs:
+        lat_p, lon_p, _, _ = proj.transform(lat, lon, zeros, np.full_like(lat, epoch))
+        forward = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                      epoch=epoch)
+        lat_z, lon_z = forward.transform(lat, lon)
+        assert distance_m(lat_z, lon_z, lat_p, lon_p).max() < TIME_TOLERANCE_M, epoch
+        lat_b, lon_b, _, _ = proj.transform(lat_p, lon_p, zeros, np.full_like(lat, epoch),
+                                            direction="INVERSE")
+        inverse = zonvert.Transformer(f"epsg:{target}", f"epsg:{source}", operation=code,
+                                      epoch=epoch)
+        lat_i, lon_i = inverse.transform(lat_p, lon_p)
+        assert distance_m(lat_i, lon_i, lat_b, lon_b).max() < TIME_TOLERANCE_M, epoch
+    # One epoch per point (tt) on a transformer opened at another epoch,
+    # and 0 (none) keeping the transformer's.
+    tt = np.where(np.arange(lat.size) % 2 == 0, epochs[0], 0.0)
+    shifted = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                  epoch=epochs[0] + 7)
+    lat_t, lon_t, zz, tt_out = shifted.transform(lat, lon, zeros, tt)
+    assert zz is zeros and tt_out is tt
+    at = {e: zonvert.Transformer(f"epsg:{source}", f"epsg:{target}", operation=code,
+                                 epoch=e).transform(lat, lon) for e in (epochs[0], epochs[0] + 7)}
+    own = tt != 0
+    assert np.array_equal(lat_t[own], at[epochs[0]][0][own])
+    assert np.array_equal(lon_t[~own], at[epochs[0] + 7][1][~own])
+
+
+def test_time_dependent_needs_an_epoch():
+    # No epoch: refused with the operation named, pinned or not; never run
+    # at the reference epoch.
+    for operation in (None, "EPSG:8970"):
+        with pytest.raises(zonvert.ZonvertError, match=r"EPSG:8970 .* time-dependent.*epoch"):
+            zonvert.Transformer("epsg:9000", "epsg:6318", operation=operation)
+    t = zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2020.0)
+    assert t.operations == ["EPSG:8970"] and t.epoch == 2020.0
+    assert t != zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2021.0)
+    with pytest.raises(ValueError, match="epoch="):
+        zonvert.Transformer("epsg:4326", "epsg:4258").transform(50.0, 10.0, 0.0, 2020.0)
+
+
+@pytest.mark.parametrize("member, ensemble, accuracy", [
+    (9057, 4326, 2.0),   # WGS 84 (G1762) in the WGS 84 ensemble
+    (9067, 4258, 0.1),   # ETRF2000 in the ETRS89 ensemble
+])
+def test_ensemble_member_is_its_ensemble_within_its_accuracy(member, ensemble, accuracy):
+    # EPSG's datum ensembles: no shift between a member and the ensemble,
+    # stated at the ensemble's accuracy, either way and on paths through
+    # the ensemble (as PROJ runs them).
+    for source, target in ((member, ensemble), (ensemble, member)):
+        t = zonvert.Transformer(f"epsg:{source}", f"epsg:{target}")
+        assert t.accuracy == accuracy and "ensemble member" in t.candidates[0]["name"]
+        assert t.transform(50.5, 10.25) == (50.5, 10.25)
+    # Egypt Gulf of Suez S-650 TL to WGS 84 (G1150): EPSG:15846 then the
+    # ensemble's link, 5 m + 2 m.
+    path = zonvert.Transformer("epsg:4706", "epsg:9055")
+    assert path.operations == ["EPSG:15846"] and path.accuracy == 7.0
+    direct = zonvert.Transformer("epsg:4706", "epsg:4326", operation=15846)
+    assert path.transform(28.5, 33.0) == direct.transform(28.5, 33.0)
 
 
 def test_missing_grid_refused_by_name():

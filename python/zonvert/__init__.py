@@ -822,13 +822,14 @@ class _TransformerCore:
     the native transformer, and the conversion in Python that its fast
     transform hands every call to that is not one or a few plain points."""
 
-    __slots__ = ("handle", "names", "swap_in", "swap_out")
+    __slots__ = ("handle", "names", "swap_in", "swap_out", "epoch")
 
-    def __init__(self, handle, names, swap_in, swap_out):
+    def __init__(self, handle, names, swap_in, swap_out, epoch=None):
         self.handle, self.names, self.swap_in, self.swap_out = handle, names, swap_in, swap_out
+        self.epoch = epoch
 
-    def transform(self, first, second, *, errors="nan", return_status=False, out=None,
-                  threads=1):
+    def transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
+                  out=None, threads=1):
         """The target coordinates of source points, each side in its own
         axis order and unit: first and second are the source's easting and
         northing on a grid side, its latitude and longitude on a geographic
@@ -836,25 +837,50 @@ class _TransformerCore:
         likewise for the target (see axes).  A transformer's own transform
         names its parameters so: transform(easting, northing),
         transform(lat, lon) or transform(lon, lat).  Two floats give two
-        floats; errors, out and threads as for Zone.to_grid."""
-        a, b = (second, first) if self.swap_in else (first, second)
-        return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
-                        threads, swap_out=self.swap_out, area=("checked", self.names, None))
+        floats; errors, out and threads as for Zone.to_grid.
 
-    def from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
-                  threads=1):
-        return self.transform(easting, northing, errors=errors, return_status=return_status,
+        zz: heights, returned as they are (the datum step is 2D).  tt: the
+        points' coordinate epochs (decimal years, a number or one per
+        point; 0 or NaN: the transformer's epoch), for the time-dependent
+        operations of a transformer opened with epoch=; one opened without
+        refuses tt (ValueError).  Given zz or tt, the results hold them too,
+        after the two coordinates: (first, second, zz, tt)."""
+        a, b = (second, first) if self.swap_in else (first, second)
+        if zz is None and tt is None:
+            return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
+                            threads, swap_out=self.swap_out, area=("checked", self.names, None))
+        method, area = self.handle.transform_checked, ("checked", self.names, None)
+        if tt is not None:
+            if not self.epoch:
+                raise ValueError("tt (coordinate epochs) needs a transformer opened with "
+                                 "epoch=: its time-dependent operations are set then")
+            _np = _numpy()
+
+            def method(a, b, want, out, threads):
+                epochs = _np.ascontiguousarray(
+                    _np.broadcast_to(_np.asarray(tt, dtype=_np.float64), _np.shape(a)))
+                return self.handle.transform_at_epochs(a, b, epochs, want, out, threads)
+            area = None
+        result = _convert(method, (), a, b, errors, return_status, out, threads,
+                          swap_out=self.swap_out, area=area)
+        coordinates, rest = result[:2], result[2:]
+        extra = tuple(v for v in (zz, tt) if v is not None)
+        return (*coordinates, *extra, *rest)
+
+    def from_grid(self, easting, northing, zz=None, tt=None, *, errors="nan",
+                  return_status=False, out=None, threads=1):
+        return self.transform(easting, northing, zz, tt, errors=errors,
+                              return_status=return_status, out=out, threads=threads)
+
+    def from_lat_lon(self, lat, lon, zz=None, tt=None, *, errors="nan", return_status=False,
+                     out=None, threads=1):
+        return self.transform(lat, lon, zz, tt, errors=errors, return_status=return_status,
                               out=out, threads=threads)
 
-    def from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
-                     threads=1):
-        return self.transform(lat, lon, errors=errors, return_status=return_status, out=out,
-                              threads=threads)
-
-    def from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
-                     threads=1):
-        return self.transform(lon, lat, errors=errors, return_status=return_status, out=out,
-                              threads=threads)
+    def from_lon_lat(self, lon, lat, zz=None, tt=None, *, errors="nan", return_status=False,
+                     out=None, threads=1):
+        return self.transform(lon, lat, zz, tt, errors=errors, return_status=return_status,
+                              out=out, threads=threads)
 
     from_grid.__doc__ = from_lat_lon.__doc__ = from_lon_lat.__doc__ = transform.__doc__
 
@@ -865,8 +891,20 @@ def _options_key(options):
     return None if options is None else tuple(sorted(dict(options).items()))
 
 
+def _epoch(epoch):
+    """A coordinate epoch as a float decimal year, or None for none (None,
+    0 or NaN)."""
+    if epoch is None:
+        return None
+    if isinstance(epoch, bool) or not isinstance(epoch, (int, float)):
+        raise TypeError(f"epoch must be a decimal year (a number), not {epoch!r}")
+    epoch = float(epoch)
+    return epoch if epoch > 0 and epoch == epoch and epoch != float("inf") else None
+
+
 def _open_transformer(source, target, datum, source_unit, target_unit, angle_unit,
-                      source_options, target_options, method, always_xy, data_dir, operation):
+                      source_options, target_options, method, always_xy, data_dir, operation,
+                      epoch=None):
     """The attributes of a Transformer opened with these arguments."""
     context = _context(data_dir)
     sides = []
@@ -880,7 +918,7 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     pinned = _operation_text(operation)
     try:
         handle = _zv.Transformer(context, source, target, sides[0][0], sides[1][0],
-                                 _choice(_DATUMS, datum, "datum"), pinned)
+                                 _choice(_DATUMS, datum, "datum"), pinned, epoch or 0.0)
     except ValueError as e:
         raise ZonvertError(str(e)) from None
     candidates = handle.candidates() if pinned else None
@@ -912,11 +950,13 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
         # Copies: the caller's dicts may change after.
         source_options=dict(source_options) if source_options is not None else None,
         target_options=dict(target_options) if target_options is not None else None,
-        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None))
-    key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy)
+        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None,
+        epoch=epoch))
+    key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy,
+           epoch)
     names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
     core = _TransformerCore(handle, names, always_xy and geographic[0],
-                            always_xy and geographic[1])
+                            always_xy and geographic[1], epoch)
     if not geographic[0]:
         slow = core.from_grid
     else:
@@ -953,6 +993,11 @@ class Transformer:
     "epsg:15948", 15948) that pins the datum step to that operation, run
     in whichever direction the sides need; refused when it does not join
     the two datums or its grids are missing.
+    epoch: the coordinate epoch of the points, a decimal year (2020.5), for
+    time-dependent operations (EPSG's ITRF, WGS 84 (Gnnnn), NAD83(2011)...
+    transformations: parameters p + rate (epoch - reference epoch)); None
+    (default): those are no candidates, and a pair with no other is
+    refused.  transform's fourth argument tt gives an epoch per point.
     source_unit, target_unit: grid units as Zone's unit (None: the zone's
     own, as its EPSG code defines it).  angle_unit: "deg" or "sec" for
     geographic sides.
@@ -969,13 +1014,13 @@ class Transformer:
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
-                 always_xy=False, data_dir=None, operation=None):
+                 always_xy=False, data_dir=None, operation=None, epoch=None):
         args = (_crs_name(source, "source"), _crs_name(target, "target"), datum, source_unit,
                 target_unit, angle_unit, source_options, target_options, method,
-                bool(always_xy), data_dir, operation)
+                bool(always_xy), data_dir, operation, _epoch(epoch))
         try:
             key = args[:6] + (_options_key(source_options), _options_key(target_options),
-                              method, args[9], _dir_key(data_dir), operation)
+                              method, args[9], _dir_key(data_dir), operation, args[12])
         except (TypeError, ValueError):
             key = None  # the opening names the fault
         self.__dict__.update(_transformers.get(key, lambda: _open_transformer(*args)))
@@ -999,6 +1044,8 @@ class Transformer:
 
     operation = property(lambda self: self._args[2]["operation"],
                          doc='The pinned operation ("EPSG:15948"), or None.')
+    epoch = property(lambda self: self._args[2]["epoch"],
+                     doc="The coordinate epoch (decimal year) of the points, or None.")
 
     @property
     def candidates(self):
@@ -1046,24 +1093,24 @@ class Transformer:
 
     # A Transformer's own transform is the fast method its opening set (see
     # _open_transformer); these are what the class shows.
-    def _transform(self, first, second, *, errors="nan", return_status=False, out=None,
-                   threads=1):
-        return self._core.transform(first, second, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
-
-    def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
-                   threads=1):
-        return self._core.transform(easting, northing, errors=errors,
+    def _transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
+                   out=None, threads=1):
+        return self._core.transform(first, second, zz, tt, errors=errors,
                                     return_status=return_status, out=out, threads=threads)
 
-    def _from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
-                      threads=1):
-        return self._core.transform(lat, lon, errors=errors, return_status=return_status,
+    def _from_grid(self, easting, northing, zz=None, tt=None, *, errors="nan",
+                   return_status=False, out=None, threads=1):
+        return self._core.transform(easting, northing, zz, tt, errors=errors,
+                                    return_status=return_status, out=out, threads=threads)
+
+    def _from_lat_lon(self, lat, lon, zz=None, tt=None, *, errors="nan", return_status=False,
+                      out=None, threads=1):
+        return self._core.transform(lat, lon, zz, tt, errors=errors, return_status=return_status,
                                     out=out, threads=threads)
 
-    def _from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
-                      threads=1):
-        return self._core.transform(lon, lat, errors=errors, return_status=return_status,
+    def _from_lon_lat(self, lon, lat, zz=None, tt=None, *, errors="nan", return_status=False,
+                      out=None, threads=1):
+        return self._core.transform(lon, lat, zz, tt, errors=errors, return_status=return_status,
                                     out=out, threads=threads)
 
     _transform.__doc__ = _from_grid.__doc__ = _TransformerCore.transform.__doc__
@@ -1102,6 +1149,8 @@ class Transformer:
             shown.append(f"data_dir={options['data_dir']!r}")
         if options["operation"] is not None:
             shown.append(f"operation={options['operation']!r}")
+        if options["epoch"] is not None:
+            shown.append(f"epoch={options['epoch']!r}")
         return f"zonvert.Transformer({', '.join(shown)})"
 
 

@@ -18,6 +18,7 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // a transformation with zero parameters, metres.
 constexpr double kSameAxisM = 1e-3;
 
+// The predicates below take a geog2D form (GeographicForm).
 bool IsMolodensky(int method) {
   return method == kMethodMolodensky || method == kMethodAbridgedMolodensky;
 }
@@ -33,20 +34,72 @@ bool CoordinateFrame(int method) {
 
 }  // namespace
 
-bool IsHelmertMethod(int method) {
-  return method == kMethodGeocentricTranslations || method == kMethodPositionVector ||
-         method == kMethodCoordinateFrame || method == kMethodMolodenskyBadekasCf ||
-         method == kMethodMolodenskyBadekasPv || IsMolodensky(method);
+int GeographicForm(int method) {
+  switch (method) {
+    case kMethodGeocentricTranslations:
+    case kMethodGeocentricTranslationsGeocentric:
+    case kMethodGeocentricTranslationsGeog3D:
+      return kMethodGeocentricTranslations;
+    case kMethodPositionVector:
+    case kMethodPositionVectorGeocentric:
+    case kMethodPositionVectorGeog3D:
+    case kMethodTimePositionVectorGeocentric:
+    case kMethodTimePositionVectorGeog2D:
+      return kMethodPositionVector;
+    case kMethodCoordinateFrame:
+    case kMethodCoordinateFrameGeocentric:
+    case kMethodTimeCoordinateFrameGeocentric:
+    case kMethodTimeCoordinateFrameGeog2D:
+      return kMethodCoordinateFrame;
+    case kMethodMolodenskyBadekasCf:
+    case kMethodMolodenskyBadekasCfGeocentric:
+      return kMethodMolodenskyBadekasCf;
+    case kMethodMolodenskyBadekasPv:
+    case kMethodMolodenskyBadekasPvGeocentric:
+      return kMethodMolodenskyBadekasPv;
+    case kMethodMolodensky:
+    case kMethodAbridgedMolodensky:
+      return method;
+    default:
+      return 0;
+  }
+}
+
+bool IsHelmertMethod(int method) { return GeographicForm(method) != 0; }
+
+bool IsTimeDependentMethod(int method) {
+  return method == kMethodTimePositionVectorGeocentric || method == kMethodTimePositionVectorGeog2D ||
+         method == kMethodTimeCoordinateFrameGeocentric || method == kMethodTimeCoordinateFrameGeog2D;
+}
+
+HelmertParameters AtEpoch(const HelmertParameters& parameters, const HelmertRates& rates,
+                          double epoch) {
+  if (!IsTimeDependentMethod(parameters.method)) return parameters;
+  // GN 7-2: p(t) = p + dp/dt (t - t0), t and t0 in years.
+  const double years = epoch - rates.referenceEpoch;
+  HelmertParameters at = parameters;
+  at.method = GeographicForm(parameters.method);
+  at.tx = parameters.tx + rates.tx * years;
+  at.ty = parameters.ty + rates.ty * years;
+  at.tz = parameters.tz + rates.tz * years;
+  at.rx = parameters.rx + rates.rx * years;
+  at.ry = parameters.ry + rates.ry * years;
+  at.rz = parameters.rz + rates.rz * years;
+  at.ds = parameters.ds + rates.ds * years;
+  return at;
 }
 
 HelmertStep::HelmertStep(const HelmertParameters& parameters, const Ellipsoid& source,
                          const Ellipsoid& target)
     : valid_(false), identity_(false), source_(source), target_(target), T_{0, 0, 0}, P_{0, 0, 0},
-      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1), method_(parameters.method), batch_{}, a_(source.a),
+      R_{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, M_(1), method_(GeographicForm(parameters.method)), batch_{}, a_(source.a),
       f_(source.f), e2_(source.f * (2 - source.f)), b_(source.a * (1 - source.f)),
       da_(target.a - source.a), df_(target.f - source.f) {
-  const int method = parameters.method;
-  if (!IsHelmertMethod(method) || !source_.Valid() || !target_.Valid()) return;
+  const int method = method_;
+  if (method == 0 || IsTimeDependentMethod(parameters.method) || !source_.Valid() ||
+      !target_.Valid()) {
+    return;
+  }
   T_[0] = parameters.tx;
   T_[1] = parameters.ty;
   T_[2] = parameters.tz;

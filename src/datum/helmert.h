@@ -26,6 +26,9 @@
 // semi-minor axis) is the identity, as PROJ runs it (the change of
 // ellipsoid would move points by a tenth of a millimetre).
 //
+// A time-dependent method (1053, 1054, 1056, 1057) given to HelmertStep as
+// it is makes an invalid step: it runs only through AtEpoch.
+//
 // Molodensky (9604) and abridged Molodensky (9605), also in IOGP Guidance
 // Note 7-2, shift the geographic coordinates directly by the translations
 // and the differences of the ellipsoids (da = a_t - a_s, df = f_t - f_s),
@@ -51,9 +54,41 @@ inline constexpr int kMethodMolodenskyBadekasCf = 9636;        // geog2D domain
 inline constexpr int kMethodMolodenskyBadekasPv = 1063;        // geog2D domain
 inline constexpr int kMethodMolodensky = 9604;
 inline constexpr int kMethodAbridgedMolodensky = 9605;
+// The same similarities in the geocentric and geographic 3D domains: the
+// registry joins their CRSs' geographic 2D forms, where they run as the
+// geog2D method (height 0 on the source ellipsoid, the height found on the
+// target dropped).
+inline constexpr int kMethodGeocentricTranslationsGeocentric = 1031;
+inline constexpr int kMethodCoordinateFrameGeocentric = 1032;
+inline constexpr int kMethodPositionVectorGeocentric = 1033;
+inline constexpr int kMethodMolodenskyBadekasCfGeocentric = 1034;
+inline constexpr int kMethodGeocentricTranslationsGeog3D = 1035;
+inline constexpr int kMethodPositionVectorGeog3D = 1037;
+inline constexpr int kMethodMolodenskyBadekasPvGeocentric = 1061;
+// Time-dependent similarities (IOGP Guidance Note 7-2, the 15-parameter
+// Helmert): each parameter p(t) = p + rate (t - t0) at the coordinate
+// epoch t, t0 the reference epoch; then the position-vector or
+// coordinate-frame step.  Without an epoch they do not run.
+inline constexpr int kMethodTimePositionVectorGeocentric = 1053;
+inline constexpr int kMethodTimePositionVectorGeog2D = 1054;
+inline constexpr int kMethodTimeCoordinateFrameGeocentric = 1056;
+inline constexpr int kMethodTimeCoordinateFrameGeog2D = 1057;
 
 // True for the method codes listed above.
 bool IsHelmertMethod(int method);
+// True for the time-dependent ones (1053, 1054, 1056, 1057).
+bool IsTimeDependentMethod(int method);
+// The geog2D method a code runs as: 9603, 9606, 9607, 9636, 1063, 9604 or
+// 9605 (a time-dependent one: the step at an epoch, 9606 or 9607); 0 for a
+// code that is no Helmert method.
+int GeographicForm(int method);
+
+// The parameters of a time-dependent transformation at the coordinate
+// epoch `epoch` (decimal year): p + rate (epoch - rates.referenceEpoch)
+// for the seven parameters, the method its static form (9606 or 9607).
+// Parameters of another method are returned as they are.
+HelmertParameters AtEpoch(const HelmertParameters& parameters, const HelmertRates& rates,
+                          double epoch);
 
 class HelmertStep {               // prepared once, immutable
  public:

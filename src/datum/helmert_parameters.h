@@ -16,4 +16,13 @@ struct HelmertParameters {
   double px, py, pz; // metres, Molodensky-Badekas evaluation point
 };
 
+// The rates of change of a time-dependent transformation's parameters, per
+// year, and the reference epoch they are counted from (decimal year).
+struct HelmertRates {
+  double tx, ty, tz;      // metres per year
+  double rx, ry, rz;      // arc-seconds per year, in the method's convention
+  double ds;              // parts per million per year
+  double referenceEpoch;  // decimal year; 0 for a transformation that is not time-dependent
+};
+
 }  // namespace zonvert::datum

@@ -30,6 +30,7 @@ StepStatus RunOne(const RunStep& step, double lon, double lat, double* outLon, d
       return step.inverse ? step.grid->Inverse(lon, lat, outLon, outLat)
                           : step.grid->Forward(lon, lat, outLon, outLat);
     case RunStep::Kind::kHelmert:
+      if (step.helmert == nullptr) return StepStatus::kNoResult;  // time-dependent, no epoch set
       return step.inverse ? step.helmert->Inverse(lon, lat, outLon, outLat)
                           : step.helmert->Forward(lon, lat, outLon, outLat);
     case RunStep::Kind::kOffsets:
@@ -100,6 +101,12 @@ class Builder {
           return;
         }
         step.kind = RunStep::Kind::kHelmert;
+        if (IsTimeDependentMethod(record.method)) {
+          // Made at an epoch (Operation::AtEpoch); never run at the reference epoch unasked.
+          step.timed = std::make_shared<const TimedHelmert>(
+              TimedHelmert{record.helmert, record.rates, source->ellipsoid, target->ellipsoid});
+          break;
+        }
         step.helmert =
             std::make_shared<const HelmertStep>(record.helmert, source->ellipsoid, target->ellipsoid);
         break;
@@ -150,7 +157,8 @@ double WrappedLon(double lon) {
 
 void Describe(const OperationRecord& record, bool reversed, std::vector<std::string>* codes,
               std::vector<std::string>* names, std::vector<std::string>* areas, Operation* op) {
-  codes->push_back(kCodePrefix + std::to_string(record.code));
+  // A datum ensemble's link to a member (code 0) has no EPSG code: its name says what it is.
+  codes->push_back(record.code != 0 ? kCodePrefix + std::to_string(record.code) : std::string());
   names->push_back(record.name);
   if (std::find(areas->begin(), areas->end(), record.areaName) == areas->end()) {
     areas->push_back(record.areaName);
@@ -167,6 +175,27 @@ bool Operation::Available() const {
     if (g.path.empty()) return false;
   }
   return true;
+}
+
+bool IsEpoch(double year) { return std::isfinite(year) && year > 0.0; }
+
+bool Operation::TimeDependent() const {
+  return std::any_of(steps.begin(), steps.end(), [](const RunStep& s) { return s.timed != nullptr; });
+}
+
+Operation Operation::AtEpoch(double year) const {
+  Operation at = *this;
+  if (!TimeDependent()) return at;
+  at.epoch = IsEpoch(year) ? year : 0.0;
+  for (RunStep& step : at.steps) {
+    if (step.timed == nullptr) continue;
+    const TimedHelmert& t = *step.timed;
+    step.helmert = at.epoch == 0.0 ? nullptr
+                                   : std::make_shared<const HelmertStep>(
+                                         datum::AtEpoch(t.parameters, t.rates, at.epoch), t.source,
+                                         t.target);
+  }
+  return at;
 }
 
 bool Operation::GridsOnly() const {
@@ -231,6 +260,8 @@ void Operation::ForwardN(size_t n, const double* lonDeg, const double* latDeg, d
           } else {
             step.grid->ForwardN(m, x, y, x, y, results);
           }
+        } else if (step.helmert == nullptr) {
+          std::fill(results, results + m, StepStatus::kNoResult);  // time-dependent, no epoch set
         } else if (step.inverse) {
           step.helmert->InverseN(m, x, y, x, y, results);
         } else {

@@ -36,14 +36,24 @@ struct FoundGrid {
 // Looks a grid up by its names (EPSG name first, then the alternatives).
 using GridFinder = std::function<FoundGrid(const std::vector<GridName>& names)>;
 
+// A time-dependent Helmert transformation as the registry gives it: the
+// step is made at a coordinate epoch (Operation::AtEpoch).
+struct TimedHelmert {
+  HelmertParameters parameters;  // at the reference epoch
+  HelmertRates rates;
+  Ellipsoid source, target;
+};
+
 // A prepared step, run forward or inverse.
 struct RunStep {
   enum class Kind { kNull, kGrid, kHelmert, kOffsets };
   Kind kind = Kind::kNull;
   bool inverse = false;  // run the step's inverse
   std::shared_ptr<const HorizontalGrid> grid;    // kGrid
-  std::shared_ptr<const HelmertStep> helmert;    // kHelmert
+  std::shared_ptr<const HelmertStep> helmert;    // kHelmert (a time-dependent one: once an
+                                                 // epoch is set; no result before)
   std::shared_ptr<const OffsetStep> offsets;    // kOffsets
+  std::shared_ptr<const TimedHelmert> timed;    // kHelmert of a time-dependent method
 };
 
 // What a grid of an operation is and where it was found.
@@ -67,9 +77,16 @@ class Operation {
   int firstCode = 0;     // EPSG code of the first operation, for the last tie-break
   std::vector<GridUse> grids;
   std::vector<RunStep> steps;
+  double epoch = 0.0;    // the coordinate epoch its time-dependent steps are set to (decimal
+                         // year), 0 before one is set
 
   // Every grid found.
   bool Available() const;
+  // It has a time-dependent step: it runs only once an epoch is set.
+  bool TimeDependent() const;
+  // The same operation with its time-dependent steps set to the coordinate
+  // epoch `epoch` (decimal year; see IsEpoch), again at another epoch.
+  Operation AtEpoch(double epoch) const;
   // Grid shifts only (and null steps): its grids' coverage decides where it
   // has data.
   bool GridsOnly() const;
@@ -84,6 +101,9 @@ class Operation {
   void ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
                 double* outLat, StepStatus* status) const;
 };
+
+// A coordinate epoch: a finite decimal year above 0 (0 and NaN say none).
+bool IsEpoch(double year);
 
 // Builds an operation from a registry path; grids looked up through `find`
 // (a missing one leaves the operation unavailable, described).

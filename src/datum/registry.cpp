@@ -3,6 +3,7 @@
 #include "datum/registry.h"
 
 #include "zones/crs_name.h"
+#include "datum/helmert.h"
 
 #include <algorithm>
 #include <array>
@@ -55,8 +56,10 @@ class Table {
  public:
   Table(std::string_view file, std::string_view text) : file_(file), lines_(text) {}
 
-  // Reads the whole text; false with *why when it is damaged.
-  bool Read(const std::vector<std::string_view>& columns, std::string* why) {
+  // Reads the whole text; false with *why when it is damaged.  Columns of
+  // `optional` may be missing from the header: their fields read empty.
+  bool Read(const std::vector<std::string_view>& columns, std::string* why,
+            const std::vector<std::string_view>& optional = {}) {
     std::string_view line;
     if (!lines_.Next(&line)) return Fail("the file is empty", why);
     lines_.AddToChecksum(line);
@@ -65,6 +68,10 @@ class Table {
       const auto found = std::find(header.begin(), header.end(), name);
       if (found == header.end()) return Fail("the header has no column '" + std::string(name) + "'", why);
       column_.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    for (const std::string_view name : optional) {
+      const auto found = std::find(header.begin(), header.end(), name);
+      column_.push_back(found == header.end() ? kMissing : static_cast<std::size_t>(found - header.begin()));
     }
     const std::string closingStart = "# " + std::string(file_) + ": ";
     bool closed = false;
@@ -103,7 +110,7 @@ class Table {
   const std::vector<std::string_view>& Row(std::size_t row) {
     table_file::SplitCsvViews(rows_[row], &fields_, &scratch_);
     picked_.clear();
-    for (const std::size_t c : column_) picked_.push_back(fields_[c]);
+    for (const std::size_t c : column_) picked_.push_back(c == kMissing ? std::string_view() : fields_[c]);
     return picked_;
   }
   const std::string& Version() const { return version_; }
@@ -124,6 +131,8 @@ class Table {
     const std::string problem = table_file::ClosingProblem(closing, rows_.size(), lines_.Checksum());
     return problem.empty() || Fail(problem, why);
   }
+
+  static constexpr std::size_t kMissing = static_cast<std::size_t>(-1);  // an optional column absent
 
   std::string_view file_;
   table_file::LineReader lines_;
@@ -183,11 +192,6 @@ std::string ParseArea(const std::string_view fields[4], Extent* area) {
   }
   *area = Extent{v[0], v[1], v[2], v[3]};
   return "";
-}
-
-bool IsHelmertMethod(int method) {
-  constexpr int kMethods[] = {9603, 9606, 9607, 9636, 1063, 9604, 9605};
-  return std::find(std::begin(kMethods), std::end(kMethods), method) != std::end(kMethods);
 }
 
 // A word with an optional ":inverse" mark.
@@ -296,7 +300,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   Table crsTable(kGeodeticFile, geodeticText);
   if (!crsTable.Read({"code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                       "south", "west", "north", "east"},
-                     why)) {
+                     why, {"ensemble", "ensemble_accuracy"})) {
     return nullptr;
   }
   registry->version_ = crsTable.Version();
@@ -316,6 +320,8 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     crs.lonFirst = f[8] == "en";
     const std::string_view area[4] = {f[9], f[10], f[11], f[12]};
     if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && !f[13].empty()) problem = ParseInt(f[13], &crs.ensemble);
+    if (problem.empty() && crs.ensemble != 0) problem = ParseDouble(f[14], &crs.ensembleAccuracy);
     if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
     if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
       problem = "the ellipsoid is not a > 0 with 0 <= f < 1";
@@ -332,7 +338,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
                      "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps"},
-                    why)) {
+                    why, {"dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch"})) {
     return nullptr;
   }
   registry->operations_.reserve(opTable.RowCount());
@@ -374,6 +380,15 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       problem = ParseOptional(f[12 + k], numbers[k]);
     }
     op.helmert.method = op.method;
+    double* const rates[] = {&op.rates.tx, &op.rates.ty, &op.rates.tz, &op.rates.rx,
+                             &op.rates.ry, &op.rates.rz, &op.rates.ds, &op.rates.referenceEpoch};
+    for (std::size_t k = 0; k < std::size(rates) && problem.empty(); ++k) {
+      problem = ParseOptional(f[26 + k], rates[k]);
+    }
+    if (problem.empty() && op.kind == OperationKind::kHelmert && IsTimeDependentMethod(op.method) &&
+        !(op.rates.referenceEpoch > 0.0)) {
+      problem = "a time-dependent transformation has no reference epoch";
+    }
     if (problem.empty() && op.name.empty()) problem = "the name is empty";
     if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
       problem = "method " + std::string(f[3]) + " is not a Helmert method";
@@ -431,6 +446,26 @@ bool Registry::Index(std::string* why) {
     if ((plain(crs) && !plain(held)) || (plain(crs) == plain(held) && crs.code < held.code)) {
       at->second = crs.code;
     }
+  }
+  // The links of datum ensembles to their members, once per member datum.
+  for (const GeographicCrs& crs : crss_) {
+    const int ensembleCrs = crs.ensemble != 0 ? CrsOfDatum(crs.ensemble) : 0;
+    const int memberCrs = CrsOfDatum(crs.datumCode);
+    if (ensembleCrs == 0 || memberCrs != crs.code) continue;
+    OperationRecord link{};
+    link.kind = OperationKind::kNull;
+    link.sourceCrs = ensembleCrs;
+    link.targetCrs = memberCrs;
+    link.name = Crs(ensembleCrs)->name + " to " + crs.name + " (ensemble member)";
+    link.accuracy = crs.ensembleAccuracy;
+    link.area = crs.area;
+    link.areaName = crs.name;
+    ensembleLinks_.push_back(std::move(link));
+  }
+  for (std::size_t i = 0; i < ensembleLinks_.size(); ++i) {
+    const OperationRecord& link = ensembleLinks_[i];
+    links_[Crs(link.sourceCrs)->datumCode].emplace_back(operations_.size() + i, false);
+    links_[Crs(link.targetCrs)->datumCode].emplace_back(operations_.size() + i, true);
   }
   for (std::size_t i = 0; i < operations_.size(); ++i) {
     const OperationRecord& op = operations_[i];
@@ -527,7 +562,7 @@ std::vector<Registry::Path> Registry::Paths(int fromCrs, int toCrs) const {
   if (links == links_.end()) return paths;
   for (const bool sameCrss : {true, false}) {
     for (const auto& [index, reversed] : links->second) {
-      const OperationRecord& record = operations_[index];
+      const OperationRecord& record = RecordAt(index);
       const int start = reversed ? record.targetCrs : record.sourceCrs;
       const int end = reversed ? record.sourceCrs : record.targetCrs;
       const bool match = sameCrss ? start == fromCrs && end == toCrs
@@ -547,13 +582,13 @@ std::vector<Registry::Path> Registry::IndirectPaths(int fromCrs, int toCrs) cons
   const auto first = links_.find(from->datumCode);
   if (first == links_.end()) return paths;
   for (const auto& [index1, reversed1] : first->second) {
-    const OperationRecord& record1 = operations_[index1];
+    const OperationRecord& record1 = RecordAt(index1);
     const int middle = Crs(reversed1 ? record1.sourceCrs : record1.targetCrs)->datumCode;
     if (middle == from->datumCode || middle == to->datumCode) continue;
     const auto second = links_.find(middle);
     if (second == links_.end()) continue;
     for (const auto& [index2, reversed2] : second->second) {
-      const OperationRecord& record2 = operations_[index2];
+      const OperationRecord& record2 = RecordAt(index2);
       if (Crs(reversed2 ? record2.sourceCrs : record2.targetCrs)->datumCode != to->datumCode) continue;
       Path path{};
       if (!IntersectExtents(record1.area, record2.area, &path.area)) continue;

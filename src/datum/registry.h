@@ -31,6 +31,8 @@ struct GeographicCrs {
   double degreesPerUnit;    // of the axes' angle unit: 1 degree, 0.9 grad, ...
   bool lonFirst;            // the axes are longitude, latitude (else latitude first)
   Extent area;              // EPSG's area of use
+  int ensemble;             // EPSG code of the datum ensemble the datum is a member of, or 0
+  double ensembleAccuracy;  // that ensemble's accuracy, metres
 };
 
 struct GridName { std::string name; bool inverse; };   // a file name and whether it runs the
@@ -53,6 +55,7 @@ struct OperationRecord {
   Extent area;
   std::string areaName;
   HelmertParameters helmert;                   // kHelmert (and a zero Helmert's kNull)
+  HelmertRates rates;                          // kHelmert of a time-dependent method (1053...)
   double dLatSec, dLonSec;                     // kOffsets: arc-seconds, added from source to target
   std::vector<GridName> grids;                 // kGrid: EPSG name first, then PROJ's alternatives
   std::vector<std::pair<int, bool>> steps;     // kConcatenated: (operation code, reversed)
@@ -131,8 +134,17 @@ class Registry {                  // loaded once per context; immutable
   std::unordered_map<int, std::size_t> operationIndex_;
   std::unordered_map<int, int> datumCrs_;
   // Datum code -> the records with a CRS of that datum at one end: (record
-  // index, reversed), reversed when it is the record's target.
+  // index, reversed), reversed when it is the record's target.  An index
+  // past operations_ is one of ensembleLinks_.
   std::unordered_map<int, std::vector<std::pair<std::size_t, bool>>> links_;
+  // A null record (code 0) from each datum ensemble's CRS to each member
+  // datum's CRS, accuracy the ensemble's: a member and its ensemble are one
+  // datum within that accuracy (WGS 84 and WGS 84 (G1762), ETRS89 and
+  // ETRF2000).
+  std::vector<OperationRecord> ensembleLinks_;
+  const OperationRecord& RecordAt(std::size_t index) const {
+    return index < operations_.size() ? operations_[index] : ensembleLinks_[index - operations_.size()];
+  }
 };
 
 // The intersection of two areas of use (west > east across 180 degrees);

@@ -41,7 +41,7 @@ std::size_t Pipeline::Run(std::size_t n, const double* a, const double* b, doubl
     std::copy(b + start, b + start + m, bb);
     std::fill(st, st + m, ZV_OK);
     std::fill(op, op + m, -1);
-    Block block{m, ba, bb, st, op};
+    Block block{m, ba, bb, st, op, taps.epoch != nullptr ? taps.epoch + start : nullptr};
 
     RunSteps(source, block);
     Tap(block, taps.sourceLat, taps.sourceLon, start);

@@ -27,6 +27,7 @@ struct Block {
   double* b = nullptr;
   int* status = nullptr;
   int* operation = nullptr;
+  const double* epoch = nullptr;  // the points' coordinate epochs (decimal years), or null
 };
 
 class Step {
@@ -46,6 +47,8 @@ struct PipelineTaps {
   double* sourceLon = nullptr;
   double* targetLat = nullptr;  // degrees, on the target datum (NaN where failed)
   double* targetLon = nullptr;
+  const double* epoch = nullptr;  // input: each point's coordinate epoch (decimal year; 0 or
+                                  // NaN: the transformer's)
 };
 
 // Flags the points of a block (geographic degrees) that lie outside an

@@ -101,6 +101,46 @@ void NadconShift::Run(Block& block) const {
   Merge(block.status, stage, block.n);
 }
 
+OperationShift::OperationShift(const zv_context& context, std::vector<datum::Operation> run,
+                               bool pinned, int fallback)
+    : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback),
+      timeDependent_(false) {
+  for (const datum::Operation& op : run_) timeDependent_ = timeDependent_ || op.TimeDependent();
+}
+
+void OperationShift::Shift(const std::vector<datum::Operation>& run, std::size_t m,
+                           const double* lon, const double* lat, const bool* active,
+                           double* outLon, double* outLat, StepStatus* status, int* used) const {
+  if (!pinned_) {
+    datum::ApplyFirstN(run, m, lon, lat, active, outLon, outLat, status, used);
+    return;
+  }
+  if (active == nullptr) {
+    run.front().ForwardN(m, lon, lat, outLon, outLat, status);
+    return;
+  }
+  // The pinned operation over the active points alone, gathered and
+  // scattered back (a point's bits do not depend on its batch).
+  double x[Pipeline::kBlock] = {};
+  double y[Pipeline::kBlock] = {};
+  StepStatus s[Pipeline::kBlock];
+  std::size_t index[Pipeline::kBlock];
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < m; ++i) {
+    if (!active[i]) continue;
+    index[count] = i;
+    x[count] = lon[i];
+    y[count] = lat[i];
+    ++count;
+  }
+  run.front().ForwardN(count, x, y, x, y, s);
+  for (std::size_t j = 0; j < count; ++j) {
+    outLon[index[j]] = x[j];
+    outLat[index[j]] = y[j];
+    status[index[j]] = s[j];
+  }
+}
+
 void OperationShift::Run(Block& block) const {
   // The points run through the batch kernels: the pinned operation over
   // the block, or the choice in groups by candidate (ApplyFirstN), each
@@ -112,12 +152,33 @@ void OperationShift::Run(Block& block) const {
   double by[Pipeline::kBlock];
   StepStatus bs[Pipeline::kBlock];
   int bu[Pipeline::kBlock];
-  if (pinned_) {
-    run_.front().ForwardN(m, lon, lat, bx, by, bs);
-  } else {
-    bool active[Pipeline::kBlock];
-    for (std::size_t i = 0; i < m; ++i) active[i] = block.status[i] == ZV_OK;
-    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu);
+  bool active[Pipeline::kBlock] = {};
+  bool own[Pipeline::kBlock] = {};  // the point has an epoch of its own
+  bool anyOwn = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    own[i] = timeDependent_ && block.epoch != nullptr && datum::IsEpoch(block.epoch[i]) &&
+             block.status[i] == ZV_OK;
+    active[i] = block.status[i] == ZV_OK && !own[i];
+    anyOwn = anyOwn || own[i];
+  }
+  Shift(run_, m, lon, lat, pinned_ && !anyOwn ? nullptr : active, bx, by, bs, bu);
+  // Points with epochs of their own, one group per epoch: the operations
+  // set to it.
+  while (anyOwn) {
+    double year = 0.0;
+    anyOwn = false;
+    for (std::size_t i = 0; i < m; ++i) {
+      active[i] = false;
+      if (!own[i]) continue;
+      if (year == 0.0) year = block.epoch[i];
+      active[i] = block.epoch[i] == year;
+      own[i] = !active[i];
+      anyOwn = anyOwn || own[i];
+    }
+    std::vector<datum::Operation> at;
+    at.reserve(run_.size());
+    for (const datum::Operation& op : run_) at.push_back(op.AtEpoch(year));
+    Shift(at, m, lon, lat, active, bx, by, bs, bu);
   }
   for (std::size_t i = 0; i < m; ++i) {
     int& st = block.status[i];

@@ -88,18 +88,25 @@ class NadconShift final : public Step {
 // block, or for each point the first candidate whose area holds it and
 // that succeeds; the NADCON shift of the seven areas as the last resort
 // where one is given (fallbackToNad83: 1 forward, -1 back, 0 none).
+// Time-dependent operations run at the epoch they were set to, or at a
+// point's own epoch where the block gives one (Block::epoch).
 class OperationShift final : public Step {
  public:
   OperationShift(const zv_context& context, std::vector<datum::Operation> run, bool pinned,
-                 int fallback)
-      : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback) {}
+                 int fallback);
   void Run(Block& block) const override;
 
  private:
+  // The shift of the points of `active` (all when null) by `run`.
+  void Shift(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
+             const double* lat, const bool* active, double* outLon, double* outLat,
+             datum::StepStatus* status, int* used) const;
+
   const zv_context& context_;
   std::vector<datum::Operation> run_;
   bool pinned_;
-  int fallback_;  // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
+  int fallback_;        // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
+  bool timeDependent_;  // some operation of run_ is: points' own epochs matter
 };
 
 }  // namespace zonvert::engine

@@ -253,6 +253,35 @@ int DatumCodeOf(const Side& side) {
   return code;
 }
 
+// Sets the time-dependent operations of `list` to the coordinate epoch
+// `year`; without an epoch (0 or NaN) drops them, and refuses (false with
+// *why) when nothing else is left.
+bool SetEpoch(double year, std::vector<Described>* list, std::string* why) {
+  if (zonvert::datum::IsEpoch(year)) {
+    for (Described& d : *list) {
+      if (d.op.TimeDependent()) d.op = d.op.AtEpoch(year);
+    }
+    return true;
+  }
+  std::vector<Described> kept;
+  const Described* timed = nullptr;
+  for (Described& d : *list) {
+    if (!d.op.TimeDependent()) {
+      kept.push_back(std::move(d));
+    } else if (timed == nullptr) {
+      timed = &d;
+    }
+  }
+  if (kept.empty() && timed != nullptr) {
+    *why = timed->op.code + " (" + timed->op.name +
+           ") is time-dependent: it needs the coordinate epoch of the points (a decimal year: "
+           "options.epoch, the tool's --epoch, Python's epoch=)";
+    return false;
+  }
+  *list = std::move(kept);
+  return true;
+}
+
 // The datum step of a pair of sides.
 struct Plan {
   int step = ZV_DATUM_NONE;
@@ -313,6 +342,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     plan->pinned = true;
     plan->step = ZV_DATUM_OPERATION;
     plan->candidates.push_back(Describe(zonvert::datum::BuildPinned(*registry, *record, !forward, find)));
+    if (!listing && !SetEpoch(o.epoch, &plan->candidates, why)) return ZV_ERR_DATUM;
     if (!listing && !plan->candidates.front().op.Available()) {
       *why = MissingGridMessage(context, from, to, plan->candidates);
       return ZV_ERR_GRID_MISSING;
@@ -397,6 +427,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     *why = NoStepMessage(from, to);
     return ZV_ERR_DATUM;
   }
+  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_DATUM;
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
@@ -498,6 +529,7 @@ zv_transformer_options DefaultTransformerOptions() {
   options.to = zonvert::engine::DefaultZoneOptions();
   options.datum = ZV_DATUM_AUTO;
   options.operation = nullptr;
+  options.epoch = 0.0;
   return options;
 }
 
@@ -619,6 +651,7 @@ ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer* t, size_t n, const d
     taps.sourceLon = extras->source_lon;
     taps.targetLat = extras->target_lat;
     taps.targetLon = extras->target_lon;
+    taps.epoch = extras->epoch;
   }
   return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }

@@ -121,24 +121,38 @@ TEST_F(RegistryAgainstProjDb, EveryGeographicCrsWithItsEllipsoid) {
   }
 }
 
+// Every Helmert transformation of a method the engine runs, in every
+// domain: one between geocentric or geographic 3D CRSs joins the 2D CRSs
+// of the same datums; a time-dependent one carries its rates per year and
+// its reference epoch.
 TEST_F(RegistryAgainstProjDb, EveryHelmertTransformationWithItsParameters) {
   const auto rows = dataset_->Query(
-      "select code, method_code, source_crs_code, target_crs_code, accuracy, "
+      "select h.code, h.method_code, s.datum_code, t.datum_code, h.accuracy, "
       "tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code, "
-      "scale_difference, scale_difference_uom_code, px, py, pz, pivot_uom_code "
-      "from helmert_transformation_table where auth_name = 'EPSG' and deprecated = 0 "
-      "and method_code in (9603, 9606, 9607, 9636, 1063)");
+      "scale_difference, scale_difference_uom_code, px, py, pz, pivot_uom_code, "
+      "rate_tx, rate_ty, rate_tz, rate_translation_uom_code, rate_rx, rate_ry, rate_rz, "
+      "rate_rotation_uom_code, rate_scale_difference, rate_scale_difference_uom_code, epoch "
+      "from helmert_transformation_table h "
+      "join geodetic_crs s on s.auth_name = h.source_crs_auth_name and s.code = h.source_crs_code "
+      "join geodetic_crs t on t.auth_name = h.target_crs_auth_name and t.code = h.target_crs_code "
+      "where h.auth_name = 'EPSG' and h.deprecated = 0 and s.datum_code != t.datum_code "
+      "and h.method_code in (9603, 9606, 9607, 9636, 1063, 1031, 1032, 1033, 1034, 1035, 1037, "
+      "1061, 1053, 1054, 1056, 1057)");
+  constexpr int kMetrePerYear = 1042;
+  constexpr int kArcSecondPerYear = 1043;
+  constexpr int kPpmPerYear = 1041;
   int compared = 0;
+  int timed = 0;
   for (const Row& row : rows) {
-    const int source = std::stoi(row.text[2]);
-    const int target = std::stoi(row.text[3]);
-    if (registry_->Crs(source) == nullptr || registry_->Crs(target) == nullptr) continue;
+    const int sourceDatum = std::stoi(row.text[2]);
+    const int targetDatum = std::stoi(row.text[3]);
+    if (registry_->CrsOfDatum(sourceDatum) == 0 || registry_->CrsOfDatum(targetDatum) == 0) continue;
     const OperationRecord* op = registry_->Operation(std::stoi(row.text[0]));
     ASSERT_NE(op, nullptr) << "EPSG:" << row.text[0] << " missing";
     SCOPED_TRACE(op->code);
     EXPECT_EQ(op->method, std::stoi(row.text[1]));
-    EXPECT_EQ(op->sourceCrs, source);
-    EXPECT_EQ(op->targetCrs, target);
+    EXPECT_EQ(registry_->Crs(op->sourceCrs)->datumCode, sourceDatum);
+    EXPECT_EQ(registry_->Crs(op->targetCrs)->datumCode, targetDatum);
     EXPECT_TRUE(row.null[4] ? std::isnan(op->accuracy) : op->accuracy == row.Number(4));
     const HelmertParameters& h = op->helmert;
     const double got[] = {h.tx, h.ty, h.tz, h.rx, h.ry, h.rz, h.ds, h.px, h.py, h.pz};
@@ -147,12 +161,30 @@ TEST_F(RegistryAgainstProjDb, EveryHelmertTransformationWithItsParameters) {
                            To(row, 11, 12, kArcSecond), To(row, 13, 14, kPpm),
                            To(row, 15, 18, kMetre),     To(row, 16, 18, kMetre), To(row, 17, 18, kMetre)};
     for (int k = 0; k < 10; ++k) EXPECT_TRUE(Near(got[k], want[k])) << k << ": " << got[k] << " " << want[k];
+    const HelmertRates& r = op->rates;
+    const double gotRates[] = {r.tx, r.ty, r.tz, r.rx, r.ry, r.rz, r.ds, r.referenceEpoch};
+    const double wantRates[] = {To(row, 19, 22, kMetrePerYear),     To(row, 20, 22, kMetrePerYear),
+                                To(row, 21, 22, kMetrePerYear),     To(row, 23, 26, kArcSecondPerYear),
+                                To(row, 24, 26, kArcSecondPerYear), To(row, 25, 26, kArcSecondPerYear),
+                                To(row, 27, 28, kPpmPerYear),       row.Number(29)};
+    for (int k = 0; k < 8; ++k) {
+      EXPECT_TRUE(Near(gotRates[k], wantRates[k])) << "rate " << k << ": " << gotRates[k] << " " << wantRates[k];
+    }
+    timed += row.null[29] ? 0 : 1;
+    // Null only where the parameters are zero and the ellipsoids alike (a
+    // millimetre in either axis); between other ellipsoids a zero Helmert
+    // still changes the ellipsoid.
     const bool zero = want[0] == 0 && want[1] == 0 && want[2] == 0 && want[3] == 0 && want[4] == 0 &&
-                      want[5] == 0 && want[6] == 0;
-    EXPECT_EQ(op->kind, zero ? OperationKind::kNull : OperationKind::kHelmert);
+                      want[5] == 0 && want[6] == 0 && row.null[29];
+    const Ellipsoid& es = registry_->Crs(op->sourceCrs)->ellipsoid;
+    const Ellipsoid& et = registry_->Crs(op->targetCrs)->ellipsoid;
+    const bool alike = std::fabs(es.a - et.a) < 1e-3 &&
+                       std::fabs(es.a * (1 - es.f) - et.a * (1 - et.f)) < 1e-3;
+    EXPECT_EQ(op->kind, zero && alike ? OperationKind::kNull : OperationKind::kHelmert);
     ++compared;
   }
   EXPECT_GT(compared, 0);
+  EXPECT_GT(timed, 0);
 }
 
 TEST_F(RegistryAgainstProjDb, EveryGridTransformationWithItsFileNames) {

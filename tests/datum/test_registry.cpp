@@ -473,6 +473,8 @@ TEST(RegistryDamaged, RefusedWithAReason) {
       {false, "101,A to B,helmert,9603,1,2", "101,A to B,helmert,9603,1,99", true, "EPSG:101: its source or target"},
       {false, "101,A to B,helmert,9603", "101,A to B,helmert,9613", true, "9613 is not a Helmert method"},
       {false, "helmert,9603,1,2,1,", "helmert,9603,1,2,-1,", true, "the accuracy is negative"},
+      {false, "101,A to B,helmert,9603", "101,A to B,helmert,1056", true,
+       "a time-dependent transformation has no reference epoch"},
       {false, ",101 102\n", ",102 101\n", true, "EPSG:103: its step EPSG:102 does not start"},
       {false, ",101 102\n", ",101 999\n", true, "its step EPSG:999 is no single operation"},
       {false, ",101 102\n", ",101\n", true, "EPSG:103: its steps do not end at its target"},

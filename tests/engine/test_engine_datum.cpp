@@ -614,3 +614,64 @@ TEST_F(DatumTest, BlockGivesEachPointItsOwnResult) {
     zv_transformer_close(t);
   }
 }
+
+// Time-dependent operations (ITRF2014 to NAD83(2011), EPSG:8970): refused
+// without an epoch, pinned or not; at an epoch, each point of a call with
+// epochs of its own (0 and NaN keeping the transformer's) gets the bits a
+// transformer opened at its epoch gives it, for the chosen and the pinned
+// step alike, over a block boundary.
+TEST_F(DatumTest, TimeDependentOperationsRunAtThePointsEpochs) {
+  for (const char* pin : {static_cast<const char*>(nullptr), "EPSG:8970"}) {
+    int code = 0;
+    std::string message;
+    EXPECT_EQ(Open("epsg:9000", "epsg:6318", pin, &code, &message), nullptr);
+    EXPECT_EQ(code, ZV_ERR_DATUM);
+    EXPECT_NE(message.find("EPSG:8970"), std::string::npos) << message;
+    EXPECT_NE(message.find("epoch"), std::string::npos) << message;
+  }
+  const auto openAt = [](double epoch, const char* pin) {
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.operation = pin;
+    options.epoch = epoch;
+    char error[512] = "";
+    zv_transformer* t = zv_transformer_open(context_, "epsg:9000", "epsg:6318", &options, error,
+                                            sizeof error);
+    EXPECT_NE(t, nullptr) << error;
+    return t;
+  };
+  const double epochs[] = {2010.0, 0.0, 2024.5, kNaN, 1995.25};
+  const size_t n = 1200;  // past a block of the pipeline
+  std::vector<double> lat(n), lon(n), tt(n);
+  for (size_t i = 0; i < n; ++i) {
+    lat[i] = 25.0 + 0.02 * static_cast<double>(i % 1000);
+    lon[i] = -120.0 + 0.04 * static_cast<double>(i % 977);
+    tt[i] = epochs[i % std::size(epochs)];
+  }
+  constexpr double kOpenedAt = 2020.0;
+  for (const char* pin : {static_cast<const char*>(nullptr), "EPSG:8970"}) {
+    zv_transformer* t = openAt(kOpenedAt, pin);
+    ASSERT_NE(t, nullptr);
+    std::vector<double> outLat(n), outLon(n);
+    std::vector<int> status(n);
+    zv_transform_extras extras{};
+    extras.status = status.data();
+    extras.epoch = tt.data();
+    EXPECT_EQ(zv_transform_ex(t, n, lat.data(), lon.data(), outLat.data(), outLon.data(), &extras), n);
+    for (const double epoch : epochs) {
+      const double at = std::isnan(epoch) || epoch == 0.0 ? kOpenedAt : epoch;
+      zv_transformer* alone = openAt(at, pin);
+      ASSERT_NE(alone, nullptr);
+      for (size_t i = 0; i < n; ++i) {
+        if (!SameBits(tt[i], epoch)) continue;
+        double y = 0, x = 0;
+        int st = -1;
+        zv_transform(alone, 1, &lat[i], &lon[i], &y, &x, &st);
+        ASSERT_EQ(status[i], st) << i;
+        ASSERT_TRUE(SameBits(outLat[i], y) && SameBits(outLon[i], x)) << i << " at " << at;
+      }
+      zv_transformer_close(alone);
+    }
+    zv_transformer_close(t);
+  }
+}

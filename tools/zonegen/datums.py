@@ -24,10 +24,20 @@ geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
                     north and east)
   south, west, north, east   area of use of the CRS's first usage, degrees
                     (west > east across 180 degrees)
+  ensemble          the EPSG code of the datum ensemble whose member the
+                    CRS's datum is (6326 WGS 84 for its realizations G730 ...
+                    G2139, 6258 ETRS89 for ETRF89 ... ETRF2014); empty for
+                    others.  A member and its ensemble are one datum within
+                    the ensemble's accuracy: no shift between them.
+  ensemble_accuracy the ensemble's accuracy, metres (EPSG's)
 
 operations.csv, one row per non-deprecated EPSG transformation between two
 of those CRSs whose method zonvert runs, and per concatenated operation
-whose steps are all such rows:
+whose steps are all such rows.  A transformation or concatenated operation
+between geocentric or geographic 3D CRSs joins their datums' geographic 2D
+CRSs (the one with the Greenwich meridian, degrees and latitude first where
+a datum has several, else the lowest code); one whose two CRSs share a
+datum is left out:
   code, name, method                   EPSG's
   kind              null, helmert, grid, offsets, concatenated
   source, target    EPSG codes of the geographic 2D CRSs
@@ -47,18 +57,30 @@ whose steps are all such rows:
                     other way round from the operation
   steps             concatenated: the step codes in order, blank-separated;
                     ':inverse' after a step run from its target to its source
+  dtx dty dtz       time-dependent helmert: rates of the translations,
+                    metres per year
+  drx dry drz       rates of the rotations, arc-seconds per year
+  dds               rate of the scale difference, parts per million per year
+  epoch             reference epoch of the parameters, decimal year
+                    (the parameters at epoch t: p + rate (t - epoch))
+  (the eight are empty on every other row; readers take them as optional
+  columns)
 
 Methods: 9603 geocentric translations, 9606 position vector, 9607
-coordinate frame, 9636 and 1063 Molodensky-Badekas (all geog2D domain), 9604
+coordinate frame, 9636 and 1063 Molodensky-Badekas (all geog2D domain), their
+geocentric and geographic 3D forms (GEOCENTRIC_HELMERT_METHODS), 9604
 Molodensky and 9605 abridged Molodensky (helmert rows: the parameters they
-have); 9613 NADCON and 9615 NTv2 (grid rows); 9619 geographic 2D offsets
+have); the time-dependent position vector and coordinate frame methods
+(TIME_DEPENDENT_METHODS: helmert rows with their rates and epoch); 9613 NADCON and 9615 NTv2 (grid rows); 9619 geographic 2D offsets
 and 9601 longitude rotation (offsets rows).  Units are converted with the
 factors of the dataset's unit_of_measure table; a value already in the
 written unit is kept as EPSG gives it.
 
 Rows become null where the step is none in longitudes east of Greenwich and
-degrees: a Helmert transformation whose parameters are all zero (what PROJ
-runs as no operation), offsets of zero, and a longitude rotation between two
+degrees: a Helmert transformation whose parameters are all zero between two
+ellipsoids whose axes agree within a millimetre (GRS 1980 and WGS 84; between
+other ellipsoids it is a helmert row: the geocentric round trip changes the
+ellipsoid, as PROJ runs it), offsets of zero, and a longitude rotation between two
 CRSs whose prime meridians differ by exactly that rotation.  A longitude
 rotation that differs from the difference of the prime meridians (EPSG:1764,
 NTF (Paris) to NTF (2)) is an offsets row of the remainder: lon_target =
@@ -87,6 +109,14 @@ SKIPPED = 77  # --check without a dataset (CTest's skip code)
 
 # EPSG method codes by the kind of row they make.
 HELMERT_METHODS = (9603, 9606, 9607, 9636, 1063, 9604, 9605)
+# The same similarities between geocentric or geographic 3D CRSs: 1031
+# geocentric translations, 1032 coordinate frame, 1033 position vector,
+# 1034 and 1061 Molodensky-Badekas (CF, PV) in the geocentric domain, 1035
+# geocentric translations and 1037 position vector in the geog3D domain.
+GEOCENTRIC_HELMERT_METHODS = (1031, 1032, 1033, 1034, 1035, 1037, 1061)
+# Time-dependent position vector (1053 geocentric, 1054 geog2D) and
+# coordinate frame (1056 geocentric, 1057 geog2D).
+TIME_DEPENDENT_METHODS = (1053, 1054, 1056, 1057)
 GRID_METHODS = (9613, 9615)
 OFFSET_METHOD = 9619
 ROTATION_METHOD = 9601
@@ -95,6 +125,10 @@ ROTATION_METHOD = 9601
 METRE = 9001
 ARC_SECOND = 9104
 PPM = 9202
+METRE_PER_YEAR = 1042
+ARC_SECOND_PER_YEAR = 1043
+PPM_PER_YEAR = 1041
+YEAR = 1029
 DEGREE_UNITS = (9102, 9122)
 DMS_UNIT = 9110
 GRAD_UNIT = 9105
@@ -110,16 +144,23 @@ LON_OFFSET = 8602
 # absorbs the last bit of a sum).
 SAME_ROTATION_DEG = 1e-12
 
+# Largest difference of either axis between two ellipsoids taken as one,
+# metres: a Helmert transformation whose parameters are all zero between
+# them is no step (the engine's HelmertStep takes such a pair as the
+# identity by the same rule).
+SAME_AXIS_M = 1e-3
+
 # Axis orders of geographic 2D CRSs: latitude (north) first, or longitude
 # (east) first.
 AXIS_ORDERS = ("ne", "en")
 
 GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
-                    "south", "west", "north", "east"]
+                    "south", "west", "north", "east", "ensemble", "ensemble_accuracy"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
-                     "dlat", "dlon", "grids", "steps"]
+                     "dlat", "dlon", "grids", "steps",
+                     "dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch"]
 
 
 class DatasetError(Exception):
@@ -150,6 +191,14 @@ def sexagesimal_to_degrees(value):
     seconds = Decimal(frac[2:4] + "." + frac[4:]) if len(frac) > 4 else Decimal(frac[2:4])
     degrees = float(int(whole) + Decimal(minutes) / 60 + seconds / 3600)
     return -degrees if negative else degrees
+
+
+def same_ellipsoid(a, b):
+    """Whether two CRS rows' ellipsoids agree within SAME_AXIS_M in both
+    axes (GRS 1980 and WGS 84 do: 0.1 mm in the semi-minor axis)."""
+    a_a, a_b = float(a["a"]), float(a["a"]) * (1 - float(a["f"]))
+    b_a, b_b = float(b["a"]), float(b["a"]) * (1 - float(b["f"]))
+    return abs(a_a - b_a) < SAME_AXIS_M and abs(a_b - b_b) < SAME_AXIS_M
 
 
 def find_db(path):
@@ -264,26 +313,64 @@ class Dataset:
                        unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
             row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
+            ensemble = self.db.execute(
+                "select m.ensemble_code, d.ensemble_accuracy "
+                "from geodetic_datum_ensemble_member m join geodetic_datum d "
+                "on d.auth_name = m.ensemble_auth_name and d.code = m.ensemble_code "
+                "where m.ensemble_auth_name = 'EPSG' and m.member_auth_name = 'EPSG' "
+                "and m.member_code = ?", (str(datum_code),)).fetchone()
+            if ensemble is not None:
+                row.update(ensemble=str(ensemble[0]), ensemble_accuracy=fmt(ensemble[1]))
             crss[int(code)] = row
         return crss
 
+    def geographic_forms(self, crss):
+        """code -> the geographic 2D CRS (a code of `crss`) of every EPSG
+        geodetic CRS whose datum has one: a geographic 2D CRS itself, a
+        geocentric or geographic 3D CRS the one of its datum with the
+        Greenwich meridian, degrees and latitude first where there is one,
+        the lowest code among equals."""
+        by_datum = {}
+        for code in sorted(crss):
+            row = crss[code]
+            plain = row["pm_deg"] == 0 and row["unit"] == "1" and row["axes"] == "ne"
+            held = by_datum.get(row["datum_code"])
+            if held is None or (plain and not held[0]):
+                by_datum[row["datum_code"]] = (plain, code)
+        forms = {}
+        for code, datum_code in self.db.execute(
+                "select code, datum_code from geodetic_crs where auth_name = 'EPSG' "
+                "and deprecated = 0 and datum_auth_name = 'EPSG'"):
+            if int(code) in crss:
+                forms[int(code)] = int(code)
+            elif str(datum_code) in by_datum:
+                forms[int(code)] = by_datum[str(datum_code)][1]
+        return forms
+
     # ------------------------------------------------------------ operations
-    def helmert_rows(self, crss):
-        methods = ",".join(str(m) for m in HELMERT_METHODS)
+    def helmert_rows(self, crss, forms):
+        methods = ",".join(str(m) for m in
+                           HELMERT_METHODS + GEOCENTRIC_HELMERT_METHODS + TIME_DEPENDENT_METHODS)
         query = f"""
           select code, name, method_code, source_crs_code, target_crs_code, accuracy,
                  tx, ty, tz, translation_uom_code, rx, ry, rz, rotation_uom_code,
                  scale_difference, scale_difference_uom_code, px, py, pz, pivot_uom_code,
-                 rate_tx, rate_rx, rate_scale_difference, epoch
+                 rate_tx, rate_ty, rate_tz, rate_translation_uom_code,
+                 rate_rx, rate_ry, rate_rz, rate_rotation_uom_code,
+                 rate_scale_difference, rate_scale_difference_uom_code, epoch, epoch_uom_code
           from helmert_transformation_table
           where auth_name = 'EPSG' and deprecated = 0 and method_code in ({methods})
             and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
         for (code, name, method, source, target, accuracy, tx, ty, tz, t_uom, rx, ry, rz, r_uom,
-             ds, ds_uom, px, py, pz, p_uom, rate_t, rate_r, rate_s, epoch) in self.db.execute(query):
-            if int(source) not in crss or int(target) not in crss:
+             ds, ds_uom, px, py, pz, p_uom, dtx, dty, dtz, dt_uom, drx, dry, drz, dr_uom,
+             dds, dds_uom, epoch, epoch_uom) in self.db.execute(query):
+            source, target = forms.get(int(source)), forms.get(int(target))
+            if source is None or target is None or \
+                    crss[source]["datum_code"] == crss[target]["datum_code"]:
                 continue
-            if any(v is not None for v in (rate_t, rate_r, rate_s, epoch)):
-                continue  # time-dependent: not a geog2D method
+            timed = int(method) in TIME_DEPENDENT_METHODS
+            if not timed and any(v is not None for v in (dtx, drx, dds, epoch)):
+                continue  # rates of a method that has none
             values = dict(tx=self.convert(tx, t_uom, METRE), ty=self.convert(ty, t_uom, METRE),
                           tz=self.convert(tz, t_uom, METRE),
                           rx=self.convert(rx, r_uom, ARC_SECOND),
@@ -292,9 +379,22 @@ class Dataset:
                           ds=self.convert(ds, ds_uom, PPM),
                           px=self.convert(px, p_uom, METRE), py=self.convert(py, p_uom, METRE),
                           pz=self.convert(pz, p_uom, METRE))
-            zero = all(values[k] == 0.0 for k in ("tx", "ty", "tz", "rx", "ry", "rz", "ds"))
+            if timed:
+                if epoch is None or int(epoch_uom) != YEAR:
+                    raise DatasetError(f"EPSG:{code}: reference epoch {epoch} in unit {epoch_uom}")
+                values.update(dtx=self.convert(dtx, dt_uom, METRE_PER_YEAR),
+                              dty=self.convert(dty, dt_uom, METRE_PER_YEAR),
+                              dtz=self.convert(dtz, dt_uom, METRE_PER_YEAR),
+                              drx=self.convert(drx, dr_uom, ARC_SECOND_PER_YEAR),
+                              dry=self.convert(dry, dr_uom, ARC_SECOND_PER_YEAR),
+                              drz=self.convert(drz, dr_uom, ARC_SECOND_PER_YEAR),
+                              dds=self.convert(dds, dds_uom, PPM_PER_YEAR),
+                              epoch=float(epoch))
+            zero = all(values[k] == 0.0 for k in ("tx", "ty", "tz", "rx", "ry", "rz", "ds")) \
+                and not timed
+            null = zero and same_ellipsoid(crss[source], crss[target])
             row = self.operation_row("helmert_transformation", code, name,
-                                     "null" if zero else "helmert", method, source, target,
+                                     "null" if null else "helmert", method, source, target,
                                      accuracy)
             row.update({k: fmt(v) for k, v in values.items()})
             yield row
@@ -351,7 +451,7 @@ class Dataset:
             row.update(dlat=fmt(dlat), dlon=fmt(dlon))
             yield row
 
-    def concatenated_rows(self, crss, known):
+    def concatenated_rows(self, crss, forms, known):
         """Concatenated operations whose steps are all in `known` (code ->
         row), each step's direction found by chaining the CRSs."""
         query = """
@@ -360,7 +460,9 @@ class Dataset:
           where auth_name = 'EPSG' and deprecated = 0
             and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'"""
         for code, name, source, target, accuracy in self.db.execute(query).fetchall():
-            if int(source) not in crss or int(target) not in crss:
+            source, target = forms.get(int(source)), forms.get(int(target))
+            if source is None or target is None or \
+                    crss[source]["datum_code"] == crss[target]["datum_code"]:
                 continue
             steps = self.db.execute(
                 "select step_auth_name, step_code from concatenated_operation_step "
@@ -409,11 +511,12 @@ def generate(db_path):
     """{file name: text} of the registry files."""
     data = Dataset(db_path)
     crss = data.geographic_crss()
+    forms = data.geographic_forms(crss)
     operations = {}
-    for rows in (data.helmert_rows(crss), data.grid_rows(crss), data.other_rows(crss)):
+    for rows in (data.helmert_rows(crss, forms), data.grid_rows(crss), data.other_rows(crss)):
         for row in rows:
             operations[int(row["code"])] = row
-    for row in data.concatenated_rows(crss, dict(operations)):
+    for row in data.concatenated_rows(crss, forms, dict(operations)):
         operations[int(row["code"])] = row
     version = data.version_line()
     return {

@@ -1314,6 +1314,16 @@ group_operations() {
   expect_err "one datum" "share a datum: no datum step is needed"
   usage_error "operations without TO" operations nad27
 
+  # --epoch: time-dependent operations at the points' coordinate epoch
+  # (ITRF2014 to NAD83(2011), EPSG:8970; PROJ gives the same digits),
+  # refused without one, never run at the reference epoch.
+  run convert --epoch 2024.5 epsg:9000 epsg:6318 40 -100
+  expect "--epoch 2024.5" 0 "39.999994362 -99.999985718"
+  usage_error "time-dependent without --epoch" convert epsg:9000 epsg:6318 40 -100
+  expect_err "time-dependent without --epoch" 'EPSG:8970 .*time-dependent.*epoch'
+  usage_error "--epoch that is no year" convert --epoch soon epsg:9000 epsg:6318 40 -100
+  usage_error "--epoch of a command without a datum step" zones --epoch 2020
+
   # describe FROM TO: the sides and every candidate, labelled.
   run describe spcs27:2111 utm:wgs84:16N
   [ "$RC" -eq 0 ] || fail "describe pair: status $RC"
