@@ -466,8 +466,9 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * operations between the sides' systems (or, where there are none, paths
  * through one other system) whose grid files are found, ranked: stated
  * accuracy first, the more accurate first, then the larger area of use,
- * fewer operations, the lower code.  Each point takes the first candidate
- * whose area of use holds it and that succeeds (a point outside its grid
+ * fewer operations, the lower code; a candidate EPSG marks superseded is
+ * passed over where a replacement that can run holds the point.  Each point
+ * takes the first candidate whose area of use holds it and that succeeds (a point outside its grid
  * falls through); a point in no area takes a grid-only candidate whose grid
  * has data there, else it gets ZV_NO_OPERATION.  Grid files are searched
  * by EPSG's name and the alternative names in the data directory, the
@@ -542,6 +543,12 @@ typedef struct zv_operation_info {
                              parentheses), comma-separated, "" when none */
   int available;          /* 1 when it can run (every grid found) */
   int reversed;           /* 1 when run against the direction EPSG defines it */
+  const char *superseded_by; /* EPSG's replacements of a superseded operation ("EPSG:15934",
+                                comma-separated), "" when it is current; a superseded
+                                candidate is taken only where no replacement that can run
+                                holds the point in its area of use */
+  const char *damaged;    /* grids found but not readable: "PATH: reason", "; "-separated,
+                             "" when none (they are not listed in `missing`) */
 } zv_operation_info;
 
 /* The candidates of an open transformer that can run, most preferred

@@ -55,8 +55,10 @@ class Table {
  public:
   Table(std::string_view file, std::string_view text) : file_(file), lines_(text) {}
 
-  // Reads the whole text; false with *why when it is damaged.
-  bool Read(const std::vector<std::string_view>& columns, std::string* why) {
+  // Reads the whole text; false with *why when it is damaged.  A column of
+  // `optional` that the header lacks reads as empty in every row.
+  bool Read(const std::vector<std::string_view>& columns, std::string* why,
+            const std::vector<std::string_view>& optional = {}) {
     std::string_view line;
     if (!lines_.Next(&line)) return Fail("the file is empty", why);
     lines_.AddToChecksum(line);
@@ -65,6 +67,10 @@ class Table {
       const auto found = std::find(header.begin(), header.end(), name);
       if (found == header.end()) return Fail("the header has no column '" + std::string(name) + "'", why);
       column_.push_back(static_cast<std::size_t>(found - header.begin()));
+    }
+    for (const std::string_view name : optional) {
+      const auto found = std::find(header.begin(), header.end(), name);
+      column_.push_back(found == header.end() ? kAbsent : static_cast<std::size_t>(found - header.begin()));
     }
     const std::string closingStart = "# " + std::string(file_) + ": ";
     bool closed = false;
@@ -103,7 +109,7 @@ class Table {
   const std::vector<std::string_view>& Row(std::size_t row) {
     table_file::SplitCsvViews(rows_[row], &fields_, &scratch_);
     picked_.clear();
-    for (const std::size_t c : column_) picked_.push_back(fields_[c]);
+    for (const std::size_t c : column_) picked_.push_back(c == kAbsent ? std::string_view() : fields_[c]);
     return picked_;
   }
   const std::string& Version() const { return version_; }
@@ -124,6 +130,8 @@ class Table {
     const std::string problem = table_file::ClosingProblem(closing, rows_.size(), lines_.Checksum());
     return problem.empty() || Fail(problem, why);
   }
+
+  static constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);  // an optional column not there
 
   std::string_view file_;
   table_file::LineReader lines_;
@@ -332,7 +340,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
                      "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps"},
-                    why)) {
+                    why, {"superseded_by"})) {
     return nullptr;
   }
   registry->operations_.reserve(opTable.RowCount());
@@ -396,6 +404,12 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
       }
       if (problem.empty() && op.steps.empty()) problem = "a concatenated operation has no steps";
     }
+    for (const std::string_view word : SplitWords(f[26], ' ')) {
+      int replacement = 0;
+      if (problem.empty()) problem = ParseInt(word, &replacement);
+      if (!problem.empty()) problem = "superseded_by: " + problem;
+      op.supersededBy.push_back(replacement);
+    }
     if (!problem.empty()) {
       *why = opTable.RowProblem(r, problem);
       return nullptr;
@@ -455,6 +469,15 @@ bool Registry::Index(std::string* why) {
       }
       if (at != op.targetCrs) {
         *why = where() + "its steps do not end at its target";
+        return false;
+      }
+    }
+    for (const int code : op.supersededBy) {
+      const OperationRecord* replacement = Operation(code);
+      if (replacement == nullptr || replacement->sourceCrs != op.sourceCrs ||
+          replacement->targetCrs != op.targetCrs || code == op.code) {
+        *why = where() + "its replacement EPSG:" + std::to_string(code) +
+               " is no other operation of the file between the same CRSs";
         return false;
       }
     }

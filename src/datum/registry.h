@@ -56,6 +56,10 @@ struct OperationRecord {
   double dLatSec, dLonSec;                     // kOffsets: arc-seconds, added from source to target
   std::vector<GridName> grids;                 // kGrid: EPSG name first, then PROJ's alternatives
   std::vector<std::pair<int, bool>> steps;     // kConcatenated: (operation code, reversed)
+  // Operations of the registry that EPSG says supersede this one (same
+  // source and target CRSs; replacements of replacements included); empty
+  // when it is current.
+  std::vector<int> supersededBy;
 };
 
 class Registry {                  // loaded once per context; immutable

@@ -102,6 +102,7 @@ std::shared_ptr<const std::vector<datum::Operation>> DatumData::Operations(int c
       built->push_back(datum::BuildOperation(*registry, path, finder_));
     }
     datum::RankOperations(built.get());
+    datum::LinkReplacements(built.get());
   }
   std::lock_guard<std::mutex> lock(operationsMutex_);
   return operations_.emplace(std::make_pair(crsA, crsB), std::move(built)).first->second;

@@ -117,7 +117,7 @@ void OperationShift::Run(Block& block) const {
   } else {
     bool active[Pipeline::kBlock];
     for (std::size_t i = 0; i < m; ++i) active[i] = block.status[i] == ZV_OK;
-    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu);
+    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu, true);
   }
   for (std::size_t i = 0; i < m; ++i) {
     int& st = block.status[i];

@@ -164,6 +164,8 @@ struct Described {
   std::string grids;      // EPSG names, comma-separated
   std::string gridPaths;  // where found, comma-separated
   std::string missing;    // "name (alternatives)" of the grids not found
+  std::string supersededBy;  // Operation::SupersededByText
+  std::string damaged;       // "path: reason" of the grids found but not readable
 };
 
 Described Describe(Operation op) {
@@ -176,10 +178,13 @@ Described Describe(Operation op) {
     append(&d.grids, g.epsgName);
     if (!g.path.empty()) {
       append(&d.gridPaths, g.path);
+    } else if (!g.why.empty()) {
+      d.damaged += (d.damaged.empty() ? "" : "; ") + g.why;
     } else {
       append(&d.missing, g.alternatives.empty() ? g.epsgName : g.epsgName + " (" + g.alternatives + ")");
     }
   }
+  d.supersededBy = op.SupersededByText();
   d.op = std::move(op);
   return d;
 }
@@ -206,6 +211,8 @@ void Fill(const Described& d, zv_operation_info* info) {
   info->missing = d.missing.c_str();
   info->available = d.op.Available() ? 1 : 0;
   info->reversed = d.op.reversed ? 1 : 0;
+  info->superseded_by = d.supersededBy.c_str();
+  info->damaged = d.damaged.c_str();
 }
 
 // The refusal when every candidate lacks a grid: the files by name, the
@@ -471,6 +478,7 @@ void BuildPipeline(zv_transformer* t) {
     std::vector<Operation> run;
     const size_t registered = t->described.size() - (t->nadconFallback != 0 ? 1 : 0);
     for (size_t k = 0; k < registered; ++k) run.push_back(t->described[k].op);
+    zonvert::datum::LinkReplacements(&run);
     p.datum.push_back(
         std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback));
     p.reportsOperation = true;

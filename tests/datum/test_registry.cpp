@@ -499,6 +499,47 @@ TEST(RegistryDamaged, RefusedWithAReason) {
   }
 }
 
+// EPSG's supersession: the optional superseded_by column (files without it
+// read as no supersession), replacements of replacements in the shipped
+// file, and replacements that are no operation between the same CRSs
+// refused.
+TEST(RegistrySupersession, ReplacementsBetweenTheSameCrss) {
+  EXPECT_EQ(Shipped().Operation(1112)->supersededBy, (std::vector<int>{1672, 15934}));
+  EXPECT_EQ(Shipped().Operation(1672)->supersededBy, (std::vector<int>{15934}));
+  EXPECT_TRUE(Shipped().Operation(4833)->supersededBy.empty());
+  std::string why;
+  EXPECT_TRUE(Fixture(&why)->Operation(102)->supersededBy.empty()) << why;
+  // 102, 108 and 109 all run B to C.
+  const auto withColumn = [](const std::string& replacements) {
+    std::string body;
+    std::istringstream lines(kOperationsBody);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("code,", 0) == 0) {
+        line += ",superseded_by";
+      } else if (line[0] != '#') {
+        line += line.rfind("102,", 0) == 0 ? "," + replacements : ",";
+      }
+      body += line + "\n";
+    }
+    return Seal("operations.csv", body);
+  };
+  const auto good = Registry::Parse(Seal("geodetic.csv", kGeodeticBody), withColumn("108 109"), &why);
+  ASSERT_NE(good, nullptr) << why;
+  EXPECT_EQ(good->Operation(102)->supersededBy, (std::vector<int>{108, 109}));
+  EXPECT_TRUE(good->Operation(108)->supersededBy.empty());
+  const std::pair<const char*, const char*> bad[] = {
+      {"999", "EPSG:102: its replacement EPSG:999 is no other operation of the file between the same CRSs"},
+      {"101", "its replacement EPSG:101 is no other"},
+      {"102", "its replacement EPSG:102 is no other"},
+      {"108 x", "superseded_by: 'x' is not a code"},
+  };
+  for (const auto& [replacements, reason] : bad) {
+    EXPECT_EQ(Registry::Parse(Seal("geodetic.csv", kGeodeticBody), withColumn(replacements), &why), nullptr);
+    EXPECT_NE(why.find(reason), std::string::npos) << why;
+  }
+}
+
 TEST(RegistryDamaged, ClosingLine) {
   const std::string good = Seal("geodetic.csv", kGeodeticBody);
   const std::string closing = good.substr(good.rfind("# "));

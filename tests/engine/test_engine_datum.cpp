@@ -316,6 +316,62 @@ TEST_F(DatumTest, PinnedOperations) {
   zv_transformer_close(back);
 }
 
+// EPSG's supersession: at the centre of the shared area, a superseded
+// operation ranked first (same accuracy, same area, lower code) gives way
+// to its replacement; where the replacement cannot run (its grid is not
+// installed) the superseded one is the fallback and is marked so.
+TEST_F(DatumTest, SupersededOperationsGiveWayToTheirReplacement) {
+  struct Case {
+    const char* from;
+    const char* to;
+    double lat, lon;
+    const char* expected;      // the operation the point takes
+    const char* supersededBy;  // its superseded_by ("" for a current one)
+    const char* passedOver;    // a superseded candidate ranked before it
+  };
+  const Case cases[] = {
+      // 1112 is superseded by 1672, itself by 15934; 4833 and 15934 are current.
+      {"epsg:4289", "wgs84", 52.0, 5.0, "EPSG:4833", "", "EPSG:1112"},
+      {"epsg:4289", "epsg:4326", 52.225, 5.21, "EPSG:4833", "", "EPSG:1672"},
+      {"epsg:4181", "epsg:4326", 49.815, 6.13, "EPSG:5484", "", "EPSG:1079"},
+      {"epsg:4181", "epsg:4258", 49.815, 6.13, "EPSG:9937", "", "EPSG:5483"},
+      {"epsg:4149", "epsg:4326", 46.815, 8.225, "EPSG:7788", "", "EPSG:1753"},
+      // S-JTSK to ETRS89: the replacement EPSG:8443 needs a grid that is
+      // not shipped, so the superseded EPSG:4829 (0.5 m) still serves.
+      {"epsg:4156", "epsg:4258", 48.67, 19.7, "EPSG:4829", "EPSG:8443", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer* t = Open(c.from, c.to);
+    ASSERT_NE(t, nullptr);
+    double x = kNaN, y = kNaN;
+    int status = -1, used = -1;
+    ASSERT_EQ(zv_transform_operations(t, 1, &c.lat, &c.lon, &x, &y, &status, &used), 1u);
+    ASSERT_EQ(status, ZV_OK);
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
+    EXPECT_STREQ(info.code, c.expected);
+    EXPECT_STREQ(info.superseded_by, c.supersededBy);
+    bool passed = c.passedOver == nullptr;
+    for (size_t k = 0; k < static_cast<size_t>(used); ++k) {
+      ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
+      passed = passed || std::strcmp(info.code, c.passedOver) == 0;
+      if (std::strcmp(info.code, c.passedOver != nullptr ? c.passedOver : "") == 0) {
+        EXPECT_STRNE(info.superseded_by, "");
+      }
+    }
+    EXPECT_TRUE(passed) << c.passedOver << " is not ranked before " << c.expected;
+    // The same bits as the replacement pinned.
+    zv_transformer* pinned = Open(c.from, c.to, c.expected);
+    ASSERT_NE(pinned, nullptr);
+    double px = kNaN, py = kNaN;
+    ASSERT_EQ(zv_transform(pinned, 1, &c.lat, &c.lon, &px, &py, &status), 1u);
+    EXPECT_TRUE(SameBits(x, px) && SameBits(y, py));
+    zv_transformer_close(pinned);
+    zv_transformer_close(t);
+  }
+}
+
 // Every candidate lacks a grid: refused with ZV_ERR_GRID_MISSING naming the
 // files and where to put them; the list shows them missing.
 TEST_F(DatumTest, MissingGridsAreNamedWithWhereToPutThem) {

@@ -47,6 +47,14 @@ whose steps are all such rows:
                     other way round from the operation
   steps             concatenated: the step codes in order, blank-separated;
                     ':inverse' after a step run from its target to its source
+  superseded_by     the operations of the file that EPSG says supersede this
+                    one, blank-separated codes, empty for none: EPSG's
+                    supersession entries whose replacement has the same
+                    source and target CRSs, followed through the
+                    replacements' own replacements (EPSG:1112 is superseded
+                    by 1672, itself superseded by 15934: "1672 15934");
+                    a replacement not in the file is passed through, not
+                    written
 
 Methods: 9603 geocentric translations, 9606 position vector, 9607
 coordinate frame, 9636 and 1063 Molodensky-Badekas (all geog2D domain), 9604
@@ -119,7 +127,11 @@ GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", 
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
-                     "dlat", "dlon", "grids", "steps"]
+                     "dlat", "dlon", "grids", "steps", "superseded_by"]
+
+# The tables of EPSG's operations, as the supersession table names them.
+OPERATION_TABLES = ("helmert_transformation", "grid_transformation", "other_transformation",
+                    "concatenated_operation")
 
 
 class DatasetError(Exception):
@@ -387,6 +399,20 @@ class Dataset:
             row["steps"] = " ".join(chain)
             yield row
 
+    def supersessions(self):
+        """code -> the codes EPSG says supersede it with the same source and
+        target CRSs (deprecated operations included: the caller keeps the
+        codes it writes)."""
+        tables = ",".join(f"'{t}'" for t in OPERATION_TABLES)
+        replaced = {}
+        for old, new in self.db.execute(
+                f"select superseded_code, replacement_code from supersession "
+                f"where superseded_table_name in ({tables}) and replacement_table_name in ({tables}) "
+                f"and superseded_auth_name = 'EPSG' and replacement_auth_name = 'EPSG' "
+                f"and same_source_target_crs = 1"):
+            replaced.setdefault(int(old), set()).add(int(new))
+        return replaced
+
     def operation_row(self, table, code, name, kind, method, source, target, accuracy):
         row = {c: "" for c in OPERATION_COLUMNS}
         row.update(code=str(code), name=name, kind=kind, method=str(method), source=str(source),
@@ -415,6 +441,21 @@ def generate(db_path):
             operations[int(row["code"])] = row
     for row in data.concatenated_rows(crss, dict(operations)):
         operations[int(row["code"])] = row
+    replaced = data.supersessions()
+    for code, row in operations.items():
+        # The replacements of the replacements, breadth first; a code seen
+        # once is not followed again (a cycle in the data ends there).
+        seen, queue = {code}, sorted(replaced.get(code, ()))
+        written = []
+        while queue:
+            new = queue.pop(0)
+            if new in seen:
+                continue
+            seen.add(new)
+            if new in operations:
+                written.append(new)
+            queue.extend(sorted(replaced.get(new, ())))
+        row["superseded_by"] = " ".join(str(c) for c in written)
     version = data.version_line()
     return {
         "geodetic.csv": csv_text(version, GEODETIC_COLUMNS, [crss[c] for c in sorted(crss)],

@@ -298,6 +298,19 @@ group_datum() {
   expect_err "datums named" "nad27.*Deutsches Hauptdreiecksnetz"
   run convert wgs84 spcs27:0405 --datum none 34.0522 -118.2437
   expect "--datum none" 0 "1926178.671 201045.680"
+
+  # EPSG's supersession: Amersfoort to WGS 84 takes EPSG:4833, not the
+  # superseded EPSG:1112 ranked before it (PROJ gives 51.999030682
+  # 4.999620868); the listing marks 1112 superseded.  S-JTSK to ETRS89
+  # falls back on the superseded EPSG:4829, its replacement's grid missing,
+  # and -v says so.
+  run convert -v -d 9 epsg:4289 wgs84 52 5
+  expect "superseded operation passed over" 0 "51.999030682 4.999620868"
+  expect_err "the replacement named" "1 point by datum step EPSG:4833 "
+  run operations epsg:4289 wgs84
+  grep -A2 'EPSG:1112 ' "$OUT" | grep -q 'superseded by EPSG:1672, EPSG:15934' || fail "1112 not marked superseded"
+  run convert -v epsg:4156 epsg:4258 48.67 19.7
+  expect_err "superseded fallback" "by datum step EPSG:4829 .*superseded by EPSG:8443 \\(used because no replacement can run"
 }
 
 group_files() {
