@@ -137,7 +137,8 @@ extern "C" {
  * zv_check_area flags, so that zv_status_text names them. */
 #define ZV_OUTSIDE_AREA 6
 /* zv_transform: no candidate operation of the datum step applies at this
- * point (outside every candidate's area of use, or outside its grids). */
+ * point (outside every candidate's area of use, or outside its grids; a
+ * pinned operation: outside its area of use). */
 #define ZV_NO_OPERATION 7
 
 typedef struct zv_context zv_context;
@@ -442,6 +443,11 @@ typedef struct zv_transformer_options {
   const char *operation; /* NULL or "" (default): with ZV_DATUM_AUTO, chosen per point among
                             the candidates; "EPSG:NNNN" (also "epsg:NNNN", "EPSG::NNNN") pins
                             that EPSG operation, run in whichever direction the sides need */
+  int area_fallback;     /* 0 (default): a datum operation runs only inside its area of use (a
+                            point outside every candidate's area, or outside a pinned
+                            operation's, gets ZV_NO_OPERATION); 1: a point outside every area
+                            takes a candidate of grid shifts only whose grid has data there, and
+                            a pinned operation runs wherever its data reach */
 } zv_transformer_options;
 
 /* Both sides' defaults (zv_zone_options_init), ZV_DATUM_AUTO and no
@@ -468,9 +474,13 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * accuracy first, the more accurate first, then the larger area of use,
  * fewer operations, the lower code; a candidate EPSG marks superseded is
  * passed over where a replacement that can run holds the point.  Each point
- * takes the first candidate whose area of use holds it and that succeeds (a point outside its grid
- * falls through); a point in no area takes a grid-only candidate whose grid
- * has data there, else it gets ZV_NO_OPERATION.  Grid files are searched
+ * takes the first candidate whose area of use holds it and that succeeds
+ * (a point outside its grid falls through); a point in no area gets
+ * ZV_NO_OPERATION (area_fallback lets a grid-only candidate whose grid has
+ * data there take it).  Between NAD 27 and NAD 83 the seven-area NADCON
+ * shift of zv_shift stays for the points of its island areas that no EPSG
+ * operation takes (Hawaii, Puerto Rico and the Virgin Islands, St. George,
+ * St. Lawrence, St. Paul).  Grid files are searched
  * by EPSG's name and the alternative names in the data directory, the
  * folders of ZONVERT_DATA, PROJ_DATA and PROJ_LIB (lists, ':' or ';'), then
  * /usr/share/proj (POSIX); each is opened once per context.

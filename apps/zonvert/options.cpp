@@ -148,6 +148,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (!take(&o->operation) || o->operation.empty()) {
         return Usage(name + " needs an EPSG operation code (EPSG:NNNN)");
       }
+    } else if (name == "--force-area" && flag()) {
+      o->force_area = true;
     } else if ((name == "-v" || name == "--verbose") && flag()) {
       o->verbose = true;
     } else if (name == "--delimiter") {
@@ -250,6 +252,9 @@ int CheckOptionsOfCommand(const Options& o) {
       c == "convert" || c == "grid-to-grid" || c == "operations" || describe_pair;
   if (!transformer_command && !o.operation.empty()) {
     return Usage("--operation belongs to convert, grid-to-grid, operations and describe FROM TO");
+  }
+  if (o.force_area && c != "convert" && c != "grid-to-grid") {
+    return Usage("--force-area belongs to convert and grid-to-grid");
   }
   if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
       c != "shift") {

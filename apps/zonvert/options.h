@@ -35,6 +35,7 @@ struct Options {
   double cm = NAN, merc_lat_ts = NAN, merc_cm = NAN;  // NaN: not given
   std::string datum;
   std::string operation;  // --operation EPSG:NNNN, or ""
+  bool force_area = false;  // --force-area: datum operations outside their areas of use
   bool verbose = false;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;

@@ -55,6 +55,7 @@ zv_transformer_options TransformerOptions(const Options& o) {
                   : o.datum == "83to27" ? ZV_DATUM_83TO27
                                         : ZV_DATUM_AUTO;
   options.operation = o.operation.empty() ? nullptr : o.operation.c_str();
+  options.area_fallback = o.force_area ? 1 : 0;
   return options;
 }
 

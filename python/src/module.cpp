@@ -548,6 +548,8 @@ py::dict OperationDict(const zv_operation_info& info) {
   d["missing"] = info.missing;
   d["available"] = info.available != 0;
   d["reversed"] = info.reversed != 0;
+  d["superseded_by"] = info.superseded_by;
+  d["damaged"] = info.damaged;
   return d;
 }
 
@@ -555,7 +557,7 @@ class Transformer {
  public:
   Transformer(std::shared_ptr<Context> context, const std::string& from, const std::string& to,
               const py::dict& fromOptions, const py::dict& toOptions, int datum,
-              const std::string& operation)
+              const std::string& operation, bool forceArea)
       : context_(std::move(context)) {
     zv_transformer_options o;
     zv_transformer_options_init(&o);
@@ -563,6 +565,7 @@ class Transformer {
     o.to = OptionsFromDict(toOptions);
     o.datum = datum;
     o.operation = operation.empty() ? nullptr : CText(operation, "the operation");
+    o.area_fallback = forceArea ? 1 : 0;
     char error[kErrorSize] = "";
     handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
                                   CText(to, "the target name"), &o, error, sizeof error);
@@ -1064,9 +1067,10 @@ PYBIND11_MODULE(_zonvert, m) {
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,
-                    const py::dict&, const py::dict&, int, const std::string&>(),
+                    const py::dict&, const py::dict&, int, const std::string&, bool>(),
            py::arg("context"), py::arg("source"), py::arg("target"), py::arg("source_options"),
-           py::arg("target_options"), py::arg("datum"), py::arg("operation"))
+           py::arg("target_options"), py::arg("datum"), py::arg("operation"),
+           py::arg("force_area") = false)
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),

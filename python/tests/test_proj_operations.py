@@ -231,6 +231,23 @@ def test_transformer_equality_takes_the_pinned_operation():
     assert pickle.loads(pickle.dumps(pinned)) == pinned
 
 
+def test_operations_held_to_their_area_unless_forced():
+    # BETA2007 at 55.29 N: its grid has data there, Germany's area of use
+    # ends at 55.09 N; EPSG:1776 pinned at 40 S 100 W.
+    for operation, lat, lon in ((None, 55.29, 8.5), ("EPSG:1776", -40.0, -100.0)):
+        strict = zonvert.Transformer("epsg:4314", "epsg:4258", operation=operation)
+        with pytest.raises(zonvert.ConversionError, match="no datum operation applies") as e:
+            strict.transform(lat, lon, errors="raise")
+        assert e.value.statuses.tolist() == [zonvert.NO_OPERATION]
+        forced = zonvert.Transformer("epsg:4314", "epsg:4258", operation=operation,
+                                     force_area=True)
+        assert forced != strict and "force_area=True" in repr(forced)
+        out = forced.transform(lat, lon, errors="raise")
+        assert 1e-6 < math.hypot(out[0] - lat, out[1] - lon) < 1e-2
+        import pickle
+        assert pickle.loads(pickle.dumps(forced)) == forced
+
+
 def test_same_datum_needs_no_step():
     t = zonvert.Transformer("spcs83:0405", "nad83")
     assert t.operations == [] and t.accuracy == 0.0

@@ -866,7 +866,8 @@ def _options_key(options):
 
 
 def _open_transformer(source, target, datum, source_unit, target_unit, angle_unit,
-                      source_options, target_options, method, always_xy, data_dir, operation):
+                      source_options, target_options, method, always_xy, data_dir, operation,
+                      force_area=False):
     """The attributes of a Transformer opened with these arguments."""
     context = _context(data_dir)
     sides = []
@@ -880,7 +881,7 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     pinned = _operation_text(operation)
     try:
         handle = _zv.Transformer(context, source, target, sides[0][0], sides[1][0],
-                                 _choice(_DATUMS, datum, "datum"), pinned)
+                                 _choice(_DATUMS, datum, "datum"), pinned, force_area)
     except ValueError as e:
         raise ZonvertError(str(e)) from None
     candidates = handle.candidates() if pinned else None
@@ -912,8 +913,10 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
         # Copies: the caller's dicts may change after.
         source_options=dict(source_options) if source_options is not None else None,
         target_options=dict(target_options) if target_options is not None else None,
-        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None))
-    key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy)
+        method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None,
+        force_area=force_area))
+    key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy,
+           force_area)
     names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
     core = _TransformerCore(handle, names, always_xy and geographic[0],
                             always_xy and geographic[1])
@@ -953,6 +956,12 @@ class Transformer:
     "epsg:15948", 15948) that pins the datum step to that operation, run
     in whichever direction the sides need; refused when it does not join
     the two datums or its grids are missing.
+    force_area: False (default) runs a datum operation only inside its
+    area of use: a point outside every candidate's area (or the pinned
+    operation's) gets NO_OPERATION.  True lets such a point take a grid
+    shift whose grid has data there, and a pinned operation run wherever
+    its data reach.  (Between NAD 27 and NAD 83 the NADCON shift of
+    Hawaii, Puerto Rico and the other island areas stays, either way.)
     source_unit, target_unit: grid units as Zone's unit (None: the zone's
     own, as its EPSG code defines it).  angle_unit: "deg" or "sec" for
     geographic sides.
@@ -969,13 +978,13 @@ class Transformer:
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
-                 always_xy=False, data_dir=None, operation=None):
+                 always_xy=False, data_dir=None, operation=None, force_area=False):
         args = (_crs_name(source, "source"), _crs_name(target, "target"), datum, source_unit,
                 target_unit, angle_unit, source_options, target_options, method,
-                bool(always_xy), data_dir, operation)
+                bool(always_xy), data_dir, operation, bool(force_area))
         try:
             key = args[:6] + (_options_key(source_options), _options_key(target_options),
-                              method, args[9], _dir_key(data_dir), operation)
+                              method, args[9], _dir_key(data_dir), operation, args[12])
         except (TypeError, ValueError):
             key = None  # the opening names the fault
         self.__dict__.update(_transformers.get(key, lambda: _open_transformer(*args)))
@@ -1008,7 +1017,10 @@ class Transformer:
         another CRS; "" for no step), name, accuracy (metres, None where
         EPSG states none), area (AreaOfUse), area_name, grids (EPSG names),
         grid_paths (where each was found), missing, available, reversed
-        (run against EPSG's direction).  [] for the NADCON steps and for
+        (run against EPSG's direction), superseded_by (EPSG's replacements
+        of a superseded operation, "EPSG:15934", "" for a current one: it
+        is taken only where none of them can run), damaged ("PATH: reason"
+        of grids found but not readable, "; "-separated).  [] for the NADCON steps and for
         datum="none" between different datums."""
         return [_operation_info(info) for info in self._handle.candidates()]
 
@@ -1102,6 +1114,8 @@ class Transformer:
             shown.append(f"data_dir={options['data_dir']!r}")
         if options["operation"] is not None:
             shown.append(f"operation={options['operation']!r}")
+        if options.get("force_area"):
+            shown.append("force_area=True")
         return f"zonvert.Transformer({', '.join(shown)})"
 
 

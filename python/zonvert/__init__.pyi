@@ -101,6 +101,8 @@ class OperationInfo(TypedDict):
     missing: str
     available: bool
     reversed: bool
+    superseded_by: str
+    damaged: str
 
 class Transformer:
     def __init__(self, source: _Name, target: _Name, *, datum: Optional[str] = ...,
@@ -108,7 +110,7 @@ class Transformer:
                  angle_unit: str = ..., source_options: Optional[dict[str, Any]] = ...,
                  target_options: Optional[dict[str, Any]] = ..., method: str = ...,
                  always_xy: bool = ..., data_dir: Optional[_Path] = ...,
-                 operation: Optional[_Name] = ...) -> None: ...
+                 operation: Optional[_Name] = ..., force_area: bool = ...) -> None: ...
     @property
     def source(self) -> str: ...
     @property

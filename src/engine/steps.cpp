@@ -112,26 +112,33 @@ void OperationShift::Run(Block& block) const {
   double by[Pipeline::kBlock];
   StepStatus bs[Pipeline::kBlock];
   int bu[Pipeline::kBlock];
+  bool held[Pipeline::kBlock];  // pinned: the operation's area holds the point
   if (pinned_) {
     run_.front().ForwardN(m, lon, lat, bx, by, bs);
+    for (std::size_t i = 0; i < m; ++i) held[i] = anyArea_ || run_.front().Contains(lon[i], lat[i]);
   } else {
     bool active[Pipeline::kBlock];
     for (std::size_t i = 0; i < m; ++i) active[i] = block.status[i] == ZV_OK;
-    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu, true);
+    datum::ApplyFirstN(run_, m, lon, lat, active, bx, by, bs, bu, anyArea_);
   }
+  constexpr int kFirstIsland = 1;  // hawaii, prvi, stlrnc, stgeorge, stpaul
+  constexpr int kLastIsland = 5;   // (NadconUnregisteredTable's order)
+  const ShiftGrids* islands = fallback_ != 0 ? &context_.grids->Get(context_.report) : nullptr;
   for (std::size_t i = 0; i < m; ++i) {
     int& st = block.status[i];
     if (st != ZV_OK) continue;
     double x = kNaN;
     double y = kNaN;
-    const StepStatus result = bs[i];
+    const StepStatus result = pinned_ && !held[i] ? StepStatus::kOutside : bs[i];
     if (result == StepStatus::kOk) {
       x = bx[i];
       y = by[i];
       block.operation[i] = pinned_ ? 0 : bu[i];
     }
-    st = StatusOfStep(result, pinned_);
-    if (st == ZV_NO_OPERATION && fallback_ != 0) {
+    st = pinned_ && !held[i] ? ZV_NO_OPERATION : StatusOfStep(result, pinned_);
+    int area = -1;
+    if (st == ZV_NO_OPERATION && islands != nullptr) area = NadconAreaOf(*islands, lat[i], lon[i]);
+    if (area >= kFirstIsland && area <= kLastIsland) {
       int shifted = ZV_NO_OPERATION;
       ShiftNadcon(context_, fallback_ == ZV_NAD27_TO_NAD83, 1, &lat[i], &lon[i], &y, &x, &shifted);
       if (shifted == ZV_OK) {

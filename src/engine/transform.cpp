@@ -434,6 +434,7 @@ struct zv_transformer {
   bool pinned = false;
   std::vector<Described> described;  // what zv_transformer_describe gives
   int nadconFallback = 0;            // Plan::nadconFallback; its entry follows the registry's
+  bool areaFallback = false;         // zv_transformer_options.area_fallback
   zonvert::engine::Pipeline pipeline;
   std::vector<std::unique_ptr<zonvert::engine::AreaCheck>> areas;  // the zone sides' areas
 };
@@ -480,7 +481,8 @@ void BuildPipeline(zv_transformer* t) {
     for (size_t k = 0; k < registered; ++k) run.push_back(t->described[k].op);
     zonvert::datum::LinkReplacements(&run);
     p.datum.push_back(
-        std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback));
+        std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback,
+                                         t->areaFallback));
     p.reportsOperation = true;
   }
   if (t->to.geographic) {
@@ -506,6 +508,7 @@ zv_transformer_options DefaultTransformerOptions() {
   options.to = zonvert::engine::DefaultZoneOptions();
   options.datum = ZV_DATUM_AUTO;
   options.operation = nullptr;
+  options.area_fallback = 0;
   return options;
 }
 
@@ -555,6 +558,7 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     t->pinned = plan.pinned;
     t->described = std::move(plan.candidates);
     t->nadconFallback = plan.nadconFallback;
+    t->areaFallback = o.area_fallback != 0;
     BuildPipeline(t.get());
     return t.release();
   } catch (const std::bad_alloc&) {

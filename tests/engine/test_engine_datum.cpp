@@ -111,8 +111,11 @@ TEST_F(DatumTest, NadconAreasBeyondEpsgKeepTheirShift) {
     double lon;
     bool shifted;
   };
+  // Cuba lies in conus.las but in no area of use and no island area of
+  // NADCON: no operation.
   const Case points[] = {{21.3, -157.9, true}, {19.7, -155.1, true}, {18.2, -66.5, true},
-                         {18.3, -64.9, true},  {0.0, 0.0, false}};
+                         {18.3, -64.9, true},  {0.0, 0.0, false},    {22.0, -80.0, false},
+                         {20.3, -76.0, false}};
   for (const int direction : {ZV_NAD27_TO_NAD83, ZV_NAD83_TO_NAD27}) {
     const bool forward = direction == ZV_NAD27_TO_NAD83;
     zv_transformer* t = Open(forward ? "nad27" : "nad83", forward ? "nad83" : "nad27");
@@ -139,6 +142,59 @@ TEST_F(DatumTest, NadconAreasBeyondEpsgKeepTheirShift) {
       }
     }
     zv_transformer_close(t);
+  }
+}
+
+// Every step is held to its area of use: a point outside every
+// candidate's area (NAD 27 in Cuba, inside conus.las; DHDN at 55.29 N,
+// inside BETA2007.gsb) or outside a pinned operation's (EPSG:1776, West
+// Germany, at 40 S 100 W) gets ZV_NO_OPERATION; area_fallback converts it
+// as before (a grid with data there, the pinned operation anywhere).
+TEST_F(DatumTest, StepsHeldToTheirAreaUnlessAsked) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* operation;
+    double lat, lon;
+    const char* forced;  // the operation area_fallback gives it
+  };
+  const Case cases[] = {
+      {"nad27", "nad83", nullptr, 22.0, -80.0, "EPSG:1241"},
+      {"nad27", "nad83", nullptr, 21.5, -78.0, "EPSG:1241"},
+      {"nad83", "nad27", nullptr, 22.0, -80.0, "EPSG:1241"},
+      {"epsg:4314", "epsg:4258", nullptr, 55.29, 8.5, "EPSG:15948"},
+      {"epsg:4314", "epsg:4258", "EPSG:1776", -40.0, -100.0, "EPSG:1776"},
+      {"epsg:4258", "epsg:4314", "EPSG:1776", -40.0, -100.0, "EPSG:1776"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " at " + std::to_string(c.lat) + " " +
+                 std::to_string(c.lon));
+    for (const int fallback : {0, 1}) {
+      zv_transformer_options options;
+      zv_transformer_options_init(&options);
+      options.operation = c.operation;
+      options.area_fallback = fallback;
+      char error[512];
+      zv_transformer* t = zv_transformer_open(context_, c.from, c.to, &options, error, sizeof error);
+      ASSERT_NE(t, nullptr) << error;
+      double lat = kNaN, lon = kNaN;
+      int status = -1, used = -2;
+      EXPECT_EQ(zv_transform_operations(t, 1, &c.lat, &c.lon, &lat, &lon, &status, &used),
+                fallback ? 1u : 0u);
+      if (fallback == 0) {
+        EXPECT_EQ(status, ZV_NO_OPERATION);
+        EXPECT_EQ(used, -1);
+        EXPECT_TRUE(std::isnan(lat) && std::isnan(lon));
+      } else {
+        ASSERT_EQ(status, ZV_OK);
+        zv_operation_info info;
+        ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
+        EXPECT_STREQ(info.code, c.forced);
+        EXPECT_GT(std::hypot(lat - c.lat, lon - c.lon), 1e-6);  // shifted
+        EXPECT_LT(std::hypot(lat - c.lat, lon - c.lon), 1e-2);
+      }
+      zv_transformer_close(t);
+    }
   }
 }
 
@@ -292,17 +348,31 @@ TEST_F(DatumTest, PinnedOperations) {
     zv_transformer_close(t);
   }
   // Forward then reversed returns the point (to a millimetre: the 2D
-  // domain drops the height the forward step leaves),
-  // and the shift is the translations' tens of metres, also outside the
-  // operation's area (a pin is not held to it).
-  zv_transformer* there = Open("nad27", "wgs84", "EPSG:1173");
-  zv_transformer* back = Open("wgs84", "nad27", "EPSG:1173");
-  ASSERT_NE(there, nullptr);
-  ASSERT_NE(back, nullptr);
+  // domain drops the height the forward step leaves), and the shift is the
+  // translations' tens of metres.  A point outside the operation's area
+  // (EPSG:1173 is the CONUS; 60 N 150 W is Alaska) gets ZV_NO_OPERATION,
+  // unless area_fallback asks for the operation wherever it runs.
   const double lats[] = {39.0, 60.0};
   const double lons[] = {-98.0, -150.0};
   double wLat[2], wLon[2], nLat[2], nLon[2];
   int st[2];
+  zv_transformer* strict = Open("nad27", "wgs84", "EPSG:1173");
+  ASSERT_NE(strict, nullptr);
+  EXPECT_EQ(zv_transform(strict, 2, lats, lons, wLat, wLon, st), 1u);
+  EXPECT_EQ(st[0], ZV_OK);
+  EXPECT_EQ(st[1], ZV_NO_OPERATION);
+  EXPECT_TRUE(std::isnan(wLat[1]) && std::isnan(wLon[1]));
+  zv_transformer_close(strict);
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  EXPECT_EQ(options.area_fallback, 0);
+  options.operation = "EPSG:1173";
+  options.area_fallback = 1;
+  char error[256];
+  zv_transformer* there = zv_transformer_open(context_, "nad27", "wgs84", &options, error, sizeof error);
+  zv_transformer* back = zv_transformer_open(context_, "wgs84", "nad27", &options, error, sizeof error);
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(back, nullptr);
   ASSERT_EQ(zv_transform(there, 2, lats, lons, wLat, wLon, st), 2u);
   ASSERT_EQ(zv_transform(back, 2, wLat, wLon, nLat, nLon, st), 2u);
   for (int i = 0; i < 2; ++i) {
@@ -561,7 +631,7 @@ namespace {
 // ships CHENyx06_ETRS.gsb as CHENYX06_etrs.gsb) is found; an installed name
 // that only starts like the registry's is not.  The file is an NTv2 grid of
 // Debian's grid package under the Canadian name NTv2_0.gsb (EPSG:1313);
-// pinned, its grid serves wherever it has data.
+// pinned with area_fallback, its grid serves wherever it has data.
 TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
   const std::filesystem::path source = "/usr/share/proj/BETA2007.gsb";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not installed";
@@ -585,6 +655,7 @@ TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
     zv_transformer_options options;
     zv_transformer_options_init(&options);
     options.operation = "EPSG:1313";
+    options.area_fallback = 1;  // a German grid under a Canadian name: used outside its area
     int code = 0;
     char message[2048] = "";
     zv_transformer* t =

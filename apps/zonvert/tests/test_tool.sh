@@ -309,6 +309,18 @@ group_datum() {
   expect_err "the replacement named" "1 point by datum step EPSG:4833 "
   run operations epsg:4289 wgs84
   grep -A2 'EPSG:1112 ' "$OUT" | grep -q 'superseded by EPSG:1672, EPSG:15934' || fail "1112 not marked superseded"
+  # Every step held to its area: BETA2007 at 55.29 N (its grid reaches
+  # there, Germany's area does not), EPSG:1776 pinned at 40 S 100 W.
+  run convert -d 6 epsg:4314 epsg:4258 55.29 8.5
+  expect "BETA2007 beyond its area" 1 "* *"
+  expect_err "BETA2007 beyond its area" "no datum operation applies at this point"
+  run convert -d 6 --force-area epsg:4314 epsg:4258 55.29 8.5
+  expect "BETA2007 beyond its area, forced" 0 "55.288260 8.499032"
+  run convert -d 6 --operation EPSG:1776 epsg:4314 epsg:4258 -40 -100
+  expect "pinned beyond its area" 1 "* *"
+  run convert -d 6 --force-area --operation EPSG:1776 epsg:4314 epsg:4258 -40 -100
+  expect "pinned beyond its area, forced" 0 "-39.998777 -99.993952"
+  usage_error "--force-area without a datum step" to-grid --force-area utm:wgs84:33N 50 15
   run convert -v epsg:4156 epsg:4258 48.67 19.7
   expect_err "superseded fallback" "by datum step EPSG:4829 .*superseded by EPSG:8443 \\(used because no replacement can run"
 }
@@ -1504,9 +1516,10 @@ $half
 
 group_verbose_counts() {
   # --verbose counts each point under the candidate the engine applied to
-  # it.  Tamaulipas (22.5 -97.5) lies outside every EPSG area of use, yet
-  # the conterminous grid has data there and shifts it: EPSG:1241 takes it,
-  # not the NADCON last candidate, which takes Hawaii (21.3 -157.9) only.
+  # it.  Tamaulipas (22.5 -97.5) lies outside every EPSG area of use: no
+  # operation takes it (exit 1), though the conterminous grid has data
+  # there; with --force-area EPSG:1241 does.  The NADCON last candidate
+  # takes Hawaii (21.3 -157.9) either way.
   printf '40 -100\n22.5 -97.5\n21.3 -157.9\n' >"$WORK/counts.txt"
   local pair
   for pair in "nad27 nad83|NAD27 to NAD83 \(1\),|NAD 27 to NAD 83" \
@@ -1514,9 +1527,15 @@ group_verbose_counts() {
     local sides=${pair%%|*} rest=${pair#*|}
     # shellcheck disable=SC2086
     run convert --verbose $sides "$WORK/counts.txt"
-    [ "$RC" -eq 0 ] || fail "verbose counts $sides: status $RC"
-    expect_err "grid beyond its area: $sides" "^zonvert: 2 points by datum step EPSG:1241 ${rest%%|*}"
+    [ "$RC" -eq 1 ] || fail "verbose counts $sides: status $RC"
+    expect_err "outside every area: $sides" "counts.txt:2: no datum operation applies at this point"
+    expect_err "grid in its area: $sides" "^zonvert: 1 point by datum step EPSG:1241 ${rest%%|*}"
     expect_err "last candidate: $sides" "^zonvert: 1 point by datum step NADCON ${rest#*|} "
+    # shellcheck disable=SC2086
+    run convert --verbose --force-area $sides "$WORK/counts.txt"
+    [ "$RC" -eq 0 ] || fail "verbose counts --force-area $sides: status $RC"
+    expect_err "grid beyond its area: $sides" "^zonvert: 2 points by datum step EPSG:1241 ${rest%%|*}"
+    expect_err "last candidate, forced: $sides" "^zonvert: 1 point by datum step NADCON ${rest#*|} "
   done
   # The same counts whatever the number of workers.
   awk 'BEGIN { for (lat = 15.5; lat < 75; lat += 2) for (lon = -189.5; lon < -55; lon += 3)
