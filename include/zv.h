@@ -533,6 +533,13 @@ ZV_API const zv_zone *ZV_CALL zv_transformer_zone(const zv_transformer *transfor
 
 ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
 
+/* What the caller should be told once about the datum step, or "": a
+ * better-ranked operation cannot run because a grid of it is damaged or
+ * unreadable, and another runs instead over part of its area, as one line
+ * ("grid PATH is damaged: REASON; EPSG:1173 (10 m) runs instead of
+ * EPSG:15851 (5 m) in AREA").  Valid while the transformer is open. */
+ZV_API const char *ZV_CALL zv_transformer_notice(const zv_transformer *transformer);
+
 /* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83,
  * ZV_DATUM_83TO27 or ZV_DATUM_OPERATION. */
 ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);

@@ -606,6 +606,8 @@ class Transformer {
 
   int datumStep() const { return zv_transformer_datum_step(handle_); }
 
+  std::string notice() const { return zv_transformer_notice(handle_); }
+
   const zv_transformer* get() const { return handle_; }
 
   // The zone of side ZV_SOURCE or ZV_TARGET as describe() gives it, or
@@ -1077,7 +1079,8 @@ PYBIND11_MODULE(_zonvert, m) {
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def_property_readonly("datum_step", &Transformer::datumStep)
       .def("side", &Transformer::side, py::arg("side"))
-      .def("candidates", &Transformer::candidates);
+      .def("candidates", &Transformer::candidates)
+      .def("notice", &Transformer::notice);
 
   fastCallType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&kFastCallSpec));
   if (fastCallType == nullptr) throw py::error_already_set();

@@ -248,6 +248,24 @@ def test_operations_held_to_their_area_unless_forced():
         assert pickle.loads(pickle.dumps(forced)) == forced
 
 
+def test_damaged_grid_warns_once_and_is_named(tmp_path):
+    import shutil
+    import warnings
+    data = tmp_path / "data"
+    shutil.copytree(zonvert.DATA_DIR, data)
+    (data / "conus.las").write_bytes((data / "conus.las").read_bytes()[:5000])
+    with pytest.warns(zonvert.DamagedGridWarning,
+                      match=r"conus\.las is damaged: .* runs instead of EPSG:15851 \(5 m\)"):
+        t = zonvert.Transformer("nad27", "wgs84", data_dir=str(data))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zonvert.Transformer("nad27", "wgs84", data_dir=str(data))  # the same opening: said once
+    assert all(np.isfinite(t.transform(39.0, -98.0)))
+    listed = {op["code"]: op for op in zonvert.operations("nad27", "nad83", data_dir=str(data))}
+    assert listed["EPSG:1241"]["damaged"].startswith(str(data / "conus.las") + " is damaged: ")
+    assert listed["EPSG:1241"]["missing"] == "" and not listed["EPSG:1241"]["available"]
+
+
 def test_same_datum_needs_no_step():
     t = zonvert.Transformer("spcs83:0405", "nad83")
     assert t.operations == [] and t.accuracy == 0.0

@@ -74,7 +74,7 @@ __version__ = _zv.__version__
 
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
-    "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
+    "DamagedGridWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
     "NO_OPERATION",
@@ -117,6 +117,13 @@ class OutsideAreaWarning(UserWarning):
     AREA_MARGIN degrees: latitude and longitude, or easting and northing,
     given in each other's place?  Warned once per call, with the count;
     errors="raise" raises OutsideAreaError instead."""
+
+
+class DamagedGridWarning(UserWarning):
+    """A better datum operation cannot run because a grid file of it is
+    damaged or unreadable: the message names the file, its problem and the
+    operation that runs instead, with both accuracies.  Given once, when a
+    transformer is opened."""
 
 
 class ZonvertError(ValueError):
@@ -884,6 +891,10 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
                                  _choice(_DATUMS, datum, "datum"), pinned, force_area)
     except ValueError as e:
         raise ZonvertError(str(e)) from None
+    notice = handle.notice()
+    if notice:
+        # Transformer.__init__'s caller: through _Opened.get and its lambda.
+        _warnings.warn(notice, DamagedGridWarning, stacklevel=5)
     candidates = handle.candidates() if pinned else None
     if candidates:
         # The pinned operation as the engine names it, whatever the spelling.

@@ -51,7 +51,7 @@ struct GridUse {
   std::string epsgName;      // the registry's (EPSG) name
   std::string alternatives;  // the other names, comma-separated
   std::string path;          // where it was found, "" when missing
-  std::string why;           // why a file found could not be read, or ""
+  std::string why;           // why a file found could not be used ("PATH is damaged: ..."), or ""
 };
 
 // An operation ready to run (when Available()), with what describes it.

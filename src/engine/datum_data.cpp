@@ -164,7 +164,8 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
         return found;
       }
       if (unusable.why.empty()) {
-        unusable.why = path + ": " + found.why;
+        // "PATH is damaged: reason", the path named once.
+        unusable.why = found.why.rfind(path, 0) == 0 ? found.why : path + " is damaged: " + found.why;
       }
     }
   }

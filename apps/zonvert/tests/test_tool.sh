@@ -1130,6 +1130,21 @@ group_damaged() {
     expect_err "grid value ${value%%:*}" "conus\.las is damaged: the value at row 57, column 57"
   done
 
+  # A grid cut short is damaged, not missing: named with its path and
+  # reason in the listing, and once on stderr with what runs instead.
+  rm -rf "$data" && cp -r "$SRC/template" "$data"
+  head -c 5000 "$SRC/template/conus.las" >"$data/conus.las"
+  run operations --data "$data" nad27 nad83
+  grep -Eq '^ +1  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
+  grep -q "grids: damaged $data/conus.las is damaged: " "$OUT" || fail "damaged grid not named"
+  ! grep -q "missing conus" "$OUT" || fail "damaged grid called missing"
+  run convert --data "$data" nad27 wgs84 39 -98
+  [ "$RC" -eq 0 ] || fail "damaged conus.las: status $RC"
+  [ "$(grep -c 'is damaged' "$ERR")" -eq 1 ] || fail "damaged grid not said once"
+  expect_err "damaged grid, what runs instead" "^zonvert: grid $data/conus.las is damaged: .*; EPSG:[0-9]+ \\([0-9.]+ m\\) runs instead of EPSG:15851 \\(5 m\\)"
+  usage_error "damaged grid pinned" convert --data "$data" --operation EPSG:1241 nad27 nad83 39 -98
+  expect_err "damaged grid pinned" "grid $data/conus.las is damaged: .*Replace the damaged files"
+
   rm -rf "$data" && cp -r "$SRC/template" "$data"
   local cut
   cut=$(grep -bo ',spcs83:0405,' "$SRC/template/zones.csv" | head -n 1 | cut -d: -f1)
