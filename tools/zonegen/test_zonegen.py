@@ -460,6 +460,25 @@ class DatumRegistry(unittest.TestCase):
         # NTF to RGF93 (2), deprecated, would be a grid row otherwise.
         self.assertIn(15940, deprecated)
 
+    def test_refusals_name_each_kind_in_runs_of_codes(self):
+        text = datums.generate(datums.find_db(None))["refusals.csv"]
+        rows = list(csv.DictReader(without_comments(text.splitlines())))
+        runs = [tuple(int(c) for c in (r["code"].split("-") * 2)[:2]) for r in rows]
+        self.assertTrue(all(a <= b for a, b in runs))
+        self.assertTrue(all(runs[i][1] < runs[i + 1][0] for i in range(len(runs) - 1)))
+        by_code = {}
+        for (first, last), row in zip(runs, rows):
+            for code in range(first, last + 1):
+                by_code[code] = (row["kind"], row["detail"])
+        self.assertEqual(by_code[2036], ("deprecated", "2953"))
+        self.assertEqual(by_code[2065], ("method", "Krovak"))
+        for code, kind in ((4979, "geographic-3d"), (4978, "geocentric"), (3855, "vertical"),
+                           (5498, "compound")):
+            self.assertEqual(by_code[code][0], kind)
+        # What opens is never refused.
+        for code in (4326, 4258, 2154, 32633):
+            self.assertNotIn(code, by_code)
+
     def test_superseded_by_follows_replacements_between_the_same_crss(self):
         self.assertEqual(self.rows[1112]["superseded_by"], "1672 15934")
         self.assertEqual(self.rows[15934]["superseded_by"], "")
