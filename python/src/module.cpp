@@ -604,6 +604,32 @@ class Transformer {
     return py::make_tuple(result, outside);
   }
 
+  // transformChecked, and per point the index of the candidate
+  // (candidates()) that converted it, -1 where none did: from the same
+  // pass (zv_transform_ex).
+  py::tuple transformOperations(const Array& a, const Array& b, bool wantStatus,
+                                const py::object& out, int threads, double margin) const {
+    Batch batch(a, b, 2, out, wantStatus, threads);
+    std::vector<int> flags(batch.n);
+    StatusArray used = NewArray<int>(batch.shape);
+    const double* base = batch.a.data();
+    int* flagBase = flags.data();
+    int* usedBase = used.mutable_data();
+    batch.run([this, base, flagBase, usedBase, margin](size_t n, const double* inA, const double* inB,
+                                                        double* outA, double* outB, double*, int* status) {
+      zv_transform_extras extras{};
+      extras.status = status;
+      extras.operation = usedBase + (inA - base);
+      extras.outside = flagBase + (inA - base);
+      extras.margin_deg = margin;
+      zv_transform_ex(handle_, n, inA, inB, outA, outB, &extras);
+    });
+    py::tuple result = batch.result();
+    FlagArray outside(batch.shape);
+    std::copy(flags.begin(), flags.end(), outside.mutable_data());
+    return py::make_tuple(result, outside, used);
+  }
+
   int datumStep() const { return zv_transformer_datum_step(handle_); }
 
   std::string notice() const { return zv_transformer_notice(handle_); }
@@ -1076,6 +1102,8 @@ PYBIND11_MODULE(_zonvert, m) {
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),
+           py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
+      .def("transform_operations", &Transformer::transformOperations, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def_property_readonly("datum_step", &Transformer::datumStep)
       .def("side", &Transformer::side, py::arg("side"))

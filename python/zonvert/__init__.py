@@ -835,7 +835,7 @@ class _TransformerCore:
         self.handle, self.names, self.swap_in, self.swap_out = handle, names, swap_in, swap_out
 
     def transform(self, first, second, *, errors="nan", return_status=False, out=None,
-                  threads=1):
+                  threads=1, return_operation=False):
         """The target coordinates of source points, each side in its own
         axis order and unit: first and second are the source's easting and
         northing on a grid side, its latitude and longitude on a geographic
@@ -843,25 +843,43 @@ class _TransformerCore:
         likewise for the target (see axes).  A transformer's own transform
         names its parameters so: transform(easting, northing),
         transform(lat, lon) or transform(lon, lat).  Two floats give two
-        floats; errors, out and threads as for Zone.to_grid."""
+        floats; errors, out and threads as for Zone.to_grid.
+        return_operation=True adds, last, the operation each point took
+        from the same pass: an int32 array of indices into candidates (an
+        int for two floats), -1 for a point that was not converted."""
         a, b = (second, first) if self.swap_in else (first, second)
-        return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
-                        threads, swap_out=self.swap_out, area=("checked", self.names, None))
+        if not return_operation:
+            return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
+                            threads, swap_out=self.swap_out, area=("checked", self.names, None))
+        used = []
+
+        def method(a, b, want, out, threads, margin):
+            result, outside, operation = self.handle.transform_operations(a, b, want, out,
+                                                                          threads, margin)
+            used.append(operation)
+            return result, outside
+
+        result = _convert(method, (), a, b, errors, return_status, out, threads,
+                          swap_out=self.swap_out, area=("checked", self.names, None))
+        operation = used[0]
+        if isinstance(result[0], float):
+            operation = int(operation[()])
+        return (*result, operation)
 
     def from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
-                  threads=1):
+                  threads=1, return_operation=False):
         return self.transform(easting, northing, errors=errors, return_status=return_status,
-                              out=out, threads=threads)
+                              out=out, threads=threads, return_operation=return_operation)
 
     def from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
-                     threads=1):
+                     threads=1, return_operation=False):
         return self.transform(lat, lon, errors=errors, return_status=return_status, out=out,
-                              threads=threads)
+                              threads=threads, return_operation=return_operation)
 
     def from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
-                     threads=1):
+                     threads=1, return_operation=False):
         return self.transform(lon, lat, errors=errors, return_status=return_status, out=out,
-                              threads=threads)
+                              threads=threads, return_operation=return_operation)
 
     from_grid.__doc__ = from_lat_lon.__doc__ = from_lon_lat.__doc__ = transform.__doc__
 
@@ -1070,24 +1088,25 @@ class Transformer:
     # A Transformer's own transform is the fast method its opening set (see
     # _open_transformer); these are what the class shows.
     def _transform(self, first, second, *, errors="nan", return_status=False, out=None,
-                   threads=1):
+                   threads=1, return_operation=False):
         return self._core.transform(first, second, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
+                                    out=out, threads=threads, return_operation=return_operation)
 
     def _from_grid(self, easting, northing, *, errors="nan", return_status=False, out=None,
-                   threads=1):
+                   threads=1, return_operation=False):
         return self._core.transform(easting, northing, errors=errors,
-                                    return_status=return_status, out=out, threads=threads)
+                                    return_status=return_status, out=out, threads=threads,
+                                    return_operation=return_operation)
 
     def _from_lat_lon(self, lat, lon, *, errors="nan", return_status=False, out=None,
-                      threads=1):
+                      threads=1, return_operation=False):
         return self._core.transform(lat, lon, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
+                                    out=out, threads=threads, return_operation=return_operation)
 
     def _from_lon_lat(self, lon, lat, *, errors="nan", return_status=False, out=None,
-                      threads=1):
+                      threads=1, return_operation=False):
         return self._core.transform(lon, lat, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
+                                    out=out, threads=threads, return_operation=return_operation)
 
     _transform.__doc__ = _from_grid.__doc__ = _TransformerCore.transform.__doc__
     _from_lat_lon.__doc__ = _from_lon_lat.__doc__ = _TransformerCore.transform.__doc__
