@@ -137,7 +137,8 @@ extern "C" {
  * zv_check_area flags, so that zv_status_text names them. */
 #define ZV_OUTSIDE_AREA 6
 /* zv_transform: no candidate operation of the datum step applies at this
- * point (outside every candidate's area of use, or outside its grids). */
+ * point (outside every candidate's area of use, or outside its grids; a
+ * pinned operation: outside its area of use). */
 #define ZV_NO_OPERATION 7
 
 typedef struct zv_context zv_context;
@@ -474,6 +475,11 @@ typedef struct zv_transformer_options {
                             run at this epoch, p(t) = p + rate (t - t0); without an epoch they
                             are no candidates, and a pair (or a pin) that has no other is
                             refused (ZV_ERR_DATUM) with the operation named */
+  int area_fallback;     /* 0 (default): a datum operation runs only inside its area of use (a
+                            point outside every candidate's area, or outside a pinned
+                            operation's, gets ZV_NO_OPERATION); 1: a point outside every area
+                            takes a candidate of grid shifts only whose grid has data there, and
+                            a pinned operation runs wherever its data reach */
 } zv_transformer_options;
 
 /* Both sides' defaults (zv_zone_options_init), ZV_DATUM_AUTO, no
@@ -498,10 +504,15 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * operations between the sides' systems (or, where there are none, paths
  * through one other system) whose grid files are found, ranked: stated
  * accuracy first, the more accurate first, then the larger area of use,
- * fewer operations, the lower code.  Each point takes the first candidate
- * whose area of use holds it and that succeeds (a point outside its grid
- * falls through); a point in no area takes a grid-only candidate whose grid
- * has data there, else it gets ZV_NO_OPERATION.  Grid files are searched
+ * fewer operations, the lower code; a candidate EPSG marks superseded is
+ * passed over where a replacement that can run holds the point.  Each point
+ * takes the first candidate whose area of use holds it and that succeeds
+ * (a point outside its grid falls through); a point in no area gets
+ * ZV_NO_OPERATION (area_fallback lets a grid-only candidate whose grid has
+ * data there take it).  Between NAD 27 and NAD 83 the seven-area NADCON
+ * shift of zv_shift stays for the points of its island areas that no EPSG
+ * operation takes (Hawaii, Puerto Rico and the Virgin Islands, St. George,
+ * St. Lawrence, St. Paul).  Grid files are searched
  * by EPSG's name and the alternative names in the data directory, the
  * folders of ZONVERT_DATA, PROJ_DATA and PROJ_LIB (lists, ':' or ';'), then
  * /usr/share/proj (POSIX); each is opened once per context.
@@ -554,6 +565,13 @@ ZV_API const zv_zone *ZV_CALL zv_transformer_zone(const zv_transformer *transfor
 
 ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
 
+/* What the caller should be told once about the datum step, or "": a
+ * better-ranked operation cannot run because a grid of it is damaged or
+ * unreadable, and another runs instead over part of its area, as one line
+ * ("grid PATH is damaged: REASON; EPSG:1173 (10 m) runs instead of
+ * EPSG:15851 (5 m) in AREA").  Valid while the transformer is open. */
+ZV_API const char *ZV_CALL zv_transformer_notice(const zv_transformer *transformer);
+
 /* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83,
  * ZV_DATUM_83TO27 or ZV_DATUM_OPERATION. */
 ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
@@ -574,6 +592,12 @@ typedef struct zv_operation_info {
                              parentheses), comma-separated, "" when none */
   int available;          /* 1 when it can run (every grid found) */
   int reversed;           /* 1 when run against the direction EPSG defines it */
+  const char *superseded_by; /* EPSG's replacements of a superseded operation ("EPSG:15934",
+                                comma-separated), "" when it is current; a superseded
+                                candidate is taken only where no replacement that can run
+                                holds the point in its area of use */
+  const char *damaged;    /* grids found but not readable: "PATH: reason", "; "-separated,
+                             "" when none (they are not listed in `missing`) */
 } zv_operation_info;
 
 /* The candidates of an open transformer that can run, most preferred

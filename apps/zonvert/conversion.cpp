@@ -274,6 +274,10 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
                                                  o.positional[1].c_str(), &options, &code,
                                                  message, sizeof message);
   if (converter.transformer == nullptr) return OpenFailure(code, message, o);
+  // A better operation lost to a damaged grid: said once, before any point.
+  if (const char* notice = zv_transformer_notice(converter.transformer); *notice != '\0') {
+    std::fprintf(stderr, "zonvert: %s\n", Printable(notice).c_str());
+  }
   converter.mode = EngineConverter::Mode::kTransform;
   const zv_zone* from_zone = zv_transformer_zone(converter.transformer, ZV_SOURCE);
   const zv_zone* to_zone = zv_transformer_zone(converter.transformer, ZV_TARGET);

@@ -39,6 +39,18 @@ std::vector<std::string> SplitList(std::string_view text) {
 
 const char* Text(const char* text) { return text != nullptr ? text : ""; }
 
+// The items of zv_operation_info's `damaged` ("PATH: reason; ...").
+std::vector<std::string> SplitDamaged(std::string_view text) {
+  std::vector<std::string> items;
+  while (!text.empty()) {
+    const std::size_t end = text.find("; ");
+    items.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 2);
+  }
+  return items;
+}
+
 // "EPSG:15948 DHDN to ETRS89 (8)", with "(reversed)" for an operation run
 // against the direction EPSG defines it in.
 std::string CodeAndName(const zv_operation_info& info) {
@@ -76,6 +88,9 @@ std::string FormatGrids(const zv_operation_info& info) {
   if (*Text(info.missing) != '\0') {
     text += std::string(text.empty() ? "" : ", ") + "missing " + Text(info.missing);
   }
+  for (const std::string& damaged : SplitDamaged(Text(info.damaged))) {
+    text += std::string(text.empty() ? "" : ", ") + "damaged " + damaged;
+  }
   return text;
 }
 
@@ -89,7 +104,10 @@ void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
   for (std::size_t i = 0; i < operations.size(); ++i) {
     const zv_operation_info& info = operations[i];
     const bool has_grids = *Text(info.grids) != '\0';
-    const char* grids = !has_grids ? "none" : info.available ? "found" : "missing";
+    const char* grids = !has_grids          ? "none"
+                         : info.available      ? "found"
+                         : *Text(info.missing) ? "missing"
+                                               : "damaged";
     std::string name = Text(info.name);
     if (info.reversed) name += " (reversed)";
     std::printf("%4zu  %-*s  %-9s  %-9s  %s\n", i + 1, width, Printable(Text(info.code)).c_str(),
@@ -99,6 +117,10 @@ void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
                                  : FormatBounds(info);
     std::printf("%*s  area: %s\n", 4, "", Printable(area).c_str());
     if (has_grids) std::printf("%*s  grids: %s\n", 4, "", Printable(FormatGrids(info)).c_str());
+    if (*Text(info.superseded_by) != '\0') {
+      std::printf("%*s  superseded by %s (taken only where no replacement can run)\n", 4, "",
+                  Printable(Text(info.superseded_by)).c_str());
+    }
   }
 }
 
@@ -110,6 +132,10 @@ std::string DescribeOperation(const zv_operation_info& info) {
                      "(" + FormatBounds(info) + ")";
   const std::string grids = FormatGrids(info);
   if (!grids.empty()) text += ", grids " + grids;
+  if (*Text(info.superseded_by) != '\0') {
+    text += std::string(", superseded by ") + Text(info.superseded_by) +
+            " (used because no replacement can run at the point)";
+  }
   return text;
 }
 
@@ -163,6 +189,7 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
     line("area", Text(info.area_name));
     line("bounds", FormatBounds(info) + " (degrees)");
     if (*Text(info.grids) != '\0') line("grids", FormatGrids(info));
+    if (*Text(info.superseded_by) != '\0') line("superseded by", Text(info.superseded_by));
   }
 }
 

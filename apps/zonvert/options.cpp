@@ -153,6 +153,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
           !std::isfinite(o->epoch)) {
         return Usage(name + " needs a coordinate epoch, a decimal year (2020.5)");
       }
+    } else if (name == "--force-area" && flag()) {
+      o->force_area = true;
     } else if ((name == "-v" || name == "--verbose") && flag()) {
       o->verbose = true;
     } else if (name == "--delimiter") {
@@ -258,6 +260,9 @@ int CheckOptionsOfCommand(const Options& o) {
   }
   if (!transformer_command && o.epoch != 0.0) {
     return Usage("--epoch belongs to convert, grid-to-grid, operations and describe FROM TO");
+  }
+  if (o.force_area && c != "convert" && c != "grid-to-grid") {
+    return Usage("--force-area belongs to convert and grid-to-grid");
   }
   if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
       c != "shift") {

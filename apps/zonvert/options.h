@@ -36,6 +36,7 @@ struct Options {
   std::string datum;
   std::string operation;  // --operation EPSG:NNNN, or ""
   double epoch = 0.0;     // --epoch YEAR, the coordinate epoch; 0: none
+  bool force_area = false;  // --force-area: datum operations outside their areas of use
   bool verbose = false;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;

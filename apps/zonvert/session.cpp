@@ -56,6 +56,7 @@ zv_transformer_options TransformerOptions(const Options& o) {
                                         : ZV_DATUM_AUTO;
   options.operation = o.operation.empty() ? nullptr : o.operation.c_str();
   options.epoch = o.epoch;
+  options.area_fallback = o.force_area ? 1 : 0;
   return options;
 }
 

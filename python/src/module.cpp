@@ -548,6 +548,8 @@ py::dict OperationDict(const zv_operation_info& info) {
   d["missing"] = info.missing;
   d["available"] = info.available != 0;
   d["reversed"] = info.reversed != 0;
+  d["superseded_by"] = info.superseded_by;
+  d["damaged"] = info.damaged;
   return d;
 }
 
@@ -555,7 +557,7 @@ class Transformer {
  public:
   Transformer(std::shared_ptr<Context> context, const std::string& from, const std::string& to,
               const py::dict& fromOptions, const py::dict& toOptions, int datum,
-              const std::string& operation, double epoch)
+              const std::string& operation, double epoch, bool forceArea)
       : context_(std::move(context)) {
     zv_transformer_options o;
     zv_transformer_options_init(&o);
@@ -564,6 +566,7 @@ class Transformer {
     o.datum = datum;
     o.operation = operation.empty() ? nullptr : CText(operation, "the operation");
     o.epoch = epoch;
+    o.area_fallback = forceArea ? 1 : 0;
     char error[kErrorSize] = "";
     handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
                                   CText(to, "the target name"), &o, error, sizeof error);
@@ -622,7 +625,35 @@ class Transformer {
     return py::make_tuple(result, outside);
   }
 
+  // transformChecked, and per point the index of the candidate
+  // (candidates()) that converted it, -1 where none did: from the same
+  // pass (zv_transform_ex).
+  py::tuple transformOperations(const Array& a, const Array& b, bool wantStatus,
+                                const py::object& out, int threads, double margin) const {
+    Batch batch(a, b, 2, out, wantStatus, threads);
+    std::vector<int> flags(batch.n);
+    StatusArray used = NewArray<int>(batch.shape);
+    const double* base = batch.a.data();
+    int* flagBase = flags.data();
+    int* usedBase = used.mutable_data();
+    batch.run([this, base, flagBase, usedBase, margin](size_t n, const double* inA, const double* inB,
+                                                        double* outA, double* outB, double*, int* status) {
+      zv_transform_extras extras{};
+      extras.status = status;
+      extras.operation = usedBase + (inA - base);
+      extras.outside = flagBase + (inA - base);
+      extras.margin_deg = margin;
+      zv_transform_ex(handle_, n, inA, inB, outA, outB, &extras);
+    });
+    py::tuple result = batch.result();
+    FlagArray outside(batch.shape);
+    std::copy(flags.begin(), flags.end(), outside.mutable_data());
+    return py::make_tuple(result, outside, used);
+  }
+
   int datumStep() const { return zv_transformer_datum_step(handle_); }
+
+  std::string notice() const { return zv_transformer_notice(handle_); }
 
   const zv_transformer* get() const { return handle_; }
 
@@ -1085,19 +1116,22 @@ PYBIND11_MODULE(_zonvert, m) {
 
   py::class_<Transformer>(m, "Transformer")
       .def(py::init<std::shared_ptr<Context>, const std::string&, const std::string&,
-                    const py::dict&, const py::dict&, int, const std::string&, double>(),
+                    const py::dict&, const py::dict&, int, const std::string&, double, bool>(),
            py::arg("context"), py::arg("source"), py::arg("target"), py::arg("source_options"),
            py::arg("target_options"), py::arg("datum"), py::arg("operation"),
-           py::arg("epoch") = 0.0)
+           py::arg("epoch") = 0.0, py::arg("force_area") = false)
       .def("transform_at_epochs", &Transformer::transformAtEpochs, py::arg("a"), py::arg("b"),
            py::arg("epochs"), py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform", &Transformer::transform, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"))
       .def("transform_checked", &Transformer::transformChecked, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
+      .def("transform_operations", &Transformer::transformOperations, py::arg("a"), py::arg("b"),
+           py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def_property_readonly("datum_step", &Transformer::datumStep)
       .def("side", &Transformer::side, py::arg("side"))
-      .def("candidates", &Transformer::candidates);
+      .def("candidates", &Transformer::candidates)
+      .def("notice", &Transformer::notice);
 
   fastCallType = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&kFastCallSpec));
   if (fastCallType == nullptr) throw py::error_already_set();

@@ -360,6 +360,67 @@ def test_transformer_equality_takes_the_pinned_operation():
     assert pickle.loads(pickle.dumps(pinned)) == pinned
 
 
+def test_operations_held_to_their_area_unless_forced():
+    # BETA2007 at 55.29 N: its grid has data there, Germany's area of use
+    # ends at 55.09 N; EPSG:1776 pinned at 40 S 100 W.
+    for operation, lat, lon in ((None, 55.29, 8.5), ("EPSG:1776", -40.0, -100.0)):
+        strict = zonvert.Transformer("epsg:4314", "epsg:4258", operation=operation)
+        with pytest.raises(zonvert.ConversionError, match="no datum operation applies") as e:
+            strict.transform(lat, lon, errors="raise")
+        assert e.value.statuses.tolist() == [zonvert.NO_OPERATION]
+        forced = zonvert.Transformer("epsg:4314", "epsg:4258", operation=operation,
+                                     force_area=True)
+        assert forced != strict and "force_area=True" in repr(forced)
+        out = forced.transform(lat, lon, errors="raise")
+        assert 1e-6 < math.hypot(out[0] - lat, out[1] - lon) < 1e-2
+        import pickle
+        assert pickle.loads(pickle.dumps(forced)) == forced
+
+
+def test_damaged_grid_warns_once_and_is_named(tmp_path):
+    import shutil
+    import warnings
+    data = tmp_path / "data"
+    shutil.copytree(zonvert.DATA_DIR, data)
+    (data / "conus.las").write_bytes((data / "conus.las").read_bytes()[:5000])
+    with pytest.warns(zonvert.DamagedGridWarning,
+                      match=r"conus\.las is damaged: .* runs instead of EPSG:15851 \(5 m\)"):
+        t = zonvert.Transformer("nad27", "wgs84", data_dir=str(data))
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        zonvert.Transformer("nad27", "wgs84", data_dir=str(data))  # the same opening: said once
+    assert all(np.isfinite(t.transform(39.0, -98.0)))
+    listed = {op["code"]: op for op in zonvert.operations("nad27", "nad83", data_dir=str(data))}
+    assert listed["EPSG:1241"]["damaged"].startswith(str(data / "conus.las") + " is damaged: ")
+    assert listed["EPSG:1241"]["missing"] == "" and not listed["EPSG:1241"]["available"]
+
+
+def test_each_point_names_the_operation_it_took():
+    # NAD 27 to WGS 84: the CONUS grid, Cuba's Helmert, a point no
+    # operation takes and one that is no number; the indices come from the
+    # pass that converted the points, into candidates.
+    t = zonvert.Transformer("nad27", "wgs84")
+    lat = np.array([39.0, 22.0, -45.0, np.nan])
+    lon = np.array([-98.0, -80.0, 100.0, -98.0])
+    out_lat, out_lon, status, used = t.transform(lat, lon, return_status=True,
+                                                  return_operation=True)
+    codes = [t.candidates[i]["code"] if i >= 0 else None for i in used]
+    assert codes == ["EPSG:15851", "EPSG:15978", None, None]
+    assert used.dtype == np.int32 and used.shape == lat.shape
+    assert status.tolist() == [zonvert.OK, zonvert.OK, zonvert.NO_OPERATION, zonvert.BAD_INPUT]
+    plain = t.transform(lat, lon)
+    np.testing.assert_array_equal(out_lat, plain[0])
+    np.testing.assert_array_equal(out_lon, plain[1])
+    # Two floats give an int; longitude first with always_xy; a transformer
+    # without a step gives its one entry, 0.
+    x, y, one = t.transform(39.0, -98.0, return_operation=True)
+    assert isinstance(one, int) and t.candidates[one]["code"] == "EPSG:15851"
+    xy = zonvert.Transformer("nad27", "wgs84", always_xy=True)
+    assert xy.transform(-80.0, 22.0, return_operation=True)[2] == used[1]
+    same = zonvert.Transformer("utm:wgs84:33N", "wgs84")
+    assert same.transform(500000.0, 5500000.0, return_operation=True)[2] == 0
+
+
 def test_same_datum_needs_no_step():
     t = zonvert.Transformer("spcs83:0405", "nad83")
     assert t.operations == [] and t.accuracy == 0.0

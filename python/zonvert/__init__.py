@@ -74,7 +74,7 @@ __version__ = _zv.__version__
 
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
-    "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
+    "DamagedGridWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
     "NO_OPERATION",
@@ -117,6 +117,13 @@ class OutsideAreaWarning(UserWarning):
     AREA_MARGIN degrees: latitude and longitude, or easting and northing,
     given in each other's place?  Warned once per call, with the count;
     errors="raise" raises OutsideAreaError instead."""
+
+
+class DamagedGridWarning(UserWarning):
+    """A better datum operation cannot run because a grid file of it is
+    damaged or unreadable: the message names the file, its problem and the
+    operation that runs instead, with both accuracies.  Given once, when a
+    transformer is opened."""
 
 
 class ZonvertError(ValueError):
@@ -829,7 +836,7 @@ class _TransformerCore:
         self.epoch = epoch
 
     def transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
-                  out=None, threads=1):
+                  out=None, threads=1, return_operation=False):
         """The target coordinates of source points, each side in its own
         axis order and unit: first and second are the source's easting and
         northing on a grid side, its latitude and longitude on a geographic
@@ -844,16 +851,24 @@ class _TransformerCore:
         point; 0 or NaN: the transformer's epoch), for the time-dependent
         operations of a transformer opened with epoch=; one opened without
         refuses tt (ValueError).  Given zz or tt, the results hold them too,
-        after the two coordinates: (first, second, zz, tt)."""
+        after the two coordinates: (first, second, zz, tt).
+
+        return_operation=True adds, last, the operation each point took
+        from the same pass: an int32 array of indices into candidates (an
+        int for two floats), -1 for a point that was not converted."""
         a, b = (second, first) if self.swap_in else (first, second)
-        if zz is None and tt is None:
+        if zz is None and tt is None and not return_operation:
             return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
                             threads, swap_out=self.swap_out, area=("checked", self.names, None))
         method, area = self.handle.transform_checked, ("checked", self.names, None)
+        used = []
         if tt is not None:
             if not self.epoch:
                 raise ValueError("tt (coordinate epochs) needs a transformer opened with "
                                  "epoch=: its time-dependent operations are set then")
+            if return_operation:
+                raise ValueError("return_operation is not available with tt (coordinate "
+                                 "epochs per point) yet")
             _np = _numpy()
 
             def method(a, b, want, out, threads):
@@ -861,26 +876,38 @@ class _TransformerCore:
                     _np.broadcast_to(_np.asarray(tt, dtype=_np.float64), _np.shape(a)))
                 return self.handle.transform_at_epochs(a, b, epochs, want, out, threads)
             area = None
+        elif return_operation:
+            def method(a, b, want, out, threads, margin):
+                result, outside, operation = self.handle.transform_operations(a, b, want, out,
+                                                                              threads, margin)
+                used.append(operation)
+                return result, outside
         result = _convert(method, (), a, b, errors, return_status, out, threads,
                           swap_out=self.swap_out, area=area)
         coordinates, rest = result[:2], result[2:]
         extra = tuple(v for v in (zz, tt) if v is not None)
-        return (*coordinates, *extra, *rest)
+        if not return_operation:
+            return (*coordinates, *extra, *rest)
+        operation = used[0]
+        if isinstance(result[0], float):
+            operation = int(operation[()])
+        return (*coordinates, *extra, *rest, operation)
 
     def from_grid(self, easting, northing, zz=None, tt=None, *, errors="nan",
-                  return_status=False, out=None, threads=1):
+                  return_status=False, out=None, threads=1, return_operation=False):
         return self.transform(easting, northing, zz, tt, errors=errors,
-                              return_status=return_status, out=out, threads=threads)
+                              return_status=return_status, out=out, threads=threads,
+                              return_operation=return_operation)
 
     def from_lat_lon(self, lat, lon, zz=None, tt=None, *, errors="nan", return_status=False,
-                     out=None, threads=1):
+                     out=None, threads=1, return_operation=False):
         return self.transform(lat, lon, zz, tt, errors=errors, return_status=return_status,
-                              out=out, threads=threads)
+                              out=out, threads=threads, return_operation=return_operation)
 
     def from_lon_lat(self, lon, lat, zz=None, tt=None, *, errors="nan", return_status=False,
-                     out=None, threads=1):
+                     out=None, threads=1, return_operation=False):
         return self.transform(lon, lat, zz, tt, errors=errors, return_status=return_status,
-                              out=out, threads=threads)
+                              out=out, threads=threads, return_operation=return_operation)
 
     from_grid.__doc__ = from_lat_lon.__doc__ = from_lon_lat.__doc__ = transform.__doc__
 
@@ -904,7 +931,7 @@ def _epoch(epoch):
 
 def _open_transformer(source, target, datum, source_unit, target_unit, angle_unit,
                       source_options, target_options, method, always_xy, data_dir, operation,
-                      epoch=None):
+                      epoch=None, force_area=False):
     """The attributes of a Transformer opened with these arguments."""
     context = _context(data_dir)
     sides = []
@@ -918,9 +945,14 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     pinned = _operation_text(operation)
     try:
         handle = _zv.Transformer(context, source, target, sides[0][0], sides[1][0],
-                                 _choice(_DATUMS, datum, "datum"), pinned, epoch or 0.0)
+                                 _choice(_DATUMS, datum, "datum"), pinned, epoch or 0.0,
+                                 bool(force_area))
     except ValueError as e:
         raise ZonvertError(str(e)) from None
+    notice = handle.notice()
+    if notice:
+        # Transformer.__init__'s caller: through _Opened.get and its lambda.
+        _warnings.warn(notice, DamagedGridWarning, stacklevel=5)
     candidates = handle.candidates() if pinned else None
     if candidates:
         # The pinned operation as the engine names it, whatever the spelling.
@@ -951,9 +983,9 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
         source_options=dict(source_options) if source_options is not None else None,
         target_options=dict(target_options) if target_options is not None else None,
         method=method, always_xy=always_xy, data_dir=data_dir, operation=pinned or None,
-        epoch=epoch))
+        epoch=epoch, force_area=force_area))
     key = (_data_key(data_dir), keys[0], keys[1], handle.datum_step, pinned, method, always_xy,
-           epoch)
+           epoch, force_area)
     names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
     core = _TransformerCore(handle, names, always_xy and geographic[0],
                             always_xy and geographic[1], epoch)
@@ -998,6 +1030,12 @@ class Transformer:
     transformations: parameters p + rate (epoch - reference epoch)); None
     (default): those are no candidates, and a pair with no other is
     refused.  transform's fourth argument tt gives an epoch per point.
+    force_area: False (default) runs a datum operation only inside its
+    area of use: a point outside every candidate's area (or the pinned
+    operation's) gets NO_OPERATION.  True lets such a point take a grid
+    shift whose grid has data there, and a pinned operation run wherever
+    its data reach.  (Between NAD 27 and NAD 83 the NADCON shift of
+    Hawaii, Puerto Rico and the other island areas stays, either way.)
     source_unit, target_unit: grid units as Zone's unit (None: the zone's
     own, as its EPSG code defines it).  angle_unit: "deg" or "sec" for
     geographic sides.
@@ -1014,13 +1052,14 @@ class Transformer:
 
     def __init__(self, source, target, *, datum="auto", source_unit=None, target_unit=None,
                  angle_unit="deg", source_options=None, target_options=None, method="exact",
-                 always_xy=False, data_dir=None, operation=None, epoch=None):
+                 always_xy=False, data_dir=None, operation=None, epoch=None,
+                 force_area=False):
         args = (_crs_name(source, "source"), _crs_name(target, "target"), datum, source_unit,
                 target_unit, angle_unit, source_options, target_options, method,
-                bool(always_xy), data_dir, operation, _epoch(epoch))
+                bool(always_xy), data_dir, operation, _epoch(epoch), bool(force_area))
         try:
             key = args[:6] + (_options_key(source_options), _options_key(target_options),
-                              method, args[9], _dir_key(data_dir), operation, args[12])
+                              method, args[9], _dir_key(data_dir), operation, args[12], args[13])
         except (TypeError, ValueError):
             key = None  # the opening names the fault
         self.__dict__.update(_transformers.get(key, lambda: _open_transformer(*args)))
@@ -1055,7 +1094,10 @@ class Transformer:
         another CRS; "" for no step), name, accuracy (metres, None where
         EPSG states none), area (AreaOfUse), area_name, grids (EPSG names),
         grid_paths (where each was found), missing, available, reversed
-        (run against EPSG's direction).  [] for the NADCON steps and for
+        (run against EPSG's direction), superseded_by (EPSG's replacements
+        of a superseded operation, "EPSG:15934", "" for a current one: it
+        is taken only where none of them can run), damaged ("PATH: reason"
+        of grids found but not readable, "; "-separated).  [] for the NADCON steps and for
         datum="none" between different datums."""
         return [_operation_info(info) for info in self._handle.candidates()]
 
@@ -1094,24 +1136,24 @@ class Transformer:
     # A Transformer's own transform is the fast method its opening set (see
     # _open_transformer); these are what the class shows.
     def _transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
-                   out=None, threads=1):
-        return self._core.transform(first, second, zz, tt, errors=errors,
-                                    return_status=return_status, out=out, threads=threads)
+                   out=None, threads=1, return_operation=False):
+        return self._core.transform(first, second, zz, tt, errors=errors, return_status=return_status,
+                                    out=out, threads=threads, return_operation=return_operation)
 
-    def _from_grid(self, easting, northing, zz=None, tt=None, *, errors="nan",
-                   return_status=False, out=None, threads=1):
-        return self._core.transform(easting, northing, zz, tt, errors=errors,
-                                    return_status=return_status, out=out, threads=threads)
+    def _from_grid(self, easting, northing, zz=None, tt=None, *, errors="nan", return_status=False,
+                   out=None, threads=1, return_operation=False):
+        return self._core.transform(easting, northing, zz, tt, errors=errors, return_status=return_status,
+                                    out=out, threads=threads, return_operation=return_operation)
 
     def _from_lat_lon(self, lat, lon, zz=None, tt=None, *, errors="nan", return_status=False,
-                      out=None, threads=1):
+                   out=None, threads=1, return_operation=False):
         return self._core.transform(lat, lon, zz, tt, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
+                                    out=out, threads=threads, return_operation=return_operation)
 
     def _from_lon_lat(self, lon, lat, zz=None, tt=None, *, errors="nan", return_status=False,
-                      out=None, threads=1):
+                   out=None, threads=1, return_operation=False):
         return self._core.transform(lon, lat, zz, tt, errors=errors, return_status=return_status,
-                                    out=out, threads=threads)
+                                    out=out, threads=threads, return_operation=return_operation)
 
     _transform.__doc__ = _from_grid.__doc__ = _TransformerCore.transform.__doc__
     _from_lat_lon.__doc__ = _from_lon_lat.__doc__ = _TransformerCore.transform.__doc__
@@ -1151,6 +1193,8 @@ class Transformer:
             shown.append(f"operation={options['operation']!r}")
         if options["epoch"] is not None:
             shown.append(f"epoch={options['epoch']!r}")
+        if options.get("force_area"):
+            shown.append("force_area=True")
         return f"zonvert.Transformer({', '.join(shown)})"
 
 

@@ -33,6 +33,7 @@ class AreaOfUse(NamedTuple):
     east: float
 
 class OutsideAreaWarning(UserWarning): ...
+class DamagedGridWarning(UserWarning): ...
 
 class ZonvertError(ValueError): ...
 
@@ -101,6 +102,8 @@ class OperationInfo(TypedDict):
     missing: str
     available: bool
     reversed: bool
+    superseded_by: str
+    damaged: str
 
 class Transformer:
     def __init__(self, source: _Name, target: _Name, *, datum: Optional[str] = ...,
@@ -108,7 +111,8 @@ class Transformer:
                  angle_unit: str = ..., source_options: Optional[dict[str, Any]] = ...,
                  target_options: Optional[dict[str, Any]] = ..., method: str = ...,
                  always_xy: bool = ..., data_dir: Optional[_Path] = ...,
-                 operation: Optional[_Name] = ..., epoch: Optional[float] = ...) -> None: ...
+                 operation: Optional[_Name] = ..., epoch: Optional[float] = ...,
+                 force_area: bool = ...) -> None: ...
     @property
     def source(self) -> str: ...
     @property
@@ -140,7 +144,7 @@ class Transformer:
     def transform(self, first: _Coordinates, second: _Coordinates,
                   zz: Optional[_Coordinates] = ..., tt: Optional[_Coordinates] = ..., *,
                   errors: str = ..., return_status: bool = ..., out: _Out = ...,
-                  threads: int = ...) -> Tuple[Any, ...]: ...
+                  threads: int = ..., return_operation: bool = ...) -> Tuple[Any, ...]: ...
     def __eq__(self, other: object) -> bool: ...
     def __hash__(self) -> int: ...
 

@@ -165,6 +165,8 @@ void Describe(const OperationRecord& record, bool reversed, std::vector<std::str
   }
   op->reversed = op->reversed || reversed;
   if (op->firstCode == 0) op->firstCode = record.code;
+  op->codes.push_back(record.code);
+  op->supersededBy.push_back(record.supersededBy);
 }
 
 }  // namespace
@@ -196,6 +198,21 @@ Operation Operation::AtEpoch(double year) const {
                                          t.target);
   }
   return at;
+}
+
+bool Operation::Superseded() const {
+  for (const std::vector<int>& replacements : supersededBy) {
+    if (!replacements.empty()) return true;
+  }
+  return false;
+}
+
+std::string Operation::SupersededByText() const {
+  std::vector<std::string> parts;
+  for (const std::vector<int>& replacements : supersededBy) {
+    for (const int code : replacements) parts.push_back(kCodePrefix + std::to_string(code));
+  }
+  return Joined(parts, ", ");
 }
 
 bool Operation::GridsOnly() const {
@@ -341,8 +358,44 @@ void RankOperations(std::vector<Operation>* operations) {
   std::stable_sort(operations->begin(), operations->end(), Preferred);
 }
 
+bool Supersedes(const Operation& a, const Operation& b) {
+  if (a.codes.size() != b.codes.size() || b.supersededBy.size() != b.codes.size() ||
+      a.reversed != b.reversed || a.codes.empty()) {
+    return false;
+  }
+  bool replaced = false;
+  for (size_t k = 0; k < a.codes.size(); ++k) {
+    if (a.codes[k] == b.codes[k]) continue;
+    const std::vector<int>& replacements = b.supersededBy[k];
+    if (std::find(replacements.begin(), replacements.end(), a.codes[k]) == replacements.end()) return false;
+    replaced = true;
+  }
+  return replaced;
+}
+
+void LinkReplacements(std::vector<Operation>* candidates) {
+  for (size_t i = 0; i < candidates->size(); ++i) {
+    Operation& op = (*candidates)[i];
+    op.replacedBy.clear();
+    if (!op.Superseded()) continue;
+    for (size_t j = 0; j < candidates->size(); ++j) {
+      const Operation& other = (*candidates)[j];
+      if (j != i && other.Available() && Supersedes(other, op)) op.replacedBy.push_back(static_cast<int>(j));
+    }
+  }
+}
+
+bool SupersededAt(const std::vector<Operation>& candidates, size_t i, double lonDeg, double latDeg) {
+  for (const int j : candidates[i].replacedBy) {
+    if (static_cast<size_t>(j) < candidates.size() && candidates[static_cast<size_t>(j)].Contains(lonDeg, latDeg)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
-                      double* outLon, double* outLat, int* used) {
+                      double* outLon, double* outLat, int* used, bool gridFallback) {
   *used = -1;
   StepStatus failure = StepStatus::kOutside;
   const auto attempt = [&](size_t i) {
@@ -359,11 +412,14 @@ StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, d
     return false;
   };
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (candidates[i].Contains(lonDeg, latDeg) && attempt(i)) return StepStatus::kOk;
+    if (candidates[i].Contains(lonDeg, latDeg) && !SupersededAt(candidates, i, lonDeg, latDeg) &&
+        attempt(i)) {
+      return StepStatus::kOk;
+    }
   }
-  if (failure != StepStatus::kOutside) return failure;
-  // Outside every area of use: a grid that has data at the point still
-  // serves (its own coverage decides), never a step without data.
+  if (failure != StepStatus::kOutside || !gridFallback) return failure;
+  // Outside every area of use, asked for: a grid that has data at the
+  // point serves (its own coverage decides), never a step without data.
   for (size_t i = 0; i < candidates.size(); ++i) {
     if (!candidates[i].GridsOnly() || candidates[i].Contains(lonDeg, latDeg)) continue;
     if (attempt(i)) return StepStatus::kOk;
@@ -373,7 +429,7 @@ StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, d
 
 void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
                  const double* latDeg, const bool* active, double* outLon, double* outLat,
-                 StepStatus* status, int* used) {
+                 StepStatus* status, int* used, bool gridFallback) {
   constexpr size_t kChunk = 256;  // points per group pass, for the arrays on the stack
   int first[kChunk];
   size_t index[kChunk];
@@ -386,7 +442,8 @@ void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const doubl
       first[i] = -1;
       if (active != nullptr && !active[start + i]) continue;
       for (size_t c = 0; c < candidates.size(); ++c) {
-        if (candidates[c].Contains(lonDeg[start + i], latDeg[start + i])) {
+        if (candidates[c].Contains(lonDeg[start + i], latDeg[start + i]) &&
+            !SupersededAt(candidates, c, lonDeg[start + i], latDeg[start + i])) {
           first[i] = static_cast<int>(c);
           break;
         }
@@ -420,7 +477,7 @@ void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const doubl
       if (first[i] >= 0 || (active != nullptr && !active[k])) continue;
       double x = 0.0;
       double y = 0.0;
-      status[k] = ApplyFirst(candidates, lonDeg[k], latDeg[k], &x, &y, &used[k]);
+      status[k] = ApplyFirst(candidates, lonDeg[k], latDeg[k], &x, &y, &used[k], gridFallback);
       if (status[k] == StepStatus::kOk) {
         outLon[k] = x;
         outLat[k] = y;

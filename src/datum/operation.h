@@ -61,7 +61,7 @@ struct GridUse {
   std::string epsgName;      // the registry's (EPSG) name
   std::string alternatives;  // the other names, comma-separated
   std::string path;          // where it was found, "" when missing
-  std::string why;           // why a file found could not be read, or ""
+  std::string why;           // why a file found could not be used ("PATH is damaged: ..."), or ""
 };
 
 // An operation ready to run (when Available()), with what describes it.
@@ -79,6 +79,20 @@ class Operation {
   std::vector<RunStep> steps;
   double epoch = 0.0;    // the coordinate epoch its time-dependent steps are set to (decimal
                          // year), 0 before one is set
+  // Supersession (EPSG's): per operation of the path as named, its code
+  // and the codes of the registry's operations that supersede it.
+  std::vector<int> codes;
+  std::vector<std::vector<int>> supersededBy;
+  // Indices, in the list that holds this operation (LinkReplacements), of
+  // the available candidates that supersede it: where one of their areas
+  // holds a point, this one is not taken there.
+  std::vector<int> replacedBy;
+
+  // Some operation of the path is superseded.
+  bool Superseded() const;
+  // "EPSG:15934" (the replacements of the superseded operations of the
+  // path, comma-separated), "" when none is superseded.
+  std::string SupersededByText() const;
 
   // Every grid found.
   bool Available() const;
@@ -126,14 +140,29 @@ void RankOperations(std::vector<Operation>* operations);
 // measure of an area of use.
 double SphericalArea(const Extent& e);
 
-// Runs the first candidate whose area of use holds the point and that
-// succeeds; when no area holds it, a candidate of grid shifts only whose
-// grids hold the point (a grid has data there, so this is no guess: points
-// just off a coast, outside the box of the area of use).  *used: the index of the candidate applied, or
-// -1.  kOutside when no candidate applies; kNoConvergence or kNoResult
-// when the candidates that hold the point all failed and one so.
+// True when `a` supersedes `b`: paths of as many operations, in the same
+// directions, where each of a's is b's or one that supersedes it (EPSG's
+// supersession), one at least a replacement.
+bool Supersedes(const Operation& a, const Operation& b);
+
+// Sets each candidate's replacedBy: the available candidates of the list
+// that supersede it.  Call again when the list changes.
+void LinkReplacements(std::vector<Operation>* candidates);
+
+// Candidate `i` is not taken at the point: a candidate that supersedes it
+// holds the point in its area of use.
+bool SupersededAt(const std::vector<Operation>& candidates, size_t i, double lonDeg, double latDeg);
+
+// Runs the first candidate whose area of use holds the point, that no
+// candidate holding the point supersedes (SupersededAt), and that succeeds.
+// *used: the index of the candidate applied, or -1.  kOutside when no
+// candidate applies; kNoConvergence or kNoResult when the candidates that
+// hold the point all failed and one so.  With `gridFallback`, a point that
+// no area holds takes a candidate of grid shifts only whose grids hold the
+// point (points just off a coast, outside the box of the area of use): an
+// explicit choice of the caller, never the default.
 StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, double latDeg,
-                      double* outLon, double* outLat, int* used);
+                      double* outLon, double* outLat, int* used, bool gridFallback = false);
 
 // ApplyFirst for n points (those with active[i], all when active is null;
 // the others are left alone): each point gets the status, candidate and
@@ -144,6 +173,6 @@ StepStatus ApplyFirst(const std::vector<Operation>& candidates, double lonDeg, d
 // holds, goes through ApplyFirst itself.
 void ApplyFirstN(const std::vector<Operation>& candidates, size_t n, const double* lonDeg,
                  const double* latDeg, const bool* active, double* outLon, double* outLat,
-                 StepStatus* status, int* used);
+                 StepStatus* status, int* used, bool gridFallback = false);
 
 }  // namespace zonvert::datum

@@ -23,6 +23,7 @@ namespace {
 
 constexpr char kGeodeticFile[] = "geodetic.csv";
 constexpr char kOperationsFile[] = "operations.csv";
+constexpr char kRefusalsFile[] = "refusals.csv";
 constexpr std::string_view kVersionStart = "# EPSG dataset ";
 constexpr std::string_view kInverseMark = ":inverse";
 constexpr char kGridSeparator = '|';  // between grid names, which may hold blanks
@@ -290,7 +291,64 @@ std::unique_ptr<const Registry> Registry::Load(const std::string& dataDir, std::
   if (!ReadFile(dir / kGeodeticFile, &geodetic, why) || !ReadFile(dir / kOperationsFile, &operations, why)) {
     return nullptr;
   }
-  return Parse(geodetic, operations, why);
+  std::unique_ptr<const Registry> registry = Parse(geodetic, operations, why);
+  // The refusals only make messages better: without the file, or with a
+  // damaged one, CRS codes that do not open are refused as unknown.
+  std::string refusals;
+  std::string ignored;
+  std::error_code ec;
+  if (registry != nullptr && std::filesystem::is_regular_file(dir / kRefusalsFile, ec) &&
+      ReadFile(dir / kRefusalsFile, &refusals, &ignored)) {
+    // Parse made the object (not const itself) and hands it out only here.
+    const_cast<Registry*>(registry.get())->ParseRefusals(refusals, &ignored);
+  }
+  return registry;
+}
+
+bool Registry::ParseRefusals(std::string_view text, std::string* why) {
+  refusals_.clear();
+  Table table(kRefusalsFile, text);
+  if (!table.Read({"code", "kind", "detail"}, why)) return false;
+  constexpr std::pair<std::string_view, CrsRefusal::Kind> kKinds[] = {
+      {"deprecated", CrsRefusal::Kind::kDeprecated},      {"method", CrsRefusal::Kind::kMethod},
+      {"geographic-3d", CrsRefusal::Kind::kGeographic3d}, {"geocentric", CrsRefusal::Kind::kGeocentric},
+      {"vertical", CrsRefusal::Kind::kVertical},          {"compound", CrsRefusal::Kind::kCompound}};
+  std::vector<RefusalRun> runs;
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = table.Row(r);
+    RefusalRun run{};
+    const std::size_t dash = f[0].find('-');
+    std::string problem = ParseInt(f[0].substr(0, dash), &run.first);
+    run.last = run.first;
+    if (problem.empty() && dash != std::string_view::npos) problem = ParseInt(f[0].substr(dash + 1), &run.last);
+    if (problem.empty() && (run.last < run.first || (!runs.empty() && run.first <= runs.back().last))) {
+      problem = "the codes are not in ascending order";
+    }
+    bool known = false;
+    for (const auto& [name, kind] : kKinds) {
+      if (f[1] == name) {
+        run.refusal.kind = kind;
+        known = true;
+      }
+    }
+    if (problem.empty() && !known) problem = "unknown kind " + Quoted(f[1], "");
+    run.refusal.detail = f[2];
+    if (!problem.empty()) {
+      *why = table.RowProblem(r, problem);
+      return false;
+    }
+    runs.push_back(std::move(run));
+  }
+  refusals_ = std::move(runs);
+  return true;
+}
+
+const CrsRefusal* Registry::Refusal(int code) const {
+  const auto after = std::upper_bound(refusals_.begin(), refusals_.end(), code,
+                                      [](int c, const RefusalRun& run) { return c < run.first; });
+  if (after == refusals_.begin()) return nullptr;
+  const RefusalRun& run = *(after - 1);
+  return code <= run.last ? &run.refusal : nullptr;
 }
 
 std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
@@ -338,7 +396,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
                      "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps"},
-                    why, {"dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch"})) {
+                    why, {"dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch", "superseded_by"})) {
     return nullptr;
   }
   registry->operations_.reserve(opTable.RowCount());
@@ -410,6 +468,12 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
         op.steps.emplace_back(step, inverse);
       }
       if (problem.empty() && op.steps.empty()) problem = "a concatenated operation has no steps";
+    }
+    for (const std::string_view word : SplitWords(f[34], ' ')) {  // superseded_by
+      int replacement = 0;
+      if (problem.empty()) problem = ParseInt(word, &replacement);
+      if (!problem.empty()) problem = "superseded_by: " + problem;
+      op.supersededBy.push_back(replacement);
     }
     if (!problem.empty()) {
       *why = opTable.RowProblem(r, problem);
@@ -490,6 +554,15 @@ bool Registry::Index(std::string* why) {
       }
       if (at != op.targetCrs) {
         *why = where() + "its steps do not end at its target";
+        return false;
+      }
+    }
+    for (const int code : op.supersededBy) {
+      const OperationRecord* replacement = Operation(code);
+      if (replacement == nullptr || replacement->sourceCrs != op.sourceCrs ||
+          replacement->targetCrs != op.targetCrs || code == op.code) {
+        *why = where() + "its replacement EPSG:" + std::to_string(code) +
+               " is no other operation of the file between the same CRSs";
         return false;
       }
     }

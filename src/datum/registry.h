@@ -59,6 +59,21 @@ struct OperationRecord {
   double dLatSec, dLonSec;                     // kOffsets: arc-seconds, added from source to target
   std::vector<GridName> grids;                 // kGrid: EPSG name first, then PROJ's alternatives
   std::vector<std::pair<int, bool>> steps;     // kConcatenated: (operation code, reversed)
+  // Operations of the registry that EPSG says supersede this one (same
+  // source and target CRSs; replacements of replacements included); empty
+  // when it is current.
+  std::vector<int> supersededBy;
+};
+
+// Why an EPSG CRS code does not open (refusals.csv, written by
+// tools/zonegen/datums.py): the CRS is deprecated (detail: its replacement
+// codes, blank-separated, "" for none), a projected CRS of a method no
+// family runs (detail: the method's name), or a kind of CRS zonvert does
+// not handle yet.
+struct CrsRefusal {
+  enum class Kind { kDeprecated, kMethod, kGeographic3d, kGeocentric, kVertical, kCompound };
+  Kind kind;
+  std::string detail;
 };
 
 class Registry {                  // loaded once per context; immutable
@@ -72,6 +87,10 @@ class Registry {                  // loaded once per context; immutable
   // The same from the two files' texts.
   static std::unique_ptr<const Registry> Parse(std::string_view geodeticText,
                                                std::string_view operationsText, std::string* why);
+  // Reads refusals.csv's text into the registry (Load does, from the data
+  // directory, where the file is there); false with *why when it is
+  // damaged, the registry then without refusals.
+  bool ParseRefusals(std::string_view text, std::string* why);
 
   const GeographicCrs* Crs(int code) const;        // nullptr when not a CRS of the registry
   // The geographic 2D CRS of a datum: one with the Greenwich meridian and
@@ -79,6 +98,9 @@ class Registry {                  // loaded once per context; immutable
   // when the datum has none.
   int CrsOfDatum(int datumCode) const;
   const OperationRecord* Operation(int code) const;  // nullptr when not in the registry
+  // Why EPSG CRS code `code` does not open, or nullptr when refusals.csv
+  // does not list it (or was not there, or could not be read).
+  const CrsRefusal* Refusal(int code) const;
 
   // The EPSG code of the geographic 2D CRS a name gives: "epsg:4314",
   // "EPSG::4314", "urn:ogc:def:crs:EPSG::4314" (a version between the two
@@ -130,6 +152,8 @@ class Registry {                  // loaded once per context; immutable
   std::vector<GeographicCrs> crss_;
   std::vector<OperationRecord> operations_;
   std::string version_;
+  struct RefusalRun { int first, last; CrsRefusal refusal; };
+  std::vector<RefusalRun> refusals_;  // by code
   std::unordered_map<int, std::size_t> crsIndex_;
   std::unordered_map<int, std::size_t> operationIndex_;
   std::unordered_map<int, int> datumCrs_;

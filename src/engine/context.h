@@ -150,6 +150,10 @@ class DatumData {
 // then the system's; without repeats.
 std::vector<std::string> GridSearchDirectories(const std::string& dataDir);
 
+// The index of the NADCON area (NadconUnregisteredTable's order) whose
+// grid holds the point, a whole turn east or west too; -1 for none.
+int NadconAreaOf(const ShiftGrids& grids, double lat, double lon);
+
 // Shifts n points (see zv_shift).
 size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double* lat,
                    const double* lon, double* outLat, double* outLon, int* status);

@@ -102,6 +102,7 @@ std::shared_ptr<const std::vector<datum::Operation>> DatumData::Operations(int c
       built->push_back(datum::BuildOperation(*registry, path, finder_));
     }
     datum::RankOperations(built.get());
+    datum::LinkReplacements(built.get());
   }
   std::lock_guard<std::mutex> lock(operationsMutex_);
   return operations_.emplace(std::make_pair(crsA, crsB), std::move(built)).first->second;
@@ -163,7 +164,8 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
         return found;
       }
       if (unusable.why.empty()) {
-        unusable.why = path + ": " + found.why;
+        // "PATH is damaged: reason", the path named once.
+        unusable.why = found.why.rfind(path, 0) == 0 ? found.why : path + " is damaged: " + found.why;
       }
     }
   }

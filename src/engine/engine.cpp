@@ -717,6 +717,60 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
 
 namespace zonvert::engine {
 
+namespace {
+
+// Why an EPSG code that is no zone of the catalogue does not open, from
+// the datum registry (refusals.csv): a geographic system, a deprecated CRS
+// and its replacement, a method not supported, a kind of CRS not handled
+// yet, or a code the dataset does not give a CRS.  "" (and *code left
+// alone) when the registry cannot be read: the catalogue's own message
+// stands.
+std::string EpsgRefusal(const zv_context& context, std::string_view shown, int epsg, int* code) {
+  const datum::Registry* registry = context.datum->Registry();
+  if (registry == nullptr) return std::string();
+  const std::string name = "EPSG:" + std::to_string(epsg);
+  if (const datum::GeographicCrs* crs = registry->Crs(epsg)) {
+    *code = ZV_ERR_NOT_A_ZONE;
+    return std::string(shown) + " (" + crs->name + ") is a geographic system, not a zone";
+  }
+  const datum::CrsRefusal* refusal = registry->Refusal(epsg);
+  if (refusal == nullptr) {
+    return "no coordinate reference system has the code " + name + " in the " +
+           (registry->DatasetVersion().empty() ? std::string("EPSG dataset") : registry->DatasetVersion());
+  }
+  using Kind = datum::CrsRefusal::Kind;
+  switch (refusal->kind) {
+    case Kind::kDeprecated: {
+      std::string replacements;
+      for (size_t start = 0; start < refusal->detail.size();) {
+        size_t end = refusal->detail.find(' ', start);
+        if (end == std::string::npos) end = refusal->detail.size();
+        if (end > start) {
+          replacements += (replacements.empty() ? "epsg:" : ", epsg:") + refusal->detail.substr(start, end - start);
+        }
+        start = end + 1;
+      }
+      return name + " is deprecated in the EPSG dataset" +
+             (replacements.empty() ? std::string(", without a replacement")
+                                   : "; its replacement is " + replacements + " (write that instead)");
+    }
+    case Kind::kMethod:
+      return name + " is a projected system of the method " + refusal->detail +
+             ", which zonvert does not support yet";
+    case Kind::kGeographic3d:
+      return name + " is a geographic 3D CRS: 3D CRSs are not supported yet (use its 2D CRS)";
+    case Kind::kGeocentric:
+      return name + " is a geocentric CRS: geocentric CRSs are not supported yet";
+    case Kind::kVertical:
+      return name + " is a vertical CRS: vertical CRSs are not supported yet";
+    case Kind::kCompound:
+      return name + " is a compound CRS (horizontal and vertical): compound CRSs are not supported yet";
+  }
+  return std::string();
+}
+
+}  // namespace
+
 std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view zone,
                                   const zv_zone_options* options, int* error_code,
                                   std::string* error) {
@@ -737,8 +791,13 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
     NameFailure failure = NameFailure::kNone;
     const std::string shown(TrimNameBlanks(zone));
     if (!ResolveName(zone, context->catalogue, &name, &why, &failure, &context->index)) {
-      return refuse(failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME,
-                    why);
+      int code = failure == NameFailure::kAmbiguous ? ZV_ERR_AMBIGUOUS_NAME : ZV_ERR_UNKNOWN_NAME;
+      const NumberedName numbered = ParseCrsName(zone);
+      if (failure == NameFailure::kUnknown && numbered.form == NameForm::kEpsg && numbered.valid) {
+        const std::string reason = EpsgRefusal(*context, shown, numbered.code, &code);
+        if (!reason.empty()) why = reason;
+      }
+      return refuse(code, why);
     }
     if (name.row >= 0 && IsEpsgRow(context->catalogue[static_cast<size_t>(name.row)])) {
       return OpenEpsgRow(context, name.row, shown, o, refuse);

@@ -146,6 +146,15 @@ size_t ShiftAll(const ShiftGrids& grids, size_t n, const double* lat, const doub
 
 }  // namespace
 
+int NadconAreaOf(const ShiftGrids& grids, double lat, double lon) {
+  if (!IsSoundGeographic(lat, lon)) return -1;
+  NadconCell cell{};
+  for (const double turn : {0.0, kFullTurnDeg, -kFullTurnDeg}) {
+    if (NadconLocate(grids.grids.table, lon + turn, lat, &cell)) return cell.area;
+  }
+  return -1;
+}
+
 size_t ShiftPoints(const ShiftGrids& grids, bool toNad83, size_t n, const double* lat,
                    const double* lon, double* outLat, double* outLon, int* status) {
   return toNad83 ? ShiftAll<true>(grids, n, lat, lon, outLat, outLon, status)

@@ -102,9 +102,9 @@ void NadconShift::Run(Block& block) const {
 }
 
 OperationShift::OperationShift(const zv_context& context, std::vector<datum::Operation> run,
-                               bool pinned, int fallback)
+                               bool pinned, int fallback, bool anyArea)
     : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback),
-      timeDependent_(false) {
+      anyArea_(anyArea), timeDependent_(false) {
   for (const datum::Operation& op : run_) timeDependent_ = timeDependent_ || op.TimeDependent();
 }
 
@@ -112,7 +112,7 @@ void OperationShift::Shift(const std::vector<datum::Operation>& run, std::size_t
                            const double* lon, const double* lat, const bool* active,
                            double* outLon, double* outLat, StepStatus* status, int* used) const {
   if (!pinned_) {
-    datum::ApplyFirstN(run, m, lon, lat, active, outLon, outLat, status, used);
+    datum::ApplyFirstN(run, m, lon, lat, active, outLon, outLat, status, used, anyArea_);
     return;
   }
   if (active == nullptr) {
@@ -180,19 +180,30 @@ void OperationShift::Run(Block& block) const {
     for (const datum::Operation& op : run_) at.push_back(op.AtEpoch(year));
     Shift(at, m, lon, lat, active, bx, by, bs, bu);
   }
+  // A pinned operation runs only where its area of use holds the point,
+  // unless the caller asked for any area.
+  bool held[Pipeline::kBlock];
+  for (std::size_t i = 0; i < m; ++i) {
+    held[i] = !pinned_ || anyArea_ || run_.front().Contains(lon[i], lat[i]);
+  }
+  constexpr int kFirstIsland = 1;  // hawaii, prvi, stlrnc, stgeorge, stpaul
+  constexpr int kLastIsland = 5;   // (NadconUnregisteredTable's order)
+  const ShiftGrids* islands = fallback_ != 0 ? &context_.grids->Get(context_.report) : nullptr;
   for (std::size_t i = 0; i < m; ++i) {
     int& st = block.status[i];
     if (st != ZV_OK) continue;
     double x = kNaN;
     double y = kNaN;
-    const StepStatus result = bs[i];
+    const StepStatus result = pinned_ && !held[i] ? StepStatus::kOutside : bs[i];
     if (result == StepStatus::kOk) {
       x = bx[i];
       y = by[i];
       block.operation[i] = pinned_ ? 0 : bu[i];
     }
-    st = StatusOfStep(result, pinned_);
-    if (st == ZV_NO_OPERATION && fallback_ != 0) {
+    st = pinned_ && !held[i] ? ZV_NO_OPERATION : StatusOfStep(result, pinned_);
+    int area = -1;
+    if (st == ZV_NO_OPERATION && islands != nullptr) area = NadconAreaOf(*islands, lat[i], lon[i]);
+    if (area >= kFirstIsland && area <= kLastIsland) {
       int shifted = ZV_NO_OPERATION;
       ShiftNadcon(context_, fallback_ == ZV_NAD27_TO_NAD83, 1, &lat[i], &lon[i], &y, &x, &shifted);
       if (shifted == ZV_OK) {

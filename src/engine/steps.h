@@ -84,16 +84,22 @@ class NadconShift final : public Step {
   bool toNad83_;
 };
 
-// The EPSG operations of a datum step: the pinned one over the whole
-// block, or for each point the first candidate whose area holds it and
-// that succeeds; the NADCON shift of the seven areas as the last resort
-// where one is given (fallbackToNad83: 1 forward, -1 back, 0 none).
-// Time-dependent operations run at the epoch they were set to, or at a
-// point's own epoch where the block gives one (Block::epoch).
+// The EPSG operations of a datum step: the pinned one over the points its
+// area of use holds, or for each point the first candidate whose area
+// holds it and that succeeds; a point outside gets ZV_NO_OPERATION.  Where
+// a fallback is given (ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27), a point that
+// no candidate takes and that lies in one of NADCON's island areas (Hawaii,
+// Puerto Rico and the Virgin Islands, St. George, St. Lawrence, St. Paul:
+// old datums EPSG does not count as NAD 27) takes the NADCON shift of
+// zv_shift.  With `anyArea` (asked for by the caller), a point outside
+// every area takes a grid-only candidate whose grid has data there, and a
+// pinned operation runs wherever its data reach.  Time-dependent
+// operations run at the epoch they were set to, or at a point's own epoch
+// where the block gives one (Block::epoch).
 class OperationShift final : public Step {
  public:
   OperationShift(const zv_context& context, std::vector<datum::Operation> run, bool pinned,
-                 int fallback);
+                 int fallback, bool anyArea);
   void Run(Block& block) const override;
 
  private:
@@ -106,6 +112,7 @@ class OperationShift final : public Step {
   std::vector<datum::Operation> run_;
   bool pinned_;
   int fallback_;        // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
+  bool anyArea_;        // the caller asked for operations outside their areas
   bool timeDependent_;  // some operation of run_ is: points' own epochs matter
 };
 

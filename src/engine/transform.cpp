@@ -4,6 +4,7 @@
 // registry (chosen per point among the ranked candidates, or pinned), the
 // NADCON shift of zv_shift, or none.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -164,6 +165,8 @@ struct Described {
   std::string grids;      // EPSG names, comma-separated
   std::string gridPaths;  // where found, comma-separated
   std::string missing;    // "name (alternatives)" of the grids not found
+  std::string supersededBy;  // Operation::SupersededByText
+  std::string damaged;       // "path: reason" of the grids found but not readable
 };
 
 Described Describe(Operation op) {
@@ -176,10 +179,13 @@ Described Describe(Operation op) {
     append(&d.grids, g.epsgName);
     if (!g.path.empty()) {
       append(&d.gridPaths, g.path);
+    } else if (!g.why.empty()) {
+      d.damaged += (d.damaged.empty() ? "" : "; ") + g.why;
     } else {
       append(&d.missing, g.alternatives.empty() ? g.epsgName : g.epsgName + " (" + g.alternatives + ")");
     }
   }
+  d.supersededBy = op.SupersededByText();
   d.op = std::move(op);
   return d;
 }
@@ -206,20 +212,35 @@ void Fill(const Described& d, zv_operation_info* info) {
   info->missing = d.missing.c_str();
   info->available = d.op.Available() ? 1 : 0;
   info->reversed = d.op.reversed ? 1 : 0;
+  info->superseded_by = d.supersededBy.c_str();
+  info->damaged = d.damaged.c_str();
 }
 
-// The refusal when every candidate lacks a grid: the files by name, the
-// most preferred operation's first (at most kMissingNamed of them, and how
-// many more), then where to put them.
+// The refusal when every candidate lacks a grid: the grids found but
+// damaged or unreadable first, by path and reason; then the files not
+// found by name, the most preferred operation's first (at most
+// kMissingNamed of them, and how many more), and where to put them.
 constexpr size_t kMissingNamed = 12;
 std::string MissingGridMessage(const zv_context* context, const Side& from, const Side& to,
                                const std::vector<Described>& candidates) {
+  std::string damaged;
+  std::vector<std::string> seenDamaged;
+  for (const Described& d : candidates) {
+    for (const zonvert::datum::GridUse& g : d.op.grids) {
+      if (!g.path.empty() || g.why.empty()) continue;
+      bool seen = false;
+      for (const std::string& w : seenDamaged) seen = seen || w == g.why;
+      if (seen) continue;
+      seenDamaged.push_back(g.why);
+      damaged += (damaged.empty() ? "grid " : "; grid ") + g.why + " (for " + d.op.code + ")";
+    }
+  }
   std::string files;
   std::vector<std::string> named;
   size_t more = 0;
   for (const Described& d : candidates) {
     for (const zonvert::datum::GridUse& g : d.op.grids) {
-      if (!g.path.empty()) continue;
+      if (!g.path.empty() || !g.why.empty()) continue;
       bool seen = false;
       for (const std::string& n : named) seen = seen || n == g.epsgName;
       if (seen) continue;
@@ -232,14 +253,52 @@ std::string MissingGridMessage(const zv_context* context, const Side& from, cons
       files += g.epsgName;
       if (!g.alternatives.empty()) files += " (or " + g.alternatives + ")";
       files += " for " + d.op.code;
-      if (!g.why.empty()) files += " [found but not usable: " + g.why + "]";
     }
   }
   if (more > 0) files += "; and " + std::to_string(more) + " more";
-  return "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) +
-         " can run: the grid files it needs are not installed: " + files +
-         ". Put one of them into the data directory (" + context->datum->DataDir() +
-         ") or into a folder named by ZONVERT_DATA or PROJ_DATA";
+  std::string message = "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) + " can run: ";
+  if (!damaged.empty()) message += damaged + (files.empty() ? "" : "; and ");
+  if (!files.empty()) {
+    message += (damaged.empty() ? "the grid files it needs are not installed: "
+                                : "the other grid files it needs are not installed: ") +
+               files + ". Put one of them into the data directory (" + context->datum->DataDir() +
+               ") or into a folder named by ZONVERT_DATA or PROJ_DATA";
+  } else {
+    message += ". Replace the damaged files (the data directory is " + context->datum->DataDir() + ")";
+  }
+  return message;
+}
+
+std::string AccuracyText(double metres) {
+  if (std::isnan(metres)) return "accuracy unknown";
+  char text[48];
+  std::snprintf(text, sizeof text, "%.10g m", metres);
+  return text;
+}
+
+// What a damaged grid costs, or "": the first candidate (ranked) that
+// cannot run only because a grid of it is damaged (its other grids found).
+// One line: the grid and its problem, then the first available candidate
+// ranked after it whose area meets its area, with both accuracies, or that
+// none takes its place.
+std::string DowngradeNotice(const std::vector<Described>& ranked) {
+  for (size_t i = 0; i < ranked.size(); ++i) {
+    const Operation& better = ranked[i].op;
+    if (better.Available() || ranked[i].damaged.empty() || !ranked[i].missing.empty()) continue;
+    const std::string& all = ranked[i].damaged;
+    const std::string text = "grid " + all.substr(0, all.find("; ")) + "; ";
+    const std::string area = better.areaName.empty() ? std::string("its area") : better.areaName;
+    for (size_t j = i + 1; j < ranked.size(); ++j) {
+      const Operation& used = ranked[j].op;
+      zonvert::datum::Extent common;
+      if (!used.Available() || !zonvert::datum::IntersectExtents(better.area, used.area, &common)) continue;
+      return text + used.code + " (" + AccuracyText(used.accuracy) + ") runs instead of " + better.code +
+             " (" + AccuracyText(better.accuracy) + ") in " + area;
+    }
+    return text + better.code + " (" + AccuracyText(better.accuracy) + ") cannot run and no other operation takes " +
+           area;
+  }
+  return std::string();
 }
 
 // The EPSG datum code of a side (from its name when it gives none), or 0.
@@ -287,6 +346,7 @@ struct Plan {
   int step = ZV_DATUM_NONE;
   bool pinned = false;
   std::vector<Described> candidates;  // ranked; the transformer keeps the available ones
+  std::string notice;  // DowngradeNotice of the candidates, "" for none
   // NAD 27 <-> NAD 83 (1986): the seven-area NADCON shift of zv_shift
   // (ZV_NAD27_TO_NAD83 or ZV_NAD83_TO_NAD27) for points that no registry
   // operation takes, the last candidate; 0 for none.
@@ -431,6 +491,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
+  plan->notice = DowngradeNotice(all);
   if (plan->candidates.empty()) {
     *why = MissingGridMessage(context, from, to, all);
     return ZV_ERR_GRID_MISSING;
@@ -458,6 +519,8 @@ struct zv_transformer {
   bool pinned = false;
   std::vector<Described> described;  // what zv_transformer_describe gives
   int nadconFallback = 0;            // Plan::nadconFallback; its entry follows the registry's
+  bool areaFallback = false;         // zv_transformer_options.area_fallback
+  std::string notice;                // zv_transformer_notice
   zonvert::engine::Pipeline pipeline;
   std::vector<std::unique_ptr<zonvert::engine::AreaCheck>> areas;  // the zone sides' areas
 };
@@ -502,8 +565,10 @@ void BuildPipeline(zv_transformer* t) {
     std::vector<Operation> run;
     const size_t registered = t->described.size() - (t->nadconFallback != 0 ? 1 : 0);
     for (size_t k = 0; k < registered; ++k) run.push_back(t->described[k].op);
+    zonvert::datum::LinkReplacements(&run);
     p.datum.push_back(
-        std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback));
+        std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback,
+                                         t->areaFallback));
     p.reportsOperation = true;
   }
   if (t->to.geographic) {
@@ -530,6 +595,7 @@ zv_transformer_options DefaultTransformerOptions() {
   options.datum = ZV_DATUM_AUTO;
   options.operation = nullptr;
   options.epoch = 0.0;
+  options.area_fallback = 0;
   return options;
 }
 
@@ -579,6 +645,8 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     t->pinned = plan.pinned;
     t->described = std::move(plan.candidates);
     t->nadconFallback = plan.nadconFallback;
+    t->areaFallback = o.area_fallback != 0;
+    t->notice = std::move(plan.notice);
     BuildPipeline(t.get());
     return t.release();
   } catch (const std::bad_alloc&) {
@@ -599,6 +667,10 @@ ZV_API void ZV_CALL zv_transformer_close(zv_transformer* transformer) { delete t
 
 ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer* transformer) {
   return transformer != nullptr ? transformer->step : ZV_DATUM_NONE;
+}
+
+ZV_API const char* ZV_CALL zv_transformer_notice(const zv_transformer* transformer) {
+  return transformer != nullptr ? transformer->notice.c_str() : "";
 }
 
 ZV_API size_t ZV_CALL zv_transformer_operation_count(const zv_transformer* transformer) {

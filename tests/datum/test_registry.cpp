@@ -501,6 +501,98 @@ TEST(RegistryDamaged, RefusedWithAReason) {
   }
 }
 
+// EPSG's supersession: the optional superseded_by column (files without it
+// read as no supersession), replacements of replacements in the shipped
+// file, and replacements that are no operation between the same CRSs
+// refused.
+TEST(RegistrySupersession, ReplacementsBetweenTheSameCrss) {
+  EXPECT_EQ(Shipped().Operation(1112)->supersededBy, (std::vector<int>{1672, 15934}));
+  EXPECT_EQ(Shipped().Operation(1672)->supersededBy, (std::vector<int>{15934}));
+  EXPECT_TRUE(Shipped().Operation(4833)->supersededBy.empty());
+  std::string why;
+  EXPECT_TRUE(Fixture(&why)->Operation(102)->supersededBy.empty()) << why;
+  // 102, 108 and 109 all run B to C.
+  const auto withColumn = [](const std::string& replacements) {
+    std::string body;
+    std::istringstream lines(kOperationsBody);
+    std::string line;
+    while (std::getline(lines, line)) {
+      if (line.rfind("code,", 0) == 0) {
+        line += ",superseded_by";
+      } else if (line[0] != '#') {
+        line += line.rfind("102,", 0) == 0 ? "," + replacements : ",";
+      }
+      body += line + "\n";
+    }
+    return Seal("operations.csv", body);
+  };
+  const auto good = Registry::Parse(Seal("geodetic.csv", kGeodeticBody), withColumn("108 109"), &why);
+  ASSERT_NE(good, nullptr) << why;
+  EXPECT_EQ(good->Operation(102)->supersededBy, (std::vector<int>{108, 109}));
+  EXPECT_TRUE(good->Operation(108)->supersededBy.empty());
+  const std::pair<const char*, const char*> bad[] = {
+      {"999", "EPSG:102: its replacement EPSG:999 is no other operation of the file between the same CRSs"},
+      {"101", "its replacement EPSG:101 is no other"},
+      {"102", "its replacement EPSG:102 is no other"},
+      {"108 x", "superseded_by: 'x' is not a code"},
+  };
+  for (const auto& [replacements, reason] : bad) {
+    EXPECT_EQ(Registry::Parse(Seal("geodetic.csv", kGeodeticBody), withColumn(replacements), &why), nullptr);
+    EXPECT_NE(why.find(reason), std::string::npos) << why;
+  }
+}
+
+// Why a CRS code does not open: runs of codes, looked up by code; a damaged
+// refusals.csv is refused with its line and leaves no refusal behind.
+TEST(RegistryRefusals, RunsOfCodesAndDamage) {
+  EXPECT_EQ(Shipped().Refusal(2036)->kind, CrsRefusal::Kind::kDeprecated);
+  EXPECT_EQ(Shipped().Refusal(2036)->detail, "2953");
+  EXPECT_EQ(Shipped().Refusal(4979)->kind, CrsRefusal::Kind::kGeographic3d);
+  EXPECT_EQ(Shipped().Refusal(4326), nullptr);  // opens
+  EXPECT_EQ(Shipped().Refusal(1), nullptr);     // no CRS
+  const std::string body =
+      "code,kind,detail\n# EPSG dataset test\n10,deprecated,12 13\n20-22,method,\"Krovak, North\"\n30,vertical,\n";
+  std::string why;
+  auto registry = Fixture(&why);
+  ASSERT_NE(registry, nullptr) << why;
+  Registry& writable = const_cast<Registry&>(*registry);
+  ASSERT_TRUE(writable.ParseRefusals(Seal("refusals.csv", body), &why)) << why;
+  struct Case {
+    int code;
+    bool listed;
+    CrsRefusal::Kind kind;
+    const char* detail;
+  };
+  const Case cases[] = {{9, false, {}, ""},
+                        {10, true, CrsRefusal::Kind::kDeprecated, "12 13"},
+                        {11, false, {}, ""},
+                        {20, true, CrsRefusal::Kind::kMethod, "Krovak, North"},
+                        {22, true, CrsRefusal::Kind::kMethod, "Krovak, North"},
+                        {23, false, {}, ""},
+                        {30, true, CrsRefusal::Kind::kVertical, ""},
+                        {31, false, {}, ""}};
+  for (const Case& c : cases) {
+    const CrsRefusal* refusal = registry->Refusal(c.code);
+    ASSERT_EQ(refusal != nullptr, c.listed) << c.code;
+    if (refusal == nullptr) continue;
+    EXPECT_EQ(refusal->kind, c.kind) << c.code;
+    EXPECT_EQ(refusal->detail, c.detail) << c.code;
+  }
+  const std::pair<std::string, const char*> damaged[] = {
+      {"30,vertical,", "30,flat,"},             // unknown kind
+      {"20-22,method", "22-20,method"},         // a run backwards
+      {"30,vertical,", "21,vertical,"},         // codes out of order
+      {"10,deprecated", "1x,deprecated"},       // not a code
+  };
+  for (const auto& [from, to] : damaged) {
+    std::string text = body;
+    text.replace(text.find(from), from.size(), to);
+    EXPECT_FALSE(writable.ParseRefusals(Seal("refusals.csv", text), &why)) << to;
+    EXPECT_NE(why.find("refusals.csv: line"), std::string::npos) << why;
+    EXPECT_EQ(registry->Refusal(10), nullptr);
+  }
+}
+
 TEST(RegistryDamaged, ClosingLine) {
   const std::string good = Seal("geodetic.csv", kGeodeticBody);
   const std::string closing = good.substr(good.rfind("# "));

@@ -375,7 +375,7 @@ TEST_F(EngineTest, ZoneOpenRefusesWithAReason) {
   };
   const Case cases[] = {
       {"no-such-zone", nullptr, "unknown zone"},
-      {"epsg:1", nullptr, "no zone with EPSG code 1"},
+      {"epsg:1", nullptr, "no coordinate reference system has the code EPSG:1"},
       {"5000", nullptr, "selects no projection"},
       {"-9999", nullptr, "selects no projection"},
       {"8998", nullptr, "has no parameters"},

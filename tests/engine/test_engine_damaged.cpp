@@ -111,6 +111,76 @@ Shifted ShiftOne(const zv_context* context, int direction, double lat, double lo
   return out;
 }
 
+// ------------------------------------------------------------ damaged, not missing
+
+// A grid file that is there but cannot be read is named as damaged, by
+// path and reason, never as missing: in the operation list, in the
+// refusal of an operation that needs it, and in the transformer's notice,
+// which names what runs instead (NAD 27 to WGS 84) or that nothing does
+// (NAD 27 to NAD 83 in the CONUS).
+TEST(EngineDamagedGrid, UnreadableGridIsDamagedNotMissing) {
+  DataFolder folder;
+  folder.WriteRegistry();
+  folder.WriteGrids(GridBytes(1.5f).substr(0, 100), GridBytes(2.5f));  // cut short
+  for (const char* name : {"alaska.las", "alaska.los"}) {  // so that NAD 27 to NAD 83 opens
+    fs::copy_file(kShippedDir + "/" + name, folder.Path(name));
+  }
+  std::string error;
+  zv_context* context = Open(folder.path(), &error);
+  ASSERT_NE(context, nullptr) << error;
+  const std::string damaged = folder.Path("conus.las") + " is damaged: ";
+
+  int code = -1;
+  char message[4096] = "";
+  zv_operation_list* list = zv_operations_open(context, "nad27", "nad83", nullptr, &code, message, sizeof message);
+  ASSERT_NE(list, nullptr) << message;
+  bool seen = false;
+  for (size_t i = 0; i < zv_operations_count(list); ++i) {
+    zv_operation_info info;
+    ASSERT_EQ(zv_operations_get(list, i, &info), 1);
+    if (std::strcmp(info.code, "EPSG:1241") != 0) continue;
+    seen = true;
+    EXPECT_EQ(info.available, 0);
+    EXPECT_STREQ(info.missing, "");
+    EXPECT_EQ(std::string(info.damaged).rfind(damaged, 0), 0u) << info.damaged;
+  }
+  EXPECT_TRUE(seen);
+  zv_operations_close(list);
+
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  options.operation = "EPSG:1241";
+  EXPECT_EQ(zv_transformer_open_ex(context, "nad27", "nad83", &options, &code, message, sizeof message),
+            nullptr);
+  EXPECT_EQ(code, ZV_ERR_GRID_MISSING);
+  EXPECT_NE(std::strstr(message, ("grid " + damaged).c_str()), nullptr) << message;
+  EXPECT_EQ(std::strstr(message, "not installed"), nullptr) << message;
+
+  struct Case {
+    const char* to;
+    const char* notice;  // after the grid's problem
+  };
+  const Case cases[] = {{"wgs84", "runs instead of EPSG:15851 (5 m)"},
+                        {"nad83", "EPSG:1241 (0.15 m) cannot run and no other operation takes USA - CONUS"}};
+  for (const Case& c : cases) {
+    zv_transformer* t = zv_transformer_open_ex(context, "nad27", c.to, nullptr, &code, message, sizeof message);
+    ASSERT_NE(t, nullptr) << message;
+    const std::string notice = zv_transformer_notice(t);
+    EXPECT_EQ(notice.rfind("grid " + damaged, 0), 0u) << notice;
+    EXPECT_NE(notice.find(c.notice), std::string::npos) << notice;
+    zv_transformer_close(t);
+  }
+  // Nothing to say where every grid is sound.
+  zv_context* shipped = Open(kShippedDir, &error);
+  ASSERT_NE(shipped, nullptr) << error;
+  zv_transformer* t = zv_transformer_open(shipped, "nad27", "wgs84", nullptr, message, sizeof message);
+  ASSERT_NE(t, nullptr) << message;
+  EXPECT_STREQ(zv_transformer_notice(t), "");
+  zv_transformer_close(t);
+  zv_context_close(shipped);
+  zv_context_close(context);
+}
+
 // ------------------------------------------------------------ grid values
 
 // Regression: a NaN in a grid gave "nan -117.000861041" with ZV_OK, and

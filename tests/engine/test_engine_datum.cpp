@@ -111,8 +111,11 @@ TEST_F(DatumTest, NadconAreasBeyondEpsgKeepTheirShift) {
     double lon;
     bool shifted;
   };
+  // Cuba lies in conus.las but in no area of use and no island area of
+  // NADCON: no operation.
   const Case points[] = {{21.3, -157.9, true}, {19.7, -155.1, true}, {18.2, -66.5, true},
-                         {18.3, -64.9, true},  {0.0, 0.0, false}};
+                         {18.3, -64.9, true},  {0.0, 0.0, false},    {22.0, -80.0, false},
+                         {20.3, -76.0, false}};
   for (const int direction : {ZV_NAD27_TO_NAD83, ZV_NAD83_TO_NAD27}) {
     const bool forward = direction == ZV_NAD27_TO_NAD83;
     zv_transformer* t = Open(forward ? "nad27" : "nad83", forward ? "nad83" : "nad27");
@@ -139,6 +142,59 @@ TEST_F(DatumTest, NadconAreasBeyondEpsgKeepTheirShift) {
       }
     }
     zv_transformer_close(t);
+  }
+}
+
+// Every step is held to its area of use: a point outside every
+// candidate's area (NAD 27 in Cuba, inside conus.las; DHDN at 55.29 N,
+// inside BETA2007.gsb) or outside a pinned operation's (EPSG:1776, West
+// Germany, at 40 S 100 W) gets ZV_NO_OPERATION; area_fallback converts it
+// as before (a grid with data there, the pinned operation anywhere).
+TEST_F(DatumTest, StepsHeldToTheirAreaUnlessAsked) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* operation;
+    double lat, lon;
+    const char* forced;  // the operation area_fallback gives it
+  };
+  const Case cases[] = {
+      {"nad27", "nad83", nullptr, 22.0, -80.0, "EPSG:1241"},
+      {"nad27", "nad83", nullptr, 21.5, -78.0, "EPSG:1241"},
+      {"nad83", "nad27", nullptr, 22.0, -80.0, "EPSG:1241"},
+      {"epsg:4314", "epsg:4258", nullptr, 55.29, 8.5, "EPSG:15948"},
+      {"epsg:4314", "epsg:4258", "EPSG:1776", -40.0, -100.0, "EPSG:1776"},
+      {"epsg:4258", "epsg:4314", "EPSG:1776", -40.0, -100.0, "EPSG:1776"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to + " at " + std::to_string(c.lat) + " " +
+                 std::to_string(c.lon));
+    for (const int fallback : {0, 1}) {
+      zv_transformer_options options;
+      zv_transformer_options_init(&options);
+      options.operation = c.operation;
+      options.area_fallback = fallback;
+      char error[512];
+      zv_transformer* t = zv_transformer_open(context_, c.from, c.to, &options, error, sizeof error);
+      ASSERT_NE(t, nullptr) << error;
+      double lat = kNaN, lon = kNaN;
+      int status = -1, used = -2;
+      EXPECT_EQ(zv_transform_operations(t, 1, &c.lat, &c.lon, &lat, &lon, &status, &used),
+                fallback ? 1u : 0u);
+      if (fallback == 0) {
+        EXPECT_EQ(status, ZV_NO_OPERATION);
+        EXPECT_EQ(used, -1);
+        EXPECT_TRUE(std::isnan(lat) && std::isnan(lon));
+      } else {
+        ASSERT_EQ(status, ZV_OK);
+        zv_operation_info info;
+        ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
+        EXPECT_STREQ(info.code, c.forced);
+        EXPECT_GT(std::hypot(lat - c.lat, lon - c.lon), 1e-6);  // shifted
+        EXPECT_LT(std::hypot(lat - c.lat, lon - c.lon), 1e-2);
+      }
+      zv_transformer_close(t);
+    }
   }
 }
 
@@ -292,17 +348,31 @@ TEST_F(DatumTest, PinnedOperations) {
     zv_transformer_close(t);
   }
   // Forward then reversed returns the point (to a millimetre: the 2D
-  // domain drops the height the forward step leaves),
-  // and the shift is the translations' tens of metres, also outside the
-  // operation's area (a pin is not held to it).
-  zv_transformer* there = Open("nad27", "wgs84", "EPSG:1173");
-  zv_transformer* back = Open("wgs84", "nad27", "EPSG:1173");
-  ASSERT_NE(there, nullptr);
-  ASSERT_NE(back, nullptr);
+  // domain drops the height the forward step leaves), and the shift is the
+  // translations' tens of metres.  A point outside the operation's area
+  // (EPSG:1173 is the CONUS; 60 N 150 W is Alaska) gets ZV_NO_OPERATION,
+  // unless area_fallback asks for the operation wherever it runs.
   const double lats[] = {39.0, 60.0};
   const double lons[] = {-98.0, -150.0};
   double wLat[2], wLon[2], nLat[2], nLon[2];
   int st[2];
+  zv_transformer* strict = Open("nad27", "wgs84", "EPSG:1173");
+  ASSERT_NE(strict, nullptr);
+  EXPECT_EQ(zv_transform(strict, 2, lats, lons, wLat, wLon, st), 1u);
+  EXPECT_EQ(st[0], ZV_OK);
+  EXPECT_EQ(st[1], ZV_NO_OPERATION);
+  EXPECT_TRUE(std::isnan(wLat[1]) && std::isnan(wLon[1]));
+  zv_transformer_close(strict);
+  zv_transformer_options options;
+  zv_transformer_options_init(&options);
+  EXPECT_EQ(options.area_fallback, 0);
+  options.operation = "EPSG:1173";
+  options.area_fallback = 1;
+  char error[256];
+  zv_transformer* there = zv_transformer_open(context_, "nad27", "wgs84", &options, error, sizeof error);
+  zv_transformer* back = zv_transformer_open(context_, "wgs84", "nad27", &options, error, sizeof error);
+  ASSERT_NE(there, nullptr);
+  ASSERT_NE(back, nullptr);
   ASSERT_EQ(zv_transform(there, 2, lats, lons, wLat, wLon, st), 2u);
   ASSERT_EQ(zv_transform(back, 2, wLat, wLon, nLat, nLon, st), 2u);
   for (int i = 0; i < 2; ++i) {
@@ -314,6 +384,62 @@ TEST_F(DatumTest, PinnedOperations) {
   }
   zv_transformer_close(there);
   zv_transformer_close(back);
+}
+
+// EPSG's supersession: at the centre of the shared area, a superseded
+// operation ranked first (same accuracy, same area, lower code) gives way
+// to its replacement; where the replacement cannot run (its grid is not
+// installed) the superseded one is the fallback and is marked so.
+TEST_F(DatumTest, SupersededOperationsGiveWayToTheirReplacement) {
+  struct Case {
+    const char* from;
+    const char* to;
+    double lat, lon;
+    const char* expected;      // the operation the point takes
+    const char* supersededBy;  // its superseded_by ("" for a current one)
+    const char* passedOver;    // a superseded candidate ranked before it
+  };
+  const Case cases[] = {
+      // 1112 is superseded by 1672, itself by 15934; 4833 and 15934 are current.
+      {"epsg:4289", "wgs84", 52.0, 5.0, "EPSG:4833", "", "EPSG:1112"},
+      {"epsg:4289", "epsg:4326", 52.225, 5.21, "EPSG:4833", "", "EPSG:1672"},
+      {"epsg:4181", "epsg:4326", 49.815, 6.13, "EPSG:5484", "", "EPSG:1079"},
+      {"epsg:4181", "epsg:4258", 49.815, 6.13, "EPSG:9937", "", "EPSG:5483"},
+      {"epsg:4149", "epsg:4326", 46.815, 8.225, "EPSG:7788", "", "EPSG:1753"},
+      // S-JTSK to ETRS89: the replacement EPSG:8443 needs a grid that is
+      // not shipped, so the superseded EPSG:4829 (0.5 m) still serves.
+      {"epsg:4156", "epsg:4258", 48.67, 19.7, "EPSG:4829", "EPSG:8443", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer* t = Open(c.from, c.to);
+    ASSERT_NE(t, nullptr);
+    double x = kNaN, y = kNaN;
+    int status = -1, used = -1;
+    ASSERT_EQ(zv_transform_operations(t, 1, &c.lat, &c.lon, &x, &y, &status, &used), 1u);
+    ASSERT_EQ(status, ZV_OK);
+    zv_operation_info info;
+    ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
+    EXPECT_STREQ(info.code, c.expected);
+    EXPECT_STREQ(info.superseded_by, c.supersededBy);
+    bool passed = c.passedOver == nullptr;
+    for (size_t k = 0; k < static_cast<size_t>(used); ++k) {
+      ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
+      passed = passed || std::strcmp(info.code, c.passedOver) == 0;
+      if (std::strcmp(info.code, c.passedOver != nullptr ? c.passedOver : "") == 0) {
+        EXPECT_STRNE(info.superseded_by, "");
+      }
+    }
+    EXPECT_TRUE(passed) << c.passedOver << " is not ranked before " << c.expected;
+    // The same bits as the replacement pinned.
+    zv_transformer* pinned = Open(c.from, c.to, c.expected);
+    ASSERT_NE(pinned, nullptr);
+    double px = kNaN, py = kNaN;
+    ASSERT_EQ(zv_transform(pinned, 1, &c.lat, &c.lon, &px, &py, &status), 1u);
+    EXPECT_TRUE(SameBits(x, px) && SameBits(y, py));
+    zv_transformer_close(pinned);
+    zv_transformer_close(t);
+  }
 }
 
 // Every candidate lacks a grid: refused with ZV_ERR_GRID_MISSING naming the
@@ -505,7 +631,7 @@ namespace {
 // ships CHENyx06_ETRS.gsb as CHENYX06_etrs.gsb) is found; an installed name
 // that only starts like the registry's is not.  The file is an NTv2 grid of
 // Debian's grid package under the Canadian name NTv2_0.gsb (EPSG:1313);
-// pinned, its grid serves wherever it has data.
+// pinned with area_fallback, its grid serves wherever it has data.
 TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
   const std::filesystem::path source = "/usr/share/proj/BETA2007.gsb";
   if (!std::filesystem::exists(source)) GTEST_SKIP() << source << " is not installed";
@@ -529,6 +655,7 @@ TEST(DatumGridSearch, FindsAGridWhoseNameDiffersInCase) {
     zv_transformer_options options;
     zv_transformer_options_init(&options);
     options.operation = "EPSG:1313";
+    options.area_fallback = 1;  // a German grid under a Canadian name: used outside its area
     int code = 0;
     char message[2048] = "";
     zv_transformer* t =

@@ -142,7 +142,19 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
       {"8998", ZV_ERR_NO_ZONE, "has no parameters"},
       {"1662", ZV_ERR_NO_ZONE, "illegal zone suffix"},
       {"nad83", ZV_ERR_NOT_A_ZONE, "geographic system"},
-      {"epsg:1", ZV_ERR_UNKNOWN_NAME, "no zone with EPSG code 1"},
+      // EPSG codes that do not open, each with its reason (refusals.csv).
+      {"epsg:1", ZV_ERR_UNKNOWN_NAME,
+       "no coordinate reference system has the code EPSG:1 in the EPSG dataset v10.076"},
+      {"EPSG::999999", ZV_ERR_UNKNOWN_NAME, "no coordinate reference system has the code EPSG:999999"},
+      {"epsg:2036", ZV_ERR_UNKNOWN_NAME,
+       "EPSG:2036 is deprecated in the EPSG dataset; its replacement is epsg:2953"},
+      {"epsg:2008", ZV_ERR_UNKNOWN_NAME, "EPSG:2008 is deprecated in the EPSG dataset, without a replacement"},
+      {"epsg:2065", ZV_ERR_UNKNOWN_NAME, "the method Krovak, which zonvert does not support yet"},
+      {"epsg:4979", ZV_ERR_UNKNOWN_NAME, "geographic 3D CRS: 3D CRSs are not supported yet"},
+      {"epsg:4978", ZV_ERR_UNKNOWN_NAME, "geocentric CRS: geocentric CRSs are not supported yet"},
+      {"epsg:3855", ZV_ERR_UNKNOWN_NAME, "vertical CRS: vertical CRSs are not supported yet"},
+      {"epsg:5498", ZV_ERR_UNKNOWN_NAME, "compound CRS (horizontal and vertical): compound CRSs are not"},
+      {"epsg:4258", ZV_ERR_NOT_A_ZONE, "epsg:4258 (ETRS89) is a geographic system, not a zone"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

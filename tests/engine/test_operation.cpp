@@ -163,11 +163,81 @@ TEST(OperationChoice, FirstCandidateThatHoldsAndSucceeds) {
   double lon = kNaN;
   double lat = kNaN;
   int used = -2;
-  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -75.0, 35.0, &lon, &lat, &used), StepStatus::kOk);
+  // Only when the caller asks (gridFallback): by default a point outside
+  // every area of use gets no operation.
+  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -75.0, 35.0, &lon, &lat, &used, true),
+            StepStatus::kOk);
   EXPECT_EQ(used, 0);
-  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -50.0, 35.0, &lon, &lat, &used),
+  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -75.0, 35.0, &lon, &lat, &used),
             StepStatus::kOutside);
   EXPECT_EQ(used, -1);
+  EXPECT_EQ(zonvert::datum::ApplyFirst(gridOnly, -50.0, 35.0, &lon, &lat, &used, true),
+            StepStatus::kOutside);
+  EXPECT_EQ(used, -1);
+}
+
+// Supersession: a superseded candidate ranked first gives way, point by
+// point, to an available replacement whose area holds the point, and
+// serves where none does; a replacement that cannot run (unavailable) or
+// does not replace it (another path, another direction) leaves it alone.
+TEST(OperationChoice, SupersededGiveWayWhereAReplacementHolds) {
+  const Extent broad{40.0, 0.0, 60.0, 20.0};
+  const Extent west{40.0, 0.0, 60.0, 10.0};
+  // code, superseded by; shift (seconds) tells which ran.
+  const auto op = [](int code, std::vector<int> supersededBy, double accuracy, Extent area, double seconds) {
+    Operation o = Offsets(("EPSG:" + std::to_string(code)).c_str(), accuracy, area, seconds);
+    o.firstCode = code;
+    o.codes = {code};
+    o.supersededBy = {std::move(supersededBy)};
+    return o;
+  };
+  std::vector<Operation> candidates = {op(1, {2, 3}, 1.0, broad, 1.0),   // superseded by 2 and 3
+                                       op(2, {3}, 1.0, west, 2.0),       // superseded by 3
+                                       op(3, {}, 2.0, west, 3.0),        // current, ranked after
+                                       op(4, {}, 5.0, broad, 4.0)};
+  EXPECT_TRUE(zonvert::datum::Supersedes(candidates[2], candidates[0]));
+  EXPECT_FALSE(zonvert::datum::Supersedes(candidates[0], candidates[2]));
+  EXPECT_FALSE(zonvert::datum::Supersedes(candidates[3], candidates[0]));
+  Operation reversed = candidates[2];
+  reversed.reversed = true;
+  EXPECT_FALSE(zonvert::datum::Supersedes(reversed, candidates[0]));
+  zonvert::datum::LinkReplacements(&candidates);
+  struct Case {
+    double lon, lat;
+    int expect;
+    const char* why;
+  };
+  const Case cases[] = {
+      {5.0, 50.0, 2, "3 holds it: 1 and 2 give way"},
+      {15.0, 50.0, 0, "no replacement holds it: 1 serves"},
+      {5.0, 30.0, -1, "in no area"},
+  };
+  std::vector<double> lons, lats;
+  for (const Case& c : cases) {
+    lons.push_back(c.lon);
+    lats.push_back(c.lat);
+    double x = kNaN, y = kNaN;
+    int used = -2;
+    const StepStatus status = zonvert::datum::ApplyFirst(candidates, c.lon, c.lat, &x, &y, &used);
+    EXPECT_EQ(used, c.expect) << c.why;
+    EXPECT_EQ(status, c.expect < 0 ? StepStatus::kOutside : StepStatus::kOk) << c.why;
+  }
+  // The block gives each point the same.
+  std::vector<double> x(lons.size()), y(lons.size());
+  std::vector<StepStatus> status(lons.size());
+  std::vector<int> used(lons.size());
+  zonvert::datum::ApplyFirstN(candidates, lons.size(), lons.data(), lats.data(), nullptr, x.data(),
+                              y.data(), status.data(), used.data());
+  for (size_t i = 0; i < lons.size(); ++i) EXPECT_EQ(used[i], cases[i].expect) << cases[i].why;
+  // The replacements unavailable (a grid not found): the superseded ones run.
+  candidates[2].grids.push_back(GridUse{"missing.gsb", "", "", ""});
+  candidates[2].stepCount = 1;
+  zonvert::datum::LinkReplacements(&candidates);
+  double lon = kNaN, lat = kNaN;
+  int one = -2;
+  ASSERT_EQ(zonvert::datum::ApplyFirst(candidates, 5.0, 50.0, &lon, &lat, &one), StepStatus::kOk);
+  EXPECT_EQ(one, 1);  // 2 (superseded by 3 only, which cannot run) before 1, which 2 replaces
+  EXPECT_EQ(candidates[0].SupersededByText(), "EPSG:2, EPSG:3");
 }
 
 // A reversed grid step runs the grid's inverse; the steps of an operation

@@ -2,8 +2,9 @@
 """Writes the datum registry from an SQLite copy of the EPSG dataset (the
 proj.db of Debian's proj-data, read with sqlite3).
 
-    python3 tools/zonegen/datums.py             write template/geodetic.csv
-                                                and template/operations.csv
+    python3 tools/zonegen/datums.py             write template/geodetic.csv,
+                                                template/operations.csv and
+                                                template/refusals.csv
     python3 tools/zonegen/datums.py --check     exit 1 when either file
                                                 differs from what the dataset
                                                 gives (nothing is written)
@@ -65,6 +66,14 @@ datum is left out:
                     (the parameters at epoch t: p + rate (t - epoch))
   (the eight are empty on every other row; readers take them as optional
   columns)
+  superseded_by     the operations of the file that EPSG says supersede this
+                    one, blank-separated codes, empty for none: EPSG's
+                    supersession entries whose replacement has the same
+                    source and target CRSs, followed through the
+                    replacements' own replacements (EPSG:1112 is superseded
+                    by 1672, itself superseded by 15934: "1672 15934");
+                    a replacement not in the file is passed through, not
+                    written
 
 Methods: 9603 geocentric translations, 9606 position vector, 9607
 coordinate frame, 9636 and 1063 Molodensky-Badekas (all geog2D domain), their
@@ -86,6 +95,21 @@ rotation that differs from the difference of the prime meridians (EPSG:1764,
 NTF (Paris) to NTF (2)) is an offsets row of the remainder: lon_target =
 lon_source + rotation on the CRSs' own meridians.
 
+refusals.csv, the EPSG CRS codes zonvert cannot open, with the reason,
+for the refusal of such a code (one row per code, or per run of
+consecutive codes with the same reason, "4936-4938"):
+  code              N, or N-M for the run of codes N to M
+  kind              deprecated, method (a projected CRS whose method no
+                    family runs), geographic-3d, geocentric, vertical,
+                    compound
+  detail            deprecated: the replacement codes EPSG gives
+                    (deprecation table, else supersession), blank-
+                    separated, empty for none; method: the method's name
+Codes the dataset does not hold are in no file: the engine calls them
+unknown.  Non-deprecated geographic 2D CRSs are all in geodetic.csv and
+projected CRSs of the methods of src/projections/families.h in the zone
+catalogue.
+
 Each file's second line names the dataset version; the last line,
 "# NAME: N rows, CRC-32 XXXXXXXX", counts the rows and gives the CRC-32 of
 every byte before it, as template/zones.csv does.
@@ -99,6 +123,7 @@ import os
 import sqlite3
 import sys
 
+from families import read_methods
 from table_file import closing_line, stale_files
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -154,13 +179,21 @@ SAME_AXIS_M = 1e-3
 # (east) first.
 AXIS_ORDERS = ("ne", "en")
 
+REFUSAL_COLUMNS = ["code", "kind", "detail"]
+# The kinds of refusals.csv by geodetic CRS type.
+GEODETIC_KINDS = {"geographic 3D": "geographic-3d", "geocentric": "geocentric"}
+
 GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                     "south", "west", "north", "east", "ensemble", "ensemble_accuracy"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps",
-                     "dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch"]
+                     "dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch", "superseded_by"]
+
+# The tables of EPSG's operations, as the supersession table names them.
+OPERATION_TABLES = ("helmert_transformation", "grid_transformation", "other_transformation",
+                    "concatenated_operation")
 
 
 class DatasetError(Exception):
@@ -489,6 +522,56 @@ class Dataset:
             row["steps"] = " ".join(chain)
             yield row
 
+    def supersessions(self):
+        """code -> the codes EPSG says supersede it with the same source and
+        target CRSs (deprecated operations included: the caller keeps the
+        codes it writes)."""
+        tables = ",".join(f"'{t}'" for t in OPERATION_TABLES)
+        replaced = {}
+        for old, new in self.db.execute(
+                f"select superseded_code, replacement_code from supersession "
+                f"where superseded_table_name in ({tables}) and replacement_table_name in ({tables}) "
+                f"and superseded_auth_name = 'EPSG' and replacement_auth_name = 'EPSG' "
+                f"and same_source_target_crs = 1"):
+            replaced.setdefault(int(old), set()).add(int(new))
+        return replaced
+
+    def refusals(self, projected_methods):
+        """[(code, kind, detail)] of the CRSs zonvert cannot open, by code
+        (see refusals.csv)."""
+        out = {}
+        for table in ("geodetic_crs", "projected_crs", "vertical_crs", "compound_crs"):
+            for (code,) in self.db.execute(
+                    f"select code from {table} where auth_name = 'EPSG' and deprecated = 1"):
+                replacements = [r for (r,) in self.db.execute(
+                    "select replacement_code from deprecation where table_name = ? and "
+                    "deprecated_auth_name = 'EPSG' and deprecated_code = ? and "
+                    "replacement_auth_name = 'EPSG' order by replacement_code", (table, code))]
+                if not replacements:
+                    replacements = [r for (r,) in self.db.execute(
+                        "select replacement_code from supersession where superseded_table_name = ? "
+                        "and superseded_auth_name = 'EPSG' and superseded_code = ? and "
+                        "replacement_auth_name = 'EPSG' order by replacement_code", (table, code))]
+                out[int(code)] = ("deprecated", " ".join(str(r) for r in replacements))
+        for code, kind in self.db.execute(
+                "select code, type from geodetic_crs where auth_name = 'EPSG' and deprecated = 0"):
+            if kind in GEODETIC_KINDS:
+                out[int(code)] = (GEODETIC_KINDS[kind], "")
+        for table, kind in (("vertical_crs", "vertical"), ("compound_crs", "compound")):
+            for (code,) in self.db.execute(
+                    f"select code from {table} where auth_name = 'EPSG' and deprecated = 0"):
+                out[int(code)] = (kind, "")
+        for code, method, name in self.db.execute(
+                "select p.code, m.code, m.name from projected_crs p "
+                "join conversion_table cv on cv.auth_name = p.conversion_auth_name "
+                "and cv.code = p.conversion_code "
+                "join conversion_method m on m.auth_name = cv.method_auth_name "
+                "and m.code = cv.method_code "
+                "where p.auth_name = 'EPSG' and p.deprecated = 0"):
+            if int(method) not in projected_methods:
+                out[int(code)] = ("method", name)
+        return [(code,) + out[code] for code in sorted(out)]
+
     def operation_row(self, table, code, name, kind, method, source, target, accuracy):
         row = {c: "" for c in OPERATION_COLUMNS}
         row.update(code=str(code), name=name, kind=kind, method=str(method), source=str(source),
@@ -518,8 +601,34 @@ def generate(db_path):
             operations[int(row["code"])] = row
     for row in data.concatenated_rows(crss, forms, dict(operations)):
         operations[int(row["code"])] = row
+    replaced = data.supersessions()
+    for code, row in operations.items():
+        # The replacements of the replacements, breadth first; a code seen
+        # once is not followed again (a cycle in the data ends there).
+        seen, queue = {code}, sorted(replaced.get(code, ()))
+        written = []
+        while queue:
+            new = queue.pop(0)
+            if new in seen:
+                continue
+            seen.add(new)
+            if new in operations:
+                written.append(new)
+            queue.extend(sorted(replaced.get(new, ())))
+        row["superseded_by"] = " ".join(str(c) for c in written)
+    # Runs of consecutive codes with the same reason in one row.
+    refusals = []
+    for code, kind, detail in data.refusals(read_methods()):
+        last = refusals[-1] if refusals else None
+        if last and last["end"] + 1 == code and (last["kind"], last["detail"]) == (kind, detail):
+            last["end"] = code
+        else:
+            refusals.append(dict(start=code, end=code, kind=kind, detail=detail))
+    for row in refusals:
+        row["code"] = str(row["start"]) + ("" if row["end"] == row["start"] else f"-{row['end']}")
     version = data.version_line()
     return {
+        "refusals.csv": csv_text(version, REFUSAL_COLUMNS, refusals, "refusals.csv"),
         "geodetic.csv": csv_text(version, GEODETIC_COLUMNS, [crss[c] for c in sorted(crss)],
                                  "geodetic.csv"),
         "operations.csv": csv_text(version, OPERATION_COLUMNS,
@@ -550,7 +659,7 @@ def main(argv=None):
             print(f"datums: {', '.join(stale)} in {args.out} differ from {db}; run "
                   f"tools/zonegen/datums.py", file=sys.stderr)
             return 1
-        print("datums: geodetic.csv and operations.csv up to date")
+        print("datums: geodetic.csv, operations.csv and refusals.csv up to date")
         return 0
     for name, text in contents.items():
         path = os.path.join(args.out, name)

@@ -17,6 +17,7 @@ import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
+import datums  # noqa: E402
 import epsg  # noqa: E402
 import families  # noqa: E402
 import zonegen  # noqa: E402
@@ -434,6 +435,58 @@ class ShippedCatalogue(unittest.TestCase):
                                ("4390", "+proj=cass")):
             with self.subTest(epsg=code):
                 self.assertIn(fragment, keys["epsg:" + code]["definition"])
+
+
+
+@unittest.skipUnless(datums.find_db(None), "no EPSG dataset (proj.db)")
+class DatumRegistry(unittest.TestCase):
+    """The generated registry against the dataset: no deprecated operation,
+    and supersession between operations of the file with the same CRSs."""
+
+    @classmethod
+    def setUpClass(cls):
+        import sqlite3
+        cls.db = sqlite3.connect(f"file:{datums.find_db(None)}?mode=ro", uri=True)
+        text = datums.generate(datums.find_db(None))["operations.csv"]
+        cls.rows = {int(r["code"]): r for r in csv.DictReader(without_comments(text.splitlines()))}
+
+    def test_deprecated_operations_are_never_written(self):
+        deprecated = set()
+        for table in datums.OPERATION_TABLES:
+            deprecated |= {int(c) for (c,) in self.db.execute(
+                f"select code from {table} where auth_name = 'EPSG' and deprecated = 1")}
+        self.assertTrue(deprecated)
+        self.assertFalse(deprecated & set(self.rows))
+        # NTF to RGF93 (2), deprecated, would be a grid row otherwise.
+        self.assertIn(15940, deprecated)
+
+    def test_refusals_name_each_kind_in_runs_of_codes(self):
+        text = datums.generate(datums.find_db(None))["refusals.csv"]
+        rows = list(csv.DictReader(without_comments(text.splitlines())))
+        runs = [tuple(int(c) for c in (r["code"].split("-") * 2)[:2]) for r in rows]
+        self.assertTrue(all(a <= b for a, b in runs))
+        self.assertTrue(all(runs[i][1] < runs[i + 1][0] for i in range(len(runs) - 1)))
+        by_code = {}
+        for (first, last), row in zip(runs, rows):
+            for code in range(first, last + 1):
+                by_code[code] = (row["kind"], row["detail"])
+        self.assertEqual(by_code[2036], ("deprecated", "2953"))
+        self.assertEqual(by_code[2065], ("method", "Krovak"))
+        for code, kind in ((4979, "geographic-3d"), (4978, "geocentric"), (3855, "vertical"),
+                           (5498, "compound")):
+            self.assertEqual(by_code[code][0], kind)
+        # What opens is never refused.
+        for code in (4326, 4258, 2154, 32633):
+            self.assertNotIn(code, by_code)
+
+    def test_superseded_by_follows_replacements_between_the_same_crss(self):
+        self.assertEqual(self.rows[1112]["superseded_by"], "1672 15934")
+        self.assertEqual(self.rows[15934]["superseded_by"], "")
+        for code, row in self.rows.items():
+            for replacement in row["superseded_by"].split():
+                other = self.rows[int(replacement)]
+                self.assertEqual((other["source"], other["target"]), (row["source"], row["target"]),
+                                 code)
 
 
 if __name__ == "__main__":

@@ -298,6 +298,31 @@ group_datum() {
   expect_err "datums named" "nad27.*Deutsches Hauptdreiecksnetz"
   run convert wgs84 spcs27:0405 --datum none 34.0522 -118.2437
   expect "--datum none" 0 "1926178.671 201045.680"
+
+  # EPSG's supersession: Amersfoort to WGS 84 takes EPSG:4833, not the
+  # superseded EPSG:1112 ranked before it (PROJ gives 51.999030682
+  # 4.999620868); the listing marks 1112 superseded.  S-JTSK to ETRS89
+  # falls back on the superseded EPSG:4829, its replacement's grid missing,
+  # and -v says so.
+  run convert -v -d 9 epsg:4289 wgs84 52 5
+  expect "superseded operation passed over" 0 "51.999030682 4.999620868"
+  expect_err "the replacement named" "1 point by datum step EPSG:4833 "
+  run operations epsg:4289 wgs84
+  grep -A2 'EPSG:1112 ' "$OUT" | grep -q 'superseded by EPSG:1672, EPSG:15934' || fail "1112 not marked superseded"
+  # Every step held to its area: BETA2007 at 55.29 N (its grid reaches
+  # there, Germany's area does not), EPSG:1776 pinned at 40 S 100 W.
+  run convert -d 6 epsg:4314 epsg:4258 55.29 8.5
+  expect "BETA2007 beyond its area" 1 "* *"
+  expect_err "BETA2007 beyond its area" "no datum operation applies at this point"
+  run convert -d 6 --force-area epsg:4314 epsg:4258 55.29 8.5
+  expect "BETA2007 beyond its area, forced" 0 "55.288260 8.499032"
+  run convert -d 6 --operation EPSG:1776 epsg:4314 epsg:4258 -40 -100
+  expect "pinned beyond its area" 1 "* *"
+  run convert -d 6 --force-area --operation EPSG:1776 epsg:4314 epsg:4258 -40 -100
+  expect "pinned beyond its area, forced" 0 "-39.998777 -99.993952"
+  usage_error "--force-area without a datum step" to-grid --force-area utm:wgs84:33N 50 15
+  run convert -v epsg:4156 epsg:4258 48.67 19.7
+  expect_err "superseded fallback" "by datum step EPSG:4829 .*superseded by EPSG:8443 \\(used because no replacement can run"
 }
 
 group_files() {
@@ -1105,6 +1130,21 @@ group_damaged() {
     expect_err "grid value ${value%%:*}" "conus\.las is damaged: the value at row 57, column 57"
   done
 
+  # A grid cut short is damaged, not missing: named with its path and
+  # reason in the listing, and once on stderr with what runs instead.
+  rm -rf "$data" && cp -r "$SRC/template" "$data"
+  head -c 5000 "$SRC/template/conus.las" >"$data/conus.las"
+  run operations --data "$data" nad27 nad83
+  grep -Eq '^ +1  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
+  grep -q "grids: damaged $data/conus.las is damaged: " "$OUT" || fail "damaged grid not named"
+  ! grep -q "missing conus" "$OUT" || fail "damaged grid called missing"
+  run convert --data "$data" nad27 wgs84 39 -98
+  [ "$RC" -eq 0 ] || fail "damaged conus.las: status $RC"
+  [ "$(grep -c 'is damaged' "$ERR")" -eq 1 ] || fail "damaged grid not said once"
+  expect_err "damaged grid, what runs instead" "^zonvert: grid $data/conus.las is damaged: .*; EPSG:[0-9]+ \\([0-9.]+ m\\) runs instead of EPSG:15851 \\(5 m\\)"
+  usage_error "damaged grid pinned" convert --data "$data" --operation EPSG:1241 nad27 nad83 39 -98
+  expect_err "damaged grid pinned" "grid $data/conus.las is damaged: .*Replace the damaged files"
+
   rm -rf "$data" && cp -r "$SRC/template" "$data"
   local cut
   cut=$(grep -bo ',spcs83:0405,' "$SRC/template/zones.csv" | head -n 1 | cut -d: -f1)
@@ -1501,9 +1541,10 @@ $half
 
 group_verbose_counts() {
   # --verbose counts each point under the candidate the engine applied to
-  # it.  Tamaulipas (22.5 -97.5) lies outside every EPSG area of use, yet
-  # the conterminous grid has data there and shifts it: EPSG:1241 takes it,
-  # not the NADCON last candidate, which takes Hawaii (21.3 -157.9) only.
+  # it.  Tamaulipas (22.5 -97.5) lies outside every EPSG area of use: no
+  # operation takes it (exit 1), though the conterminous grid has data
+  # there; with --force-area EPSG:1241 does.  The NADCON last candidate
+  # takes Hawaii (21.3 -157.9) either way.
   printf '40 -100\n22.5 -97.5\n21.3 -157.9\n' >"$WORK/counts.txt"
   local pair
   for pair in "nad27 nad83|NAD27 to NAD83 \(1\),|NAD 27 to NAD 83" \
@@ -1511,9 +1552,15 @@ group_verbose_counts() {
     local sides=${pair%%|*} rest=${pair#*|}
     # shellcheck disable=SC2086
     run convert --verbose $sides "$WORK/counts.txt"
-    [ "$RC" -eq 0 ] || fail "verbose counts $sides: status $RC"
-    expect_err "grid beyond its area: $sides" "^zonvert: 2 points by datum step EPSG:1241 ${rest%%|*}"
+    [ "$RC" -eq 1 ] || fail "verbose counts $sides: status $RC"
+    expect_err "outside every area: $sides" "counts.txt:2: no datum operation applies at this point"
+    expect_err "grid in its area: $sides" "^zonvert: 1 point by datum step EPSG:1241 ${rest%%|*}"
     expect_err "last candidate: $sides" "^zonvert: 1 point by datum step NADCON ${rest#*|} "
+    # shellcheck disable=SC2086
+    run convert --verbose --force-area $sides "$WORK/counts.txt"
+    [ "$RC" -eq 0 ] || fail "verbose counts --force-area $sides: status $RC"
+    expect_err "grid beyond its area: $sides" "^zonvert: 2 points by datum step EPSG:1241 ${rest%%|*}"
+    expect_err "last candidate, forced: $sides" "^zonvert: 1 point by datum step NADCON ${rest#*|} "
   done
   # The same counts whatever the number of workers.
   awk 'BEGIN { for (lat = 15.5; lat < 75; lat += 2) for (lon = -189.5; lon < -55; lon += 3)
