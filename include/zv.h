@@ -500,7 +500,9 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * With ZV_DATUM_AUTO: the same datum on both sides (EPSG datum codes),
  * no step; different datums, an operation of the datum registry
  * (template/operations.csv: EPSG's Helmert, NADCON, NTv2 and concatenated
- * transformations between geographic 2D systems).  The candidates are the
+ * transformations between geographic 2D systems, those between the
+ * geocentric or 3D systems of two datums taken between their 2D systems;
+ * time-dependent ones at options.epoch).  The candidates are the
  * operations between the sides' systems (or, where there are none, paths
  * through one other system) whose grid files are found, ranked: stated
  * accuracy first, the more accurate first, then the larger area of use,
@@ -581,7 +583,9 @@ ZV_API int ZV_CALL zv_transformer_datum_step(const zv_transformer *transformer);
  * that gave them (transformer or operation list) is open. */
 typedef struct zv_operation_info {
   const char *code;       /* "EPSG:1241"; a path through another CRS joins codes by " + ";
-                             "" when no step is needed (same datum) */
+                             "" when no step is needed (same datum, or a datum ensemble and
+                             one of its members: WGS 84 and WGS 84 (G1762), whose name and
+                             accuracy say so) */
   const char *name;       /* EPSG name(s), joined the same way; "no datum step" for none */
   double accuracy;        /* metres; NaN when EPSG states none; 0 when no step is needed */
   double south, west, north, east;  /* area of use, degrees (west > east crosses 180) */
