@@ -421,6 +421,18 @@ def test_each_point_names_the_operation_it_took():
     assert same.transform(500000.0, 5500000.0, return_operation=True)[2] == 0
 
 
+def test_operations_name_the_candidate_most_points_take():
+    # Amersfoort to WGS 84: EPSG:1112 and 1672 are superseded by 15934 and
+    # 4833 runs where they would; operations and accuracy name what the
+    # points take, and zz rides along with the per-point operation.
+    t = zonvert.Transformer("epsg:4289", "wgs84")
+    assert t.candidates[0]["superseded_by"]
+    assert t.operations == ["EPSG:4833"] and t.accuracy == 1.0
+    lat, lon, z, used = t.transform(np.array([52.0]), np.array([5.0]), np.array([7.0]),
+                                    return_operation=True)
+    assert t.candidates[used[0]]["code"] == "EPSG:4833" and z.tolist() == [7.0]
+
+
 def test_same_datum_needs_no_step():
     t = zonvert.Transformer("spcs83:0405", "nad83")
     assert t.operations == [] and t.accuracy == 0.0

@@ -1101,26 +1101,43 @@ class Transformer:
         datum="none" between different datums."""
         return [_operation_info(info) for info in self._handle.candidates()]
 
+    def _leading(self):
+        """The candidate most points take: the first that can run and that
+        no candidate able to run supersedes (a superseded operation gives
+        way wherever its replacement's area holds the point); the first of
+        all when none can run; None without candidates."""
+        candidates = self._handle.candidates()
+        if not candidates:
+            return None
+        runnable = {c["code"] for c in candidates if c["available"]}
+        for c in candidates:
+            replaced = {code.strip() for code in c["superseded_by"].split(",") if code.strip()}
+            if c["available"] and not replaced & runnable:
+                return c
+        return candidates[0]
+
     @property
     def operations(self):
-        """The EPSG codes of the operations the datum step applies, in
-        order, of the first candidate: ["EPSG:15948"], two for a path
-        through another CRS; [] when no step is needed (or for the NADCON
-        steps, which have no EPSG code)."""
-        candidates = self._handle.candidates()
-        if not candidates or not candidates[0]["code"]:
+        """The EPSG codes of the operations of the leading candidate, the
+        one most points take (the first that can run and that no runnable
+        candidate supersedes): ["EPSG:15948"], two for a path through
+        another CRS; [] when no step is needed (or for the NADCON steps,
+        which have no EPSG code).  What each point took:
+        transform(..., return_operation=True)."""
+        leading = self._leading()
+        if leading is None or not leading["code"]:
             return []
-        return [code.strip() for code in candidates[0]["code"].split("+")]
+        return [code.strip() for code in leading["code"].split("+")]
 
     @property
     def accuracy(self):
         """The accuracy of the datum step in metres, as EPSG states it for
-        the first candidate (a path through another CRS: the sum of its
-        operations'); 0.0 when
-        no step is needed; None where EPSG states none, and for the NADCON
-        steps and datum="none" between different datums."""
-        candidates = self._handle.candidates()
-        return candidates[0]["accuracy"] if candidates else None
+        the leading candidate (see operations; a path through another CRS:
+        the sum of its operations'); 0.0 when no step is needed; None where
+        EPSG states none, and for the NADCON steps and datum="none" between
+        different datums."""
+        leading = self._leading()
+        return leading["accuracy"] if leading is not None else None
 
     @property
     def axes(self):
