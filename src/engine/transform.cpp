@@ -320,6 +320,29 @@ std::string DowngradeNotice(const std::vector<Described>& ranked) {
          chain->op.code + " (" + AccuracyText(chain->op.accuracy) + ", through another datum) runs instead";
 }
 
+// Leaves out the candidates that a candidate superseding them replaces at
+// every point: its area of use holds the whole of theirs.  (Those replaced
+// over part of their area stay, passed over point by point.)
+void DropSuperseded(std::vector<Described>* candidates) {
+  std::vector<Operation> ops;
+  for (const Described& d : *candidates) ops.push_back(d.op);
+  zonvert::datum::LinkReplacements(&ops);
+  std::vector<Described> kept;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    bool covered = false;
+    for (const int j : ops[i].replacedBy) {
+      zonvert::datum::Extent common;
+      const zonvert::datum::Extent& area = ops[i].area;
+      covered = covered ||
+                (zonvert::datum::IntersectExtents(ops[static_cast<size_t>(j)].area, area, &common) &&
+                 common.south == area.south && common.north == area.north && common.west == area.west &&
+                 common.east == area.east);
+    }
+    if (!covered) kept.push_back(std::move((*candidates)[i]));
+  }
+  *candidates = std::move(kept);
+}
+
 // The EPSG datum code of a side (from its name when it gives none), or 0.
 int DatumCodeOf(const Side& side) {
   const std::string text = side.datumCode.empty() ? DatumCodeOfName(side.datum) : side.datumCode;
@@ -479,6 +502,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
+  DropSuperseded(&plan->candidates);
   plan->notice = DowngradeNotice(all);
   if (plan->candidates.empty()) {
     *why = MissingGridMessage(context, from, to, all);

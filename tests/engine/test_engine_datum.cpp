@@ -470,15 +470,30 @@ TEST_F(DatumTest, SupersededOperationsGiveWayToTheirReplacement) {
     ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
     EXPECT_STREQ(info.code, c.expected);
     EXPECT_STREQ(info.superseded_by, c.supersededBy);
-    bool passed = c.passedOver == nullptr;
-    for (size_t k = 0; k < static_cast<size_t>(used); ++k) {
-      ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
-      passed = passed || std::strcmp(info.code, c.passedOver) == 0;
-      if (std::strcmp(info.code, c.passedOver != nullptr ? c.passedOver : "") == 0) {
-        EXPECT_STRNE(info.superseded_by, "");
+    // The superseded operation ranks before its replacement in the list,
+    // marked; a replacement holding the whole of its area leaves it out of
+    // the transformer's candidates.
+    if (c.passedOver != nullptr) {
+      int code = -1;
+      char error[256];
+      zv_operation_list* list = zv_operations_open(context_, c.from, c.to, nullptr, &code, error, sizeof error);
+      ASSERT_NE(list, nullptr) << error;
+      int passedAt = -1, expectedAt = -1;
+      for (size_t k = 0; k < zv_operations_count(list); ++k) {
+        ASSERT_EQ(zv_operations_get(list, k, &info), 1);
+        if (std::strcmp(info.code, c.passedOver) == 0) {
+          passedAt = static_cast<int>(k);
+          EXPECT_STRNE(info.superseded_by, "");
+        }
+        if (std::strcmp(info.code, c.expected) == 0) expectedAt = static_cast<int>(k);
+      }
+      zv_operations_close(list);
+      EXPECT_TRUE(passedAt >= 0 && passedAt < expectedAt) << c.passedOver << " is not ranked before " << c.expected;
+      for (size_t k = 0; k < zv_transformer_operation_count(t); ++k) {
+        ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
+        EXPECT_STRNE(info.code, c.passedOver);
       }
     }
-    EXPECT_TRUE(passed) << c.passedOver << " is not ranked before " << c.expected;
     // The same bits as the replacement pinned.
     zv_transformer* pinned = Open(c.from, c.to, c.expected);
     ASSERT_NE(pinned, nullptr);
