@@ -503,8 +503,9 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * transformations between geographic 2D systems, those between the
  * geocentric or 3D systems of two datums taken between their 2D systems;
  * time-dependent ones at options.epoch).  The candidates are the
- * operations between the sides' systems (or, where there are none, paths
- * through one other system) whose grid files are found, ranked: stated
+ * operations between the sides' systems (or, where there are none or none
+ * can run, paths through one other system) whose grid files are found,
+ * ranked: stated
  * accuracy first, the more accurate first, then the larger area of use,
  * fewer operations, the lower code; a candidate EPSG marks superseded is
  * passed over where a replacement that can run holds the point.  Each point
@@ -571,7 +572,11 @@ ZV_API void ZV_CALL zv_transformer_close(zv_transformer *transformer);
  * better-ranked operation cannot run because a grid of it is damaged or
  * unreadable, and another runs instead over part of its area, as one line
  * ("grid PATH is damaged: REASON; EPSG:1173 (10 m) runs instead of
- * EPSG:15851 (5 m) in AREA").  Valid while the transformer is open. */
+ * EPSG:15851 (5 m) in AREA"); or no direct operation can run (grids
+ * missing or damaged) and chains through another datum run instead ("grid
+ * OSTN15_NTv2_OSGBtoETRS.gsb is not installed; EPSG:7709 (0.03 m) cannot
+ * run: EPSG:1314 + EPSG:1149 (3 m, through another datum) runs instead").
+ * Valid while the transformer is open. */
 ZV_API const char *ZV_CALL zv_transformer_notice(const zv_transformer *transformer);
 
 /* The datum step the transformer applies: ZV_DATUM_NONE, ZV_DATUM_27TO83,

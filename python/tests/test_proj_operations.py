@@ -311,11 +311,21 @@ def test_missing_grid_refused_by_name():
     with pytest.raises(zonvert.ZonvertError, match=r"NTv2_0\.gsb") as refused:
         zonvert.Transformer("epsg:4267", "epsg:4269", operation="EPSG:1313")
     assert "ZONVERT_DATA" in str(refused.value)
-    # Unpinned, NAD 83 to NAD83(HARN) has only operations by the HARN grids
-    # (not shipped): refused with the files named, where PROJ would take a
-    # ballpark step.
-    with pytest.raises(zonvert.ZonvertError, match=r"hpgn\.las .*ZONVERT_DATA"):
-        zonvert.Transformer("nad83", "epsg:4152")
+    # Unpinned, NAD 83 to NAD83(CSRS)v2 has only operations by Canadian
+    # grids, chains through another datum too (not shipped): refused with
+    # the files named.
+    with pytest.raises(zonvert.ZonvertError, match=r"BC_93_98\.GSB .*ZONVERT_DATA"):
+        zonvert.Transformer("nad83", "epsg:8237")
+    # NAD 83 to NAD83(HARN), whose HARN grids are not shipped, takes EPSG's
+    # chain through WGS 84 (5 m), as PROJ does, with a warning.
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        harn = zonvert.Transformer("nad83", "epsg:4152")
+    assert any(issubclass(w.category, zonvert.DowngradeWarning) for w in caught)
+    lat, lon = harn.transform(34.0, -118.0, errors="raise")
+    proj = pyproj.Transformer.from_crs("EPSG:4269", "EPSG:4152")
+    assert distance_m(lat, lon, *proj.transform(34.0, -118.0)) < TOLERANCE_M
 
 
 @pytest.mark.parametrize("zone", ["spcs27:2111", "spcs27:2112", "spcs27:2113"])
@@ -422,15 +432,32 @@ def test_each_point_names_the_operation_it_took():
 
 
 def test_operations_name_the_candidate_most_points_take():
-    # Amersfoort to WGS 84: EPSG:1112 and 1672 are superseded by 15934 and
-    # 4833 runs where they would; operations and accuracy name what the
+    # Amersfoort to WGS 84: EPSG:1112 and 1672 are superseded (by 15934)
+    # and 4833 runs where they would; operations and accuracy name what the
     # points take, and zz rides along with the per-point operation.
     t = zonvert.Transformer("epsg:4289", "wgs84")
-    assert t.candidates[0]["superseded_by"]
     assert t.operations == ["EPSG:4833"] and t.accuracy == 1.0
     lat, lon, z, used = t.transform(np.array([52.0]), np.array([5.0]), np.array([7.0]),
                                     return_operation=True)
     assert t.candidates[used[0]]["code"] == "EPSG:4833" and z.tolist() == [7.0]
+
+
+def test_chain_where_no_direct_operation_can_run():
+    # OSGB 1936 to ETRS89 without the OSTN grids: OSGB36 to WGS 84 (6) and
+    # ETRS89 to WGS 84 (1) reversed, as PROJ chains them.
+    import warnings
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        t = zonvert.Transformer("epsg:4277", "epsg:4258")
+    if t.candidates[0]["code"] == "EPSG:7709":
+        pytest.skip("the OSTN15 grid is installed")
+    assert [str(w.message) for w in caught
+            if issubclass(w.category, zonvert.DowngradeWarning)
+            and "EPSG:7709 (0.03 m) cannot run" in str(w.message)]
+    lat, lon, used = t.transform(52.0, -1.0, return_operation=True)
+    assert t.candidates[used]["code"] == "EPSG:1314 + EPSG:1149"
+    proj = pyproj.Transformer.from_crs("EPSG:4277", "EPSG:4258")
+    assert distance_m(lat, lon, *proj.transform(52.0, -1.0)) < TOLERANCE_M
 
 
 def test_same_datum_needs_no_step():

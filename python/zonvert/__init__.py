@@ -74,7 +74,7 @@ __version__ = _zv.__version__
 
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
-    "DamagedGridWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
+    "DamagedGridWarning", "DowngradeWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
     "NO_OPERATION",
@@ -119,11 +119,17 @@ class OutsideAreaWarning(UserWarning):
     errors="raise" raises OutsideAreaError instead."""
 
 
-class DamagedGridWarning(UserWarning):
-    """A better datum operation cannot run because a grid file of it is
-    damaged or unreadable: the message names the file, its problem and the
-    operation that runs instead, with both accuracies.  Given once, when a
-    transformer is opened."""
+class DowngradeWarning(UserWarning):
+    """A better datum operation cannot run (its grid is damaged, or no
+    direct operation can run and a chain through another datum does): the
+    message names the grid, its problem and the operation that runs
+    instead, with both accuracies.  Given once, when a transformer is
+    opened."""
+
+
+class DamagedGridWarning(DowngradeWarning):
+    """A DowngradeWarning whose cause is a grid file that is there but
+    damaged or unreadable."""
 
 
 class ZonvertError(ValueError):
@@ -952,7 +958,8 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
     notice = handle.notice()
     if notice:
         # Transformer.__init__'s caller: through _Opened.get and its lambda.
-        _warnings.warn(notice, DamagedGridWarning, stacklevel=5)
+        kind = DamagedGridWarning if " is damaged" in notice else DowngradeWarning
+        _warnings.warn(notice, kind, stacklevel=5)
     candidates = handle.candidates() if pinned else None
     if candidates:
         # The pinned operation as the engine names it, whatever the spelling.

@@ -98,8 +98,21 @@ std::shared_ptr<const std::vector<datum::Operation>> DatumData::Operations(int c
   // that build the same pair at once keep the first one stored.
   auto built = std::make_shared<std::vector<datum::Operation>>();
   if (const datum::Registry* registry = Registry()) {
-    for (const datum::Registry::Path& path : registry->Paths(crsA, crsB)) {
+    const std::vector<datum::Registry::Path> paths = registry->Paths(crsA, crsB);
+    bool direct = !paths.empty();
+    bool runs = false;
+    for (const datum::Registry::Path& path : paths) {
       built->push_back(datum::BuildOperation(*registry, path, finder_));
+      direct = direct && path.operations.size() == 1;
+      runs = runs || built->back().Available();
+    }
+    // Direct operations none of which can run (their grids are missing or
+    // damaged): the chains of two through another datum join them, as
+    // where no direct operation exists.
+    if (direct && !runs) {
+      for (const datum::Registry::Path& path : registry->IndirectPaths(crsA, crsB)) {
+        built->push_back(datum::BuildOperation(*registry, path, finder_));
+      }
     }
     datum::RankOperations(built.get());
     datum::LinkReplacements(built.get());

@@ -280,7 +280,9 @@ std::string AccuracyText(double metres) {
 // cannot run only because a grid of it is damaged (its other grids found).
 // One line: the grid and its problem, then the first available candidate
 // ranked after it whose area meets its area, with both accuracies, or that
-// none takes its place.
+// none takes its place.  Else, where only chains through another datum
+// run (no direct operation can), the best direct operation, the grid it
+// lacks and the chain that runs instead.
 std::string DowngradeNotice(const std::vector<Described>& ranked) {
   for (size_t i = 0; i < ranked.size(); ++i) {
     const Operation& better = ranked[i].op;
@@ -298,7 +300,47 @@ std::string DowngradeNotice(const std::vector<Described>& ranked) {
     return text + better.code + " (" + AccuracyText(better.accuracy) + ") cannot run and no other operation takes " +
            area;
   }
-  return std::string();
+  // Chains run because no direct operation can: the best direct one, what
+  // it lacks, and the chain that runs instead.
+  const Described* direct = nullptr;
+  const Described* chain = nullptr;
+  for (const Described& d : ranked) {
+    if (d.op.stepCount == 1 && direct == nullptr) direct = &d;
+    if (d.op.stepCount > 1 && d.op.Available() && chain == nullptr) chain = &d;
+    if (d.op.stepCount == 1 && d.op.Available()) return std::string();  // a direct one runs
+  }
+  if (direct == nullptr || chain == nullptr) return std::string();
+  std::string lacks;
+  for (const zonvert::datum::GridUse& g : direct->op.grids) {
+    if (!g.path.empty() || !lacks.empty()) continue;
+    lacks = g.why.empty() ? "grid " + g.epsgName + " is not installed" : "grid " + g.why;
+  }
+  if (lacks.empty()) lacks = "a step cannot be built";
+  return lacks + "; " + direct->op.code + " (" + AccuracyText(direct->op.accuracy) + ") cannot run: " +
+         chain->op.code + " (" + AccuracyText(chain->op.accuracy) + ", through another datum) runs instead";
+}
+
+// Leaves out the candidates that a candidate superseding them replaces at
+// every point: its area of use holds the whole of theirs.  (Those replaced
+// over part of their area stay, passed over point by point.)
+void DropSuperseded(std::vector<Described>* candidates) {
+  std::vector<Operation> ops;
+  for (const Described& d : *candidates) ops.push_back(d.op);
+  zonvert::datum::LinkReplacements(&ops);
+  std::vector<Described> kept;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    bool covered = false;
+    for (const int j : ops[i].replacedBy) {
+      zonvert::datum::Extent common;
+      const zonvert::datum::Extent& area = ops[i].area;
+      covered = covered ||
+                (zonvert::datum::IntersectExtents(ops[static_cast<size_t>(j)].area, area, &common) &&
+                 common.south == area.south && common.north == area.north && common.west == area.west &&
+                 common.east == area.east);
+    }
+    if (!covered) kept.push_back(std::move((*candidates)[i]));
+  }
+  *candidates = std::move(kept);
 }
 
 // The EPSG datum code of a side (from its name when it gives none), or 0.
@@ -491,6 +533,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
+  DropSuperseded(&plan->candidates);
   plan->notice = DowngradeNotice(all);
   if (plan->candidates.empty()) {
     *why = MissingGridMessage(context, from, to, all);

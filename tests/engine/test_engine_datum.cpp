@@ -198,6 +198,54 @@ TEST_F(DatumTest, StepsHeldToTheirAreaUnlessAsked) {
   }
 }
 
+// No direct operation can run (OSGB 1936 to ETRS89: the OSTN grids are not
+// installed): chains through another datum join the candidates, the one a
+// point takes is the two operations run one after the other, and the
+// notice says what was lost.
+TEST_F(DatumTest, ChainsWhereNoDirectOperationCanRun) {
+  zv_transformer* t = Open("epsg:4277", "epsg:4258");
+  ASSERT_NE(t, nullptr);
+  zv_operation_info info;
+  ASSERT_EQ(zv_transformer_describe(t, 0, &info), 1);
+  if (std::strchr(info.code, '+') == nullptr) {
+    zv_transformer_close(t);
+    GTEST_SKIP() << info.code << " runs: the OSTN grids are installed";
+  }
+  const double lat = 52.0, lon = -1.0;
+  double outLat = kNaN, outLon = kNaN;
+  int status = -1, used = -1;
+  ASSERT_EQ(zv_transform_operations(t, 1, &lat, &lon, &outLat, &outLon, &status, &used), 1u);
+  ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
+  EXPECT_STREQ(info.code, "EPSG:1314 + EPSG:1149");
+  EXPECT_EQ(info.accuracy, 3.0);  // 2 m + 1 m
+  const std::string notice = zv_transformer_notice(t);
+  EXPECT_NE(notice.find("OSTN15_NTv2_OSGBtoETRS.gsb is not installed; EPSG:7709 (0.03 m) cannot run: "
+                        "EPSG:1314 + EPSG:1149 (3 m, through another datum) runs instead"),
+            std::string::npos)
+      << notice;
+  // The two operations pinned one after the other: the same bits.
+  zv_transformer* first = Open("epsg:4277", "epsg:4326", "EPSG:1314");
+  zv_transformer* second = Open("epsg:4326", "epsg:4258", "EPSG:1149");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  double midLat = kNaN, midLon = kNaN, endLat = kNaN, endLon = kNaN;
+  ASSERT_EQ(zv_transform(first, 1, &lat, &lon, &midLat, &midLon, &status), 1u);
+  ASSERT_EQ(zv_transform(second, 1, &midLat, &midLon, &endLat, &endLon, &status), 1u);
+  EXPECT_TRUE(SameBits(outLat, endLat) && SameBits(outLon, endLon));
+  zv_transformer_close(first);
+  zv_transformer_close(second);
+  zv_transformer_close(t);
+  // Where a direct operation runs, no chain is offered (Amersfoort to WGS 84).
+  t = Open("epsg:4289", "wgs84");
+  ASSERT_NE(t, nullptr);
+  for (size_t i = 0; i < zv_transformer_operation_count(t); ++i) {
+    ASSERT_EQ(zv_transformer_describe(t, i, &info), 1);
+    EXPECT_EQ(std::strchr(info.code, '+'), nullptr) << info.code;
+  }
+  EXPECT_STREQ(zv_transformer_notice(t), "");
+  zv_transformer_close(t);
+}
+
 // NAD 27 and NAD 83 to WGS 84 convert with EPSG's operations, the one a
 // point takes stated with its accuracy; NAD 27 State Plane to WGS 84 UTM
 // works in the CONUS (EPSG:15851 over conus.las) and the Michigan zones
@@ -422,15 +470,30 @@ TEST_F(DatumTest, SupersededOperationsGiveWayToTheirReplacement) {
     ASSERT_EQ(zv_transformer_describe(t, static_cast<size_t>(used), &info), 1);
     EXPECT_STREQ(info.code, c.expected);
     EXPECT_STREQ(info.superseded_by, c.supersededBy);
-    bool passed = c.passedOver == nullptr;
-    for (size_t k = 0; k < static_cast<size_t>(used); ++k) {
-      ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
-      passed = passed || std::strcmp(info.code, c.passedOver) == 0;
-      if (std::strcmp(info.code, c.passedOver != nullptr ? c.passedOver : "") == 0) {
-        EXPECT_STRNE(info.superseded_by, "");
+    // The superseded operation ranks before its replacement in the list,
+    // marked; a replacement holding the whole of its area leaves it out of
+    // the transformer's candidates.
+    if (c.passedOver != nullptr) {
+      int code = -1;
+      char error[256];
+      zv_operation_list* list = zv_operations_open(context_, c.from, c.to, nullptr, &code, error, sizeof error);
+      ASSERT_NE(list, nullptr) << error;
+      int passedAt = -1, expectedAt = -1;
+      for (size_t k = 0; k < zv_operations_count(list); ++k) {
+        ASSERT_EQ(zv_operations_get(list, k, &info), 1);
+        if (std::strcmp(info.code, c.passedOver) == 0) {
+          passedAt = static_cast<int>(k);
+          EXPECT_STRNE(info.superseded_by, "");
+        }
+        if (std::strcmp(info.code, c.expected) == 0) expectedAt = static_cast<int>(k);
+      }
+      zv_operations_close(list);
+      EXPECT_TRUE(passedAt >= 0 && passedAt < expectedAt) << c.passedOver << " is not ranked before " << c.expected;
+      for (size_t k = 0; k < zv_transformer_operation_count(t); ++k) {
+        ASSERT_EQ(zv_transformer_describe(t, k, &info), 1);
+        EXPECT_STRNE(info.code, c.passedOver);
       }
     }
-    EXPECT_TRUE(passed) << c.passedOver << " is not ranked before " << c.expected;
     // The same bits as the replacement pinned.
     zv_transformer* pinned = Open(c.from, c.to, c.expected);
     ASSERT_NE(pinned, nullptr);
@@ -442,17 +505,26 @@ TEST_F(DatumTest, SupersededOperationsGiveWayToTheirReplacement) {
   }
 }
 
-// Every candidate lacks a grid: refused with ZV_ERR_GRID_MISSING naming the
-// files and where to put them; the list shows them missing.
+// Every candidate lacks a grid, chains through another datum too:
+// refused with ZV_ERR_GRID_MISSING naming the files and where to put them
+// (NAD 83 to NAD83(CSRS)v2).  NAD 83 to NAD83(HARN), whose direct
+// operations all need the HARN grids, runs a chain through WGS 84 and says
+// so; the list shows the direct ones missing.
 TEST_F(DatumTest, MissingGridsAreNamedWithWhereToPutThem) {
   int code = -1;
   std::string message;
-  EXPECT_EQ(Open("nad83", "epsg:4152", nullptr, &code, &message), nullptr);  // NAD83(HARN)
+  EXPECT_EQ(Open("nad83", "epsg:8237", nullptr, &code, &message), nullptr);  // NAD83(CSRS)v2
   EXPECT_EQ(code, ZV_ERR_GRID_MISSING) << message;
-  for (const char* part : {"hpgn.las (or us_noaa_", "data directory", "ZONVERT_DATA", "PROJ_DATA",
+  for (const char* part : {"BC_93_98.GSB for EPSG:9116", "data directory", "ZONVERT_DATA", "PROJ_DATA",
                            "more"}) {
     EXPECT_NE(message.find(part), std::string::npos) << part << ": " << message;
   }
+  zv_transformer* harn = Open("nad83", "epsg:4152", nullptr, &code, &message);
+  ASSERT_NE(harn, nullptr) << message;
+  const std::string notice = zv_transformer_notice(harn);
+  EXPECT_NE(notice.find("hpgn.las is not installed; EPSG:"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("through another datum) runs instead"), std::string::npos) << notice;
+  zv_transformer_close(harn);
   char error[256];
   zv_operation_list* list =
       zv_operations_open(context_, "nad83", "epsg:4152", nullptr, &code, error, sizeof error);
@@ -461,6 +533,7 @@ TEST_F(DatumTest, MissingGridsAreNamedWithWhereToPutThem) {
   for (size_t i = 0; i < zv_operations_count(list); ++i) {
     zv_operation_info info;
     ASSERT_EQ(zv_operations_get(list, i, &info), 1);
+    if (std::strchr(info.code, '+') != nullptr) continue;  // a chain
     EXPECT_EQ(info.available, 0) << info.code;
     EXPECT_STRNE(info.missing, "") << info.code;
     EXPECT_STREQ(info.grid_paths, "") << info.code;

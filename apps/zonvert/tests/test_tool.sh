@@ -590,7 +590,7 @@ group_names2() {
   usage_error "NAD 27 to DHDN" convert spcs27:0405 epsg:4314 1926178.671 201045.680
   expect_err "NAD 27 to DHDN size" "metres to hundreds of metres"
   grep -q -- "none" "$ERR" && fail "NAD 27 to DHDN offers --datum none"
-  usage_error "NAD 83 to NAD83(HARN) without grids" convert nad83 epsg:4152 34 -118
+  usage_error "NAD 83 to NAD83(CSRS)v2 without grids" convert nad83 epsg:8237 34 -118
   grep -q -- "--datum" "$ERR" && fail "a missing grid offers --datum none"
 
   # Factors where the projection has no value: the point is not converted.
@@ -1432,11 +1432,17 @@ group_operations() {
   [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "missing grid: status $RC, or a file written"
   expect_err "missing grid named" 'NTv2_0\.gsb'
   expect_err "where to put it" 'ZONVERT_DATA'
-  # Unpinned: NAD 83 to NAD83(HARN) has only grid operations (the HARN
-  # grids, not shipped): refused, never converted without a step.
-  run convert nad83 epsg:4152 -o "$WORK/never.txt" 40 -100
-  [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "HARN without grids: status $RC"
-  expect_err "HARN grids named" 'can run: .*hpgn\.las .*for EPSG:[0-9]+.* Put one of them into the data directory .*ZONVERT_DATA or PROJ_DATA'
+  # Unpinned: NAD 83 to NAD83(CSRS)v2 has only grid operations, chains
+  # too (the Canadian grids, not shipped): refused, never converted
+  # without a step.  NAD 83 to NAD83(HARN), whose HARN grids are not
+  # shipped either, takes EPSG's chain through WGS 84 (5 m, as PROJ does:
+  # 33.999995103 -117.999987915) and says what it lost.
+  run convert nad83 epsg:8237 -o "$WORK/never.txt" 40 -100
+  [ "$RC" -eq 2 ] && [ ! -e "$WORK/never.txt" ] || fail "CSRS without grids: status $RC"
+  expect_err "CSRS grids named" 'can run: .*BC_93_98\.GSB .*for EPSG:[0-9]+.* Put one of them into the data directory .*ZONVERT_DATA or PROJ_DATA'
+  run convert -d 9 nad83 epsg:4152 34 -118
+  expect "HARN through WGS 84" 0 "33.999995103 -117.999987915"
+  expect_err "HARN chain said" "hpgn\.las is not installed; EPSG:[0-9]+ \(0\.05 m\) cannot run: EPSG:1188 \+ EPSG:1900 \(5 m, through another datum\) runs instead"
 
   # NAD 27 State Plane to WGS 84 UTM (the refusal of earlier versions is
   # gone), the Michigan zones included, with the accuracy stated.
