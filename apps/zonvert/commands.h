@@ -27,6 +27,12 @@ const Command* FindCommand(std::string_view name);
 void WriteUsage(std::FILE* stream);
 
 int RunHelp(const Options& o);
+// zonvert help COMMAND and COMMAND --help: its usage, its lines of the
+// list of commands, and where every option is; exit status 0.
+int RunCommandHelp(const Command& command);
+// A command given fewer names than it needs: its usage on standard error;
+// the usage exit status.
+int MissingNames(const Command& command);
 int RunConvert(const Options& o);
 int RunToGrid(const Options& o);
 int RunToGeo(const Options& o);

@@ -1,5 +1,7 @@
 // zonvert help: the tool's usage text.
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "commands.h"
 
@@ -126,6 +128,32 @@ void WriteUsage(std::FILE* stream) { std::fputs(kUsage, stream); }
 int RunHelp(const Options&) {
   WriteUsage(stdout);
   return kExitOk;
+}
+
+int RunCommandHelp(const Command& command) {
+  std::fputs(command.usage, stdout);
+  std::fputs("\n", stdout);
+  // The command's lines of the list of commands: those that start with
+  // "  NAME " and the continuation lines under them.
+  const std::string_view text = kUsage;
+  const std::string head = std::string("  ") + command.name + " ";
+  bool inside = false;
+  for (std::size_t at = text.find("Commands:\n"); at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    const std::string_view line = text.substr(at, end - at);
+    if (line.empty()) break;  // the end of the list
+    if (line.substr(0, 4) != "    ") inside = line.substr(0, head.size()) == head;
+    if (inside) std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
+    at = end + 1;
+  }
+  std::fputs("\nEvery option: zonvert --help.  Manual: man zonvert, or docs/zonvert.md.\n", stdout);
+  return kExitOk;
+}
+
+int MissingNames(const Command& command) {
+  std::fprintf(stderr, "zonvert: %s needs more arguments\n%sTry 'zonvert help %s'.\n",
+               command.name, command.usage, command.name);
+  return kExitUsage;
 }
 
 }  // namespace zonvert_cli

@@ -22,18 +22,20 @@ int Main(int argc, char** argv) {
   Options o;
   const int parsed = ParseCommandLine(argc, argv, &o);
   if (parsed >= 0) return parsed;
+  if (o.command == "help" && !o.positional.empty()) {
+    // zonvert help COMMAND: the command's own help.
+    const Command* command = FindCommand(o.positional[0]);
+    if (command == nullptr) return Usage("unknown command " + Quote(o.positional[0]));
+    return RunCommandHelp(*command);
+  }
   if (o.command.empty() || o.command == "help") {
     if (o.help || o.command == "help") return RunHelp(o);
     return Usage("no command");
   }
   const Command* command = FindCommand(o.command);
   if (command == nullptr) return Usage("unknown command " + Quote(o.command));
-  if (o.help) {
-    std::fputs(command->usage, stdout);
-    std::fputs("\n", stdout);
-    return RunHelp(o);
-  }
-  if (o.positional.size() < command->names) return Usage(std::string(command->usage).substr(7));
+  if (o.help) return RunCommandHelp(*command);
+  if (o.positional.size() < command->names) return MissingNames(*command);
   const int checked = CheckOptionsOfCommand(o);
   if (checked >= 0) return checked;
   return command->run(o);

@@ -188,6 +188,17 @@ group_errors() {
     run "$command" --help
     [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -q "^usage: zonvert $command" || fail "$command --help"
   done
+  # zonvert help COMMAND is COMMAND --help: its usage and its own lines.
+  run help convert
+  [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -q "^usage: zonvert convert FROM TO" &&
+    grep -q "points of FROM to TO" "$OUT" && ! grep -q "^Commands:" "$OUT" || fail "help convert"
+  run describe --help
+  [ "$RC" -eq 0 ] && [ "$(grep -c "^  describe " "$OUT")" -eq 2 ] || fail "describe --help"
+  usage_error "help of no command" help nothing
+  # Too few names: the usage line as it is, never an escaped newline.
+  usage_error "convert without names" convert
+  expect_err "usage of convert" "^usage: zonvert convert FROM TO"
+  if grep -qF '\n' "$ERR"; then fail "an escaped newline in the usage message"; fi
   run --help
   [ "$RC" -eq 0 ] && grep -q -- "--decimal-comma" "$OUT" || fail "--help"
   run --version
