@@ -187,17 +187,21 @@ bool Operation::TimeDependent() const {
 
 Operation Operation::AtEpoch(double year) const {
   Operation at = *this;
-  if (!TimeDependent()) return at;
-  at.epoch = IsEpoch(year) ? year : 0.0;
-  for (RunStep& step : at.steps) {
+  at.SetEpoch(year);
+  return at;
+}
+
+void Operation::SetEpoch(double year) {
+  if (!TimeDependent()) return;
+  epoch = IsEpoch(year) ? year : 0.0;
+  for (RunStep& step : steps) {
     if (step.timed == nullptr) continue;
     const TimedHelmert& t = *step.timed;
-    step.helmert = at.epoch == 0.0 ? nullptr
-                                   : std::make_shared<const HelmertStep>(
-                                         datum::AtEpoch(t.parameters, t.rates, at.epoch), t.source,
-                                         t.target);
+    step.helmert = epoch == 0.0 ? nullptr
+                                : std::make_shared<const HelmertStep>(
+                                      datum::AtEpoch(t.parameters, t.rates, epoch), t.source,
+                                      t.target);
   }
-  return at;
 }
 
 bool Operation::Superseded() const {

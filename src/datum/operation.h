@@ -101,6 +101,9 @@ class Operation {
   // The same operation with its time-dependent steps set to the coordinate
   // epoch `epoch` (decimal year; see IsEpoch), again at another epoch.
   Operation AtEpoch(double epoch) const;
+  // Sets the time-dependent steps to `epoch` in place (nothing else changes;
+  // an operation with none is left as it is).
+  void SetEpoch(double epoch);
   // Grid shifts only (and null steps): its grids' coverage decides where it
   // has data.
   bool GridsOnly() const;

@@ -163,7 +163,9 @@ void OperationShift::Run(Block& block) const {
   }
   Shift(run_, m, lon, lat, pinned_ && !anyOwn ? nullptr : active, bx, by, bs, bu);
   // Points with epochs of their own, one group per epoch: the operations
-  // set to it.
+  // set to it (one copy of the candidates per block, its time-dependent
+  // steps set again for each epoch).
+  std::vector<datum::Operation> at;
   while (anyOwn) {
     double year = 0.0;
     anyOwn = false;
@@ -175,9 +177,8 @@ void OperationShift::Run(Block& block) const {
       own[i] = !active[i];
       anyOwn = anyOwn || own[i];
     }
-    std::vector<datum::Operation> at;
-    at.reserve(run_.size());
-    for (const datum::Operation& op : run_) at.push_back(op.AtEpoch(year));
+    if (at.empty()) at = run_;
+    for (datum::Operation& op : at) op.SetEpoch(year);
     Shift(at, m, lon, lat, active, bx, by, bs, bu);
   }
   // A pinned operation runs only where its area of use holds the point,
