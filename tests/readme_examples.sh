@@ -3,7 +3,7 @@
 # with what the file shows, so the examples cannot drift from the tool.
 #
 # Usage: readme_examples.sh TOOL SOURCE_DIR FILE...
-#   In each ```console block a line starting "$ " is a command, run with
+#   In each ```console block (indented or not) a line starting "$ " is a command, run with
 #   bash from SOURCE_DIR with every "build/bin/zonvert" in it replaced by
 #   TOOL; the lines after it, up to the next command or the end of the
 #   block, are what it prints (standard output and standard error, as a
@@ -33,6 +33,7 @@ check() {
 
 for file in "$@"; do
   in_block=0
+  indent=0
   command=""
   command_line=0
   number=0
@@ -40,9 +41,15 @@ for file in "$@"; do
   while IFS= read -r text || [ -n "$text" ]; do
     number=$((number + 1))
     if [ "$in_block" -eq 0 ]; then
-      [ "$text" = '```console' ] && in_block=1
+      # A block may be indented (inside a list item): its lines are read
+      # with the indentation of its opening fence taken off.
+      if [[ "$text" =~ ^(\ *)'```console'$ ]]; then
+        in_block=1
+        indent=${#BASH_REMATCH[1]}
+      fi
       continue
     fi
+    text=${text:$indent}
     if [ "$text" = '```' ] || [ "${text:0:2}" = '$ ' ]; then
       [ -n "$command" ] && check "$file" "$command_line" "$command" "$WORK/expected"
       : >"$WORK/expected"
