@@ -567,10 +567,12 @@ def _tell_failures(first, a, b, rerun, inputs, hint=None, status=None):
         return
     else:
         failed = _np.isnan(first)
-    failed &= _np.isfinite(a) & _np.isfinite(b)
-    index = _np.flatnonzero(failed)
-    if not index.size:
+    # In place: a frame with missing points has NaN results on every call.
+    failed &= _np.isfinite(a)
+    failed &= _np.isfinite(b)
+    if not _np.count_nonzero(failed):
         return
+    index = _np.flatnonzero(failed)
     text = _failure_text(index, failed.size, a.ravel()[index], rerun, inputs, hint)
     _warnings.warn(ConversionWarning(text), stacklevel=_outside_level())
 
