@@ -475,7 +475,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
             _np.asarray(p, dtype=_np.float64), a.shape)) for p in per_point)
     engine_out = _swapped(out) if swap_out else out
     want = _wants_status(errors, return_status)
-    if not want and out is not None:
+    if not want and isinstance(out, tuple):
         # The inputs are read again when points fail: an out= that
         # overwrites them gets copies to read (the engine would copy them).
         a, b = _apart(a, out), _apart(b, out)
@@ -525,7 +525,6 @@ class _Rerun:
         self.a, self.b, self.per_point = a.ravel(), b.ravel(), per_point
 
     def __call__(self, index, swap=False):
-        _np = _numpy()
         a, b = self.a[index], self.b[index]
         if swap:
             a, b = b, a
@@ -560,7 +559,7 @@ def _tell_failures(first, a, b, rerun, inputs, hint=None, status=None):
     coordinates for a call other than the package's own methods."""
     _np = _numpy()
     if status is not None:
-        if not _np.count_nonzero(status):
+        if not _np.count_nonzero(status):                 # OK is 0
             return
         failed = status != OK
     elif not first.size or not _np.isnan(_np.add.reduce(first, axis=None)):

@@ -98,8 +98,8 @@ def transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, ou
 
 
 # Words of a column name that say it holds a latitude or a longitude.
-_LATITUDE_WORDS = {"lat", "latitude", "phi"}
-_LONGITUDE_WORDS = {"lon", "long", "lng", "longitude", "lam", "lambda"}
+_LATITUDE_WORDS = {"lat", "latitude"}
+_LONGITUDE_WORDS = {"lon", "long", "lng", "longitude"}
 
 
 def _holds(name, words):
