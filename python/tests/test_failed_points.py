@@ -54,6 +54,10 @@ FAILING = [
      SWAPPED),
     ("outside every datum operation", lambda: TX.transform(48.2, 16.37), "1 of 1 points failed",
      "1 outside the area of use of every datum operation between the two sides"),
+    # Atlanta, longitude first: no latitude beyond 90, but it converts swapped.
+    ("swapped, both within 90", lambda: zonvert.Transformer("wgs84", "nad83").transform(
+        -84.388, 33.749), "1 of 1 points failed (NaN): 1 outside the area of use",
+     "operation between the two sides: " + SWAPPED),
     ("easting and northing swapped", lambda: TO_GEO.transform(NORTHING, EASTING),
      "3 of 3 points failed", "are easting and northing swapped? (they convert exchanged)"),
     ("grid far off", lambda: TO_GEO.transform(EASTING * 20, NORTHING * 20),

@@ -474,6 +474,9 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
         per_point = tuple(_np.ascontiguousarray(_np.broadcast_to(
             _np.asarray(p, dtype=_np.float64), a.shape)) for p in per_point)
     engine_out = _swapped(out) if swap_out else out
+    # The statuses are taken whether the caller wants them or not: the
+    # warning on failed points counts them (cheaper than looking for NaN in
+    # a result).
     want = _wants_status(errors, return_status)
     if not want and isinstance(out, tuple):
         # The inputs are read again when points fail: an out= that
@@ -482,14 +485,14 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     when, names, check = area if area is not None else (None, "", None)
     outside = check(a, b, AREA_MARGIN) if when == "input" else None
     if when == "checked":
-        (*outputs, status), outside = method(*leading, a, b, *per_point, want, engine_out,
+        (*outputs, status), outside = method(*leading, a, b, *per_point, True, engine_out,
                                              threads, AREA_MARGIN)
     else:
-        *outputs, status = method(*leading, a, b, *per_point, want, engine_out, threads)
+        *outputs, status = method(*leading, a, b, *per_point, True, engine_out, threads)
     if when == "output":
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
     if not want:
-        _tell_failures(outputs[0], a, b, _Rerun(method, leading, a, b, per_point, when, check),
+        _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
                        inputs)
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
@@ -513,21 +516,18 @@ def _apart(array, out):
     return array
 
 
-class _Rerun:
-    """Converts some of a call's points again, to learn why they failed:
-    run(index, swap) gives, for the points at index (into the flattened
-    inputs), True where the point converts and lies within the area of use,
-    and the status codes; swap=True gives the engine the two inputs
-    exchanged."""
+class _SwapTrial:
+    """Converts some of a call's failed points again with their two inputs
+    exchanged, to learn whether they were swapped: run(index) gives, for
+    the points at index (into the flattened inputs), True where the point
+    converts so and lies within the area of use."""
 
     def __init__(self, method, leading, a, b, per_point, when, check):
         self.method, self.leading, self.when, self.check = method, leading, when, check
         self.a, self.b, self.per_point = a.ravel(), b.ravel(), per_point
 
-    def __call__(self, index, swap=False):
-        a, b = self.a[index], self.b[index]
-        if swap:
-            a, b = b, a
+    def __call__(self, index):
+        b, a = self.a[index], self.b[index]
         args = (*self.leading, a, b, *(p.ravel()[index] for p in self.per_point), True, None, 1)
         outside = None
         if self.when == "checked":
@@ -541,7 +541,7 @@ class _Rerun:
         converts = status == OK
         if outside is not None:
             converts &= outside == 0
-        return converts, status
+        return converts
 
 
 # Failing points tried again with their two inputs exchanged, at most, to
@@ -549,41 +549,36 @@ class _Rerun:
 _SWAP_TRIALS = 1000
 
 
-def _tell_failures(first, a, b, rerun, inputs, hint=None, status=None):
-    """Warns (ConversionWarning) when points failed: NaN in first (a
-    result array), or a status other than OK where status is given, where
-    both inputs a and b, in the engine's order, are numbers.  Without
-    status a sum tells first whether any result is NaN at all, so that a
-    call without failures pays one pass over one result.  rerun: a _Rerun
-    of the call; inputs as for _convert; hint: the text on swapped
-    coordinates for a call other than the package's own methods."""
+def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
+    """Warns (ConversionWarning) when points failed: a status other than
+    OK where both inputs a and b, in the engine's order, are numbers (a
+    call without failures pays one count of its statuses; one with missing
+    points, a pass over the inputs too).  swap_trial: a _SwapTrial of the call;
+    inputs as for _convert; hint: the text on swapped coordinates for a
+    call other than the package's own methods."""
     _np = _numpy()
-    if status is not None:
-        if not _np.count_nonzero(status):                 # OK is 0
-            return
-        failed = status != OK
-    elif not first.size or not _np.isnan(_np.add.reduce(first, axis=None)):
+    if not _np.count_nonzero(status):                     # OK is 0
         return
-    else:
-        failed = _np.isnan(first)
-    # In place: a frame with missing points has NaN results on every call.
+    failed = status != OK
+    # In place: a frame with missing points has some on every call.
     failed &= _np.isfinite(a)
     failed &= _np.isfinite(b)
     if not _np.count_nonzero(failed):
         return
     index = _np.flatnonzero(failed)
-    text = _failure_text(index, failed.size, a.ravel()[index], rerun, inputs, hint)
+    text = _failure_text(index, failed.size, a.ravel()[index], status.ravel()[index], swap_trial,
+                         inputs, hint)
     _warnings.warn(ConversionWarning(text), stacklevel=_outside_level())
 
 
-def _failure_text(index, total, lat, rerun, inputs, hint=None):
+def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
     """The message on failed points: their count, and for each cause how
     many and what to do.  index: the failing points (into the flattened
     inputs); lat: their first input (the latitude where inputs is not
-    None); rerun(index, swap) as _Rerun's; inputs: None for grid
-    coordinates, else the order the call takes; hint replaces it."""
+    None); status: their statuses; swap_trial(index) as _SwapTrial gives, to try them
+    swapped; inputs: None for grid coordinates, else the order the
+    call takes; hint replaces it."""
     _np = _numpy()
-    converts, status = rerun(index)
     geographic = inputs is not None or hint is not None
     hint = hint or inputs
     beyond = (status == BAD_INPUT) & (_np.abs(lat) > 90) if geographic else \
@@ -592,8 +587,9 @@ def _failure_text(index, total, lat, rerun, inputs, hint=None):
     if beyond.any():
         parts.append(f"{int(_np.count_nonzero(beyond))} with a latitude beyond 90°: are latitude "
                      f"and longitude swapped? ({hint})")
-    codes, counts = _np.unique(status[~beyond], return_counts=True)
-    for code, count in sorted(zip(codes.tolist(), counts.tolist()), key=lambda c: -c[1]):
+    # Statuses are small codes: a count of each, the most frequent first.
+    counts = _np.bincount(status[~beyond]).tolist()
+    for code, count in sorted(((c, n) for c, n in enumerate(counts) if n), key=lambda c: -c[1]):
         if code == OK:
             # Converted the second time: a result of NaN the engine calls
             # converted (none known); say so rather than guess.
@@ -601,7 +597,7 @@ def _failure_text(index, total, lat, rerun, inputs, hint=None):
             continue
         chosen = index[~beyond & (status == code)]
         text = _STATUS_CAUSES.get(code) or f"with status {code}, {_zv.status_text(code)}"
-        swapped, _ = rerun(chosen[:_SWAP_TRIALS], swap=True)
+        swapped = swap_trial(chosen[:_SWAP_TRIALS])
         if 2 * int(_np.count_nonzero(swapped)) >= swapped.size:
             text += (f": are latitude and longitude swapped? ({hint})" if geographic else
                      ": are easting and northing swapped? (they convert exchanged)")

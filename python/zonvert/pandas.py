@@ -186,7 +186,7 @@ def _tell_failures(t, first, second, codes):
     """The ConversionWarning of failed rows, with the frame's parameter
     names in the hint on swapped coordinates."""
     a, b = (second, first) if t._core.swap_in else (first, second)
-    rerun = zonvert._Rerun(t._handle.transform_checked, (), a, b, (), "checked", None)
+    trial = zonvert._SwapTrial(t._handle.transform_checked, (), a, b, (), "checked", None)
     hint = ("lat= and y= take the latitude column, lon= and x= the longitude"
             if t.source_is_geographic else None)
-    zonvert._tell_failures(None, a, b, rerun, None, hint=hint, status=codes)
+    zonvert._tell_failures(codes, a, b, trial, None, hint=hint)
