@@ -469,8 +469,8 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
+    _np = _numpy()
     if per_point:
-        _np = _numpy()
         per_point = tuple(_np.ascontiguousarray(_np.broadcast_to(
             _np.asarray(p, dtype=_np.float64), a.shape)) for p in per_point)
     engine_out = _swapped(out) if swap_out else out
@@ -491,7 +491,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
         *outputs, status = method(*leading, a, b, *per_point, True, engine_out, threads)
     if when == "output":
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
-    if not want:
+    if not want and _np.count_nonzero(status):                # OK is 0
         _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
                        inputs)
     if swap_out:
@@ -524,10 +524,10 @@ class _SwapTrial:
 
     def __init__(self, method, leading, a, b, per_point, when, check):
         self.method, self.leading, self.when, self.check = method, leading, when, check
-        self.a, self.b, self.per_point = a.ravel(), b.ravel(), per_point
+        self.a, self.b, self.per_point = a, b, per_point
 
     def __call__(self, index):
-        b, a = self.a[index], self.b[index]
+        b, a = self.a.ravel()[index], self.b.ravel()[index]
         args = (*self.leading, a, b, *(p.ravel()[index] for p in self.per_point), True, None, 1)
         outside = None
         if self.when == "checked":
