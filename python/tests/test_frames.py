@@ -199,13 +199,15 @@ def test_array_errors_pickle_as_themselves_with_their_attributes(make):
 # Columns named for what they hold, whatever the transformer's axis order:
 # x the easting or longitude, y the northing or latitude, or lat=/lon=.
 CITIES = pd.DataFrame({"lat": [30.2672, 32.7767], "lon": [-97.7431, -96.7970],
-                       "a": [-97.7431, -96.7970], "b": [30.2672, 32.7767]})
+                       "a": [-97.7431, -96.7970], "b": [30.2672, 32.7767],
+                       0: [-97.7431, -96.7970], 1: [30.2672, 32.7767]})
 TX = zonvert.Transformer("wgs84", "spcs83:4203")
 NAMED = [
     ("x, y", dict(x="lon", y="lat")),
     ("lat, lon", dict(lat="lat", lon="lon")),
     ("defaults", {}),
     ("neutral names", dict(x="a", y="b")),
+    ("named 0 and 1", dict(x=0, y=1)),
     ("always_xy", dict(lat="lat", lon="lon", always_xy=True)),
     ("y and lon", dict(y="lat", lon="lon")),
 ]
@@ -241,7 +243,7 @@ REFUSED = [
     # Latitude given as x: the meaning x had before, refused, not swapped.
     (dict(x="lat", y="lon"), ValueError, r"x= takes the longitude .* 'lat' names a latitude"),
     (dict(x="b", y="lon"), ValueError, r"y= takes the latitude .* 'lon' names a longitude"),
-    (dict(lat="lat", x="lon", lon="a"), TypeError, "x= and lon= name the same column"),
+    (dict(lat="lat", x="lon", lon="a"), TypeError, "x= and lon= both name the longitude column"),
     (dict(lat="lat", lon="lon", out_x="lat_83"), ValueError, "out_x= takes the longitude"),
 ]
 

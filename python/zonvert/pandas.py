@@ -120,23 +120,25 @@ def _by_meaning(geographic, x, y, lat, lon, what, defaults):
             side = "source" if not what else "target"
             raise TypeError(f"the {side} is a grid: name its columns {what}x= (easting) and "
                             f"{what}y= (northing), not {what}lat=/{what}lon=")
-        return (x or defaults[0], y or defaults[1])
-    for given, named, axis in ((x, lon, "lon"), (y, lat, "lat")):
+        return _first(x, defaults[0]), _first(y, defaults[1])
+    for given, named, letter, axis in ((x, lon, "x", "lon"), (y, lat, "y", "lat")):
         if given is not None and named is not None:
-            letter = "x" if axis == "lon" else "y"
-            raise TypeError(f"{what}{letter}= and {what}{axis}= name the same column "
+            raise TypeError(f"{what}{letter}= and {what}{axis}= both name the "
+                            f"{'longitude' if axis == 'lon' else 'latitude'} column "
                             f"({given!r}, {named!r}): give one")
-    for given, words, axis, other in ((x, _LATITUDE_WORDS, "longitude", "lat"),
-                                      (y, _LONGITUDE_WORDS, "latitude", "lon")):
+    for given, words, letter, axis, named in ((x, _LATITUDE_WORDS, "x", "longitude", "latitude"),
+                                              (y, _LONGITUDE_WORDS, "y", "latitude", "longitude")):
         if _holds(given, words):
-            letter = "x" if axis == "longitude" else "y"
             raise ValueError(
                 f"{what}{letter}= takes the {axis} of a geographic side (x the longitude, y the "
                 f"latitude; earlier versions took the latitude as x), but {given!r} names a "
-                f"{'latitude' if axis == 'longitude' else 'longitude'}: name the columns "
-                f"{what}lat= and {what}lon= (or swap x= and y=)")
-    return (lon if lon is not None else x) or defaults[0], \
-        (lat if lat is not None else y) or defaults[1]
+                f"{named}: name the columns {what}lat= and {what}lon= (or swap x= and y=)")
+    return _first(lon, x, defaults[0]), _first(lat, y, defaults[1])
+
+
+def _first(*names):
+    """The first name that is not None (a column may be named 0)."""
+    return next(n for n in names if n is not None)
 
 
 def _transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, out_x=None,
