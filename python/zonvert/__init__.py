@@ -709,7 +709,9 @@ class _ZoneCore:
         return_status, (x, y, status).  Two floats give two floats.
 
         errors   "nan" (default): a point that fails gets NaN (its status
-                 says why); "raise": ConversionError naming the points.
+                 says why; without return_status the call warns once,
+                 ConversionWarning, with the count and likely cause);
+                 "raise": ConversionError naming the points.
         out      a tuple (x, y) of float64 C-contiguous arrays of the
                  points' shape to write into (returned); None: new arrays.
         threads  the number of threads that share the points.
