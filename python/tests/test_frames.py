@@ -3,7 +3,9 @@ columns, missing values, errors named by the frame's index labels, Dask
 partitions and blocks reporting rows and positions of the whole frame or
 array, and errors that survive a pickle."""
 
+import contextlib
 import pickle
+import warnings
 
 import dask
 import dask.array as da
@@ -66,7 +68,8 @@ def test_missing_values_of_every_column_kind_give_missing_results(dtype, result_
 def test_nullable_output_marks_failed_points_missing_not_nan():
     df = pd.DataFrame({"easting": pd.array([1926482.91, 1e30], dtype="Float64"),
                        "northing": pd.array([201590.808, 0.0], dtype="Float64")})
-    out = zpd.transform(df, T, out_x="e", out_y="n")
+    with pytest.warns(zonvert.ConversionWarning, match="1 of 2 points failed"):
+        out = zpd.transform(df, T, out_x="e", out_y="n")
     assert out["e"].isna().tolist() == [False, True]
     assert out["e"][1] is pd.NA
 
@@ -191,3 +194,90 @@ def test_array_errors_pickle_as_themselves_with_their_attributes(make):
     np.testing.assert_array_equal(copy.indices, e.value.indices)
     np.testing.assert_array_equal(copy.positions, e.value.indices)
     np.testing.assert_array_equal(copy.statuses, e.value.statuses)
+
+
+# Columns named for what they hold, whatever the transformer's axis order:
+# x the easting or longitude, y the northing or latitude, or lat=/lon=.
+CITIES = pd.DataFrame({"lat": [30.2672, 32.7767], "lon": [-97.7431, -96.7970],
+                       "a": [-97.7431, -96.7970], "b": [30.2672, 32.7767],
+                       0: [-97.7431, -96.7970], 1: [30.2672, 32.7767]})
+TX = zonvert.Transformer("wgs84", "spcs83:4203")
+NAMED = [
+    ("x, y", dict(x="lon", y="lat")),
+    ("lat, lon", dict(lat="lat", lon="lon")),
+    ("defaults", {}),
+    ("neutral names", dict(x="a", y="b")),
+    ("named 0 and 1", dict(x=0, y=1)),
+    ("always_xy", dict(lat="lat", lon="lon", always_xy=True)),
+    ("y and lon", dict(y="lat", lon="lon")),
+]
+
+
+@pytest.mark.parametrize("named", [c[1] for c in NAMED], ids=[c[0] for c in NAMED])
+def test_frame_columns_are_named_for_what_they_hold(named):
+    with _no_warning():
+        out = zpd.transform(CITIES, "wgs84", "spcs83:4203", **named)
+    easting, northing = TX.transform(CITIES["lat"].to_numpy(), CITIES["lon"].to_numpy())
+    np.testing.assert_array_equal(out["easting_spcs83_4203"], easting)
+    np.testing.assert_array_equal(out["northing_spcs83_4203"], northing)
+
+
+@contextlib.contextmanager
+def _no_warning():
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        yield
+
+
+@pytest.mark.parametrize("always_xy", [False, True])
+def test_frame_output_columns_by_meaning(always_xy):
+    grid = pd.DataFrame({"e": [949218.05], "n": [3069475.07]})
+    lat, lon = zonvert.Transformer("spcs83:4203", "wgs84").transform(949218.05, 3069475.07)
+    for names in (dict(out_x="E", out_y="N"), dict(out_lon="E", out_lat="N")):
+        out = zpd.transform(grid, "spcs83:4203", "wgs84", x="e", y="n", always_xy=always_xy,
+                            **names)
+        assert (out["E"][0], out["N"][0]) == (lon, lat)
+
+
+REFUSED = [
+    # Latitude given as x: the meaning x had before, refused, not swapped.
+    (dict(x="lat", y="lon"), ValueError, r"x= takes the longitude .* 'lat' names a latitude"),
+    (dict(x="b", y="lon"), ValueError, r"y= takes the latitude .* 'lon' names a longitude"),
+    (dict(lat="lat", x="lon", lon="a"), TypeError, "x= and lon= both name the longitude column"),
+    (dict(lat="lat", lon="lon", out_x="lat_83"), ValueError, "out_x= takes the longitude"),
+]
+
+
+@pytest.mark.parametrize("named, error, match", REFUSED)
+def test_frame_columns_that_contradict_their_names_are_refused(named, error, match):
+    with pytest.raises(error, match=match):
+        zpd.transform(CITIES, "wgs84", "nad83", **named)
+
+
+def test_frame_grid_sides_take_x_and_y_only():
+    grid = pd.DataFrame({"easting": [949218.05], "northing": [3069475.07]})
+    with pytest.raises(TypeError, match=r"source is a grid: name its columns x= \(easting\)"):
+        zpd.transform(grid, "spcs83:4203", "wgs84", lat="easting", lon="northing")
+    with pytest.raises(TypeError, match=r"target is a grid: .*out_x="):
+        zpd.transform(CITIES, "wgs84", "spcs83:4203", out_lat="n")
+
+
+def test_frame_with_swapped_columns_warns_with_the_parameter_names():
+    with pytest.warns(zonvert.ConversionWarning, match=r"2 of 2 points failed .*latitude "
+                      r"beyond 90°.*lat= and y= take the latitude column") as caught:
+        out = zpd.transform(CITIES, "wgs84", "spcs83:4203", x="b", y="a")
+    assert out["easting_spcs83_4203"].isna().all() and len(caught) == 1
+    assert caught[0].filename == __file__
+    with _no_warning():                                  # the statuses tell
+        out = zpd.transform(CITIES, "wgs84", "spcs83:4203", x="b", y="a", status="status")
+    assert (out["status"] == zonvert.BAD_INPUT).all()
+
+
+def test_dask_frame_takes_the_same_names():
+    ddf = dd.from_pandas(CITIES, npartitions=2)
+    named = dict(lat="lat", lon="lon", out_lat="N", out_lon="E")
+    with dask.config.set(scheduler="synchronous"):
+        out = zdask.transform(ddf, "wgs84", "nad83", **named).compute()
+    pd.testing.assert_frame_equal(out, zpd.transform(CITIES, "wgs84", "nad83", **named))
+    with pytest.raises(ValueError, match="names a latitude"):
+        zdask.transform(ddf, "wgs84", "nad83", x="lat", y="lon")

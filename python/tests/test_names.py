@@ -40,10 +40,10 @@ OPENED_ALIKE = [
     ("operations", lambda: zonvert.operations(4314, 4258),
      lambda: zonvert.operations("epsg:4314", "epsg:4258")),
     ("pandas", lambda: zpd.transform(pd.DataFrame({"lat": [ADAMS[0]], "lon": [ADAMS[1]]}),
-                                     4269, WISCRS_ADAMS, x="lat", y="lon", out_x="e",
+                                     4269, WISCRS_ADAMS, lat="lat", lon="lon", out_x="e",
                                      out_y="n"),
      lambda: zpd.transform(pd.DataFrame({"lat": [ADAMS[0]], "lon": [ADAMS[1]]}),
-                           "epsg:4269", "epsg:7528", x="lat", y="lon", out_x="e", out_y="n")),
+                           "epsg:4269", "epsg:7528", lat="lat", lon="lon", out_x="e", out_y="n")),
 ]
 
 

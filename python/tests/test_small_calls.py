@@ -91,7 +91,8 @@ def test_points_that_fail_or_lie_outside_are_told_as_ever(make, point):
     with pytest.warns(zonvert.OutsideAreaWarning):
         method(*inputs(far, 3))
     bad = (point[0], 95.0) if xy else (95.0, point[1])
-    x, y = method(*bad)
+    with pytest.warns(zonvert.ConversionWarning, match="latitude beyond 90"):
+        x, y = method(*bad)
     assert np.isnan(x) and np.isnan(y)
     assert method(*bad, return_status=True)[2] == zonvert.BAD_INPUT
     with pytest.raises(zonvert.ConversionError):

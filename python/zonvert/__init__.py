@@ -73,7 +73,8 @@ except ImportError as e:
 __version__ = _zv.__version__
 
 __all__ = [
-    "AREA_MARGIN", "AreaOfUse", "ConversionError", "DATA_DIR", "Factors", "OutsideAreaError",
+    "AREA_MARGIN", "AreaOfUse", "ConversionError", "ConversionWarning", "DATA_DIR", "Factors",
+    "OutsideAreaError",
     "DamagedGridWarning", "DowngradeWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
@@ -112,7 +113,18 @@ class AreaOfUse(_collections.namedtuple("AreaOfUse", "south west north east")):
     __slots__ = ()
 
 
-class OutsideAreaWarning(UserWarning):
+class ConversionWarning(UserWarning):
+    """Points of a call failed and came back as NaN although both their
+    coordinates were numbers (a missing input, NaN, is no failure): the
+    message gives the count and the likely cause of each kind of failure
+    (a latitude beyond 90 degrees: latitude and longitude swapped?; outside
+    the area of every datum operation; else the status's text).  Warned
+    once per call, and only when the caller takes no statuses:
+    return_status=True (or a status column of the frame helpers) tells
+    every point's, errors="raise" raises ConversionError instead."""
+
+
+class OutsideAreaWarning(ConversionWarning):
     """Points converted lie outside the zone's area of use by more than
     AREA_MARGIN degrees: latitude and longitude, or easting and northing,
     given in each other's place?  Warned once per call, with the count;
@@ -435,11 +447,12 @@ def _swapped(out):
 
 
 def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False,
-             area=None):
-    """One conversion: method(*leading, a, b, want_status, out, threads) on
-    the two inputs made arrays of one shape.  With out the caller's arrays
-    come back as they are, 0-d ones too.  swap_out: the caller wants the two
-    outputs in the other order than the engine's (longitude first).
+             area=None, per_point=(), inputs=None):
+    """One conversion: method(*leading, a, b, *per_point, want_status, out,
+    threads) on the two inputs made arrays of one shape (per_point: more
+    arrays of one value per point, broadcast to it).  With out the caller's
+    arrays come back as they are, 0-d ones too.  swap_out: the caller wants
+    the two outputs in the other order than the engine's (longitude first).
 
     area: how the points are checked against the area of use, a tuple
     (when, names, check): when "input" (check(lat, lon, margin), a zone's
@@ -447,25 +460,158 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     them), "output" (on the geographic outputs) or "checked" (method is a
     transform_checked or a zone's to_grid_checked, which returns the flags
     too, or None for them when no point is outside; check is None); names
-    the zones for the warning."""
+    the zones for the warning.
+
+    inputs: what the engine's two inputs are, for the warning on failed
+    points: None for a grid's easting and northing, else the text that says
+    which order the call takes ("Zone(..., always_xy=True) takes lon,
+    lat") for latitude and longitude."""
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
+    _np = _numpy()
+    if per_point:
+        per_point = tuple(_np.ascontiguousarray(_np.broadcast_to(
+            _np.asarray(p, dtype=_np.float64), a.shape)) for p in per_point)
     engine_out = _swapped(out) if swap_out else out
+    # The statuses are taken whether the caller wants them or not: the
+    # warning on failed points counts them (cheaper than looking for NaN in
+    # a result).
     want = _wants_status(errors, return_status)
+    if not want and isinstance(out, tuple):
+        # The inputs are read again when points fail: an out= that
+        # overwrites them gets copies to read (the engine would copy them).
+        a, b = _apart(a, out), _apart(b, out)
     when, names, check = area if area is not None else (None, "", None)
     outside = check(a, b, AREA_MARGIN) if when == "input" else None
     if when == "checked":
-        (*outputs, status), outside = method(*leading, a, b, want, engine_out, threads,
-                                             AREA_MARGIN)
+        (*outputs, status), outside = method(*leading, a, b, *per_point, True, engine_out,
+                                             threads, AREA_MARGIN)
     else:
-        *outputs, status = method(*leading, a, b, want, engine_out, threads)
+        *outputs, status = method(*leading, a, b, *per_point, True, engine_out, threads)
     if when == "output":
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
+    if not want and _np.count_nonzero(status):                # OK is 0
+        _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
+                       inputs)
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status,
                    outside, names)
+
+
+def _order_text(noun, cls, xy):
+    """The axis order of a zone's or transformer's geographic inputs, as
+    the warning on failed points gives it."""
+    if xy:
+        return f"this {noun} takes lon, lat: always_xy=True"
+    return f"{cls}(..., always_xy=True) takes lon, lat"
+
+
+def _apart(array, out):
+    """array, or a copy of it when an array of out shares its memory."""
+    _np = _numpy()
+    if any(isinstance(o, _np.ndarray) and _np.may_share_memory(o, array) for o in out):
+        return array.copy()
+    return array
+
+
+class _SwapTrial:
+    """Converts some of a call's failed points again with their two inputs
+    exchanged, to learn whether they were swapped: run(index) gives, for
+    the points at index (into the flattened inputs), True where the point
+    converts so and lies within the area of use."""
+
+    def __init__(self, method, leading, a, b, per_point, when, check):
+        self.method, self.leading, self.when, self.check = method, leading, when, check
+        self.a, self.b, self.per_point = a, b, per_point
+
+    def __call__(self, index):
+        b, a = self.a.ravel()[index], self.b.ravel()[index]
+        args = (*self.leading, a, b, *(p.ravel()[index] for p in self.per_point), True, None, 1)
+        outside = None
+        if self.when == "checked":
+            (*outputs, status), outside = self.method(*args, AREA_MARGIN)
+        else:
+            *outputs, status = self.method(*args)
+            if self.when == "input":
+                outside = self.check(a, b, AREA_MARGIN)
+            elif self.when == "output":
+                outside = self.check(outputs[0], outputs[1], AREA_MARGIN)
+        converts = status == OK
+        if outside is not None:
+            converts &= outside == 0
+        return converts
+
+
+# Failing points tried again with their two inputs exchanged, at most, to
+# tell whether they were swapped.
+_SWAP_TRIALS = 1000
+
+
+def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
+    """Warns (ConversionWarning) when points failed: a status other than
+    OK where both inputs a and b, in the engine's order, are numbers (a
+    call without failures pays one count of its statuses; one with missing
+    points, a pass over the inputs too).  swap_trial: a _SwapTrial of the call;
+    inputs as for _convert; hint: the text on swapped coordinates for a
+    call other than the package's own methods."""
+    _np = _numpy()
+    if not _np.count_nonzero(status):                     # OK is 0
+        return
+    failed = status != OK
+    # In place: a frame with missing points has some on every call.
+    failed &= _np.isfinite(a)
+    failed &= _np.isfinite(b)
+    if not _np.count_nonzero(failed):
+        return
+    index = _np.flatnonzero(failed)
+    text = _failure_text(index, failed.size, a.ravel()[index], status.ravel()[index], swap_trial,
+                         inputs, hint)
+    _warnings.warn(ConversionWarning(text), stacklevel=_outside_level())
+
+
+def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
+    """The message on failed points: their count, and for each cause how
+    many and what to do.  index: the failing points (into the flattened
+    inputs); lat: their first input (the latitude where inputs is not
+    None); status: their statuses; swap_trial(index) as _SwapTrial gives, to try them
+    swapped; inputs: None for grid coordinates, else the order the
+    call takes; hint replaces it."""
+    _np = _numpy()
+    geographic = inputs is not None or hint is not None
+    hint = hint or inputs
+    beyond = (status == BAD_INPUT) & (_np.abs(lat) > 90) if geographic else \
+        _np.zeros(index.size, dtype=bool)
+    parts = []
+    if beyond.any():
+        parts.append(f"{int(_np.count_nonzero(beyond))} with a latitude beyond 90°: are latitude "
+                     f"and longitude swapped? ({hint})")
+    # Statuses are small codes: a count of each, the most frequent first.
+    counts = _np.bincount(status[~beyond]).tolist()
+    for code, count in sorted(((c, n) for c, n in enumerate(counts) if n), key=lambda c: -c[1]):
+        if code == OK:
+            # Converted the second time: a result of NaN the engine calls
+            # converted (none known); say so rather than guess.
+            parts.append(f"{count} gave NaN without a failing status")
+            continue
+        chosen = index[~beyond & (status == code)]
+        text = _STATUS_CAUSES.get(code) or f"with status {code}, {_zv.status_text(code)}"
+        swapped = swap_trial(chosen[:_SWAP_TRIALS])
+        if 2 * int(_np.count_nonzero(swapped)) >= swapped.size:
+            text += (f": are latitude and longitude swapped? ({hint})" if geographic else
+                     ": are easting and northing swapped? (they convert exchanged)")
+        elif code == NO_OPERATION and not geographic:
+            text += " (easting and northing in another unit than the zone's?)"
+        parts.append(f"{count} {text}")
+    return f"{index.size} of {total} points failed (NaN): " + "; ".join(parts)
+
+
+# The cause of a status in the warning on failed points, where it says
+# more than the status's text.
+_STATUS_CAUSES = {
+    NO_OPERATION: "outside the area of use of every datum operation between the two sides",
+}
 
 
 def set_buffer_cache(limit):
@@ -550,23 +696,28 @@ class _ZoneCore:
     every call to that is not one or a few plain points (keywords, lists,
     points that fail or lie outside the area of use)."""
 
-    __slots__ = ("handle", "name", "xy")
+    __slots__ = ("handle", "name", "xy", "order")
 
     def __init__(self, handle, name, xy):
         self.handle, self.name, self.xy = handle, name, xy
+        # The axis order of the geographic inputs, for the warning on
+        # failed points.
+        self.order = _order_text("zone", "Zone", xy)
 
     def to_grid(self, lat, lon, *, errors="nan", return_status=False, out=None, threads=1):
         """(x, y) of geographic points in the zone's grid unit (unit); with
         return_status, (x, y, status).  Two floats give two floats.
 
         errors   "nan" (default): a point that fails gets NaN (its status
-                 says why); "raise": ConversionError naming the points.
+                 says why; without return_status the call warns once,
+                 ConversionWarning, with the count and likely cause);
+                 "raise": ConversionError naming the points.
         out      a tuple (x, y) of float64 C-contiguous arrays of the
                  points' shape to write into (returned); None: new arrays.
         threads  the number of threads that share the points.
         With always_xy=True: to_grid(lon, lat)."""
         return _convert(self.handle.to_grid_checked, (), lat, lon, errors, return_status, out,
-                        threads, area=("checked", self.name, None))
+                        threads, area=("checked", self.name, None), inputs=self.order)
 
     def to_grid_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
         return self.to_grid(lat, lon, errors=errors, return_status=return_status, out=out,
@@ -741,7 +892,8 @@ class Zone:
         out (a tuple of three arrays) and threads as for to_grid.
         With always_xy=True: factors(lon, lat)."""
         result = _convert(self._handle.factors, (), lat, lon, errors, return_status, out,
-                          threads, area=("input", self.name, self._handle.check_area))
+                          threads, area=("input", self.name, self._handle.check_area),
+                          inputs=self._core.order)
         return (Factors(*result[:3]), result[3]) if return_status else Factors(*result)
 
     def _factors_xy(self, lon, lat, *, errors="nan", return_status=False, out=None, threads=1):
@@ -835,11 +987,13 @@ class _TransformerCore:
     the native transformer, and the conversion in Python that its fast
     transform hands every call to that is not one or a few plain points."""
 
-    __slots__ = ("handle", "names", "swap_in", "swap_out", "epoch")
+    __slots__ = ("handle", "names", "swap_in", "swap_out", "epoch", "order")
 
-    def __init__(self, handle, names, swap_in, swap_out, epoch=None):
+    def __init__(self, handle, names, swap_in, swap_out, epoch=None, order=None):
         self.handle, self.names, self.swap_in, self.swap_out = handle, names, swap_in, swap_out
-        self.epoch = epoch
+        # None for a grid source, else the axis order of its geographic
+        # inputs (for the warning on failed points).
+        self.epoch, self.order = epoch, order
 
     def transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
                   out=None, threads=1, return_operation=False):
@@ -865,8 +1019,10 @@ class _TransformerCore:
         a, b = (second, first) if self.swap_in else (first, second)
         if zz is None and tt is None and not return_operation:
             return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
-                            threads, swap_out=self.swap_out, area=("checked", self.names, None))
+                            threads, swap_out=self.swap_out, area=("checked", self.names, None),
+                            inputs=self.order)
         method, area = self.handle.transform_checked, ("checked", self.names, None)
+        per_point = ()
         used = []
         if tt is not None:
             if not self.epoch:
@@ -875,13 +1031,7 @@ class _TransformerCore:
             if return_operation:
                 raise ValueError("return_operation is not available with tt (coordinate "
                                  "epochs per point) yet")
-            _np = _numpy()
-
-            def method(a, b, want, out, threads):
-                epochs = _np.ascontiguousarray(
-                    _np.broadcast_to(_np.asarray(tt, dtype=_np.float64), _np.shape(a)))
-                return self.handle.transform_at_epochs(a, b, epochs, want, out, threads)
-            area = None
+            method, area, per_point = self.handle.transform_at_epochs, None, (tt,)
         elif return_operation:
             def method(a, b, want, out, threads, margin):
                 result, outside, operation = self.handle.transform_operations(a, b, want, out,
@@ -889,7 +1039,8 @@ class _TransformerCore:
                 used.append(operation)
                 return result, outside
         result = _convert(method, (), a, b, errors, return_status, out, threads,
-                          swap_out=self.swap_out, area=area)
+                          swap_out=self.swap_out, area=area, per_point=per_point,
+                          inputs=self.order)
         coordinates, rest = result[:2], result[2:]
         extra = tuple(v for v in (zz, tt) if v is not None)
         if not return_operation:
@@ -995,7 +1146,9 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
            epoch, force_area)
     names = " and ".join(name for name, g in zip((source, target), geographic) if not g)
     core = _TransformerCore(handle, names, always_xy and geographic[0],
-                            always_xy and geographic[1], epoch)
+                            always_xy and geographic[1], epoch,
+                            _order_text("transformer", "Transformer", always_xy)
+                            if geographic[0] else None)
     if not geographic[0]:
         slow = core.from_grid
     else:
@@ -1229,7 +1382,7 @@ def shift(lat, lon, direction="27to83", *, errors="nan", return_status=False, da
     as for Zone.to_grid."""
     code = _choice(_DIRECTIONS, direction, "direction")
     return _convert(_zv.shift, (_context(data_dir), code), lat, lon, errors, return_status, out,
-                    threads)
+                    threads, inputs="shift takes lat, lon")
 
 
 def factors(zone, lat, lon, /, *, errors="nan", return_status=False, out=None, threads=1,

@@ -16,10 +16,12 @@ from zonvert import pandas as zpd
 __all__ = ["to_geo", "to_grid", "transform", "transform_arrays"]
 
 
-def transform(ddf, source, target=None, x="easting", y="northing", **options):
+def transform(ddf, source, target=None, x=None, y=None, **options):
     """A Dask DataFrame with converted columns added, as
     zonvert.pandas.transform does for one pandas DataFrame (the same
-    arguments); each partition is converted where it lies."""
+    arguments: x, y or lat, lon for the source columns by what they hold,
+    out_x, out_y or out_lat, out_lon for the added ones); each partition is
+    converted where it lies, and warns of its failed rows where it runs."""
     t = zpd._transformer(source, target, {k: v for k, v in options.items()
                                            if k not in _FRAME_OPTIONS})
     frame_options = {k: v for k, v in options.items() if k in _FRAME_OPTIONS}
@@ -30,7 +32,8 @@ def transform(ddf, source, target=None, x="easting", y="northing", **options):
     return ddf.map_partitions(_transform_partition, t, x=x, y=y, meta=meta, **frame_options)
 
 
-_FRAME_OPTIONS = ("out_x", "out_y", "status", "errors", "inplace")
+_FRAME_OPTIONS = ("lat", "lon", "out_x", "out_y", "out_lat", "out_lon", "status", "errors",
+                  "inplace")
 
 
 def _transform_partition(df, t, partition_info=None, **options):

@@ -6,8 +6,8 @@ import dask.dataframe as dd
 
 __all__: list[str]
 
-def transform(ddf: dd.DataFrame, source: Any, target: Optional[str] = ..., x: str = ...,
-              y: str = ..., **options: Any) -> dd.DataFrame: ...
+def transform(ddf: dd.DataFrame, source: Any, target: Optional[str] = ...,
+              x: Optional[str] = ..., y: Optional[str] = ..., **options: Any) -> dd.DataFrame: ...
 def transform_arrays(first: Any, second: Any, /, source: Any, target: Optional[str] = ..., *,
                      errors: str = ...,
                      **transformer_options: Any) -> Tuple[da.Array, da.Array]: ...

@@ -61,46 +61,134 @@ def _coordinates(column, name):
     return column.to_numpy(dtype=np.float64, na_value=np.nan)
 
 
-def transform(df, source, target=None, x="easting", y="northing", *, out_x=None, out_y=None,
-              status=None, errors="nan", inplace=False, **transformer_options):
-    """df with the points of columns x and y transformed from source to
-    target added as columns out_x and out_y (defaults: output_columns).
+def transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, out_x=None,
+              out_y=None, out_lat=None, out_lon=None, status=None, errors="nan", inplace=False,
+              **transformer_options):
+    """df with the points of its coordinate columns transformed from
+    source to target added as two columns (default names: output_columns).
 
     source, target  names as zonvert.Transformer takes them, with
-                    transformer_options (datum, source_unit, always_xy, ...);
-                    or a Transformer as source and no target.
-    x, y            the source columns in the transformer's axis order:
-                    easting and northing of a zone, latitude and longitude
-                    of a geographic system (longitude first with always_xy).
+                    transformer_options (datum, source_unit, ...); or a
+                    Transformer as source and no target.
+    x, y            the source columns by what they hold, whatever the
+                    transformer's axis order: x the easting (a zone) or
+                    the longitude (a geographic system), y the northing
+                    or the latitude.  Defaults: "easting", "northing" for
+                    a zone; "lon", "lat" for a geographic system.
+    lat, lon        the latitude and longitude columns of a geographic
+                    source by name (in place of y and x).
+    out_x, out_y    the names of the added columns likewise: easting and
+    out_lat, out_lon  northing of a zone, longitude (out_x or out_lon) and
+                    latitude (out_y or out_lat) of a geographic target.
     status          name of a column for the status codes, or None.
-    errors          "nan" (failed points missing) or "raise": a
-                    ConversionError naming the failing rows by their labels
-                    in df.index (index, indices).
+    errors          "nan" (failed points missing; without a status column
+                    a ConversionWarning gives their count and likely
+                    cause) or "raise": a ConversionError naming the failing
+                    rows by their labels in df.index (index, indices).
     inplace         add the columns to df itself and return it; else a copy.
-    """
-    return _transform(df, source, target, x, y, out_x=out_x, out_y=out_y, status=status,
-                      errors=errors, inplace=inplace, **transformer_options)
+
+    Earlier versions took x and y as the transformer's first and second
+    coordinate: latitude and longitude for a geographic source.  A column
+    named as a latitude given as x= (or as a longitude given as y=) is
+    refused with ValueError, so that such a call fails instead of
+    converting swapped points."""
+    return _transform(df, source, target, x, y, lat=lat, lon=lon, out_x=out_x, out_y=out_y,
+                      out_lat=out_lat, out_lon=out_lon, status=status, errors=errors,
+                      inplace=inplace, **transformer_options)
 
 
-def _transform(df, source, target=None, x="easting", y="northing", *, out_x=None, out_y=None,
-               status=None, errors="nan", inplace=False, partition=None, **transformer_options):
+# Words of a column name that say it holds a latitude or a longitude.
+_LATITUDE_WORDS = {"lat", "latitude"}
+_LONGITUDE_WORDS = {"lon", "long", "lng", "longitude"}
+
+
+def _holds(name, words):
+    """Whether a column name reads as one of words ("Latitude (deg)",
+    "gps_lat", "LAT83" do for latitude)."""
+    if not isinstance(name, str):
+        return False
+    tokens = re.findall(r"[a-z]+", name.lower())
+    return any(t in words for t in tokens)
+
+
+def _by_meaning(geographic, x, y, lat, lon, what, defaults):
+    """The two columns of one side by what they hold: (easting, northing)
+    of a zone, (lon, lat) of a geographic system; x, y and lat, lon as the
+    caller named them (what: "" for the source, "out_" for the target)."""
+    if not geographic:
+        if lat is not None or lon is not None:
+            side = "source" if not what else "target"
+            raise TypeError(f"the {side} is a grid: name its columns {what}x= (easting) and "
+                            f"{what}y= (northing), not {what}lat=/{what}lon=")
+        return _first(x, defaults[0]), _first(y, defaults[1])
+    for given, named, letter, axis in ((x, lon, "x", "lon"), (y, lat, "y", "lat")):
+        if given is not None and named is not None:
+            raise TypeError(f"{what}{letter}= and {what}{axis}= both name the "
+                            f"{'longitude' if axis == 'lon' else 'latitude'} column "
+                            f"({given!r}, {named!r}): give one")
+    for given, words, letter, axis, named in ((x, _LATITUDE_WORDS, "x", "longitude", "latitude"),
+                                              (y, _LONGITUDE_WORDS, "y", "latitude", "longitude")):
+        if _holds(given, words):
+            raise ValueError(
+                f"{what}{letter}= takes the {axis} of a geographic side (x the longitude, y the "
+                f"latitude; earlier versions took the latitude as x), but {given!r} names a "
+                f"{named}: name the columns {what}lat= and {what}lon= (or swap x= and y=)")
+    return _first(lon, x, defaults[0]), _first(lat, y, defaults[1])
+
+
+def _first(*names):
+    """The first name that is not None (a column may be named 0)."""
+    return next(n for n in names if n is not None)
+
+
+def _transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, out_x=None,
+               out_y=None, out_lat=None, out_lon=None, status=None, errors="nan",
+               inplace=False, partition=None, **transformer_options):
     """transform, with the number of the Dask partition df is, if any."""
     zonvert._check_errors(errors)
     t = _transformer(source, target, transformer_options)
-    default_x, default_y = output_columns(t)
-    out_x = out_x or default_x
-    out_y = out_y or default_y
-    a, b, codes = t.transform(_coordinates(df[x], x), _coordinates(df[y], y),
-                              return_status=True)
+    source_axes, target_axes = t.axes
+    # The columns by meaning (easting or lon, northing or lat), then in
+    # the transformer's axis order.
+    ins = _by_meaning(t.source_is_geographic, x, y, lat, lon, "",
+                      ("lon", "lat") if t.source_is_geographic else ("easting", "northing"))
+    defaults = dict(zip(target_axes, output_columns(t)))
+    meaning = ("lon", "lat") if t.target_is_geographic else ("easting", "northing")
+    outs = _by_meaning(t.target_is_geographic, out_x, out_y, out_lat, out_lon, "out_",
+                       tuple(defaults[m] for m in meaning))
+    ins, outs = dict(zip(_MEANINGS, ins)), dict(zip(_MEANINGS, outs))
+    first_name, second_name = (ins[_MEANING[a]] for a in source_axes)
+    first, second = _coordinates(df[first_name], first_name), _coordinates(df[second_name],
+                                                                           second_name)
+    a, b, codes = t.transform(first, second, return_status=True)
     if errors == "raise" and (codes != zonvert.OK).any():
         raise zonvert._conversion_error(codes, where=lambda failing: df.index[failing[0]],
                                         partition=partition, noun="row")
-    if _is_nullable(df[x].dtype) or _is_nullable(df[y].dtype):
+    if status is None and errors == "nan":
+        _tell_failures(t, first, second, codes)
+    if _is_nullable(df[first_name].dtype) or _is_nullable(df[second_name].dtype):
         failed = codes != zonvert.OK
         a, b = (pd.arrays.FloatingArray(v, failed) for v in (a, b))
     result = df if inplace else df.copy()
-    result[out_x] = pd.Series(a, index=df.index)
-    result[out_y] = pd.Series(b, index=df.index)
+    for axis, values in zip(target_axes, (a, b)):
+        result[outs[_MEANING[axis]]] = pd.Series(values, index=df.index)
     if status is not None:
         result[status] = pd.Series(codes, index=df.index)
     return result
+
+
+# An axis name of Transformer.axes, and the two meanings of a side's
+# columns: the first easting or longitude (x), the second northing or
+# latitude (y).
+_MEANING = {"easting": "x", "lon": "x", "northing": "y", "lat": "y"}
+_MEANINGS = ("x", "y")
+
+
+def _tell_failures(t, first, second, codes):
+    """The ConversionWarning of failed rows, with the frame's parameter
+    names in the hint on swapped coordinates."""
+    a, b = (second, first) if t._core.swap_in else (first, second)
+    trial = zonvert._SwapTrial(t._handle.transform_checked, (), a, b, (), "checked", None)
+    hint = ("lat= and y= take the latitude column, lon= and x= the longitude"
+            if t.source_is_geographic else None)
+    zonvert._tell_failures(codes, a, b, trial, None, hint=hint)

@@ -8,7 +8,9 @@ from . import Transformer
 __all__: list[str]
 
 def output_columns(transformer: Transformer) -> Tuple[str, str]: ...
-def transform(df: pd.DataFrame, source: Any, target: Optional[str] = ..., x: str = ...,
-              y: str = ..., *, out_x: Optional[str] = ..., out_y: Optional[str] = ...,
+def transform(df: pd.DataFrame, source: Any, target: Optional[str] = ...,
+              x: Optional[str] = ..., y: Optional[str] = ..., *, lat: Optional[str] = ...,
+              lon: Optional[str] = ..., out_x: Optional[str] = ..., out_y: Optional[str] = ...,
+              out_lat: Optional[str] = ..., out_lon: Optional[str] = ...,
               status: Optional[str] = ..., errors: str = ..., inplace: bool = ...,
               **transformer_options: Any) -> pd.DataFrame: ...
