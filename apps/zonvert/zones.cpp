@@ -178,7 +178,7 @@ int RunZones(const Options& o) {
   for (const std::string& w : o.positional) text += (text.empty() ? "" : " ") + w;
   if (o.at) {
     const std::vector<zv_zone_at> found = ZonesAt(context, text, o.at_lat, o.at_lon);
-    const std::string where = FormatDegrees(o.at_lat) + " " + FormatDegrees(o.at_lon);
+    const std::string where = FullNumber(o.at_lat) + " " + FullNumber(o.at_lon);
     if (found.empty()) {
       std::fprintf(stderr, "zonvert: no zone%s has an area of use that holds %s\n",
                    text.empty() ? "" : (" matching " + Quote(text)).c_str(), where.c_str());
