@@ -795,6 +795,52 @@ ZV_API size_t ZV_CALL zv_catalogue_search(const zv_context *context, const char 
  * names no one row: -1. */
 ZV_API long ZV_CALL zv_catalogue_find(const zv_context *context, const char *name);
 
+/* One catalogue row at a point (zv_zones_at). */
+typedef struct zv_zone_at {
+  size_t row;           /* catalogue row (zv_catalogue_row_at) */
+  int hemisphere;       /* 'N' or 'S' for a UTM row of the catalogue (one row for
+                           both hemispheres; this entry is the one whose area holds
+                           the point), else 0 */
+  size_t zone;          /* rank of the row's zone: 0 for the zone listed first; rows
+                           of one zone (each realization and unit) share it */
+  double centrality;    /* where the point lies in the row's area: 0 on an edge,
+                           1 at the middle (the smaller side's distance to the
+                           nearest edge over the box's half-extent) */
+  size_t overlaps;      /* other zones of the same system (State Plane, UTM)
+                           whose areas hold the point: the areas are boxes, so
+                           where this is not 0 the zone is the one whose true
+                           boundary (for State Plane, the county) holds it */
+  int state_plane;      /* State Plane zone number (4203), else 0 */
+  int current;          /* 1 when the zone has a row on the current realization of
+                           its datum (superseded 0), 0 when all its rows are on
+                           superseded datums (California VII: NAD 27 only) */
+  char system[16];      /* "State Plane", "UTM", or "" for a zone of no such system */
+  char zone_name[128];   /* the zone without datum and unit: "Texas Central",
+                           "UTM zone 14N", "Texas Centric Albers Equal Area" */
+} zv_zone_at;
+
+/* The catalogue rows whose area of use holds the point (degrees; latitude
+ * within +-90, any longitude by whole turns), geographic systems left out,
+ * ranked so that the zone the point lies in comes first:
+ *  - rows are gathered into zones, one zone in every realization of its
+ *    datum and every unit (State Plane zones by number, others by name);
+ *  - the zones of one system (State Plane, UTM) are ranked together, any
+ *    other zone is a system of its own; systems with a current zone first,
+ *    then the one whose zones at the point have the smallest area;
+ *  - within a system, current zones first (a row with superseded 0 on a
+ *    datum), then the point nearest the middle of the zone's area first
+ *    (centrality);
+ *  - within a zone, superseded ascending (NAD83(2011), NSRS2007, HARN,
+ *    NAD 83, NAD 27), rows on no datum last, the catalogue's own zone row
+ *    before EPSG rows, metres before US survey feet before feet, then key.
+ * Zones, ranks and overlaps are those of every row at the point; then only
+ * rows matching `text` (as zv_catalogue_search; NULL or "" for all) are
+ * kept, zone ranks renumbered from 0.  Writes up to `max` entries and
+ * returns the number found (which may exceed max); 0 for no context, a
+ * point not finite or beyond +-90 latitude. */
+ZV_API size_t ZV_CALL zv_zones_at(const zv_context *context, const char *text, double lat,
+                                  double lon, zv_zone_at *out, size_t max);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1029,6 +1029,62 @@ py::list Catalogue(const std::shared_ptr<Context>& context, const std::string& t
   return rows;
 }
 
+// The zones at a point as zv_zones_at ranks them ("" text: all), or an
+// empty vector for a point it refuses.
+std::vector<zv_zone_at> ZonesAtPoint(const zv_context* ctx, const char* text, double lat,
+                                     double lon) {
+  std::vector<zv_zone_at> found(zv_zones_at(ctx, text, lat, lon, nullptr, 0));
+  found.resize(zv_zones_at(ctx, text, lat, lon, found.data(), found.size()));
+  return found;
+}
+
+// The rows whose area of use holds (lat, lon), ranked by the engine: each
+// a catalogue row (key with the hemisphere letter and epsg of that
+// hemisphere for a UTM row of the catalogue) with its zone, rank,
+// centrality, whether the zone is current, its system and State Plane
+// number, and `overlap`: the names of the other zones of its system whose
+// areas hold the point (an empty tuple when none).
+py::list ZonesAt(const std::shared_ptr<Context>& context, const std::string& text, double lat,
+                 double lon) {
+  const zv_context* ctx = context->get();
+  const char* query = CText(text, "the search text");
+  const std::vector<zv_zone_at> found = ZonesAtPoint(ctx, query, lat, lon);
+  const std::vector<zv_zone_at> all = *query != '\0' ? ZonesAtPoint(ctx, "", lat, lon) : found;
+  py::list rows;
+  for (const zv_zone_at& at : found) {
+    zv_catalogue_row row;
+    if (!zv_catalogue_row_at(ctx, at.row, &row)) continue;
+    py::dict d = Row(row);
+    if (at.hemisphere != 0) {
+      d["key"] = std::string(row.key) + static_cast<char>(at.hemisphere);
+      if (at.hemisphere == 'S') d["epsg"] = row.epsg_south;
+    }
+    d["hemisphere"] = at.hemisphere != 0 ? py::object(py::str(std::string(1, static_cast<char>(at.hemisphere))))
+                                         : py::object(py::none());
+    d["rank"] = at.zone;
+    d["zone"] = at.zone_name;
+    d["system"] = at.system;
+    d["state_plane"] = at.state_plane != 0 ? py::object(py::int_(at.state_plane)) : py::object(py::none());
+    d["centrality"] = at.centrality;
+    d["current"] = at.current != 0;
+    py::list overlap;
+    if (at.overlaps != 0) {
+      std::string last;
+      for (const zv_zone_at& other : all) {
+        if (std::strcmp(other.system, at.system) != 0 || other.zone_name == last ||
+            std::strcmp(other.zone_name, at.zone_name) == 0) {
+          continue;
+        }
+        last = other.zone_name;
+        overlap.append(other.zone_name);
+      }
+    }
+    d["overlap"] = py::tuple(overlap);
+    rows.append(d);
+  }
+  return rows;
+}
+
 py::object Find(const std::shared_ptr<Context>& context, const std::string& name) {
   const long index = zv_catalogue_find(context->get(), CText(name, "the name"));
   zv_catalogue_row row;
@@ -1149,6 +1205,7 @@ PYBIND11_MODULE(_zonvert, m) {
   m.def("operations", &Operations, py::arg("context"), py::arg("source"), py::arg("target"),
         py::arg("source_options"), py::arg("target_options"), py::arg("operation"));
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
+  m.def("zones_at", &ZonesAt, py::arg("context"), py::arg("text"), py::arg("lat"), py::arg("lon"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
   m.def("crs", &Crs, py::arg("context"), py::arg("name"));
   m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },

@@ -1414,19 +1414,59 @@ def operations(source, target, *, operation=None, data_dir=None):
     return [_operation_info(info) for info in found]
 
 
-def zones(text="", *, data_dir=None):
+_CATALOGUE_COLUMNS = ["key", "code", "family", "name", "ellipsoid", "datum", "unit", "epsg",
+                      "epsg_south", "epsg_us_ft", "epsg_ft", "definition"]
+# The columns of zones(at=...): the zone first, then the row.
+_ZONES_AT_COLUMNS = (["rank", "zone", "system", "state_plane", "current", "centrality",
+                      "overlap", "hemisphere"] + _CATALOGUE_COLUMNS + ["superseded"])
+
+
+def _point(at):
+    """The (lat, lon) of zones(at=...): two finite numbers of degrees, the
+    latitude within +-90."""
+    try:
+        lat, lon = at
+        lat, lon = float(lat), float(lon)
+    except (TypeError, ValueError):
+        raise TypeError(f"at must be a (lat, lon) pair of degrees, not {at!r}") from None
+    if not (_math.isfinite(lat) and _math.isfinite(lon)) or abs(lat) > 90:
+        raise ValueError(f"at must be a latitude within +-90 and a longitude, not {at!r}")
+    return lat, lon
+
+
+def zones(text="", *, at=None, data_dir=None):
     """Catalogue rows matching text (part of key, name, family, ellipsoid or
     datum, without case; or a zone or EPSG code; "" for all): a pandas
-    DataFrame when pandas is installed, else a list of dicts."""
-    rows = _zv.catalogue(_context(data_dir), _text(text, "text"))
+    DataFrame when pandas is installed, else a list of dicts.
+
+    With at=(lat, lon), the rows whose area of use holds the point, ranked
+    by the engine as `zonvert zones --at` ranks them: by zone (each zone in
+    every realization and unit), the zone the point lies in first. Each row
+    also has rank (0: the zone listed first), zone ("Texas Central"),
+    system ("State Plane", "UTM" or ""), state_plane (the zone number or
+    None), current (the zone has a row on a current realization),
+    centrality (0 on an edge of the row's area, 1 at its middle), overlap
+    (the names of the other zones of its system whose areas hold the point:
+    the areas are boxes, so where it is not empty the county -- the zone's
+    true boundary -- decides) and hemisphere ("N"/"S" for a UTM row of the
+    catalogue, whose key and epsg are then that hemisphere's). [] or an
+    empty frame when no area holds the point."""
+    text = _text(text, "text")
+    if at is None:
+        rows = _zv.catalogue(_context(data_dir), text)
+        columns = _CATALOGUE_COLUMNS
+    else:
+        lat, lon = _point(at)
+        rows = _zv.zones_at(_context(data_dir), text, lat, lon)
+        columns = _ZONES_AT_COLUMNS
     try:
         import pandas
     except ImportError:
         return rows
-    columns = ["key", "code", "family", "name", "ellipsoid", "datum", "unit", "epsg",
-               "epsg_south", "epsg_us_ft", "epsg_ft", "definition"]
     frame = pandas.DataFrame(rows, columns=columns)
     frame["code"] = frame["code"].astype("Int64")
+    if at is not None:
+        frame["state_plane"] = frame["state_plane"].astype("Int64")
     return frame
 
 

@@ -28,6 +28,7 @@
 #include "zones/epsg_kernel.h"
 #include "zones/exact_kernel.h"
 #include "zones/zone_code.h"
+#include "zones/zones_at.h"
 #include "zv.h"
 
 namespace zonvert::engine {
@@ -711,6 +712,40 @@ ZV_API zv_zone* ZV_CALL zv_zone_open(const zv_context* context, const char* zone
                                      const zv_zone_options* options, char* error,
                                      size_t error_size) {
   return zv_zone_open_ex(context, zone, options, nullptr, error, error_size);
+}
+
+ZV_API size_t ZV_CALL zv_zones_at(const zv_context* context, const char* text, double lat,
+                                  double lon, zv_zone_at* out, size_t max) {
+  if (context == nullptr) return 0;
+  try {
+    const std::vector<zonvert::ZoneAtPoint> found =
+        zonvert::ZonesAtPoint(context->catalogue, lat, lon, text != nullptr ? text : "");
+    // A text cut to fit its array, NUL-terminated.
+    const auto copy = [](char* to, size_t size, std::string_view from) {
+      const size_t n = std::min(from.size(), size - 1);
+      std::memcpy(to, from.data(), n);
+      to[n] = '\0';
+    };
+    for (size_t i = 0; out != nullptr && i < found.size() && i < max; ++i) {
+      const zonvert::ZoneAtPoint& at = found[i];
+      zv_zone_at& entry = out[i];
+      entry = zv_zone_at{};
+      entry.row = at.row;
+      entry.hemisphere = at.hemisphere == zonvert::CatalogueHemisphere::kNorth   ? 'N'
+                         : at.hemisphere == zonvert::CatalogueHemisphere::kSouth ? 'S'
+                                                                                 : 0;
+      entry.zone = at.zone;
+      entry.centrality = at.centrality;
+      entry.overlaps = at.overlaps;
+      entry.state_plane = at.statePlaneZone;
+      entry.current = at.current ? 1 : 0;
+      copy(entry.system, sizeof entry.system, zonvert::ZoneSystemName(at.system));
+      copy(entry.zone_name, sizeof entry.zone_name, at.zoneName);
+    }
+    return found.size();
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }
 
 }  // extern "C"

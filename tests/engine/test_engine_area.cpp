@@ -301,4 +301,52 @@ TEST(AreaCatalogue, AreaColumnsAreChecked) {
   EXPECT_EQ(rows[0].superseded, 2);
 }
 
+
+// zv_zones_at on the shipped catalogue: the entries of the engine's
+// ranking (tests/test_zones_at.cpp ranks a small catalogue), the count
+// returned whatever max is, the hemisphere of a catalogue UTM row, a text
+// filter, and points and arguments refused.
+TEST_F(AreaTest, ZonesAtAPoint) {
+  const double austin[2] = {30.2672, -97.7431};
+  const size_t count = zv_zones_at(context_, nullptr, austin[0], austin[1], nullptr, 0);
+  ASSERT_GT(count, 16u);
+  std::vector<zv_zone_at> found(count + 1);
+  ASSERT_EQ(zv_zones_at(context_, "", austin[0], austin[1], found.data(), found.size()), count);
+  const zv_zone_at& first = found[0];
+  EXPECT_STREQ(first.zone_name, "Texas Central");
+  EXPECT_STREQ(first.system, "State Plane");
+  EXPECT_EQ(first.state_plane, 4203);
+  EXPECT_EQ(first.current, 1);
+  EXPECT_EQ(first.overlaps, 1u);  // Texas South Central
+  EXPECT_GT(first.centrality, 0.0);
+  EXPECT_LT(first.centrality, 1.0);
+  zv_catalogue_row row;
+  ASSERT_TRUE(zv_catalogue_row_at(context_, first.row, &row));
+  EXPECT_STREQ(row.key, "epsg:6577");  // NAD83(2011) / Texas Central, metres
+  // Ranks rise one at a time; each zone's rows together.
+  for (size_t i = 1; i < count; ++i) {
+    EXPECT_TRUE(found[i].zone == found[i - 1].zone || found[i].zone == found[i - 1].zone + 1) << i;
+  }
+  // max below the count: that many written, the count returned.
+  zv_zone_at two[3] = {};
+  two[2].row = 12345;
+  EXPECT_EQ(zv_zones_at(context_, nullptr, austin[0], austin[1], two, 2), count);
+  EXPECT_EQ(two[1].row, found[1].row);
+  EXPECT_EQ(two[2].row, 12345u);
+
+  // Sydney: the WGS 84 UTM row by its southern area.
+  zv_zone_at utm[8];
+  const size_t n = zv_zones_at(context_, "utm:wgs84", -33.9, 151.2, utm, 8);
+  ASSERT_EQ(n, 1u);
+  EXPECT_EQ(utm[0].hemisphere, 'S');
+  EXPECT_STREQ(utm[0].zone_name, "UTM zone 56S");
+  EXPECT_EQ(utm[0].zone, 0u);
+
+  for (const double lat : {kNaN, 90.5, -91.0}) {
+    EXPECT_EQ(zv_zones_at(context_, nullptr, lat, 0.0, utm, 8), 0u) << lat;
+  }
+  EXPECT_EQ(zv_zones_at(context_, "spcs", 0.0, -30.0, utm, 8), 0u);  // the Atlantic
+  EXPECT_EQ(zv_zones_at(nullptr, nullptr, austin[0], austin[1], utm, 8), 0u);
+}
+
 }  // namespace

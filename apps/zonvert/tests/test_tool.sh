@@ -1194,20 +1194,66 @@ group_crs() {
   expect_err "describe a call zone without its meridian" "give its central meridian with --cm"
 }
 
-# Areas of use: the zones at a point, most specific first; a zone's whole
-# row; points outside the area counted on standard error (exit 0) or, with
-# --strict, bad points.
+# Areas of use: the zones at a point, the zone the point lies in first; a
+# zone's whole row; points outside the area counted on standard error (exit
+# 0) or, with --strict, bad points.
 group_area() {
-  # Los Angeles: the California V zones, NAD 83 before NAD 27, then UTM 11.
+  # A dozen US cities (the zone from the city's county): the first line
+  # names the zone, an overlap line follows where areas of several State
+  # Plane zones hold the point (0: none, 1: one, naming the other zone).
+  local cities=(
+    "Austin|30.2672 -97.7431|Texas Central (State Plane 4203)|Texas South Central"
+    "Los Angeles|34.05 -118.25|California V (State Plane 0405)|California VII"
+    "Houston|29.7604 -95.3698|Texas South Central (State Plane 4204)|"
+    "Dallas|32.7767 -96.7970|Texas North Central (State Plane 4202)|"
+    "Denver|39.7392 -104.9903|Colorado Central (State Plane 0502)|Colorado North"
+    "Chicago|41.8781 -87.6298|Illinois East (State Plane 1201)|"
+    "New York|40.7128 -74.0060|New York Long Island (State Plane 3104)|New Jersey"
+    "Seattle|47.6062 -122.3321|Washington North (State Plane 4601)|Washington South"
+    "Miami|25.7617 -80.1918|Florida East (State Plane 0901)|"
+    "Phoenix|33.4484 -112.0740|Arizona Central (State Plane 0202)|"
+    "Atlanta|33.7490 -84.3880|Georgia West (State Plane 1002)|"
+    "Boston|42.3601 -71.0589|Massachusetts Mainland (State Plane 2001)|"
+  )
+  local c city point zone other
+  for c in "${cities[@]}"; do
+    IFS='|' read -r city point zone other <<<"$c"
+    # shellcheck disable=SC2086
+    run zones --at $point
+    [ "$RC" -eq 0 ] && head -n 1 "$OUT" | grep -qF ": $zone." || fail "zones --at $city: $(head -n 1 "$OUT")"
+    if [ -n "$other" ]; then
+      sed -n '2,/^$/p' "$OUT" | tr '\n' ' ' | grep -qE "^Overlap: .*State Plane zones hold the point: .*$other.* the county .* decides" ||
+        fail "zones --at $city: no overlap with $other"
+    else
+      grep -q "^Overlap" "$OUT" && fail "zones --at $city: an overlap said where none is"
+    fi
+    # The first zone's heading comes right after the table's header.
+    [ "$(sed -n '/^ *code  key/{n;p;q}' "$OUT")" = "$zone" ] || fail "zones --at $city: first heading"
+  done
+
+  # Los Angeles: the zone's rows, current realization first, each with its
+  # unit; the NAD 27-only zone VII after V, said to be superseded; no row
+  # whose area does not hold the point.
   run zones --at 34.05 -118.25
-  [ "$RC" -eq 0 ] || fail "zones --at: exit $RC"
-  local order
-  order=$(awk 'NR > 1 {print $2}' "$OUT" | grep -nE '^(spcs83:0405|spcs27:0405|utm:grs80:11N|utm:clarke1866:11N|utm:wgs84:11N)$' | cut -d: -f2- | tr '\n' ' ')
-  [ "$order" = "spcs83:0405 spcs27:0405 utm:grs80:11N utm:clarke1866:11N utm:wgs84:11N " ] ||
+  local order keys
+  keys=$(awk '$1 ~ /^-?[0-9]+$/ && $2 ~ /:/ {print $2; next} /^ +epsg:/ {print $1}' "$OUT")
+  order=$(echo "$keys" | grep -nE '^(epsg:6423|epsg:6424|epsg:2770|spcs83:0405|spcs27:0405|spcs27:0407|utm:wgs84:11N)$' |
+    cut -d: -f2- | tr '\n' ' ')
+  [ "$order" = "epsg:6423 epsg:6424 epsg:2770 spcs83:0405 spcs27:0405 spcs27:0407 utm:wgs84:11N " ] ||
     fail "zones --at Los Angeles: order '$order'"
-  grep -qE '^ *-405 +spcs27:0405 .* 26745 ' "$OUT" || fail "zones --at: the row of spcs27:0405"
-  awk 'NR > 1 {print $2}' "$OUT" | grep -qxE 'spcs83:0401|utm:wgs84:12N|utm:wgs84:11S|nad83' &&
+  grep -qE '^ *-405 +spcs27:0405 +lcc +nad27 +us-ft +26745 +NAD27 California V' "$OUT" ||
+    fail "zones --at: the row of spcs27:0405"
+  grep -qE '^ +epsg:6424 +lcc +NAD83\(2011\) +us-ft +6424 +NAD83\(2011\) / California zone 5 \(ftUS\)$' "$OUT" ||
+    fail "zones --at: the row of epsg:6424 (short datum, unit)"
+  grep -qF "California VII (0407, superseded datums only)" "$OUT" || fail "zones --at: VII superseded"
+  echo "$keys" | grep -qxE 'spcs83:0401|utm:wgs84:12N|utm:wgs84:11S|nad83' &&
     fail "zones --at: a zone whose area does not hold the point, or a geographic system"
+  # Every table line is as wide as the header says: the name column starts
+  # where the header's does.
+  local at
+  at=$(grep -m1 '^ *code  key' "$OUT" | awk '{print index($0, "name")}')
+  awk -v at="$at" '/^ *-?[0-9]* +(epsg|spcs|utm|merc)/ && substr($0, at - 2, 2) != "  " {bad = 1} END {exit bad}' "$OUT" ||
+    fail "zones --at: the name column is not aligned"
 
   # Cases: ARGS | a key that must be listed | one that must not.
   local c args want unwanted
