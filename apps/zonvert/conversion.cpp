@@ -162,7 +162,7 @@ const char* SpreadsheetKind(const std::string& path) {
   }
   static const unsigned char kZip[] = {'P', 'K', 3, 4};
   static const unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  if (got >= sizeof kZip && std::memcmp(head, kZip, sizeof kZip) == 0) return "a ZIP archive: xlsx or ods";
+  if (got >= sizeof kZip && std::memcmp(head, kZip, sizeof kZip) == 0) return "xlsx or ods";
   if (got >= sizeof kOle && std::memcmp(head, kOle, sizeof kOle) == 0) return "xls";
   return nullptr;
 }
@@ -455,10 +455,14 @@ int RunConversion(const Options& o, std::size_t names,
   const std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names),
                                         o.positional.end());
   bool points_given = false;
-  const auto reads_as_value = [](const std::string& text) {
+  // A value of the input side: grid values and arc-seconds are numbers,
+  // degrees may be written with minutes and seconds.
+  const bool angles_in = in_side.geographic && o.angles != "sec";
+  const auto reads_as_value = [angles_in](const std::string& text) {
     double v = 0.0;
-    return ParseNumber(text, false, &v) || ParseAngle(text, Axis::kLatitude, false, &v) ||
-           ParseAngle(text, Axis::kLongitude, false, &v);
+    return ParseNumber(text, false, &v) ||
+           (angles_in && (ParseAngle(text, Axis::kLatitude, false, &v) ||
+                          ParseAngle(text, Axis::kLongitude, false, &v)));
   };
   if (!inputs.empty()) {
     // A value, or one that looks like an angle mistyped (30°16'61"N) and
@@ -480,7 +484,7 @@ int RunConversion(const Options& o, std::size_t names,
       const std::string which = in_side.geographic ? (north ? "latitude" : "longitude")
                                                    : (north ? "northing" : "easting");
       std::string problem = "not a number";
-      if (in_side.geographic && LooksLikeAngle(value)) {
+      if (angles_in && LooksLikeAngle(value)) {
         problem = AngleProblem(value, north ? Axis::kLatitude : Axis::kLongitude, false);
       } else if (!in_side.geographic && LooksLikeAngle(value)) {
         problem = "an angle, where " + named(in_side, "input") + " takes grid values";

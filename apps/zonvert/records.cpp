@@ -1006,6 +1006,14 @@ bool NeedsMoreLines(std::string_view text) {
 
 bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
                   std::string* error) {
+  // A spreadsheet's file read as text (standard input, a pipe): a ZIP
+  // archive (xlsx, ods) or an OLE compound file (xls).
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
+      text.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+    *error = std::string("the input is a spreadsheet (") + (text[0] == 'P' ? "xlsx or ods" : "xls") +
+             "); save it as CSV and convert that";
+    return false;
+  }
   layout->decimal_comma = request.decimal_comma;
   // The lines that are neither blank nor comments, up to kSampleLines.
   std::vector<std::pair<long, std::string_view>> sample;

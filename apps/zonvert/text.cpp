@@ -442,8 +442,13 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
 bool LooksLikeAngle(std::string_view text) {
   // Digits with the marks of degrees, minutes and seconds, a colon, or a
   // hemisphere letter: 30°16'61"N, W97d44m, 34:03:13.
+  // An e alone at the end is the exponent of a number cut short ("45.5e").
+  text = Trim(text);
   bool digit = false, mark = false;
   std::size_t letters = 0;
+  const bool exponent_typo =
+      !text.empty() && (text.back() == 'e' || text.back() == 'E') &&
+      text.find_first_of("NSWnsw") == std::string_view::npos;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const auto byte = static_cast<unsigned char>(c);
@@ -470,7 +475,7 @@ bool LooksLikeAngle(std::string_view text) {
       return false;
     }
   }
-  return digit && (mark || (letters >= 1 && letters <= 2));
+  return digit && (mark || (letters >= 1 && letters <= 2 && !exponent_typo));
 }
 
 std::string AngleProblem(std::string_view text, Axis axis, bool decimal_comma) {
