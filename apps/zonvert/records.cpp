@@ -416,6 +416,28 @@ bool IsNumberName(std::string_view text) {
 
 }  // namespace
 
+std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to) {
+  const auto year = [](std::string_view datum) -> std::string_view {
+    return datum == "nad27" ? "27" : datum == "nad83" ? "83" : "";
+  };
+  const std::string_view old_year = year(from), new_year = year(to);
+  std::string out(name);
+  if (old_year.empty() || new_year.empty() || old_year == new_year) return out;
+  // The two digits of the year as a word of their own: after "NAD", or
+  // after a separator or a letter that ends the coordinate's word
+  // ("North_27", "N27"), with no digit on either side.
+  for (std::size_t at = name.find(old_year); at != std::string_view::npos;
+       at = name.find(old_year, at + 1)) {
+    const bool digit_before = at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9';
+    const std::size_t end = at + old_year.size();
+    const bool digit_after = end < name.size() && name[end] >= '0' && name[end] <= '9';
+    if (digit_before || digit_after || at == 0) continue;
+    out.replace(at, old_year.size(), new_year);
+    return out;
+  }
+  return out;
+}
+
 bool ParseOrder(std::string_view text, Order* order) {
   static const struct {
     const char* name;

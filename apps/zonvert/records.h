@@ -21,6 +21,13 @@ enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
 // Parses an --order name; false when unknown.
 bool ParseOrder(std::string_view text, Order* order);
 
+// A header name's datum tag moved to the other North American datum:
+// "North_27" -> "North_83", "Easting_NAD27" -> "Easting_NAD83", "N27" ->
+// "N83", with `from` and `to` each "nad27" or "nad83" (the datums of the
+// input and of the output).  The name as it is when it carries no such tag,
+// or the datums are not these two.
+std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to);
+
 // The unit of a grid side's values.
 enum class GridUnit { kUnknown, kMetre, kUsFoot, kFoot };
 
