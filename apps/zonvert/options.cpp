@@ -88,7 +88,8 @@ std::string NearestOption(std::string_view name) {
   // length, at most 3), a single dash for two ("-to-units"), or the one
   // option the name starts ("--from" for --from-units).
   std::string best;
-  std::size_t best_distance = std::min<std::size_t>(3, std::max<std::size_t>(1, name.size() / 3)) + 1;
+  std::size_t best_distance =
+      std::min<std::size_t>(3, std::max<std::size_t>(1, name.size() / 3)) + 1;
   std::size_t starts = 0;
   std::string started;
   for (std::string_view option : kOptionNames) {

@@ -1032,8 +1032,8 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   // archive (xlsx, ods) or an OLE compound file (xls).
   if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
       text.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
-    *error = std::string("the input is a spreadsheet (") + (text[0] == 'P' ? "xlsx or ods" : "xls") +
-             "); save it as CSV and convert that";
+    *error = std::string("the input is a spreadsheet (") +
+             (text[0] == 'P' ? "xlsx or ods" : "xls") + "); save it as CSV and convert that";
     return false;
   }
   layout->decimal_comma = request.decimal_comma;
