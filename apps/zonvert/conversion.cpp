@@ -145,6 +145,28 @@ bool GeoJsonCrs(const zv_context* context, const Side& out, const std::string& g
   return true;
 }
 
+// The kind of spreadsheet a file is, by its name's extension or its first
+// bytes (a ZIP archive: xlsx, ods; an OLE compound file: xls), or nullptr.
+const char* SpreadsheetKind(const std::string& path) {
+  const std::size_t dot = path.find_last_of('.');
+  std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
+  for (char& c : extension) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* kind : {"xlsx", "xlsm", "xls", "ods"}) {
+    if (extension == kind) return kind;
+  }
+  unsigned char head[8] = {};
+  std::size_t got = 0;
+  if (std::FILE* file = std::fopen(path.c_str(), "rb"); file != nullptr) {
+    got = std::fread(head, 1, sizeof head, file);
+    std::fclose(file);
+  }
+  static const unsigned char kZip[] = {'P', 'K', 3, 4};
+  static const unsigned char kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (got >= sizeof kZip && std::memcmp(head, kZip, sizeof kZip) == 0) return "xlsx or ods";
+  if (got >= sizeof kOle && std::memcmp(head, kOle, sizeof kOle) == 0) return "xls";
+  return nullptr;
+}
+
 // An input file that exists, is no directory and can be read.  Checked
 // before anything is written, so that a run does not stop halfway.
 bool CheckInput(const std::string& path, std::string* error) {
@@ -174,6 +196,12 @@ bool CheckInput(const std::string& path, std::string* error) {
   if (!readable) {
     *error = path + ": " + std::strerror(errno);
     return false;
+  }
+  if (S_ISREG(info.st_mode)) {
+    if (const char* kind = SpreadsheetKind(path); kind != nullptr) {
+      *error = path + " is a spreadsheet (" + kind + "); save it as CSV and convert that";
+      return false;
+    }
   }
   return true;
 }
@@ -336,6 +364,24 @@ int RunConversion(const Options& o, std::size_t names,
     converter.area_names += (converter.area_names.empty() ? "" : " and ") + side->name;
   }
   converter.strict = o.strict;
+  // Likely mistakes tried where a point fails or lies outside: a bare
+  // longitude meant west; grid values in the zone's other unit (feet for
+  // metres: the foot the catalogue gives the zone a code in; metres for feet).
+  converter.try_west = in_side.geographic;
+  if (!in_side.geographic) {
+    converter.input_unit = in_side.grid_unit;
+    if (in_side.grid_unit != ZV_METRE) {
+      converter.other_unit = ZV_METRE;
+    } else {
+      converter.other_unit = ZV_US_FOOT;
+      const long index = in_side.key.empty() ? -1 : zv_catalogue_find(context, in_side.key.c_str());
+      zv_catalogue_row row{};
+      if (index >= 0 && zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row) &&
+          *row.epsg_us_ft == '\0' && *row.epsg_ft != '\0') {
+        converter.other_unit = ZV_FOOT;
+      }
+    }
+  }
   if (conversion->nadcon_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
@@ -409,11 +455,43 @@ int RunConversion(const Options& o, std::size_t names,
   const std::vector<std::string> inputs(o.positional.begin() + static_cast<long>(names),
                                         o.positional.end());
   bool points_given = false;
-  if (!inputs.empty()) {
+  // A value of the input side: grid values and arc-seconds are numbers,
+  // degrees may be written with minutes and seconds.
+  const bool angles_in = in_side.geographic && o.angles != "sec";
+  const auto reads_as_value = [angles_in](const std::string& text) {
     double v = 0.0;
-    points_given = inputs[0] != "-" && (ParseNumber(inputs[0], false, &v) ||
-                                        ParseAngle(inputs[0], Axis::kLatitude, false, &v) ||
-                                        ParseAngle(inputs[0], Axis::kLongitude, false, &v));
+    return ParseNumber(text, false, &v) ||
+           (angles_in && (ParseAngle(text, Axis::kLatitude, false, &v) ||
+                          ParseAngle(text, Axis::kLongitude, false, &v)));
+  };
+  if (!inputs.empty()) {
+    // A value, or one that looks like an angle mistyped (30°16'61"N) and
+    // names no file.
+    struct stat info;
+    points_given = inputs[0] != "-" &&
+                   (reads_as_value(inputs[0]) ||
+                    (LooksLikeAngle(inputs[0]) && ::stat(inputs[0].c_str(), &info) != 0));
+  }
+  if (points_given) {
+    // Every value is read before anything is converted: a mistyped one is
+    // a usage error that says what is wrong with it.
+    const bool north_first = o.request.order == Order::kYx || o.request.order == Order::kLatLon ||
+                             (o.request.order == Order::kDefault && in_side.geographic);
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+      const std::string& value = inputs[i];
+      if (reads_as_value(value)) continue;
+      const bool north = (i % 2 == 0) == north_first;
+      const std::string which = in_side.geographic ? (north ? "latitude" : "longitude")
+                                                   : (north ? "northing" : "easting");
+      std::string problem = "not a number";
+      if (angles_in && LooksLikeAngle(value)) {
+        problem = AngleProblem(value, north ? Axis::kLatitude : Axis::kLongitude, false);
+      } else if (!in_side.geographic && LooksLikeAngle(value)) {
+        problem = "an angle, where " + named(in_side, "input") + " takes grid values";
+      }
+      return Usage("bad " + which + " " + Quote(value) + " (value " + std::to_string(i + 1) +
+                   " of the points): " + problem);
+    }
   }
   if (points_given && inputs.size() % 2 != 0) {
     return Usage("points on the command line come in pairs; " + std::to_string(inputs.size()) +

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "options.h"
 #include "session.h"
 
 namespace zonvert_cli {
@@ -99,9 +100,17 @@ void EngineConverter::Convert(Batch* batch) const {
   }
   const bool counted = tally != nullptr && mode == Mode::kTransform;
   if (counted) operation.resize(n);
+  // The values as read, for the points whose likely meant values are tried.
+  thread_local std::vector<double> read_a, read_b;
+  const bool hints = (try_west && batch->bare_longitude != nullptr) || other_unit >= 0;
+  if (hints) {
+    read_a.assign(batch->a, batch->a + n);
+    read_b.assign(batch->b, batch->b + n);
+  }
   ConvertPoints(batch, factor_zone != nullptr ? lat.data() : nullptr,
                 factor_zone != nullptr ? lon.data() : nullptr,
                 counted ? operation.data() : nullptr);
+  if (hints) FindLikelyMistakes(batch, read_a.data(), read_b.data());
   if (strict && batch->outside != nullptr) {
     for (std::size_t i = 0; i < n; ++i) {
       if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
@@ -112,6 +121,55 @@ void EngineConverter::Convert(Batch* batch) const {
   }
   if (counted) tally->Count(n, operation.data(), batch->status);
   if (factor_zone != nullptr) AddFactors(batch, lat.data(), lon.data());
+}
+
+void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const double* b) const {
+  // The points that failed or lie outside, and the values tried for each.
+  thread_local std::vector<std::size_t> index;
+  thread_local std::vector<double> try_a, try_b, convergence, scale;
+  thread_local std::vector<int> status, outside;
+  index.clear();
+  try_a.clear();
+  try_b.clear();
+  const bool west = try_west && batch->bare_longitude != nullptr;
+  const double scale_to_other =
+      other_unit >= 0 ? MetresPerUnit(other_unit) / MetresPerUnit(input_unit) : 1.0;
+  for (std::size_t i = 0; i < batch->n; ++i) {
+    const bool failed = batch->status[i] != ZV_OK || batch->outside[i] != 0;
+    if (!failed) continue;
+    if (west) {
+      // Latitude and longitude in: a is the latitude, b the longitude.
+      if (batch->bare_longitude[i] == 0 || !(b[i] > 0.0)) continue;
+      try_a.push_back(a[i]);
+      try_b.push_back(-b[i]);
+    } else {
+      try_a.push_back(a[i] * scale_to_other);
+      try_b.push_back(b[i] * scale_to_other);
+    }
+    index.push_back(i);
+  }
+  const std::size_t m = index.size();
+  if (m == 0) return;
+  status.assign(m, ZV_OK);
+  outside.assign(m, 0);
+  convergence.resize(m);
+  scale.resize(m);
+  Batch trial;
+  trial.n = m;
+  trial.a = try_a.data();
+  trial.b = try_b.data();
+  trial.status = status.data();
+  trial.outside = outside.data();
+  trial.convergence = convergence.data();
+  trial.scale = scale.data();
+  ConvertPoints(&trial, nullptr, nullptr, nullptr);
+  for (std::size_t k = 0; k < m; ++k) {
+    if (status[k] != ZV_OK || outside[k] != 0) continue;
+    const std::size_t i = index[k];
+    batch->status[i] = west ? kStatusNoHemisphere : kStatusOtherUnit;
+    batch->outside[i] = 0;
+    batch->a[i] = batch->b[i] = NAN;
+  }
 }
 
 bool EngineConverter::FactorsInConversion() const {
@@ -168,6 +226,17 @@ std::string EngineConverter::StatusText(int status) const {
     return "outside the area of use of " + area_names + " (by more than " +
            FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees; latitude and longitude, or easting "
            "and northing, swapped?)";
+  }
+  if (status == kStatusNoHemisphere) {
+    return "lands outside the area of use of " + area_names + " by more than " +
+           FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees";
+  }
+  if (status == kStatusOtherUnit) {
+    const std::string other = other_unit >= 0 ? UnitName(other_unit) : "";
+    return "wrong unit? the values read in " + std::string(UnitName(input_unit)) +
+           " lie outside the area of use of " + area_names + " by more than " +
+           FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees, and in " + other +
+           " inside: try --from-units " + other;
   }
   return zv_status_text(status);
 }

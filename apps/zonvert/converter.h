@@ -57,6 +57,14 @@ class EngineConverter : public Converter {
   bool strict = false;
   std::string area_names;
   OperationTally* tally = nullptr;  // --verbose of a transform with candidates, else null
+  // Likely mistakes in the input, tried on the points that fail or lie
+  // outside the area of use (kStatusNoHemisphere, kStatusOtherUnit):
+  // latitude and longitude in (a bare longitude negated), or grid values
+  // in `input_unit` whose values in `other_unit` (ZV_METRE, ZV_US_FOOT,
+  // ZV_FOOT; -1 none) would be tried.
+  bool try_west = false;
+  int input_unit = ZV_METRE;
+  int other_unit = -1;
 
  private:
   // The conversion itself, one engine call; lat and lon (null without
@@ -70,6 +78,11 @@ class EngineConverter : public Converter {
   // The factors of the converted points at lat, lon (degrees on the factor
   // zone's datum); a point without them becomes a bad point.
   void AddFactors(Batch* batch, const double* lat, const double* lon) const;
+  // The points of the batch that failed or lie outside the area of use
+  // and whose likely meant values (see try_west, other_unit) convert
+  // inside it: their status becomes kStatusNoHemisphere or
+  // kStatusOtherUnit.  a, b: the values as read.
+  void FindLikelyMistakes(Batch* batch, const double* a, const double* b) const;
 };
 
 }  // namespace zonvert_cli

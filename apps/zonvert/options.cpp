@@ -1,6 +1,7 @@
 // The command line of the zonvert tool (see options.h).
 #include "options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -54,9 +55,58 @@ bool ParseInteger(std::string_view text, long low, long high, long* value) {
   return true;
 }
 
-// Reads the command line; returns -1 when it is fine, else an exit status.
+// Every option the command line reads, long and short, for the one an
+// unknown option is nearest to.  An option added to ParseCommandLine is
+// added here.
+constexpr const char* kOptionNames[] = {
+    "--help", "--version", "--units", "--grid-units", "--from-units", "--to-units",
+    "--angles", "--angle-units", "--hemisphere", "--cm", "--merc-lat-ts", "--merc-cm",
+    "--method", "--datum", "--operation", "--epoch", "--force-area", "--verbose",
+    "--delimiter", "--header", "--no-header", "--columns", "--order", "--elevation-column",
+    "--decimal-comma", "--decimals", "--format", "--output", "--wkt", "--projjson",
+    "--factors", "--strict", "--at", "--height", "--max-line-length", "--jobs", "--data",
+    "--root", "-h", "-u", "-a", "-v", "-d", "-o", "-j"};
+
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
+                             previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
+    }
+    std::swap(previous, current);
+  }
+  return previous[b.size()];
+}
 
 }  // namespace
+
+std::string NearestOption(std::string_view name) {
+  // The closest long option within a few edits (a third of the name's
+  // length, at most 3), a single dash for two ("-to-units"), or the one
+  // option the name starts ("--from" for --from-units).
+  std::string best;
+  std::size_t best_distance =
+      std::min<std::size_t>(3, std::max<std::size_t>(1, name.size() / 3)) + 1;
+  std::size_t starts = 0;
+  std::string started;
+  for (std::string_view option : kOptionNames) {
+    if (option.size() <= 2) continue;
+    const std::size_t d = EditDistance(name, option);
+    if (d < best_distance) {
+      best_distance = d;
+      best = option;
+    }
+    if (name.size() >= 4 && option.substr(0, name.size()) == name) {
+      ++starts;
+      started = option;
+    }
+  }
+  if (best.empty() && starts == 1) best = started;
+  return best;
+}
 
 int ParseCommandLine(int argc, char** argv, Options* o) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -240,7 +290,9 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       if (!take(&v)) return Usage(name + " needs a directory");
       o->data = v + "/template";
     } else {
-      return Usage("unknown option " + Quote(arg));
+      const std::string nearest = NearestOption(std::string_view(arg).substr(0, arg.find('=')));
+      return Usage("unknown option " + Quote(arg) +
+                   (nearest.empty() ? std::string() : "; did you mean " + nearest + "?"));
     }
   }
   return -1;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "describe.h"
@@ -62,6 +63,10 @@ struct Options {
 // Reads the command line into *o; returns -1 when it is fine, else the exit
 // status (--version printed, or a usage error reported).
 int ParseCommandLine(int argc, char** argv, Options* o);
+
+// The option nearest to an unknown one ("--to-unit": "--to-units"), or
+// "" when none is near.
+std::string NearestOption(std::string_view name);
 
 // The checks between options and the command once it is known (which
 // options belong to it, which go together); returns -1 when they pass,

@@ -20,10 +20,17 @@ constexpr int kBad = RecordLine::kBad;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+// A blank line, a comment, or a row of empty fields (",,,,", ";;;" as a
+// spreadsheet writes the empty rows below its data): written as read.
 bool IsPassThrough(std::string_view line) {
+  bool delimiter = false;
   for (char c : line) {
     if (IsBlank(c)) continue;
-    return c == '#';
+    if (c == ',' || c == ';') {
+      delimiter = true;
+      continue;
+    }
+    return c == '#' && !delimiter;
   }
   return true;
 }
@@ -372,6 +379,16 @@ bool ParseCoordinate(std::string_view text, const SideText& side, bool north, bo
   return ParseAngle(text, north ? Axis::kLatitude : Axis::kLongitude, decimal_comma, value);
 }
 
+// A longitude written without a sign or a hemisphere letter (E, W) before
+// or after it: "97.7431", "97d44m35s", not "+97.7431" or "97.7431E".
+bool IsBare(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  if (text.empty()) return false;
+  const auto signed_by = [](char c) { return c != '\0' && std::strchr("+-EeWw", c) != nullptr; };
+  return !signed_by(text.front()) && !signed_by(text.back());
+}
+
 bool HasLetter(std::string_view text) {
   return std::any_of(text.begin(), text.end(),
                      [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
@@ -398,6 +415,28 @@ bool IsNumberName(std::string_view text) {
 }
 
 }  // namespace
+
+std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to) {
+  const auto year = [](std::string_view datum) -> std::string_view {
+    return datum == "nad27" ? "27" : datum == "nad83" ? "83" : "";
+  };
+  const std::string_view old_year = year(from), new_year = year(to);
+  std::string out(name);
+  if (old_year.empty() || new_year.empty() || old_year == new_year) return out;
+  // The two digits of the year as a word of their own: after "NAD", or
+  // after a separator or a letter that ends the coordinate's word
+  // ("North_27", "N27"), with no digit on either side.
+  for (std::size_t at = name.find(old_year); at != std::string_view::npos;
+       at = name.find(old_year, at + 1)) {
+    const bool digit_before = at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9';
+    const std::size_t end = at + old_year.size();
+    const bool digit_after = end < name.size() && name[end] >= '0' && name[end] <= '9';
+    if (digit_before || digit_after || at == 0) continue;
+    out.replace(at, old_year.size(), new_year);
+    return out;
+  }
+  return out;
+}
 
 bool ParseOrder(std::string_view text, Order* order) {
   static const struct {
@@ -989,6 +1028,14 @@ bool NeedsMoreLines(std::string_view text) {
 
 bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* layout,
                   std::string* error) {
+  // A spreadsheet's file read as text (standard input, a pipe): a ZIP
+  // archive (xlsx, ods) or an OLE compound file (xls).
+  if (text.substr(0, 4) == std::string_view("PK\x03\x04", 4) ||
+      text.substr(0, 8) == std::string_view("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) {
+    *error = std::string("the input is a spreadsheet (") +
+             (text[0] == 'P' ? "xlsx or ods" : "xls") + "); save it as CSV and convert that";
+    return false;
+  }
   layout->decimal_comma = request.decimal_comma;
   // The lines that are neither blank nor comments, up to kSampleLines.
   std::vector<std::pair<long, std::string_view>> sample;
@@ -1293,6 +1340,7 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
 
   std::string reason;
   double values[2] = {0.0, 0.0};
+  std::string_view east_text;  // the longitude as written
   for (int k = 0; k < 2 && reason.empty(); ++k) {
     const std::size_t b = k == 0 ? line->a_begin : line->b_begin;
     const std::size_t e = k == 0 ? line->a_end : line->b_end;
@@ -1304,11 +1352,24 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
     const std::string_view raw = content.substr(b, e - b);
     const std::string_view value = FieldValue(raw, &unquoted_);
     if (!ParseCoordinate(value, layout.in, north, dc, &values[k])) {
-      reason = value.empty() ? (k == 0 ? "first coordinate empty" : "second coordinate empty")
-                             : "not a number: " + Quote(value);
-      if (!dc && value.find(',') != std::string_view::npos) {
+      const bool angle = layout.in.geographic && layout.in.angles != AngleStyle::kSeconds &&
+                         LooksLikeAngle(value);
+      if (angle) {
+        // A mistyped angle: which coordinate, and what is wrong with it.
+        const std::size_t field = (k == 0 ? layout.field_a : layout.field_b) + 1;
+        reason = std::string(north ? "latitude " : "longitude ") + Quote(value) + " (field " +
+                 std::to_string(field) + "): " +
+                 AngleProblem(value, north ? Axis::kLatitude : Axis::kLongitude, dc);
+      } else {
+        reason = value.empty() ? (k == 0 ? "first coordinate empty" : "second coordinate empty")
+                               : "not a number: " + Quote(value);
+      }
+      if (!dc && !angle && value.find(',') != std::string_view::npos) {
         reason += " (decimal commas need --decimal-comma)";
       }
+    }
+    if (reason.empty() && layout.in.geographic && !north) {
+      east_text = value;
     }
   }
   const double north = layout.north_first_in ? values[0] : values[1];
@@ -1338,6 +1399,7 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
     a_.push_back(layout.in.geographic ? north : east);
     b_.push_back(layout.in.geographic ? east : north);
     height_.push_back(height);
+    bare_.push_back(layout.in.geographic && IsBare(east_text));
   }
 }
 
@@ -1348,6 +1410,7 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
   a_.clear();
   b_.clear();
   height_.clear();
+  bare_.clear();
   // Fields a data line needs split: up to the last one read.
   std::size_t wanted = std::max(layout.field_a, layout.field_b) + 1;
   if (layout.elevation_field >= 0) {
@@ -1481,6 +1544,9 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
         a_.push_back(layout.in.geographic ? north : east);
         b_.push_back(layout.in.geographic ? east : north);
         height_.push_back(layout.height);
+        // A plain decimal is bare unless it has a sign.
+        const char east_first = *(layout.north_first_in ? b_begin : a_begin);
+        bare_.push_back(layout.in.geographic && east_first != '-' && east_first != '+');
         pos = line.end;
         continue;
       }
@@ -1522,6 +1588,7 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
   while (pos < text.size()) {
     pos = ReadLines(layout, text, pos, number, &cr);
     ConvertPoints(layout, converter);
+    ExplainLikelyMistakes(layout, converter, text);
     RecordChunk chunk;
     chunk.layout = &layout;
     chunk.converter = &converter;
@@ -1554,6 +1621,7 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
   batch.status = status_.data();
   outside_.assign(n, 0);
   batch.outside = outside_.data();
+  if (layout.in.geographic) batch.bare_longitude = bare_.data();
   if (layout.factors) {
     convergence_.resize(n);
     scale_.resize(n);
@@ -1565,6 +1633,33 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
     batch.combined_factor = combined_.data();
   }
   if (n > 0) converter.Convert(&batch);
+}
+
+void BlockConverter::ExplainLikelyMistakes(const Layout& layout, const Converter& converter,
+                                           std::string_view text) {
+  for (Line& line : lines_) {
+    if (line.kind != kPoint) continue;
+    const int status = status_[line.point];
+    if (status != kStatusNoHemisphere && status != kStatusOtherUnit) continue;
+    std::string reason = converter.StatusText(status);
+    if (status == kStatusNoHemisphere) {
+      // The longitude as written, and as it was likely meant.
+      const bool east_first = !layout.north_first_in;
+      const std::size_t b = east_first ? line.a_begin : line.b_begin;
+      const std::size_t e = east_first ? line.a_end : line.b_end;
+      const std::string written =
+          Printable(FieldValue(text.substr(line.begin + b, e - b), &unquoted_));
+      double v = 0.0;
+      const std::string meant = ParseNumber(written, layout.decimal_comma, &v)
+                                    ? "-" + written + " (W)"
+                                    : written + "W";
+      reason = "longitude " + written + " has no hemisphere letter and " + reason +
+               "; did you mean " + meant + "? (" + written + "E converts it as written)";
+    }
+    line.kind = kBad;
+    line.point = reasons_.size();
+    reasons_.push_back(std::move(reason));
+  }
 }
 
 }  // namespace zonvert_cli

@@ -21,6 +21,13 @@ enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
 // Parses an --order name; false when unknown.
 bool ParseOrder(std::string_view text, Order* order);
 
+// A header name's datum tag moved to the other North American datum:
+// "North_27" -> "North_83", "Easting_NAD27" -> "Easting_NAD83", "N27" ->
+// "N83", with `from` and `to` each "nad27" or "nad83" (the datums of the
+// input and of the output).  The name as it is when it carries no such tag,
+// or the datums are not these two.
+std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to);
+
 // The unit of a grid side's values.
 enum class GridUnit { kUnknown, kMetre, kUsFoot, kFoot };
 
@@ -125,7 +132,21 @@ struct Batch {
   // Set to 1 by the converter for a converted point that lies outside
   // the zone's area of use (all 0 on entry).
   int* outside = nullptr;
+  // 1 where the longitude was written as a positive value without a sign
+  // or a hemisphere letter (97.7431, not +97.7431 or 97.7431E); null when
+  // the input is not latitude and longitude.
+  const unsigned char* bare_longitude = nullptr;
 };
+
+// Statuses the tool gives a point that lies far outside the area of use as
+// written and inside as it was likely meant; such a point is not converted.
+// Beyond the engine's statuses.
+//   kStatusNoHemisphere: a bare longitude (Batch::bare_longitude) whose
+//     west longitude, the value negated, lies inside.
+//   kStatusOtherUnit: grid values that, read in the zone's other unit
+//     (feet for metres, metres for feet), lie inside.
+inline constexpr int kStatusNoHemisphere = 1001;
+inline constexpr int kStatusOtherUnit = 1002;
 
 class Converter {
  public:
@@ -225,12 +246,17 @@ class BlockConverter {
   // Reads one line the general way: split into fields, each field read.
   void ReadLine(const Layout& layout, std::string_view content, std::size_t wanted, Line* line);
   void ConvertPoints(const Layout& layout, const Converter& converter);
+  // The points the converter found likely mistyped (kStatusNoHemisphere,
+  // kStatusOtherUnit) become bad lines whose reason quotes the value.
+  void ExplainLikelyMistakes(const Layout& layout, const Converter& converter,
+                             std::string_view text);
   LongLines long_lines_;
   std::size_t next_long_ = 0;  // the first of long_lines_ not yet read
   std::vector<Line> lines_;
   std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
   std::vector<int> status_;
   std::vector<int> outside_;
+  std::vector<unsigned char> bare_;  // by point: a bare longitude (Batch::bare_longitude)
   std::vector<std::string> reasons_;
   std::vector<std::size_t> field_begin_, field_end_;
   std::string unquoted_;

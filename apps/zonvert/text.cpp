@@ -4,7 +4,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace zonvert_cli {
 namespace {
@@ -276,10 +278,41 @@ bool ParseNumber(std::string_view text, bool decimal_comma, double* value) {
   return true;
 }
 
-bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees) {
+namespace {
+
+// Why a field is no angle: the first fault ReadAngle meets.
+enum class AngleFault {
+  kNone,
+  kEmpty,
+  kOtherAxisLetter,  // E or W on a latitude, N or S on a longitude
+  kSignAndLetter,    // "-34N"
+  kPartAfterFraction,
+  kFourParts,
+  kNotANumber,       // a part that is no number, or a character out of place
+  kNoMarker,         // a number followed by a character that marks no part
+  kUnmarked,         // "34 03" : numbers without marks or a letter
+  kColonAlone,       // "34:"
+  kMinutes,          // minutes 60 or more
+  kSeconds,          // seconds 60 or more
+  kNotFinite,
+};
+
+struct AngleReading {
+  AngleFault fault = AngleFault::kNone;
+  char letter = 0;          // kOtherAxisLetter: the letter
+  double part = 0.0;        // kMinutes, kSeconds: the value
+  std::string_view rest;    // kNotANumber, kNoMarker: the text from the fault on
+};
+
+// Reads degrees, minutes and seconds with a sign or a hemisphere letter
+// (see ParseAngle), recording the first fault met in *reading.
+bool ReadAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees,
+               AngleReading* reading) {
   text = Trim(text);
-  if (ParseNumber(text, decimal_comma, degrees)) return true;
-  if (text.empty()) return false;
+  if (text.empty()) {
+    reading->fault = AngleFault::kEmpty;
+    return false;
+  }
 
   // A hemisphere letter before or after the numbers.
   const auto letter_sign = [axis](char c, int* sign) {
@@ -292,10 +325,15 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
     }
   };
   const auto is_letter = [](char c) { return std::strchr("NSEWnsew", c) != nullptr && c != '\0'; };
+  const auto other_axis = [&](char c) {
+    reading->fault = AngleFault::kOtherAxisLetter;
+    reading->letter = c;
+    return false;
+  };
   int sign = 1;
   bool lettered = false;
   if (is_letter(text.front())) {
-    if (!letter_sign(text.front(), &sign)) return false;
+    if (!letter_sign(text.front(), &sign)) return other_axis(text.front());
     text.remove_prefix(1);
     lettered = true;
   } else if (is_letter(text.back())) {
@@ -304,14 +342,17 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
                          IsDigit(text[text.size() - 2]) &&
                          text.find_first_of("mM") != std::string_view::npos;
     if (!seconds) {
-      if (!letter_sign(text.back(), &sign)) return false;
+      if (!letter_sign(text.back(), &sign)) return other_axis(text.back());
       text.remove_suffix(1);
       lettered = true;
     }
   }
   text = Trim(text);
   if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
-    if (lettered) return false;  // "-34N" says two things
+    if (lettered) {  // "-34N" says two things
+      reading->fault = AngleFault::kSignAndLetter;
+      return false;
+    }
     if (text.front() == '-') sign = -sign;
     text.remove_prefix(1);
   }
@@ -322,8 +363,15 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
   bool colon = false;
   bool marked = false;
   while (!text.empty()) {
-    if (count == 3 || fraction) return false;  // a part after a fraction or a fourth part
-    if (!TakeUnsigned(&text, decimal_comma, &parts[count], &fraction)) return false;
+    if (count == 3 || fraction) {  // a part after a fraction or a fourth part
+      reading->fault = fraction ? AngleFault::kPartAfterFraction : AngleFault::kFourParts;
+      return false;
+    }
+    if (!TakeUnsigned(&text, decimal_comma, &parts[count], &fraction)) {
+      reading->fault = AngleFault::kNotANumber;
+      reading->rest = text;
+      return false;
+    }
     ++count;
     if (text.empty()) break;
     bool took = false;
@@ -337,14 +385,126 @@ bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* de
     } else {
       took = !colon && TakeMarker(&text, {"''", "\"", "\xE2\x80\xB3", "\xE2\x80\x9D", "s", "S"});
     }
-    if (!took) return false;
+    if (!took) {
+      reading->fault = AngleFault::kNoMarker;
+      reading->rest = text;
+      return false;
+    }
     marked = true;
   }
-  if (count == 0 || (!marked && !lettered)) return false;
-  if (colon && count == 1) return false;
-  if (parts[1] >= 60.0 || parts[2] >= 60.0) return false;
+  if (count == 0 || (!marked && !lettered)) {
+    reading->fault = count == 0 ? AngleFault::kEmpty : AngleFault::kUnmarked;
+    return false;
+  }
+  if (colon && count == 1) {
+    reading->fault = AngleFault::kColonAlone;
+    return false;
+  }
+  for (int k : {1, 2}) {
+    if (parts[k] >= 60.0) {
+      reading->fault = k == 1 ? AngleFault::kMinutes : AngleFault::kSeconds;
+      reading->part = parts[k];
+      return false;
+    }
+  }
   *degrees = sign * (parts[0] + parts[1] / 60.0 + parts[2] / 3600.0);
-  return std::isfinite(*degrees);
+  if (!std::isfinite(*degrees)) {
+    reading->fault = AngleFault::kNotFinite;
+    return false;
+  }
+  return true;
+}
+
+// The bytes of the UTF-8 character that starts `text` (1 for a byte that
+// starts none).
+std::size_t CharacterLength(std::string_view text) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  const std::size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  return n <= text.size() ? n : 1;
+}
+
+// A part of an angle as written in a message: 61, 60.5.
+std::string PartText(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+}  // namespace
+
+bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees) {
+  text = Trim(text);
+  if (ParseNumber(text, decimal_comma, degrees)) return true;
+  AngleReading reading;
+  return ReadAngle(text, axis, decimal_comma, degrees, &reading);
+}
+
+bool LooksLikeAngle(std::string_view text) {
+  // Digits with the marks of degrees, minutes and seconds, a colon, or a
+  // hemisphere letter: 30°16'61"N, W97d44m, 34:03:13.
+  // An e alone at the end is the exponent of a number cut short ("45.5e").
+  text = Trim(text);
+  bool digit = false, mark = false;
+  std::size_t letters = 0;
+  const bool exponent_typo =
+      !text.empty() && (text.back() == 'e' || text.back() == 'E') &&
+      text.find_first_of("NSWnsw") == std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const auto byte = static_cast<unsigned char>(c);
+    if (IsDigit(c)) {
+      digit = true;
+    } else if (std::strchr("NSEWnsew", c) != nullptr && c != '\0') {
+      ++letters;
+    } else if (std::strchr("'\":dDmM", c) != nullptr && c != '\0') {
+      mark = true;
+    } else if (byte >= 0x80) {
+      // °, º, ′, ″, ’, ”: UTF-8 sequences of two or three bytes.
+      const std::string_view rest = text.substr(i);
+      bool known = false;
+      for (std::string_view m : {"\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3",
+                                 "\xE2\x80\x99", "\xE2\x80\x9D"}) {
+        if (StartsWith(rest, m)) {
+          i += m.size() - 1;
+          known = true;
+        }
+      }
+      if (!known) return false;
+      mark = true;
+    } else if (!(IsBlank(c) || c == '.' || c == ',' || c == '-' || c == '+')) {
+      return false;
+    }
+  }
+  return digit && (mark || (letters >= 1 && letters <= 2 && !exponent_typo));
+}
+
+std::string AngleProblem(std::string_view text, Axis axis, bool decimal_comma) {
+  double degrees = 0.0;
+  if (ParseNumber(Trim(text), decimal_comma, &degrees)) return "";
+  AngleReading reading;
+  if (ReadAngle(text, axis, decimal_comma, &degrees, &reading)) return "";
+  const char* const other = axis == Axis::kLatitude ? "longitude" : "latitude";
+  switch (reading.fault) {
+    case AngleFault::kNone:
+    case AngleFault::kEmpty: return "no value";
+    case AngleFault::kOtherAxisLetter:
+      return std::string(1, reading.letter) + " is the hemisphere letter of a " + other;
+    case AngleFault::kSignAndLetter: return "a sign and a hemisphere letter together";
+    case AngleFault::kPartAfterFraction:
+      return "a part after one with decimals (only the last part may have decimals)";
+    case AngleFault::kFourParts: return "more parts than degrees, minutes and seconds";
+    case AngleFault::kNotANumber:
+    case AngleFault::kNoMarker:
+      if (reading.rest.empty()) return "not an angle";
+      return "unexpected " + Quote(reading.rest.substr(0, CharacterLength(reading.rest))) +
+             " in " + Quote(text);
+    case AngleFault::kUnmarked: return "numbers without the marks of degrees, minutes, seconds";
+    case AngleFault::kColonAlone: return "degrees followed by a colon and nothing else";
+    case AngleFault::kMinutes: return "minutes " + PartText(reading.part) + " are 60 or more";
+    case AngleFault::kSeconds: return "seconds " + PartText(reading.part) + " are 60 or more";
+    case AngleFault::kNotFinite: return "too large";
+  }
+  return "not an angle";
 }
 
 bool IsNumberAsWritten(std::string_view text) {

@@ -134,6 +134,17 @@ enum class Axis { kLatitude, kLongitude };
 // and a letter of the other axis (E on a latitude) is refused.
 bool ParseAngle(std::string_view text, Axis axis, bool decimal_comma, double* degrees);
 
+// Whether `text` looks like an angle written with degrees, minutes and
+// seconds: digits with their marks (° ' " d m s :) or a hemisphere letter,
+// and nothing else ("30°16'61\"N", "97d44m35sW").  A value mistyped so,
+// on the command line, is a bad value, not the name of a file.
+bool LooksLikeAngle(std::string_view text);
+
+// What is wrong with `text` as an angle of that axis, in a few words for
+// a message ("seconds 61 are 60 or more", "E is the hemisphere letter of
+// a longitude"); "" when ParseAngle reads it.
+std::string AngleProblem(std::string_view text, Axis axis, bool decimal_comma);
+
 // Widest text FormatFixed writes: sign, 309 integer digits, point, decimals.
 constexpr int kMaxDecimals = 17;
 constexpr std::size_t kMaxFixedWidth = 1 + 309 + 1 + kMaxDecimals;

@@ -518,7 +518,8 @@ std::vector<std::size_t> RowsOfAlias(const std::vector<CatalogueRow>& rows, cons
 }
 
 // A row as a suggestion: its key (with the hemisphere letter the name
-// gave a UTM zone) and its EPSG code.
+// gave a UTM zone), its EPSG code and its name, "spcs83:4203 (epsg:32139,
+// NAD83 Texas Central)".
 std::string RowLabel(const CatalogueRow& row, CatalogueHemisphere hemisphere) {
   std::string label(row.key);
   std::string_view epsg = row.epsg;
@@ -526,7 +527,16 @@ std::string RowLabel(const CatalogueRow& row, CatalogueHemisphere hemisphere) {
     label += hemisphere == CatalogueHemisphere::kSouth ? "S" : "N";
     if (hemisphere == CatalogueHemisphere::kSouth) epsg = row.epsgSouth;
   }
-  if (!epsg.empty()) label += " (epsg:" + std::string(epsg) + ")";
+  std::string about;
+  // An EPSG row's key is its code already.
+  if (!epsg.empty() && !IsEpsgRow(row)) about = "epsg:" + std::string(epsg);
+  std::string_view name = row.name;
+  // The legacy table's code a name may carry is no help to the user.
+  if (const std::size_t at = name.find(" (internal code "); at != std::string_view::npos) {
+    name = name.substr(0, at);
+  }
+  if (!name.empty()) about += (about.empty() ? "" : ", ") + std::string(name);
+  if (!about.empty()) label += " (" + about + ")";
   return label;
 }
 

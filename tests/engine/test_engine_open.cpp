@@ -109,8 +109,8 @@ TEST(CatalogueAliases, AnAliasThatFitsTwoRowsIsRefusedWithBoth) {
   zonvert::NameFailure failure = zonvert::NameFailure::kNone;
   EXPECT_FALSE(zonvert::ResolveName("utm:nad83:17N", rows, &name, &why, &failure));
   EXPECT_EQ(failure, zonvert::NameFailure::kAmbiguous);
-  EXPECT_NE(why.find("utm:grs80:17N (epsg:26917)"), std::string::npos) << why;
-  EXPECT_NE(why.find("utm:wgs84:17N (epsg:32617)"), std::string::npos) << why;
+  EXPECT_NE(why.find("utm:grs80:17N (epsg:26917, UTM zone 17, GRS 1980)"), std::string::npos) << why;
+  EXPECT_NE(why.find("utm:wgs84:17N (epsg:32617, UTM zone 17, WGS 84)"), std::string::npos) << why;
   // The ellipsoid picks one; so does the other datum.
   ASSERT_TRUE(zonvert::ResolveName("utm grs80 17", rows, &name, &why, &failure)) << why;
   EXPECT_EQ(name.code, 217);
@@ -126,9 +126,9 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
     const char* message;  // part of the message
   };
   const Case cases[] = {
-      {"spcs27:405x", ZV_ERR_UNKNOWN_NAME, "did you mean spcs27:0405 (epsg:26745)"},
+      {"spcs27:405x", ZV_ERR_UNKNOWN_NAME, "did you mean spcs27:0405 (epsg:26745, NAD27 California V)"},
       {"NAD83 / California zone 5 (ftUS)", ZV_ERR_UNKNOWN_NAME, "did you mean spcs83:0405"},
-      {"utm:foo:17N", ZV_ERR_UNKNOWN_NAME, "utm:grs80:17N (epsg:26917)"},
+      {"utm:foo:17N", ZV_ERR_UNKNOWN_NAME, "utm:grs80:17N (epsg:26917, UTM zone 17, GRS 1980)"},
       {"utm:nad83:61", ZV_ERR_UNKNOWN_NAME, "did you mean utm:wgs84:61"},
       {"utm 0", ZV_ERR_UNKNOWN_NAME, "unknown zone 'utm 0'"},
       {"utm 17 18", ZV_ERR_UNKNOWN_NAME, "unknown zone"},

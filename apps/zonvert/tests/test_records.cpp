@@ -48,6 +48,31 @@ class ShiftConverter : public Converter {
   std::string StatusText(int status) const override { return "status " + std::to_string(status); }
 };
 
+// A header's datum tag follows the datum written, NAD 27 and NAD 83 either
+// way; other names and other datums keep their names.
+TEST(RetaggedDatum, MovesTheNorthAmericanDatumTag) {
+  const struct {
+    const char* name;
+    const char* from;
+    const char* to;
+    const char* renamed;
+  } cases[] = {
+      {"North_27", "nad27", "nad83", "North_83"},
+      {"East_27", "nad27", "nad83", "East_83"},
+      {"Easting_NAD27", "nad27", "nad83", "Easting_NAD83"},
+      {"N83", "nad83", "nad27", "N27"},
+      {"northing (nad83, US ft)", "nad83", "nad27", "northing (nad27, US ft)"},
+      {"Northing", "nad27", "nad83", "Northing"},
+      {"North_1927", "nad27", "nad83", "North_1927"},
+      {"27_North", "nad27", "nad83", "27_North"},
+      {"North_27", "nad27", "wgs84", "North_27"},
+      {"North_27", "nad27", "nad27", "North_27"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RetaggedDatum(c.name, c.from, c.to), c.renamed) << c.name;
+  }
+}
+
 TEST(Lines, KeepEveryKindOfLineEnd) {
   const std::string text = "a\nb\r\nc\rd";
   std::size_t pos = 0, content_end = 0;

@@ -106,6 +106,55 @@ TEST(ParseAngle, ReadsDegreesMinutesSecondsWithLettersAndSigns) {
   EXPECT_NEAR(value, la, 1e-12);
 }
 
+// A refused angle is told what is wrong with it; an accepted one has no
+// problem.  Which texts look like a mistyped angle (a bad value on the
+// command line, not a file name) and which do not.
+TEST(AngleProblem, NamesWhatIsWrongWithARefusedAngle) {
+  const struct {
+    const char* text;
+    Axis axis;
+    const char* problem;  // "" where ParseAngle reads it
+  } cases[] = {
+      {"30\xC2\xB0" "16'61\"N", Axis::kLatitude, "seconds 61 are 60 or more"},
+      {"97\xC2\xB0" "64'35\"W", Axis::kLongitude, "minutes 64 are 60 or more"},
+      {"34d03'60.5\"N", Axis::kLatitude, "seconds 60.5 are 60 or more"},
+      {"34d03'13.3\"E", Axis::kLatitude, "E is the hemisphere letter of a longitude"},
+      {"N118d14'", Axis::kLongitude, "N is the hemisphere letter of a latitude"},
+      {"-34d03'N", Axis::kLatitude, "a sign and a hemisphere letter together"},
+      {"34.5d03'N", Axis::kLatitude, "a part after one with decimals"},
+      {"34d03'13\"05N", Axis::kLatitude, "more parts than degrees, minutes and seconds"},
+      {"34x03'N", Axis::kLatitude, "unexpected 'x' in '34x03\\'N'"},
+      {"34\xC2\xB0" "03\xC2\xB0N", Axis::kLatitude, "unexpected '\xC2\xB0'"},
+      {"34:", Axis::kLatitude, "degrees followed by a colon"},
+      {"", Axis::kLatitude, "no value"},
+      {"34d03'13.3\"N", Axis::kLatitude, ""},
+      {"-118.2437", Axis::kLongitude, ""},
+      {"97.7431W", Axis::kLongitude, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string problem = AngleProblem(c.text, c.axis, false);
+    double value = 0.0;
+    EXPECT_EQ(problem.empty(), ParseAngle(c.text, c.axis, false, &value)) << c.text;
+    if (*c.problem == '\0') {
+      EXPECT_EQ(problem, "") << c.text;
+    } else {
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+    }
+  }
+
+  const struct {
+    const char* text;
+    bool angle;
+  } looks[] = {
+      {"30\xC2\xB0" "16'61\"N", true}, {"97d44m35sW", true}, {"34:03:13", true},
+      {"97.7431W", true},              {"30\xE2\x80\xB2", true},
+      {"survey.csv", false},           {"points", false},    {"N", false},
+      {"1842022.08", false},           {"C:\\data\\30N", false}, {"30\xC3\xA9N", false},
+      {"45.5e", false},  // a number's exponent cut short
+  };
+  for (const auto& c : looks) EXPECT_EQ(LooksLikeAngle(c.text), c.angle) << c.text;
+}
+
 TEST(FormatFixed, WritesAsPrintfDoes) {
   for (const double v : {0.0, -0.0004, 1977508.7049999, 12.5, -118.240906983, 1e20}) {
     for (const int d : {0, 3, 9}) {

@@ -561,8 +561,8 @@ group_names2() {
 
   # Names that are not one zone: refused before any output, saying what to write.
   local refused=(
-    "spcs27:405x|did you mean spcs27:0405 \(epsg:26745\)"
-    "utm:foo:17N|utm:grs80:17N \(epsg:26917\)"
+    "spcs27:405x|did you mean spcs27:0405 \(epsg:26745, NAD27 California V\)"
+    "utm:foo:17N|utm:grs80:17N \(epsg:26917, UTM zone 17, GRS 1980\)"
     "2278|zone code 2278 has no parameters.*for the EPSG code write epsg:2278"
     "26917|for the EPSG code write epsg:26917"
     "utm:wgs84:-17|a UTM zone number has no sign"
@@ -1634,6 +1634,123 @@ group_verbose_counts() {
     grep ' by datum step ' >"$WORK/counts_three.txt"
   [ -s "$WORK/counts_one.txt" ] && cmp -s "$WORK/counts_one.txt" "$WORK/counts_three.txt" ||
     fail "verbose counts with one and three workers differ"
+}
+
+group_input() {
+  # Mistakes in what is given, each told with what to do.  A mistyped angle
+  # on the command line is a bad value (what is wrong with it named), not
+  # a file that does not exist; nothing is written.
+  local dms=$'30\xc2\xb016\'61"N' dmsw=$'97\xc2\xb064\'35"W'
+  local bad_values=(
+    "to-grid spcs83:4203|$dms|97.7|bad latitude .*: seconds 61 are 60 or more$"
+    "to-grid spcs83:4203|30.2|$dmsw|bad longitude .*: minutes 64 are 60 or more$"
+    "to-geo spcs83:4203|949218|30d16mN|bad northing '30d16mN' \(value 2 of the points\): an angle, where spcs83:4203 takes grid values"
+  )
+  local c command a b pattern
+  for c in "${bad_values[@]}"; do
+    IFS='|' read -r command a b pattern <<<"$c"
+    # shellcheck disable=SC2086
+    usage_error "$a" $command "$a" "$b"
+    expect_err "bad value $a" "$pattern"
+    grep -q "No such file" "$ERR" && fail "bad value $a: reported as a file"
+  done
+  # In a file: a bad line naming the coordinate and its field; the other
+  # lines converted.
+  printf 'id,lat,lon\n1,30.2672,-97.7431\n2,%s,-97.7431\n' "$dms" >"$WORK/dms.csv"
+  run to-grid spcs83:4203 "$WORK/dms.csv"
+  expect "dms file" 1 $'id,n,e\n1,3069475.072,949218.049\n2,*,*'
+  expect_err "dms file reason" "dms.csv:3: latitude .* \(field 2\): seconds 61 are 60 or more$"
+
+  # A longitude without a hemisphere letter that lands far outside the
+  # zone, where its west longitude lies inside: not converted, the fix
+  # named; written with E (or W, or a sign) it is taken as written.
+  local west=(
+    "to-grid spcs83:4203 30.2672 97.7431|longitude 97.7431 has no hemisphere letter and lands outside the area of use of spcs83:4203 by more than 3 degrees; did you mean -97.7431 \(W\)\?"
+    "convert wgs84 spcs83:4203 30.2672 97.7431|longitude 97.7431 .*did you mean -97.7431 \(W\)\?"
+    "to-grid spcs83:4203 --strict 30.2672 97.7431|longitude 97.7431 .*did you mean -97.7431 \(W\)\?"
+    "to-grid spcs83:4203 30.2672 97d44m35s|longitude 97d44m35s has no hemisphere letter.*did you mean 97d44m35sW\?"
+  )
+  local args
+  for c in "${west[@]}"; do
+    IFS='|' read -r args pattern <<<"$c"
+    # shellcheck disable=SC2086
+    run $args
+    expect "$args" 1 "* *"
+    expect_err "$args" "^<arguments>:1: $pattern"
+  done
+  run to-grid spcs83:4203 30.2672 -97.7431
+  expect "west given" 0 "949218.049 3069475.072"
+  run to-grid spcs83:4203 30.2672 97.7431E
+  [ "$RC" -eq 0 ] && expect_err "east written" "1 point lies outside the area of use" ||
+    fail "east written: status $RC"
+  grep -q "hemisphere letter" "$ERR" && fail "east written: hinted"
+
+  # Grid values far outside the zone in the unit read, inside in the other
+  # one: "wrong unit?", not a datum message nor a point elsewhere.
+  local units=(
+    "to-geo spcs83:4203 3114227 10070388|read in m .* and in us-ft inside: try --from-units us-ft$"
+    "to-geo spcs83:4203 --from-units us-ft 949218 3069475|read in us-ft .* and in m inside: try --from-units m$"
+    "convert spcs83:0405 wgs84 6487889.45 1842022.08|read in m .*spcs83:0405.*try --from-units us-ft$"
+    "convert spcs83:0202 wgs84 700000 900000|read in m .*spcs83:0202.*try --from-units ft$"
+  )
+  for c in "${units[@]}"; do
+    IFS='|' read -r args pattern <<<"$c"
+    # shellcheck disable=SC2086
+    run $args
+    expect "$args" 1 "* *"
+    expect_err "$args" "^<arguments>:1: wrong unit\? the values $pattern"
+  done
+  run to-geo spcs83:4203 --from-units us-ft 3114227 10070388
+  [ "$RC" -eq 0 ] && [ ! -s "$ERR" ] || fail "us-ft given: status $RC"
+
+  # An unknown option gets the nearest one, where one is near.
+  local options=(
+    "--to-unit|did you mean --to-units\?"
+    "--to-unit=us-ft|did you mean --to-units\?"
+    "-to-units|did you mean --to-units\?"
+    "--stric|did you mean --strict\?"
+    "--from|did you mean --from-units\?"
+    "--xyz|^zonvert: unknown option '--xyz'$"
+  )
+  local option
+  for c in "${options[@]}"; do
+    IFS='|' read -r option pattern <<<"$c"
+    usage_error "$option" to-grid spcs83:4203 "$option" us-ft 30 -97
+    expect_err "$option" "$pattern"
+  done
+
+  # Suggestions for an unknown zone name carry the zones' names.
+  usage_error "texas central" to-grid "texas central" 30 -97
+  expect_err "texas central" "did you mean .*spcs83:4203 \(epsg:32139, NAD83 Texas Central\)"
+
+  # A spreadsheet, by its name or its first bytes, standard input too.
+  printf 'PK\003\004rest' >"$WORK/book.xlsx"
+  printf 'PK\003\004rest' >"$WORK/book"
+  printf '\320\317\021\340\241\261\032\341rest' >"$WORK/old.dat"
+  printf 'lat,lon\n' >"$WORK/sheet.ods"
+  local sheets=(
+    "book.xlsx|book.xlsx is a spreadsheet \(xlsx\); save it as CSV and convert that"
+    "book|book is a spreadsheet \(xlsx or ods\)"
+    "old.dat|old.dat is a spreadsheet \(xls\)"
+    "sheet.ods|sheet.ods is a spreadsheet \(ods\)"
+  )
+  local file
+  for c in "${sheets[@]}"; do
+    IFS='|' read -r file pattern <<<"$c"
+    usage_error "$file" to-grid spcs83:4203 "$WORK/$file"
+    expect_err "$file" "$pattern"
+  done
+  "$TOOL" to-grid spcs83:4203 <"$WORK/book" >"$OUT" 2>"$ERR"
+  RC=$?
+  expect "spreadsheet on standard input" 2 ""
+  expect_err "spreadsheet on standard input" "<stdin>: the input is a spreadsheet \(xlsx or ods\)"
+
+  # Rows of empty fields (a spreadsheet's empty rows saved as CSV), among
+  # the data and at the end, are written as read, as blank lines are.
+  printf 'lat,lon,name\n30.2672,-97.7431,a\n,,\n\n30.2672,-97.7431,b\n,,\n;;\n , ,\n' >"$WORK/rows.csv"
+  run to-grid spcs83:4203 "$WORK/rows.csv"
+  expect "empty rows" 0 $'n,e,name\n3069475.072,949218.049,a\n,,\n\n3069475.072,949218.049,b\n,,\n;;\n , ,'
+  [ -s "$ERR" ] && fail "empty rows: stderr not empty"
 }
 
 # The group named on the command line: any group_* function above.
