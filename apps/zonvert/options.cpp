@@ -157,6 +157,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       o->force_area = true;
     } else if ((name == "-v" || name == "--verbose") && flag()) {
       o->verbose = true;
+    } else if ((name == "-q" || name == "--quiet") && flag()) {
+      o->quiet = true;
     } else if (name == "--delimiter") {
       if (!take(&v)) return Usage(name + " needs a value");
       if (v == "comma" || v == ",") o->request.delimiter = ',';
@@ -265,9 +267,14 @@ int CheckOptionsOfCommand(const Options& o) {
     return Usage("--force-area belongs to convert and grid-to-grid");
   }
   if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
-      c != "shift") {
-    return Usage("--verbose belongs to convert, grid-to-grid, to-grid, to-geo and shift");
+      c != "shift" && c != "operations") {
+    return Usage("--verbose belongs to convert, grid-to-grid, to-grid, to-geo, shift and operations");
   }
+  if (o.quiet && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
+      c != "shift") {
+    return Usage("--quiet belongs to convert, grid-to-grid, to-grid, to-geo and shift");
+  }
+  if (o.quiet && o.verbose) return Usage("--quiet and --verbose contradict each other");
   if (c != "describe" && o.describe != DescribeFormat::kRow) {
     return Usage("--wkt and --projjson belong to describe");
   }

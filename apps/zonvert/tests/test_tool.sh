@@ -1336,12 +1336,20 @@ group_operations() {
   run operations epsg:4314 epsg:4258
   [ "$RC" -eq 0 ] || fail "operations DHDN ETRS89: status $RC"
   head -n 1 "$OUT" | grep -Eq '^rank +code +accuracy +grids +name$' || fail "operations header"
-  # Ranked by accuracy, the ones whose grids are missing too (Saarland's
-  # 1 cm grid first); the first found is the one points take.
-  grep -Eq '^ +1  EPSG:9310 +0\.01 m +missing +DHDN to ETRS89 \(10\)$' "$OUT" ||
-    fail "the most accurate first, missing or not"
-  [ "$(grep -E '^ +[0-9]+  EPSG' "$OUT" | grep -m 1 ' found ' | awk '{ print $2, $3, $4 }')" = "EPSG:15948 0.9 m" ] ||
-    fail "BETA2007 the first operation found"
+  # The ones that can run first, in the order points take them (BETA2007
+  # on top); those whose grids are missing (Saarland's 1 cm grid) are
+  # counted in one line, and listed after them, ranked, with -v.
+  grep -Eq '^ +1  EPSG:15948 +0\.9 m +found +DHDN to ETRS89 \(8\)$' "$OUT" ||
+    fail "the first operation that can run on top"
+  ! grep -q 'EPSG:9310' "$OUT" && [ "$(tail -n 1 "$OUT")" = \
+    "3 more cannot run here: grids not installed ('zonvert operations -v epsg:4314 epsg:4258' lists them)" ] ||
+    fail "operations that cannot run counted in one line"
+  local listed
+  listed=$(grep -E '^ +[0-9]+  EPSG' "$OUT" | awk '{ print $1 ":" $2 }' | tr '\n' ' ')
+  run operations -v epsg:4314 epsg:4258
+  [ "$(grep -E '^ +[0-9]+  EPSG' "$OUT" | awk '{ print $1 ":" $2 }' | tr '\n' ' ')" = \
+    "${listed}7:EPSG:9310 8:EPSG:9338 9:EPSG:9940 " ] && ! grep -q 'more cannot run' "$OUT" ||
+    fail "-v: the ones that cannot run after the others, ranked on"
   grep -Eq '^ +area: Germany - onshore.*; south 47\.27, west 5\.86, north 55\.09, east 15\.04$' "$OUT" ||
     fail "area of use of EPSG:15948"
   grep -Eq '^ +grids: BETA2007\.gsb \(.*BETA2007\.gsb\)$' "$OUT" || fail "grid found, with its path"
@@ -1351,6 +1359,7 @@ group_operations() {
   run operations nad27 nad83
   [ "$RC" -eq 0 ] || fail "operations NAD 27 NAD 83: status $RC"
   grep -Eq '^ +1  EPSG:1241 +0\.15 m +found +NAD27 to NAD83 \(1\)$' "$OUT" || fail "CONUS NADCON first"
+  run operations -v nad27 nad83
   grep -Eq '^ +[0-9]+  EPSG:1313 +1\.5 m +missing +NAD27 to NAD83 \(4\)$' "$OUT" ||
     fail "Canadian NTv2 listed as missing"
   grep -Eq '^ +grids: missing NTv2_0\.gsb' "$OUT" || fail "the missing grid named"
