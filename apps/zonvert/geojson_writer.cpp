@@ -44,6 +44,7 @@ void GeoJsonWriter::Write(const RecordChunk& chunk, BlockResult* result) {
       continue;
     }
     if (chunk.outside[line.point] != 0) NoteOutside(this_number, result);
+    ++result->converted;
     const std::size_t p = line.point;
     const double north = layout.out.geographic ? chunk.a[p] : chunk.b[p];
     const double east = layout.out.geographic ? chunk.b[p] : chunk.a[p];

@@ -141,6 +141,7 @@ struct BlockResult {
   std::size_t bad = 0;       // lines not converted
   std::size_t features = 0;  // GeoJSON features written
   std::size_t lines = 0;     // lines read
+  std::size_t converted = 0; // points converted
   // Where the line number of each error line starts in `errors`.
   std::vector<std::size_t> number_at;
   // Converted points outside the zone's area of use: how many, and the

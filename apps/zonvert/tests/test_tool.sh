@@ -1146,7 +1146,10 @@ group_damaged() {
   rm -rf "$data" && cp -r "$SRC/template" "$data"
   head -c 5000 "$SRC/template/conus.las" >"$data/conus.las"
   run operations --data "$data" nad27 nad83
-  grep -Eq '^ +1  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
+  grep -q '^4 more cannot run here: 3 need grids not installed, 1 has a damaged grid ' "$OUT" ||
+    fail "damaged grid not counted in the line of those that cannot run"
+  run operations -v --data "$data" nad27 nad83
+  grep -Eq '^ +2  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
   grep -q "grids: damaged $data/conus.las is damaged: " "$OUT" || fail "damaged grid not named"
   ! grep -q "missing conus" "$OUT" || fail "damaged grid called missing"
   run convert --data "$data" nad27 wgs84 39 -98
@@ -1597,6 +1600,78 @@ group_verbose_counts() {
     grep ' by datum step ' >"$WORK/counts_three.txt"
   [ -s "$WORK/counts_one.txt" ] && cmp -s "$WORK/counts_one.txt" "$WORK/counts_three.txt" ||
     fail "verbose counts with one and three workers differ"
+}
+
+group_run_report() {
+  # Off a terminal: an operation worse than 1 m that points took is named
+  # in one line (without -v, which names every operation); one within 1 m,
+  # no datum step or -q says nothing; bad lines are reported with -q too.
+  local c
+  local cases=(
+    "convert wgs84 nad83 30 -97|zonvert: 1 point by datum step EPSG:1188 NAD83 to WGS 84 (1) (reversed), accuracy 4 m ('zonvert operations wgs84 nad83' lists the operations between the datums)"
+    "convert nad27 wgs84 34 -118 40 -100|zonvert: 2 points by datum step EPSG:15851 NAD27 to WGS 84 (79), accuracy 5 m ('zonvert operations nad27 wgs84' lists the operations between the datums)"
+    "convert -q wgs84 nad83 30 -97|"
+    "convert nad27 nad83 34 -117|"
+    "to-grid spcs83:0405 34 -117|"
+    "shift 27to83 34 -117|"
+  )
+  for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    run ${c%%|*}
+    [ "$RC" -eq 0 ] && [ -s "$OUT" ] && [ "$(cat "$ERR")" = "${c#*|}" ] ||
+      fail "stderr of ${c%%|*}: $(cat "$ERR")"
+  done
+  run convert -v wgs84 nad83 30 -97
+  ! grep -q 'lists the operations between' "$ERR" && expect_err "-v" '^zonvert: 1 point by datum step EPSG:1188 '
+  printf '34 -117\n34.1 -117\nx y\n' >"$WORK/one_bad.txt"
+  run to-grid -q spcs83:0405 "$WORK/one_bad.txt"
+  [ "$RC" -eq 1 ] && [ "$(cat "$ERR")" = "$WORK/one_bad.txt:3: not a number: 'x'" ] ||
+    fail "-q keeps the bad lines: $(cat "$ERR")"
+  usage_error "-q with -v" convert -q -v wgs84 nad83 30 -97
+  usage_error "-q of zones" zones -q texas
+
+  # On a terminal: a summary line at the end (the operations taken, each
+  # with its accuracy and points when several), the progress of a run
+  # that takes more than a second while the points go to a file.  Run
+  # under a pseudo-terminal (script), where there is one.
+  if ! script -qec true /dev/null >/dev/null 2>&1; then
+    echo "no script(1): the terminal cases are left out"
+    return
+  fi
+  # on_terminal COMMAND: runs it with standard error (and output) on a
+  # terminal; what the terminal showed goes to $ERR, a line rewritten in
+  # place (after a CR) as a line of its own, blank lines left out.
+  on_terminal() {
+    script -qec "$1" /dev/null </dev/null | tr '\r' '\n' | grep -v '^ *$' >"$ERR"
+  }
+  cases=(
+    "convert nad27 wgs84 34 -118 40 -100 21.5 -79|zonvert: 3 points converted, 0 bad lines; datum steps EPSG:15978 (1 m, 1 point), EPSG:15851 (5 m, 2 points)"
+    "convert wgs84 nad83 30 -97|zonvert: 1 point converted, 0 bad lines; datum step EPSG:1188 NAD83 to WGS 84 (1) (reversed), accuracy 4 m"
+    "to-grid spcs83:0405 $WORK/one_bad.txt|zonvert: 2 points converted, 1 bad line; no datum step"
+    "shift 27to83 34 -117|zonvert: 1 point converted, 0 bad lines; datum step NADCON NAD 27 to NAD 83 (the shipped grids), accuracy not stated"
+  )
+  for c in "${cases[@]}"; do
+    on_terminal "'$TOOL' ${c%%|*}"
+    [ "$(tail -n 1 "$ERR")" = "${c#*|}" ] || fail "summary of ${c%%|*}: $(tail -n 1 "$ERR")"
+    # Said once: the summary names the operation of the notice.
+    [ "$(grep -c '^zonvert: ' "$ERR")" -eq 1 ] || fail "summary of ${c%%|*} and another line"
+  done
+  on_terminal "'$TOOL' convert -q wgs84 nad83 30 -97"
+  [ "$(cat "$ERR")" = "30.000000000 -97.000000000" ] || fail "-q on a terminal: $(cat "$ERR")"
+  # Progress: a second into the run, rewritten in place and blanked
+  # before the bad line and the summary; the file as without it.
+  on_terminal "(printf '30 -97\n'; sleep 1.2; printf '31 -97\nx y\n') | '$TOOL' to-grid spcs83:4203 -o '$WORK/progress.txt'"
+  grep -Eq '^zonvert: [0-9]+ lines?, [0-9]+ lines/s *$' "$ERR" || fail "no progress line"
+  grep -q "^<stdin>:3: not a number: 'x'$" "$ERR" &&
+    [ "$(tail -n 1 "$ERR")" = "zonvert: 2 points converted, 1 bad line; no datum step" ] ||
+    fail "progress not blanked before the other lines"
+  [ "$(cat "$WORK/progress.txt")" = $'1021583.478 3041771.642\n1018262.262 3152575.302\n* *' ] ||
+    fail "output written with progress shown"
+  # None while the points go to the terminal, or with -q.
+  for c in "" "-o '$WORK/progress.txt' -q"; do
+    on_terminal "(printf '30 -97\n'; sleep 1.2; printf '31 -97\n') | '$TOOL' to-grid spcs83:4203 $c"
+    ! grep -q 'lines/s' "$ERR" || fail "progress with: to-grid $c"
+  done
 }
 
 # The group named on the command line: any group_* function above.
