@@ -58,6 +58,7 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->epsg = crs.epsg;
   side->from_call = crs.from_call != 0;
   const bool epsg_name = crs.named_by_epsg != 0;
+  side->named_by_epsg = epsg_name;
   if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
@@ -295,6 +296,30 @@ void NoticeInaccurateSteps(const Options& o, const OperationTally& tally) {
   }
 }
 
+// A State Plane zone written in metres (its unit by default, no unit or
+// EPSG code of metres asked for) where the EPSG registry has the zone in
+// feet, as the state's surveys use: one line naming --to-units.
+void HintFeet(const zv_context* context, const Options& o, const Side& out) {
+  if (out.geographic || out.grid_unit != ZV_METRE || !o.ToUnit().empty() || out.named_by_epsg ||
+      out.key.rfind("spcs", 0) != 0) {
+    return;
+  }
+  const long index = zv_catalogue_find(context, out.key.c_str());
+  zv_catalogue_row row{};
+  if (index < 0 || !zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row)) return;
+  std::string feet;
+  if (*row.epsg_us_ft != '\0') {
+    feet = std::string("for US survey feet (EPSG:") + row.epsg_us_ft + ") add --to-units us-ft";
+  }
+  if (*row.epsg_ft != '\0') {
+    feet += std::string(feet.empty() ? "" : ", ") + "for international feet (EPSG:" + row.epsg_ft +
+            ") add --to-units ft";
+  }
+  if (feet.empty()) return;
+  std::fprintf(stderr, "zonvert: %s is written in metres; %s\n", Printable(out.name).c_str(),
+               feet.c_str());
+}
+
 bool IsTerminal(int fd) {
 #if defined(_WIN32)
   return _isatty(fd) != 0;
@@ -330,6 +355,7 @@ int OpenZoneConversion(const Options& o, const zv_context* context, bool to_grid
   converter.mode = to_grid ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
   (to_grid ? conversion->out : conversion->in) = zone;
   (to_grid ? conversion->in : conversion->out).geographic = true;
+  (to_grid ? conversion->in : conversion->out).datum = zone.datum;
   // Latitude and longitude are on the zone's datum.
   conversion->geographic_datum = zone.datum;
   return -1;
@@ -419,6 +445,7 @@ int RunConversion(const Options& o, std::size_t names,
                        ? zv_transformer_datum_step(converter.transformer)
                        : ZV_DATUM_NONE;
   if (o.verbose) PrintDatumStep(o, step, converter.transformer);
+  if (!o.quiet) HintFeet(context, o, out_side);
   // The points each candidate takes are counted for the summary and the
   // notice of an inaccurate operation (what -q silences), and for -v.
   const std::unique_ptr<OperationTally> tally =
@@ -459,6 +486,8 @@ int RunConversion(const Options& o, std::size_t names,
   };
   layout.in.unit = grid_unit(in_side);
   layout.out.unit = grid_unit(out_side);
+  layout.in.datum = in_side.datum;
+  layout.out.datum = out_side.datum;
   layout.in.angles = layout.out.angles = angles;
   layout.decimals = o.decimals >= 0                  ? o.decimals
                     : !out_side.geographic           ? 3

@@ -29,6 +29,7 @@ struct SideText {
   bool geographic = false;
   AngleStyle angles = AngleStyle::kDegrees;  // geographic sides
   GridUnit unit = GridUnit::kUnknown;        // grid sides: a header's units are checked against it
+  std::string datum;  // nad27, nad83, wgs84, another, or "": renames a header's datum tag
 };
 
 // What the options ask of the layout; empty or negative means "find out".

@@ -257,8 +257,9 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
 }
 
 // A header that gives the grid values' unit must give the unit they are
-// read in (metres read as US survey feet are some hundred kilometres off),
-// and names the unit written when it changes.
+// read in (metres read as US survey feet are some hundred kilometres off);
+// the header written names the unit written (a symbol, whatever the case
+// of the name).
 TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
   const struct {
     const char* text;
@@ -274,10 +275,11 @@ TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
       {"P,Northing (US ft),Easting (US ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
        "P,Northing (m),Easting (m)"},
       {"P,NORTHING_USFT,EASTING_USFT\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
-       "P,NORTHING (M),EASTING (M)"},
+       "P,NORTHING (m),EASTING (m)"},
       {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre,
        "P,Northing (m),Easting (m)"},
-      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, "P,Northing,Easting"},
+      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
   };
   for (const auto& c : cases) {
     Layout layout;

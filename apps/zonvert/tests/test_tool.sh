@@ -374,7 +374,7 @@ group_files() {
   expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
   printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
   run grid-to-grid spcs27:0405 spcs83:0405 --decimal-comma "$WORK/comma.csv"
-  expect "semicolons and decimal commas" 0 $'P;N;E\n1;561282,178;1977415,972'
+  expect "semicolons and decimal commas" 0 $'P;N (m);E (m)\n1;561282,178;1977415,972'
 
   # A byte-order mark does not cost the first point; CR, LF and CR LF line
   # ends stay as they were.
@@ -521,7 +521,7 @@ group_proj() {
       +step +proj=hgridshift +grids=conus +step $l83 +units=$unit "$WORK/en.txt" |
       awk '{ print $2, $1 }' >"$WORK/proj.txt"
     run convert epsg:26745 spcs83:0405 --to-units "$unit" "$example"
-    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "Point,Northing,Easting,Elevation,Description" ] ||
+    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "Point,Northing ($unit),Easting ($unit),Elevation,Description" ] ||
       fail "PNEZD to $unit"
     tail -n +2 "$OUT" | awk -F, '{ print $2, $3 }' >"$WORK/zonvert.txt"
     diff=$(max_diff "$WORK/zonvert.txt" "$WORK/proj.txt" 1,2 3,4)
@@ -890,6 +890,35 @@ if got: assert d["crs"]["type"] == "name"
   run convert spcs27:0405 spcs83:0405 "$WORK/units.csv"
   expect "header units renamed" 0 "P,Northing (m),Easting (m)
 101,561448.329,1977508.706"
+  # Grid values written are named with their unit and the target's datum
+  # tag; latitudes and longitudes keep (or get) their plain names.
+  local headers=(
+    "to-grid spcs83:0405 -u us-ft|lat,lon,name|34.05,-118.24,A|N (US ft),E (US ft),name"
+    "to-grid spcs83:0405|Latitude,Longitude|34.05,-118.24|Northing (m),Easting (m)"
+    "to-grid spcs83:0405|LATITUDE,LONGITUDE|34.05,-118.24|NORTHING (m),EASTING (m)"
+    "convert spcs27:0405 spcs83:0405|P,North_27,East_27|1,201590.81,1926482.91|P,North_83 (m),East_83 (m)"
+    "convert spcs27:0405 spcs83:0405|FID,X_NAD27,Y_NAD27|7,1926482.91,201590.81|FID,X_NAD83 (m),Y_NAD83 (m)"
+    "convert spcs27:0405 spcs83:0405|P,N_1927,E_1927|1,201590.81,1926482.91|P,N_1983 (m),E_1983 (m)"
+    "convert spcs27:0405 utm:wgs84:11N|P,North_27,East_27|1,201590.81,1926482.91|P,Northing (m),Easting (m)"
+    "convert spcs27:0405 spcs83:0405 --to-units us-ft|P,Northing,Easting|1,201590.81,1926482.91|P,Northing (US ft),Easting (US ft)"
+    "convert spcs27:0405 spcs83:0405 --to-units us-ft|P,Northing_ft,Easting_ft|1,201590.81,1926482.91|P,Northing_ft,Easting_ft"
+    "shift 27to83|lat_27,lon_27|34.05,-118.24|lat_83,lon_83"
+  )
+  for c in "${headers[@]}"; do
+    IFS='|' read -r command header data renamed <<<"$c"
+    printf '%s\n%s\n' "$header" "$data" >"$WORK/header.csv"
+    # shellcheck disable=SC2086
+    run $command "$WORK/header.csv"
+    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "$renamed" ] || fail "header $header by $command"
+  done
+  # What the tool writes it reads back: in the unit its header names, and
+  # not in another.
+  printf 'lat,lon\n34.05,-118.24\n' >"$WORK/header.csv"
+  "$TOOL" to-grid spcs83:0405 "$WORK/header.csv" >"$WORK/written.csv" 2>/dev/null
+  run to-geo spcs83:0405 "$WORK/written.csv"
+  expect "header read back" 0 $'Latitude,Longitude\n34.050000000,-118.239999998'
+  usage_error "header read back in another unit" to-geo spcs83:0405 -u us-ft "$WORK/written.csv"
+  expect_err "header read back in another unit" "the header gives the coordinates' unit \('N \(m\)'\)"
   local named=(
     "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
     "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
@@ -1612,7 +1641,7 @@ group_run_report() {
     "convert nad27 wgs84 34 -118 40 -100|zonvert: 2 points by datum step EPSG:15851 NAD27 to WGS 84 (79), accuracy 5 m ('zonvert operations nad27 wgs84' lists the operations between the datums)"
     "convert -q wgs84 nad83 30 -97|"
     "convert nad27 nad83 34 -117|"
-    "to-grid spcs83:0405 34 -117|"
+    "to-grid utm:wgs84:11N 34 -117|"
     "shift 27to83 34 -117|"
   )
   for c in "${cases[@]}"; do
@@ -1647,7 +1676,7 @@ group_run_report() {
   cases=(
     "convert nad27 wgs84 34 -118 40 -100 21.5 -79|zonvert: 3 points converted, 0 bad lines; datum steps EPSG:15978 (1 m, 1 point), EPSG:15851 (5 m, 2 points)"
     "convert wgs84 nad83 30 -97|zonvert: 1 point converted, 0 bad lines; datum step EPSG:1188 NAD83 to WGS 84 (1) (reversed), accuracy 4 m"
-    "to-grid spcs83:0405 $WORK/one_bad.txt|zonvert: 2 points converted, 1 bad line; no datum step"
+    "to-grid utm:wgs84:11N $WORK/one_bad.txt|zonvert: 2 points converted, 1 bad line; no datum step"
     "shift 27to83 34 -117|zonvert: 1 point converted, 0 bad lines; datum step NADCON NAD 27 to NAD 83 (the shipped grids), accuracy not stated"
   )
   for c in "${cases[@]}"; do
