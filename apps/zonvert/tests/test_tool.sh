@@ -1650,6 +1650,25 @@ group_run_report() {
     [ "$RC" -eq 0 ] && [ -s "$OUT" ] && [ "$(cat "$ERR")" = "${c#*|}" ] ||
       fail "stderr of ${c%%|*}: $(cat "$ERR")"
   done
+  # A State Plane zone written in metres where EPSG has the zone in feet:
+  # the option for feet named, unless a unit or the code of the metre
+  # system was given.
+  cases=(
+    "to-grid spcs83:4203 30 -97|zonvert: spcs83:4203 is written in metres; for US survey feet (EPSG:2277) add --to-units us-ft"
+    "to-grid spcs83:0201 33 -110|zonvert: spcs83:0201 is written in metres; for international feet (EPSG:2222) add --to-units ft"
+    "to-grid spcs83:4301 41 -112|zonvert: spcs83:4301 is written in metres; for US survey feet (EPSG:3560) add --to-units us-ft, for international feet (EPSG:2280) add --to-units ft"
+    "to-grid spcs83:4203 -u us-ft 30 -97|"
+    "to-grid epsg:32139 30 -97|"
+    "to-grid -q spcs83:4203 30 -97|"
+    "to-grid spcs83:5101 20 -155.5|"
+    "to-grid spcs27:4203 30 -97|"
+    "to-geo spcs83:4203 949218 3069475|"
+  )
+  for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    run ${c%%|*}
+    [ "$RC" -eq 0 ] && [ "$(cat "$ERR")" = "${c#*|}" ] || fail "feet hint of ${c%%|*}: $(cat "$ERR")"
+  done
   run convert -v wgs84 nad83 30 -97
   ! grep -q 'lists the operations between' "$ERR" && expect_err "-v" '^zonvert: 1 point by datum step EPSG:1188 '
   printf '34 -117\n34.1 -117\nx y\n' >"$WORK/one_bad.txt"
