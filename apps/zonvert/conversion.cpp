@@ -565,6 +565,12 @@ int RunConversion(const Options& o, std::size_t names,
   if (!o.output.empty()) out.StartWritebackAsItGoes();  // flushed before it is put in place
   const unsigned jobs = o.jobs > 0 ? o.jobs : zonvert::platform::HardwareThreads();
   RunTotals totals;
+  // GeoJSON: a column's type is known when every input has been read.
+  std::unique_ptr<DeferredOutput> deferred;
+  if (o.format == OutputFormat::kGeoJson) {
+    deferred = std::make_unique<DeferredOutput>();
+    totals.deferred = deferred.get();
+  }
   // On a terminal: the progress of a long run (when the points go
   // elsewhere and are not typed there) and the summary at its end.
   const bool terminal = IsTerminal(2);
@@ -630,7 +636,16 @@ int RunConversion(const Options& o, std::size_t names,
 #endif
     }
   }
-  // The document ends when it was started.
+  // The features held (GeoJSON) with each column's type, then the end of
+  // the document, when it was started.
+  if (deferred != nullptr && !out.failed() &&
+      !deferred->Replay(totals.column_kinds, [&](std::string_view text) { return out.Write(text); },
+                        &error)) {
+    if (!out.failed()) {
+      Complain(error);
+      status = kExitUsage;
+    }
+  }
   if (totals.prologue.empty()) out.Write(document->End());
   // With one candidate, -v named it before the run.
   if (tally != nullptr && o.verbose && tally->candidates.size() > 1) ReportTally(*tally);

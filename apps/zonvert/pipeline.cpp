@@ -35,7 +35,19 @@ void WriteResult(const BlockResult& result, const std::string& source, Sink* out
   if (totals->features == 0 && result.features > 0 && !output.empty() && output.front() == ',') {
     output.remove_prefix(1);
   }
-  if (!output.empty()) out->Write(output);
+  if (!output.empty()) {
+    if (totals->deferred != nullptr) {
+      totals->deferred->Append(output);
+    } else {
+      out->Write(output);
+    }
+  }
+  if (totals->column_kinds.size() < result.column_kinds.size()) {
+    totals->column_kinds.resize(result.column_kinds.size(), 0);
+  }
+  for (std::size_t f = 0; f < result.column_kinds.size(); ++f) {
+    totals->column_kinds[f] |= result.column_kinds[f];
+  }
   if (!result.errors.empty()) {
     if (totals->progress != nullptr) totals->progress->Clear();
     err->Write(result.errors);
@@ -57,6 +69,7 @@ void Clear(BlockResult* result) {
   result->errors.clear();
   result->number_at.clear();
   result->outside_lines.clear();
+  result->column_kinds.clear();
   result->bad = result->features = result->lines = result->outside = result->converted = 0;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records.h"
+#include "writer.h"
 
 namespace zonvert_cli {
 
@@ -199,6 +200,11 @@ struct RunTotals {
   std::size_t outside = 0;
   std::vector<std::string> outside_lines;
   Progress* progress = nullptr;  // shown on a terminal, else null
+  // GeoJSON: the features are held here, not written, until every input
+  // is read (the type of each property column is known then), and the
+  // kinds of values seen in each column (by field).
+  DeferredOutput* deferred = nullptr;
+  std::vector<unsigned char> column_kinds;
 };
 
 // Converts one input.  `layout` holds the sides, decimals, factors, format

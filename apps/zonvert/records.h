@@ -143,6 +143,9 @@ struct BlockResult {
   std::size_t features = 0;  // GeoJSON features written
   std::size_t lines = 0;     // lines read
   std::size_t converted = 0; // points converted
+  // GeoJSON: what the values of each property column (by field) were, as
+  // kColumnNumber | kColumnText; see DeferredOutput.
+  std::vector<unsigned char> column_kinds;
   // Where the line number of each error line starts in `errors`.
   std::vector<std::size_t> number_at;
   // Converted points outside the zone's area of use: how many, and the

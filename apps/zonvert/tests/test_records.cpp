@@ -633,8 +633,14 @@ TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
             "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
 }
 
+// A number written to GeoJSON waits for its column's type (DeferredOutput).
+std::string Deferred(int field, const std::string& text) {
+  return kDeferredMark + std::to_string(field) + kDeferredEnd + text;
+}
+
 // JSON numbers: a decimal point whatever the text output uses, properties
-// as written, and the coordinate system named.
+// as written (numbers when their columns hold numbers only), and the
+// coordinate system named.
 TEST(BlockConverter, WritesJsonNumbersAsJson) {
   Layout json;
   json.out.geographic = true;
@@ -645,7 +651,8 @@ TEST(BlockConverter, WritesJsonNumbersAsJson) {
   EXPECT_EQ(Convert("P;Lat;Lon;Z;Code;Id\nA;1,5;2,25;1,50;1E5;101\n", json,
                     Ask(Order::kDefault, -1, "", "", true)),
             ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.25,1001.50]},"
-            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":\"1E5\",\"Id\":101,"
+            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":" +
+                Deferred(4, "1E5") + ",\"Id\":" + Deferred(5, "101") + ","
             "\"convergence\":0.50000000,\"scale_factor\":0.9996000000,"
             "\"elevation_factor\":0.9999985000,\"combined_factor\":0.9995985006}}");
   EXPECT_EQ(FeatureCollectionStart(""), "{\"type\":\"FeatureCollection\",\"features\":[");

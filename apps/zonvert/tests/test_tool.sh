@@ -397,6 +397,32 @@ assert f["geometry"] == {"type": "Point", "coordinates": [-117.000861, 34.000015
 assert f["properties"] == {"id": 7, "note": 'a "b"'}, f
 assert d["features"][1]["properties"] == {"id": 9, "note": ""}
 PY
+
+  # One JSON type per property column over the whole output, whichever
+  # block, thread or input a value comes from: numbers where every value
+  # is one (empty values null), else strings.  "elev" turns text on the
+  # last line of the second file; "n" has an empty value; "zip" keeps its
+  # leading zero; "id" is too long for a double.
+  awk 'BEGIN { print "lat,lon,elev,n,zip,id"
+    for (i = 0; i < 40000; i++) printf "34.%04d,-117,%d.0,%s,%05d,1234567890123456%d\n", i, i, (i == 7 ? "" : i), i, i % 10 }' \
+    >"$WORK/types_a.csv"
+  printf 'lat,lon,elev,n,zip,id\n35,-117,n/a,3,12345,1\n' >"$WORK/types_b.csv"
+  "$TOOL" shift 27to83 --format geojson -j 3 "$WORK/types_a.csv" "$WORK/types_b.csv" >"$OUT" 2>"$ERR"
+  python3 - "$OUT" <<'PY' || fail "one type per GeoJSON column"
+import json, sys
+features = json.load(open(sys.argv[1]))["features"]
+assert len(features) == 40001, len(features)
+first, eighth = features[0]["properties"], features[7]["properties"]
+assert first == {"elev": "0.0", "n": 0, "zip": "00000", "id": "12345678901234560"}, first
+assert eighth["n"] is None, eighth
+for f in features:
+    p = f["properties"]
+    assert isinstance(p["elev"], str) and isinstance(p["zip"], str) and isinstance(p["id"], str), p
+    assert p["n"] is None or isinstance(p["n"], int), p
+PY
+  # Into a file the same.
+  "$TOOL" shift 27to83 --format geojson "$WORK/types_a.csv" "$WORK/types_b.csv" -o "$WORK/types.geojson" 2>/dev/null
+  cmp -s "$OUT" "$WORK/types.geojson" || fail "GeoJSON into a file differs from standard output"
 }
 
 group_safety() {
