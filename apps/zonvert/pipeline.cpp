@@ -36,7 +36,10 @@ void WriteResult(const BlockResult& result, const std::string& source, Sink* out
     output.remove_prefix(1);
   }
   if (!output.empty()) {
-    if (totals->deferred != nullptr) {
+    // Features are held from the first value whose type waits for its
+    // column; those before it are written at once.
+    if (totals->deferred != nullptr &&
+        (!totals->deferred->empty() || output.find(kDeferredMark) != std::string_view::npos)) {
       totals->deferred->Append(output);
     } else {
       out->Write(output);

@@ -122,6 +122,8 @@ class DeferredOutput {
   DeferredOutput& operator=(const DeferredOutput&) = delete;
   ~DeferredOutput();
   void Append(std::string_view text);
+  // Nothing held yet.
+  bool empty() const { return file_ == nullptr && memory_.empty(); }
   // Writes what is held through `write`; false with *error when the
   // temporary file failed.
   bool Replay(const std::vector<unsigned char>& kinds,
