@@ -1696,7 +1696,8 @@ group_run_report() {
     [ "$RC" -eq 0 ] && [ "$(cat "$ERR")" = "${c#*|}" ] || fail "feet hint of ${c%%|*}: $(cat "$ERR")"
   done
   run convert -v wgs84 nad83 30 -97
-  ! grep -q 'lists the operations between' "$ERR" && expect_err "-v" '^zonvert: 1 point by datum step EPSG:1188 '
+  expect_err "-v" '^zonvert: 1 point by datum step EPSG:1188 '
+  ! grep -q 'lists the operations between' "$ERR" || fail "-v and the notice both"
   printf '34 -117\n34.1 -117\nx y\n' >"$WORK/one_bad.txt"
   run to-grid -q spcs83:0405 "$WORK/one_bad.txt"
   [ "$RC" -eq 1 ] && [ "$(cat "$ERR")" = "$WORK/one_bad.txt:3: not a number: 'x'" ] ||
