@@ -58,6 +58,7 @@ bool DescribeZoneSide(const zv_zone* zone, const std::string& name, const std::s
   side->epsg = crs.epsg;
   side->from_call = crs.from_call != 0;
   const bool epsg_name = crs.named_by_epsg != 0;
+  side->named_by_epsg = epsg_name;
   if (!unit.empty() && epsg_name && info.named_unit >= 0 && info.grid_unit != info.named_unit) {
     *error = name + " is the zone in " + UnitName(info.named_unit) + "; unit " + unit +
              " contradicts it (name the zone by key or by the EPSG code of that unit)";
@@ -206,12 +207,23 @@ bool CheckInput(const std::string& path, std::string* error) {
   return true;
 }
 
+// The datum step's candidates, with a count of the points each takes,
+// whenever the conversion has an EPSG operation for a step: --verbose lists
+// the ones taken, the summary and the notice of an operation worse than
+// kNoticeAccuracy name them.  Null without one.
+std::unique_ptr<OperationTally> MakeTally(const zv_transformer* transformer) {
+  if (transformer == nullptr) return nullptr;
+  std::vector<zv_operation_info> candidates = Candidates(transformer);
+  if (candidates.empty() || *candidates[0].code == '\0') return nullptr;
+  auto tally = std::make_unique<OperationTally>();
+  tally->candidates = std::move(candidates);
+  tally->counts = std::make_unique<std::atomic<std::size_t>[]>(tally->candidates.size());
+  return tally;
+}
+
 // --verbose: the datum step of the conversion (`step` as
 // zv_transformer_datum_step gives it) and its accuracy, on standard error.
-// With several candidate operations, returns the tally that counts which
-// each point takes (reported by ReportTally at the end).
-std::unique_ptr<OperationTally> PrintDatumStep(const Options& o, int step,
-                                               const zv_transformer* transformer) {
+void PrintDatumStep(const Options& o, int step, const zv_transformer* transformer) {
   if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
     std::fprintf(stderr,
                  "zonvert: datum step NADCON NAD %s over the grids of the data directory "
@@ -219,7 +231,7 @@ std::unique_ptr<OperationTally> PrintDatumStep(const Options& o, int step,
                  "George, St. Lawrence and St. Paul Islands), accuracy not stated (EPSG gives "
                  "0.15 m for the conterminous US grid)\n",
                  step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27");
-    return nullptr;
+    return;
   }
   std::vector<zv_operation_info> candidates =
       transformer != nullptr ? Candidates(transformer) : std::vector<zv_operation_info>();
@@ -228,12 +240,12 @@ std::unique_ptr<OperationTally> PrintDatumStep(const Options& o, int step,
                  transformer == nullptr  ? "latitude and longitude on the zone's own datum"
                  : candidates.empty()    ? "--datum none"
                                          : "both sides on one datum");
-    return nullptr;
+    return;
   }
   if (candidates.size() == 1) {
     std::fprintf(stderr, "zonvert: datum step %s\n",
                  Printable(DescribeOperation(candidates[0])).c_str());
-    return nullptr;
+    return;
   }
   std::fprintf(stderr,
                "zonvert: datum step: %zu candidate operations, the most accurate first; each "
@@ -241,14 +253,10 @@ std::unique_ptr<OperationTally> PrintDatumStep(const Options& o, int step,
                "lists them); the ones taken are counted after the conversion\n",
                candidates.size(), Printable(o.positional[0]).c_str(),
                Printable(o.positional[1]).c_str());
-  auto tally = std::make_unique<OperationTally>();
-  tally->candidates = std::move(candidates);
-  tally->counts = std::make_unique<std::atomic<std::size_t>[]>(tally->candidates.size());
-  return tally;
 }
 
-// After a run with --verbose: each candidate operation that points took,
-// with their number.
+// After a run with --verbose and several candidates: each candidate
+// operation that points took, with their number.
 void ReportTally(const OperationTally& tally) {
   for (std::size_t k = 0; k < tally.candidates.size(); ++k) {
     const std::size_t count = tally.counts[k].load();
@@ -256,6 +264,96 @@ void ReportTally(const OperationTally& tally) {
     std::fprintf(stderr, "zonvert: %zu point%s by datum step %s\n", count, count == 1 ? "" : "s",
                  Printable(DescribeOperation(tally.candidates[k])).c_str());
   }
+}
+
+// An operation less accurate than this (metres) is named after the run
+// without --verbose.
+constexpr double kNoticeAccuracy = 1.0;
+
+std::string Count(std::size_t n, const char* one, const char* more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
+// An operation as the summary names it: "EPSG:1188 NAD83 to WGS 84 (1)
+// (reversed), accuracy 4 m".
+std::string Named(const zv_operation_info& info) {
+  std::string text = info.code;
+  if (*info.name != '\0') text += std::string(text.empty() ? "" : " ") + info.name;
+  if (info.reversed) text += " (reversed)";
+  return text + ", accuracy " + FormatAccuracy(info.accuracy);
+}
+
+// The datum step as the summary gives it: the operation the points took
+// (each with its accuracy and, when several, its points), the NADCON
+// shift, or none.
+std::string StepSummary(int step, const OperationTally* tally) {
+  if (step == ZV_DATUM_27TO83 || step == ZV_DATUM_83TO27) {
+    return std::string("datum step NADCON NAD ") +
+           (step == ZV_DATUM_27TO83 ? "27 to NAD 83" : "83 to NAD 27") +
+           " (the shipped grids), accuracy not stated";
+  }
+  if (tally == nullptr) return "no datum step";
+  std::vector<std::size_t> taken;
+  for (std::size_t k = 0; k < tally->candidates.size(); ++k) {
+    if (tally->counts[k].load() > 0) taken.push_back(k);
+  }
+  // No point converted: the operation a point takes first.
+  if (taken.empty()) return "datum step " + Named(tally->candidates[0]);
+  if (taken.size() == 1) return "datum step " + Named(tally->candidates[taken[0]]);
+  std::string text = "datum steps ";
+  for (std::size_t i = 0; i < taken.size(); ++i) {
+    const zv_operation_info& info = tally->candidates[taken[i]];
+    text += std::string(i == 0 ? "" : ", ") + (*info.code != '\0' ? info.code : info.name) +
+            " (" + FormatAccuracy(info.accuracy) +
+            ", " + Count(tally->counts[taken[i]].load(), "point", "points") + ")";
+  }
+  return text;
+}
+
+// Without --verbose and without the summary: each operation points took
+// whose accuracy is worse than kNoticeAccuracy, one line each.
+void NoticeInaccurateSteps(const Options& o, const OperationTally& tally) {
+  for (std::size_t k = 0; k < tally.candidates.size(); ++k) {
+    const zv_operation_info& info = tally.candidates[k];
+    const std::size_t count = tally.counts[k].load();
+    if (count == 0 || !(info.accuracy > kNoticeAccuracy)) continue;
+    std::fprintf(stderr, "zonvert: %s by datum step %s ('zonvert operations %s %s' lists the "
+                 "operations between the datums)\n",
+                 Count(count, "point", "points").c_str(), Printable(Named(info)).c_str(),
+                 Printable(o.positional[0]).c_str(), Printable(o.positional[1]).c_str());
+  }
+}
+
+// A State Plane zone written in metres (its unit by default, no unit or
+// EPSG code of metres asked for) where the EPSG registry has the zone in
+// feet, as the state's surveys use: one line naming --to-units.
+void HintFeet(const zv_context* context, const Options& o, const Side& out) {
+  if (out.geographic || out.grid_unit != ZV_METRE || !o.ToUnit().empty() || out.named_by_epsg ||
+      out.key.rfind("spcs", 0) != 0) {
+    return;
+  }
+  const long index = zv_catalogue_find(context, out.key.c_str());
+  zv_catalogue_row row{};
+  if (index < 0 || !zv_catalogue_row_at(context, static_cast<std::size_t>(index), &row)) return;
+  std::string feet;
+  if (*row.epsg_us_ft != '\0') {
+    feet = std::string("for US survey feet (EPSG:") + row.epsg_us_ft + ") add --to-units us-ft";
+  }
+  if (*row.epsg_ft != '\0') {
+    feet += std::string(feet.empty() ? "" : ", ") + "for international feet (EPSG:" + row.epsg_ft +
+            ") add --to-units ft";
+  }
+  if (feet.empty()) return;
+  std::fprintf(stderr, "zonvert: %s is written in metres; %s\n", Printable(out.name).c_str(),
+               feet.c_str());
+}
+
+bool IsTerminal(int fd) {
+#if defined(_WIN32)
+  return _isatty(fd) != 0;
+#else
+  return ::isatty(fd) != 0;
+#endif
 }
 
 }  // namespace
@@ -285,6 +383,7 @@ int OpenZoneConversion(const Options& o, const zv_context* context, bool to_grid
   converter.mode = to_grid ? EngineConverter::Mode::kToGrid : EngineConverter::Mode::kToGeo;
   (to_grid ? conversion->out : conversion->in) = zone;
   (to_grid ? conversion->in : conversion->out).geographic = true;
+  (to_grid ? conversion->in : conversion->out).datum = zone.datum;
   // Latitude and longitude are on the zone's datum.
   conversion->geographic_datum = zone.datum;
   return -1;
@@ -385,16 +484,18 @@ int RunConversion(const Options& o, std::size_t names,
   if (conversion->nadcon_step && *zv_context_report(context)) {
     std::fprintf(stderr, "zonvert: %s", zv_context_report(context));
   }
-  std::unique_ptr<OperationTally> tally;
-  if (o.verbose) {
-    const int step = converter.mode == EngineConverter::Mode::kShift
-                         ? (converter.direction == ZV_NAD27_TO_NAD83 ? ZV_DATUM_27TO83
-                                                                     : ZV_DATUM_83TO27)
-                     : converter.transformer != nullptr
-                         ? zv_transformer_datum_step(converter.transformer)
-                         : ZV_DATUM_NONE;
-    tally = PrintDatumStep(o, step, converter.transformer);
-  }
+  const int step = converter.mode == EngineConverter::Mode::kShift
+                       ? (converter.direction == ZV_NAD27_TO_NAD83 ? ZV_DATUM_27TO83
+                                                                   : ZV_DATUM_83TO27)
+                   : converter.transformer != nullptr
+                       ? zv_transformer_datum_step(converter.transformer)
+                       : ZV_DATUM_NONE;
+  if (o.verbose) PrintDatumStep(o, step, converter.transformer);
+  if (!o.quiet) HintFeet(context, o, out_side);
+  // The points each candidate takes are counted for the summary and the
+  // notice of an inaccurate operation (what -q silences), and for -v.
+  const std::unique_ptr<OperationTally> tally =
+      step == ZV_DATUM_OPERATION ? MakeTally(converter.transformer) : nullptr;
   converter.tally = tally.get();
 
   // Factors of the grid zone: the output's when it is a grid, else the
@@ -431,6 +532,8 @@ int RunConversion(const Options& o, std::size_t names,
   };
   layout.in.unit = grid_unit(in_side);
   layout.out.unit = grid_unit(out_side);
+  layout.in.datum = in_side.datum;
+  layout.out.datum = out_side.datum;
   layout.in.angles = layout.out.angles = angles;
   layout.decimals = o.decimals >= 0                  ? o.decimals
                     : !out_side.geographic           ? 3
@@ -540,6 +643,20 @@ int RunConversion(const Options& o, std::size_t names,
   if (!o.output.empty()) out.StartWritebackAsItGoes();  // flushed before it is put in place
   const unsigned jobs = o.jobs > 0 ? o.jobs : zonvert::platform::HardwareThreads();
   RunTotals totals;
+  // GeoJSON: a column's type is known when every input has been read.
+  std::unique_ptr<DeferredOutput> deferred;
+  if (o.format == OutputFormat::kGeoJson) {
+    deferred = std::make_unique<DeferredOutput>();
+    totals.deferred = deferred.get();
+  }
+  // On a terminal: the progress of a long run (when the points go
+  // elsewhere and are not typed there) and the summary at its end.
+  const bool terminal = IsTerminal(2);
+  std::unique_ptr<Progress> progress;
+  if (terminal && !o.quiet && !IsTerminal(out_fd) && !(reads_stdin && IsTerminal(0))) {
+    progress = std::make_unique<Progress>(&err);
+    totals.progress = progress.get();
+  }
   int status = kExitOk;
   // The document starts when the first input's layout is found: a refused
   // input writes nothing.
@@ -547,8 +664,10 @@ int RunConversion(const Options& o, std::size_t names,
   const auto run = [&](Source* source, const std::string& name) {
     Layout this_layout = layout;
     this_layout.source = Printable(name);
-    if (!RunInput(source, o.request, this_layout, converter, jobs, o.max_line_length, &out, &err,
-                  &totals)) {
+    const bool ran = RunInput(source, o.request, this_layout, converter, jobs,
+                              o.max_line_length, &out, &err, &totals);
+    if (progress != nullptr) progress->Clear();
+    if (!ran) {
       // The name is escaped; the reason is the tool's own text, lines of
       // it with the input's fields quoted.
       std::fprintf(stderr, "zonvert: %s: %s\n", Printable(name).c_str(), totals.error.c_str());
@@ -595,9 +714,19 @@ int RunConversion(const Options& o, std::size_t names,
 #endif
     }
   }
-  // The document ends when it was started.
+  // The features held (GeoJSON) with each column's type, then the end of
+  // the document, when it was started.
+  if (deferred != nullptr && !out.failed() &&
+      !deferred->Replay(totals.column_kinds, [&](std::string_view text) { return out.Write(text); },
+                        &error)) {
+    if (!out.failed()) {
+      Complain(error);
+      status = kExitUsage;
+    }
+  }
   if (totals.prologue.empty()) out.Write(document->End());
-  if (tally != nullptr) ReportTally(*tally);
+  // With one candidate, -v named it before the run.
+  if (tally != nullptr && o.verbose && tally->candidates.size() > 1) ReportTally(*tally);
   if (totals.outside > 0) {
     // Converted all the same (exit status 0); --strict makes them bad points.
     std::string lines;
@@ -608,6 +737,17 @@ int RunConversion(const Options& o, std::size_t names,
              FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees (latitude and longitude, or easting "
              "and northing, swapped?): " + lines + "; converted all the same (--strict refuses "
              "them)");
+  }
+  // On a terminal, the run that went to its end in one line; elsewhere,
+  // without -v (which has named the operations), an operation worse than
+  // kNoticeAccuracy; neither with -q.
+  if (!o.quiet && terminal && status != kExitUsage) {
+    std::fprintf(stderr, "zonvert: %s converted, %s; %s\n",
+                 Count(totals.converted, "point", "points").c_str(),
+                 Count(totals.bad, "bad line", "bad lines").c_str(),
+                 Printable(StepSummary(step, tally.get())).c_str());
+  } else if (!o.quiet && !o.verbose && tally != nullptr) {
+    NoticeInaccurateSteps(o, *tally);
   }
   if (status == kExitOk && totals.bad > 0) status = kExitBadPoints;
   if (out.failed()) {

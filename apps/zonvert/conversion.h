@@ -25,6 +25,7 @@ struct Side {
   std::string datum_code;    // a zone side's EPSG datum code ("6314"), or ""
   int epsg = 0;              // a zone side's EPSG code in the unit applied, or 0
   bool from_call = false;    // a zone side's parameters come from the call
+  bool named_by_epsg = false;  // a zone side named by an EPSG code (which names its unit)
 };
 
 // A conversion as a command opened it.

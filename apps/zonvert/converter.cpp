@@ -16,10 +16,16 @@ constexpr double kDegToRad = 3.14159265358979323846 / 180.0;  // pi/180
 }  // namespace
 
 void OperationTally::Count(std::size_t n, const int* operation, const int* status) {
+  // Counted here, then added once per candidate: the threads share counts.
+  thread_local std::vector<std::size_t> batch;
+  batch.assign(candidates.size(), 0);
   for (std::size_t i = 0; i < n; ++i) {
     if (status[i] != ZV_OK || operation[i] < 0) continue;
     const auto k = static_cast<std::size_t>(operation[i]);
-    if (k < candidates.size()) counts[k].fetch_add(1, std::memory_order_relaxed);
+    if (k < batch.size()) ++batch[k];
+  }
+  for (std::size_t k = 0; k < batch.size(); ++k) {
+    if (batch[k] > 0) counts[k].fetch_add(batch[k], std::memory_order_relaxed);
   }
 }
 

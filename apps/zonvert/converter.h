@@ -14,9 +14,10 @@
 
 namespace zonvert_cli {
 
-// --verbose: which candidate operation of the datum step each converted
-// point took, as the engine reports it (a grid that does not cover a point
-// passes it on to a later candidate, and that later one is counted).
+// Which candidate operation of the datum step each converted point took,
+// as the engine reports it (a grid that does not cover a point passes it
+// on to a later candidate, and that later one is counted): for --verbose,
+// the summary and the notice of an inaccurate operation.
 struct OperationTally {
   std::vector<zv_operation_info> candidates;
   std::unique_ptr<std::atomic<std::size_t>[]> counts;  // one per candidate
@@ -56,7 +57,7 @@ class EngineConverter : public Converter {
   // names for messages.
   bool strict = false;
   std::string area_names;
-  OperationTally* tally = nullptr;  // --verbose of a transform with candidates, else null
+  OperationTally* tally = nullptr;  // a transform with an EPSG datum step, else null
   // Likely mistakes in the input, tried on the points that fail or lie
   // outside the area of use (kStatusNoHemisphere, kStatusOtherUnit):
   // latitude and longitude in (a bare longitude negated), or grid values

@@ -94,14 +94,17 @@ std::string FormatGrids(const zv_operation_info& info) {
   return text;
 }
 
-void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
+void PrintOperationTable(const std::vector<zv_operation_info>& operations, std::size_t begin,
+                         std::size_t end) {
   std::size_t code_width = 4;
   for (const zv_operation_info& info : operations) {
     code_width = std::max(code_width, std::string_view(Text(info.code)).size());
   }
   const int width = static_cast<int>(code_width);
-  std::printf("%4s  %-*s  %-9s  %-9s  %s\n", "rank", width, "code", "accuracy", "grids", "name");
-  for (std::size_t i = 0; i < operations.size(); ++i) {
+  if (begin == 0) {
+    std::printf("%4s  %-*s  %-9s  %-9s  %s\n", "rank", width, "code", "accuracy", "grids", "name");
+  }
+  for (std::size_t i = begin; i < end && i < operations.size(); ++i) {
     const zv_operation_info& info = operations[i];
     const bool has_grids = *Text(info.grids) != '\0';
     const char* grids = !has_grids          ? "none"
@@ -122,6 +125,34 @@ void PrintOperationTable(const std::vector<zv_operation_info>& operations) {
                   Printable(Text(info.superseded_by)).c_str());
     }
   }
+}
+
+std::vector<zv_operation_info> RunnableFirst(const std::vector<zv_operation_info>& operations,
+                                             std::size_t* runnable) {
+  std::vector<zv_operation_info> ordered;
+  for (const bool can_run : {true, false}) {
+    for (const zv_operation_info& info : operations) {
+      if ((info.available != 0) == can_run) ordered.push_back(info);
+    }
+    if (can_run) *runnable = ordered.size();
+  }
+  return ordered;
+}
+
+std::string CannotRunSummary(const std::vector<zv_operation_info>& operations) {
+  std::size_t missing = 0, damaged = 0;
+  for (const zv_operation_info& info : operations) {
+    if (info.available != 0) continue;
+    // An operation with a grid missing needs it installed, whatever else
+    // is wrong; one whose grids are all there has a damaged one.
+    (*Text(info.missing) != '\0' ? missing : damaged) += 1;
+  }
+  if (damaged == 0) return missing == 0 ? "" : "grids not installed";
+  if (missing == 0) return damaged == 1 ? "a grid damaged" : "grids damaged";
+  std::string text = std::to_string(missing) + (missing == 1 ? " needs" : " need") +
+                     " grids not installed, " + std::to_string(damaged) +
+                     (damaged == 1 ? " has" : " have") + " a damaged grid";
+  return text;
 }
 
 std::string DescribeOperation(const zv_operation_info& info) {
@@ -194,7 +225,7 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
 }
 
 // zonvert operations FROM TO: every registry operation between the two
-// sides' datums, ranked, available or not.  Exit 0 with the table; 0 with
+// sides' datums, those that can run first, ranked.  Exit 0 with the table; 0 with
 // a line on standard error when both sides share a datum (no step); 1
 // when the registry knows no operation between the datums; 2 when a side
 // cannot be opened.
@@ -218,7 +249,19 @@ int RunOperations(const Options& o) {
     if (zv_operations_get(list.get(), i, &info) && *info.code != '\0') operations.push_back(info);
   }
   if (!operations.empty()) {
-    PrintOperationTable(operations);
+    // Those that can run first, in the order points take them; those that
+    // cannot (grids not installed or damaged) after them, counted in one
+    // line unless --verbose lists them (or none can run: then they are
+    // what there is to install).
+    std::size_t runnable = 0;
+    const std::vector<zv_operation_info> ordered = RunnableFirst(operations, &runnable);
+    const bool list_all = o.verbose || runnable == 0;
+    PrintOperationTable(ordered, 0, list_all ? ordered.size() : runnable);
+    if (!list_all && runnable < ordered.size()) {
+      std::printf("%zu more cannot run here: %s ('zonvert operations -v %s %s' lists them)\n",
+                  ordered.size() - runnable, CannotRunSummary(ordered).c_str(),
+                  Printable(from).c_str(), Printable(to).c_str());
+    }
     return kExitOk;
   }
   // None listed: the same datum on both sides, or none known between them;

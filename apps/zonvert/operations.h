@@ -22,10 +22,23 @@ std::string FormatBounds(const zv_operation_info& info);
 // "" for an operation without grids.
 std::string FormatGrids(const zv_operation_info& info);
 
-// The table of `zonvert operations`: a header, then per operation its rank,
-// code, accuracy, whether it can run and name, with indented lines for its
-// area of use and grids.  Written to standard output.
-void PrintOperationTable(const std::vector<zv_operation_info>& operations);
+// The table of `zonvert operations`: rows [begin, end) of `operations`,
+// each its rank (its place in the list, from 1), code, accuracy, whether it
+// can run and name, with indented lines for its area of use and grids; the
+// header line when `begin` is 0.  Written to standard output.
+void PrintOperationTable(const std::vector<zv_operation_info>& operations, std::size_t begin,
+                         std::size_t end);
+
+// The operations in the order a point takes them: those that can run
+// (every grid found), ranked, then those that cannot, ranked; *runnable is
+// how many can run.
+std::vector<zv_operation_info> RunnableFirst(const std::vector<zv_operation_info>& operations,
+                                             std::size_t* runnable);
+
+// Why the operations that cannot run cannot: "grids not installed", "a grid
+// damaged", or counted when both ("4 need grids not installed, 1 has a
+// damaged grid"); "" when every one can run.
+std::string CannotRunSummary(const std::vector<zv_operation_info>& operations);
 
 // One operation as --verbose writes it: "EPSG:15948 DHDN to ETRS89 (8),
 // accuracy 0.9 m, area of use Germany - onshore (south 47.27, ...), grids

@@ -61,11 +61,11 @@ bool ParseInteger(std::string_view text, long low, long high, long* value) {
 constexpr const char* kOptionNames[] = {
     "--help", "--version", "--units", "--grid-units", "--from-units", "--to-units",
     "--angles", "--angle-units", "--hemisphere", "--cm", "--merc-lat-ts", "--merc-cm",
-    "--method", "--datum", "--operation", "--epoch", "--force-area", "--verbose",
+    "--method", "--datum", "--operation", "--epoch", "--force-area", "--verbose", "--quiet",
     "--delimiter", "--header", "--no-header", "--columns", "--order", "--elevation-column",
     "--decimal-comma", "--decimals", "--format", "--output", "--wkt", "--projjson",
     "--factors", "--strict", "--at", "--height", "--max-line-length", "--jobs", "--data",
-    "--root", "-h", "-u", "-a", "-v", "-d", "-o", "-j"};
+    "--root", "-h", "-u", "-a", "-v", "-d", "-o", "-j", "-q"};
 
 std::size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
@@ -207,6 +207,8 @@ int ParseCommandLine(int argc, char** argv, Options* o) {
       o->force_area = true;
     } else if ((name == "-v" || name == "--verbose") && flag()) {
       o->verbose = true;
+    } else if ((name == "-q" || name == "--quiet") && flag()) {
+      o->quiet = true;
     } else if (name == "--delimiter") {
       if (!take(&v)) return Usage(name + " needs a value");
       if (v == "comma" || v == ",") o->request.delimiter = ',';
@@ -317,9 +319,14 @@ int CheckOptionsOfCommand(const Options& o) {
     return Usage("--force-area belongs to convert and grid-to-grid");
   }
   if (o.verbose && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
-      c != "shift") {
-    return Usage("--verbose belongs to convert, grid-to-grid, to-grid, to-geo and shift");
+      c != "shift" && c != "operations") {
+    return Usage("--verbose belongs to convert, grid-to-grid, to-grid, to-geo, shift and operations");
   }
+  if (o.quiet && c != "convert" && c != "grid-to-grid" && c != "to-grid" && c != "to-geo" &&
+      c != "shift") {
+    return Usage("--quiet belongs to convert, grid-to-grid, to-grid, to-geo and shift");
+  }
+  if (o.quiet && o.verbose) return Usage("--quiet and --verbose contradict each other");
   if (c != "describe" && o.describe != DescribeFormat::kRow) {
     return Usage("--wkt and --projjson belong to describe");
   }

@@ -39,6 +39,9 @@ struct Options {
   double epoch = 0.0;     // --epoch YEAR, the coordinate epoch; 0: none
   bool force_area = false;  // --force-area: datum operations outside their areas of use
   bool verbose = false;
+  // --quiet: no progress, summary or hints on standard error (bad lines
+  // and refusals are still reported).
+  bool quiet = false;
   int method = ZV_METHOD_EXACT;
   LayoutRequest request;
   int decimals = -1;

@@ -1,7 +1,10 @@
 #include "pipeline.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -32,8 +35,29 @@ void WriteResult(const BlockResult& result, const std::string& source, Sink* out
   if (totals->features == 0 && result.features > 0 && !output.empty() && output.front() == ',') {
     output.remove_prefix(1);
   }
-  if (!output.empty()) out->Write(output);
-  if (!result.errors.empty()) err->Write(result.errors);
+  if (!output.empty()) {
+    // Features are held from the first value whose type waits for its
+    // column; those before it are written at once.
+    if (totals->deferred != nullptr &&
+        (!totals->deferred->empty() || output.find(kDeferredMark) != std::string_view::npos)) {
+      totals->deferred->Append(output);
+    } else {
+      out->Write(output);
+    }
+  }
+  if (totals->column_kinds.size() < result.column_kinds.size()) {
+    totals->column_kinds.resize(result.column_kinds.size(), 0);
+  }
+  for (std::size_t f = 0; f < result.column_kinds.size(); ++f) {
+    totals->column_kinds[f] |= result.column_kinds[f];
+  }
+  if (!result.errors.empty()) {
+    if (totals->progress != nullptr) totals->progress->Clear();
+    err->Write(result.errors);
+  }
+  totals->lines += result.lines;
+  totals->converted += result.converted;
+  if (totals->progress != nullptr) totals->progress->Update(totals->lines);
   totals->bad += result.bad;
   totals->features += result.features;
   totals->outside += result.outside;
@@ -48,7 +72,8 @@ void Clear(BlockResult* result) {
   result->errors.clear();
   result->number_at.clear();
   result->outside_lines.clear();
-  result->bad = result->features = result->lines = result->outside = 0;
+  result->column_kinds.clear();
+  result->bad = result->features = result->lines = result->outside = result->converted = 0;
 }
 
 LongLines LongLinesOf(const Block& block, std::size_t max_line) {
@@ -77,6 +102,42 @@ long Source::Read(char* buffer, std::size_t size) {
     if (n < 0 && errno == EINTR) continue;
     return static_cast<long>(n);
   }
+}
+
+namespace {
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+Progress::Progress(Sink* err) : err_(err), start_(SteadySeconds()) { next_ = start_ + kProgressDelay; }
+
+void Progress::Update(std::size_t lines) {
+  const double now = SteadySeconds();
+  if (now < next_) return;
+  next_ = now + kProgressInterval;
+  char text[128];
+  const double rate = static_cast<double>(lines) / (now - start_);
+  const int n = std::snprintf(text, sizeof text, "\rzonvert: %zu lines, %.0f lines/s", lines, rate);
+  if (n <= 0) return;
+  std::string line(text, static_cast<std::size_t>(n));
+  const std::size_t length = line.size() - 1;  // without the \r
+  // Blanks over what is left of a longer line before it.
+  if (shown_ > length) line.append(shown_ - length, ' ');
+  shown_ = std::max(shown_, length);
+  err_->Write(line);
+}
+
+void Progress::Clear() {
+  if (shown_ == 0) return;
+  std::string blank = "\r";
+  blank.append(shown_, ' ');
+  blank += '\r';
+  err_->Write(blank);
+  shown_ = 0;
 }
 
 bool Sink::Write(std::string_view data) {

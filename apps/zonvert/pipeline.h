@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "records.h"
+#include "writer.h"
 
 namespace zonvert_cli {
 
@@ -159,7 +160,33 @@ class BlockReader {
   std::string error_;
 };
 
+// The progress of a long run, on a terminal: once the run has taken
+// kProgressDelay, the lines done and their rate on one line of standard
+// error, rewritten in place at most every kProgressInterval; cleared before
+// anything else is written there.  Updated by the thread that writes the
+// output, the only one that writes to standard error during a run.
+class Progress {
+ public:
+  explicit Progress(Sink* err);
+  // `lines` read so far, over every input.
+  void Update(std::size_t lines);
+  // Erases the line, when one is shown.
+  void Clear();
+
+ private:
+  Sink* err_;
+  double start_;          // seconds, of a steady clock
+  double next_ = 0.0;     // when the line may be written next
+  std::size_t shown_ = 0; // bytes of the line shown, 0 when none
+};
+
+// Seconds of a run before its progress shows, and between two updates.
+inline constexpr double kProgressDelay = 1.0;
+inline constexpr double kProgressInterval = 0.25;
+
 struct RunTotals {
+  std::size_t lines = 0;      // lines read (over all inputs)
+  std::size_t converted = 0;  // points converted
   std::size_t bad = 0;        // lines not converted
   std::size_t features = 0;   // GeoJSON features written so far (over all inputs)
   bool read_failed = false;   // the input could not be read to its end (error says why)
@@ -172,6 +199,12 @@ struct RunTotals {
   // "SOURCE:LINE" of the first kOutsideLinesKept.
   std::size_t outside = 0;
   std::vector<std::string> outside_lines;
+  Progress* progress = nullptr;  // shown on a terminal, else null
+  // GeoJSON: the features are held here, not written, until every input
+  // is read (the type of each property column is known then), and the
+  // kinds of values seen in each column (by field).
+  DeferredOutput* deferred = nullptr;
+  std::vector<unsigned char> column_kinds;
 };
 
 // Converts one input.  `layout` holds the sides, decimals, factors, format

@@ -322,7 +322,74 @@ bool IsGermanWord(std::string_view name) {
   return false;
 }
 
-// The name a converted coordinate column gets, in the case style of the old one.
+// The tag of a side's datum in header names ("North_27", "X_NAD83"): "27"
+// for NAD 27, "83" for NAD 83 and its realizations, "" for another datum.
+std::string_view DatumTag(const std::string& datum) {
+  if (datum == "nad27") return "27";
+  if (datum.rfind("nad83", 0) == 0) return "83";
+  return "";
+}
+
+// Where `name` carries the datum tag `tag` as a number of its own ("27" in
+// "North_27", "N27", "X_NAD27"; the last two digits of "1927"), or npos.
+std::size_t FindDatumTag(std::string_view name, std::string_view tag) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < name.size();) {
+    if (!digit(name[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < name.size() && digit(name[j])) ++j;
+    const std::string_view run = name.substr(i, j - i);
+    if (run == tag) return i;
+    if (run.size() == 4 && run.substr(0, 2) == "19" && run.substr(2) == tag) return i + 2;
+    i = j;
+  }
+  return std::string_view::npos;
+}
+
+bool AllCapitals(std::string_view name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return !(c >= 'a' && c <= 'z'); });
+}
+
+// The grid name of a column that gets another name: "N", "E" for a short
+// name (three letters or fewer: "lat", "X"), else "Northing", "Easting" (in
+// capitals when the old name is), with the unit written: "N (m)",
+// "Northing (US ft)".
+std::string GridColumn(std::string_view old_name, bool north, GridUnit unit) {
+  const bool short_name = !old_name.empty() && old_name.size() <= 3;
+  std::string name = short_name ? (north ? "N" : "E") : (north ? "Northing" : "Easting");
+  if (old_name.size() > 1 && AllCapitals(old_name)) {
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  }
+  const std::string_view text = UnitText(unit);
+  return text.empty() ? name : name + " (" + std::string(text) + ")";
+}
+
+// The geographic name of a column that gets another name: "lat", "lon" for
+// a short name, else "latitude", "longitude", in the case style of the old one.
+std::string GeographicColumn(std::string_view old_name, bool north) {
+  const bool short_name = old_name.size() <= 3;
+  std::string name = north ? (short_name ? "lat" : "latitude") : (short_name ? "lon" : "longitude");
+  if (AllCapitals(old_name) && old_name.size() > 1) {
+    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+  } else if (!old_name.empty() && old_name.front() >= 'A' && old_name.front() <= 'Z') {
+    name.front() = static_cast<char>(name.front() - 'a' + 'A');
+  }
+  return name;
+}
+
+// The name a converted coordinate column gets.  A name that does not say
+// what its column holds is kept.  Grid values are named with their unit:
+// the name kept where it names a grid axis and no unit ("Northing" ->
+// "Northing (US ft)"; one that names the unit written stays as it is),
+// else "N (m)", "Northing (m)" and the like (from "lat", "latitude", or a
+// name in another unit).  Latitudes and longitudes carry no unit: a
+// geographic name is kept, a grid name becomes "lat", "latitude" and the
+// like.  A datum tag of the source's datum becomes the target's ("North_27"
+// -> "North_83 (US ft)"); where the target's datum has no tag, the name
+// is replaced.
 std::string RenamedColumn(std::string_view old_name, bool north, const SideText& in,
                           const SideText& out) {
   const NameKind kind = Recognize(old_name);
@@ -331,40 +398,30 @@ std::string RenamedColumn(std::string_view old_name, bool north, const SideText&
   const bool says_east =
       kind == NameKind::kEast || kind == NameKind::kLongitude || kind == NameKind::kX;
   if (!(north ? says_north : says_east)) return std::string(old_name);
-  // Grid values in another unit than the name gives keep their name with
-  // the unit written ("Northing (US ft)" -> "Northing (m)").
-  const NameUnit named = UnitOfName(old_name);
-  const bool unit_changes = !out.geographic && named != NameUnit::kNone &&
-                            out.unit != GridUnit::kUnknown && !UnitFits(named, out.unit);
-  if (in.geographic == out.geographic && !unit_changes) return std::string(old_name);
-  const bool short_name = old_name.size() <= 3;
-  std::string name;
+  std::string name(old_name);
+  const std::string_view in_tag = DatumTag(in.datum), out_tag = DatumTag(out.datum);
+  bool tag_lost = false;  // the name's datum tag has no counterpart on the target
+  if (!in_tag.empty() && in_tag != out_tag) {
+    const std::size_t at = FindDatumTag(name, in_tag);
+    if (at != std::string_view::npos) {
+      if (out_tag.empty()) {
+        tag_lost = true;
+      } else {
+        name.replace(at, in_tag.size(), out_tag);
+      }
+    }
+  }
   if (out.geographic) {
-    name = north ? (short_name ? "lat" : "latitude") : (short_name ? "lon" : "longitude");
-  } else {
-    name = north ? (short_name ? "n" : "northing") : (short_name ? "e" : "easting");
+    return in.geographic && !tag_lost ? name : GeographicColumn(old_name, north);
   }
-  if (unit_changes) {
-    std::string unit = UnitText(out.unit);
-    const bool upper = std::all_of(old_name.begin(), old_name.end(),
-                                   [](char c) { return !(c >= 'a' && c <= 'z'); });
-    if (upper) {
-      for (char& c : unit) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    if (!short_name) name.front() = static_cast<char>(name.front() - 'a' + 'A');
-    if (upper) {
-      for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    }
-    return name + " (" + unit + ")";
+  const NameUnit named = UnitOfName(old_name);
+  if (in.geographic || tag_lost || !UnitFits(named, out.unit)) {
+    return GridColumn(old_name, north, out.unit);
   }
-  const bool upper = std::all_of(old_name.begin(), old_name.end(),
-                                 [](char c) { return !(c >= 'a' && c <= 'z'); });
-  if (upper && (old_name.size() > 1 || name.size() == 1)) {
-    for (char& c : name) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-  } else if (!old_name.empty() && old_name.front() >= 'A' && old_name.front() <= 'Z') {
-    name.front() = static_cast<char>(name.front() - 'a' + 'A');
-  }
-  return name;
+  // A name that gives a unit gives the one written.
+  if (named != NameUnit::kNone) return name;
+  const std::string_view unit = UnitText(out.unit);
+  return unit.empty() ? name : name + " (" + std::string(unit) + ")";
 }
 
 // Reads a coordinate field of a side.
@@ -415,28 +472,6 @@ bool IsNumberName(std::string_view text) {
 }
 
 }  // namespace
-
-std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to) {
-  const auto year = [](std::string_view datum) -> std::string_view {
-    return datum == "nad27" ? "27" : datum == "nad83" ? "83" : "";
-  };
-  const std::string_view old_year = year(from), new_year = year(to);
-  std::string out(name);
-  if (old_year.empty() || new_year.empty() || old_year == new_year) return out;
-  // The two digits of the year as a word of their own: after "NAD", or
-  // after a separator or a letter that ends the coordinate's word
-  // ("North_27", "N27"), with no digit on either side.
-  for (std::size_t at = name.find(old_year); at != std::string_view::npos;
-       at = name.find(old_year, at + 1)) {
-    const bool digit_before = at > 0 && name[at - 1] >= '0' && name[at - 1] <= '9';
-    const std::size_t end = at + old_year.size();
-    const bool digit_after = end < name.size() && name[end] >= '0' && name[end] <= '9';
-    if (digit_before || digit_after || at == 0) continue;
-    out.replace(at, old_year.size(), new_year);
-    return out;
-  }
-  return out;
-}
 
 bool ParseOrder(std::string_view text, Order* order) {
   static const struct {
@@ -1263,8 +1298,8 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
         // The column keeps its meaning when the order is kept, else it is
         // named for what it now holds.
         renamed[k] = north_in == north_out ? RenamedColumn(fields[f], north_in, layout->in, layout->out)
-                                           : (layout->out.geographic ? (north_out ? "latitude" : "longitude")
-                                                                     : (north_out ? "northing" : "easting"));
+                                           : layout->out.geographic ? (north_out ? "latitude" : "longitude")
+                                           : GridColumn("", north_out, layout->out.unit);
       }
     }
     std::size_t cursor = 0;

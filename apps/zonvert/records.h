@@ -21,13 +21,6 @@ enum class Order { kDefault, kPnezd, kPenzd, kXy, kYx, kLatLon, kLonLat };
 // Parses an --order name; false when unknown.
 bool ParseOrder(std::string_view text, Order* order);
 
-// A header name's datum tag moved to the other North American datum:
-// "North_27" -> "North_83", "Easting_NAD27" -> "Easting_NAD83", "N27" ->
-// "N83", with `from` and `to` each "nad27" or "nad83" (the datums of the
-// input and of the output).  The name as it is when it carries no such tag,
-// or the datums are not these two.
-std::string RetaggedDatum(std::string_view name, std::string_view from, std::string_view to);
-
 // The unit of a grid side's values.
 enum class GridUnit { kUnknown, kMetre, kUsFoot, kFoot };
 
@@ -36,6 +29,7 @@ struct SideText {
   bool geographic = false;
   AngleStyle angles = AngleStyle::kDegrees;  // geographic sides
   GridUnit unit = GridUnit::kUnknown;        // grid sides: a header's units are checked against it
+  std::string datum;  // nad27, nad83, wgs84, another, or "": renames a header's datum tag
 };
 
 // What the options ask of the layout; empty or negative means "find out".
@@ -162,6 +156,10 @@ struct BlockResult {
   std::size_t bad = 0;       // lines not converted
   std::size_t features = 0;  // GeoJSON features written
   std::size_t lines = 0;     // lines read
+  std::size_t converted = 0; // points converted
+  // GeoJSON: what the values of each property column (by field) were, as
+  // kColumnNumber | kColumnText; see DeferredOutput.
+  std::vector<unsigned char> column_kinds;
   // Where the line number of each error line starts in `errors`.
   std::vector<std::size_t> number_at;
   // Converted points outside the zone's area of use: how many, and the

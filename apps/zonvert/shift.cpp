@@ -13,6 +13,8 @@ int RunShift(const Options& o) {
     converter.context = context;
     converter.direction = to_83 ? ZV_NAD27_TO_NAD83 : ZV_NAD83_TO_NAD27;
     conversion->in.geographic = conversion->out.geographic = true;
+    conversion->in.datum = to_83 ? "nad27" : "nad83";
+    conversion->out.datum = to_83 ? "nad83" : "nad27";
     conversion->datum_step = true;
     conversion->nadcon_step = true;
     // Latitude and longitude written are on the target datum of the shift.

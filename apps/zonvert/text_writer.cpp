@@ -88,6 +88,7 @@ void TextWriter::Write(const RecordChunk& chunk, BlockResult* result) {
     const bool ok = line.kind == RecordLine::kPoint && chunk.status[line.point] == 0;
     if (!ok) ReportBadLine(chunk, line, this_number, result);
     if (ok && chunk.outside[line.point] != 0) NoteOutside(this_number, result);
+    if (ok) ++result->converted;
     const std::size_t p = line.point;
     double north = 0.0, east = 0.0;
     if (ok) {

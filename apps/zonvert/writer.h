@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +80,61 @@ std::string FeatureCollectionStart(std::string_view crs);
 // `text` as a JSON string, quotes included; bytes that are not UTF-8 become
 // U+FFFD.
 void AppendJsonString(std::string_view text, std::string* out);
+
+// The kinds of value a GeoJSON property column holds (BlockResult::
+// column_kinds): numbers, text (anything else, a quoted field included).
+// Empty values are neither.
+inline constexpr unsigned char kColumnNumber = 1;
+inline constexpr unsigned char kColumnText = 2;
+
+// A property value whose JSON type waits for the whole column: the writer
+// puts kDeferredMark, the field's number in decimal, kDeferredEnd, then the
+// value's text (a number, or empty) where the value goes.  The marks are
+// control bytes, which JSON text otherwise writes escaped.
+inline constexpr char kDeferredMark = '\x01';
+inline constexpr char kDeferredEnd = '\x02';
+
+// Whether a field's text is written as a JSON number in a column of
+// numbers: JSON's grammar (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?)
+// with at most 15 significant digits, which a double holds and gives back
+// as written (longer numbers, identifiers such as parcel numbers, lose
+// digits in a reader: they are text; so are leading zeros, 007).
+bool IsJsonNumber(std::string_view text);
+
+// Bytes of features held in memory before they go to a temporary file, and
+// read back from it at a time.
+inline constexpr std::size_t kDeferredMemory = std::size_t{64} << 20;
+inline constexpr std::size_t kDeferredPiece = std::size_t{1} << 20;
+
+// The GeoJSON features of a run, held until every input is read: in memory
+// up to kDeferredMemory bytes, then in a temporary file.  Replay writes
+// them with each deferred value resolved: a column that holds numbers
+// only writes them as numbers and its empty values as null, any other
+// column writes its values as strings.
+class DeferredOutput {
+ public:
+  // Held in memory up to `memory_bytes`; the file read back in pieces of
+  // `piece_bytes`.
+  explicit DeferredOutput(std::size_t memory_bytes = kDeferredMemory,
+                          std::size_t piece_bytes = kDeferredPiece)
+      : memory_bytes_(memory_bytes), piece_bytes_(piece_bytes > 0 ? piece_bytes : 1) {}
+  DeferredOutput(const DeferredOutput&) = delete;
+  DeferredOutput& operator=(const DeferredOutput&) = delete;
+  ~DeferredOutput();
+  void Append(std::string_view text);
+  // Nothing held yet.
+  bool empty() const { return file_ == nullptr && memory_.empty(); }
+  // Writes what is held through `write`; false with *error when the
+  // temporary file failed.
+  bool Replay(const std::vector<unsigned char>& kinds,
+              const std::function<bool(std::string_view)>& write, std::string* error);
+
+ private:
+  std::size_t memory_bytes_, piece_bytes_;
+  std::string memory_;
+  std::FILE* file_ = nullptr;
+  int error_ = 0;  // errno of a failed write to the file
+};
 
 // The writers of each format.
 std::unique_ptr<RecordWriter> MakeTextWriter();

@@ -48,31 +48,6 @@ class ShiftConverter : public Converter {
   std::string StatusText(int status) const override { return "status " + std::to_string(status); }
 };
 
-// A header's datum tag follows the datum written, NAD 27 and NAD 83 either
-// way; other names and other datums keep their names.
-TEST(RetaggedDatum, MovesTheNorthAmericanDatumTag) {
-  const struct {
-    const char* name;
-    const char* from;
-    const char* to;
-    const char* renamed;
-  } cases[] = {
-      {"North_27", "nad27", "nad83", "North_83"},
-      {"East_27", "nad27", "nad83", "East_83"},
-      {"Easting_NAD27", "nad27", "nad83", "Easting_NAD83"},
-      {"N83", "nad83", "nad27", "N27"},
-      {"northing (nad83, US ft)", "nad83", "nad27", "northing (nad27, US ft)"},
-      {"Northing", "nad27", "nad83", "Northing"},
-      {"North_1927", "nad27", "nad83", "North_1927"},
-      {"27_North", "nad27", "nad83", "27_North"},
-      {"North_27", "nad27", "wgs84", "North_27"},
-      {"North_27", "nad27", "nad27", "North_27"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(RetaggedDatum(c.name, c.from, c.to), c.renamed) << c.name;
-  }
-}
-
 TEST(Lines, KeepEveryKindOfLineEnd) {
   const std::string text = "a\nb\r\nc\rd";
   std::size_t pos = 0, content_end = 0;
@@ -282,8 +257,9 @@ TEST(DetectLayout, TakesCoordinateFieldsOnlyWhenTheyAreKnown) {
 }
 
 // A header that gives the grid values' unit must give the unit they are
-// read in (metres read as US survey feet are some hundred kilometres off),
-// and names the unit written when it changes.
+// read in (metres read as US survey feet are some hundred kilometres off);
+// the header written names the unit written (a symbol, whatever the case
+// of the name).
 TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
   const struct {
     const char* text;
@@ -299,10 +275,11 @@ TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
       {"P,Northing (US ft),Easting (US ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
        "P,Northing (m),Easting (m)"},
       {"P,NORTHING_USFT,EASTING_USFT\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
-       "P,NORTHING (M),EASTING (M)"},
+       "P,NORTHING (m),EASTING (m)"},
       {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre,
        "P,Northing (m),Easting (m)"},
-      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, "P,Northing,Easting"},
+      {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
+       "P,Northing (m),Easting (m)"},
   };
   for (const auto& c : cases) {
     Layout layout;
@@ -656,8 +633,14 @@ TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
             "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
 }
 
+// A number written to GeoJSON waits for its column's type (DeferredOutput).
+std::string Deferred(int field, const std::string& text) {
+  return kDeferredMark + std::to_string(field) + kDeferredEnd + text;
+}
+
 // JSON numbers: a decimal point whatever the text output uses, properties
-// as written, and the coordinate system named.
+// as written (numbers when their columns hold numbers only), and the
+// coordinate system named.
 TEST(BlockConverter, WritesJsonNumbersAsJson) {
   Layout json;
   json.out.geographic = true;
@@ -668,7 +651,8 @@ TEST(BlockConverter, WritesJsonNumbersAsJson) {
   EXPECT_EQ(Convert("P;Lat;Lon;Z;Code;Id\nA;1,5;2,25;1,50;1E5;101\n", json,
                     Ask(Order::kDefault, -1, "", "", true)),
             ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.25,1001.50]},"
-            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":\"1E5\",\"Id\":101,"
+            "\"properties\":{\"P\":\"A\",\"Z\":\"1,50\",\"Code\":" +
+                Deferred(4, "1E5") + ",\"Id\":" + Deferred(5, "101") + ","
             "\"convergence\":0.50000000,\"scale_factor\":0.9996000000,"
             "\"elevation_factor\":0.9999985000,\"combined_factor\":0.9995985006}}");
   EXPECT_EQ(FeatureCollectionStart(""), "{\"type\":\"FeatureCollection\",\"features\":[");

@@ -374,7 +374,7 @@ group_files() {
   expect "decimal comma accepted" 0 "34,050012049 -118,240906983"
   printf 'P;N;E\n1;201045,679;1926178,671\n' >"$WORK/comma.csv"
   run grid-to-grid spcs27:0405 spcs83:0405 --decimal-comma "$WORK/comma.csv"
-  expect "semicolons and decimal commas" 0 $'P;N;E\n1;561282,178;1977415,972'
+  expect "semicolons and decimal commas" 0 $'P;N (m);E (m)\n1;561282,178;1977415,972'
 
   # A byte-order mark does not cost the first point; CR, LF and CR LF line
   # ends stay as they were.
@@ -397,6 +397,32 @@ assert f["geometry"] == {"type": "Point", "coordinates": [-117.000861, 34.000015
 assert f["properties"] == {"id": 7, "note": 'a "b"'}, f
 assert d["features"][1]["properties"] == {"id": 9, "note": ""}
 PY
+
+  # One JSON type per property column over the whole output, whichever
+  # block, thread or input a value comes from: numbers where every value
+  # is one (empty values null), else strings.  "elev" turns text on the
+  # last line of the second file; "n" has an empty value; "zip" keeps its
+  # leading zero; "id" is too long for a double.
+  awk 'BEGIN { print "lat,lon,elev,n,zip,id"
+    for (i = 0; i < 40000; i++) printf "34.%04d,-117,%d.0,%s,%05d,1234567890123456%d\n", i, i, (i == 7 ? "" : i), i, i % 10 }' \
+    >"$WORK/types_a.csv"
+  printf 'lat,lon,elev,n,zip,id\n35,-117,n/a,3,12345,1\n' >"$WORK/types_b.csv"
+  "$TOOL" shift 27to83 --format geojson -j 3 "$WORK/types_a.csv" "$WORK/types_b.csv" >"$OUT" 2>"$ERR"
+  python3 - "$OUT" <<'PY' || fail "one type per GeoJSON column"
+import json, sys
+features = json.load(open(sys.argv[1]))["features"]
+assert len(features) == 40001, len(features)
+first, eighth = features[0]["properties"], features[7]["properties"]
+assert first == {"elev": "0.0", "n": 0, "zip": "00000", "id": "12345678901234560"}, first
+assert eighth["n"] is None, eighth
+for f in features:
+    p = f["properties"]
+    assert isinstance(p["elev"], str) and isinstance(p["zip"], str) and isinstance(p["id"], str), p
+    assert p["n"] is None or isinstance(p["n"], int), p
+PY
+  # Into a file the same.
+  "$TOOL" shift 27to83 --format geojson "$WORK/types_a.csv" "$WORK/types_b.csv" -o "$WORK/types.geojson" 2>/dev/null
+  cmp -s "$OUT" "$WORK/types.geojson" || fail "GeoJSON into a file differs from standard output"
 }
 
 group_safety() {
@@ -521,7 +547,7 @@ group_proj() {
       +step +proj=hgridshift +grids=conus +step $l83 +units=$unit "$WORK/en.txt" |
       awk '{ print $2, $1 }' >"$WORK/proj.txt"
     run convert epsg:26745 spcs83:0405 --to-units "$unit" "$example"
-    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "Point,Northing,Easting,Elevation,Description" ] ||
+    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "Point,Northing ($unit),Easting ($unit),Elevation,Description" ] ||
       fail "PNEZD to $unit"
     tail -n +2 "$OUT" | awk -F, '{ print $2, $3 }' >"$WORK/zonvert.txt"
     diff=$(max_diff "$WORK/zonvert.txt" "$WORK/proj.txt" 1,2 3,4)
@@ -890,6 +916,35 @@ if got: assert d["crs"]["type"] == "name"
   run convert spcs27:0405 spcs83:0405 "$WORK/units.csv"
   expect "header units renamed" 0 "P,Northing (m),Easting (m)
 101,561448.329,1977508.706"
+  # Grid values written are named with their unit and the target's datum
+  # tag; latitudes and longitudes keep (or get) their plain names.
+  local headers=(
+    "to-grid spcs83:0405 -u us-ft|lat,lon,name|34.05,-118.24,A|N (US ft),E (US ft),name"
+    "to-grid spcs83:0405|Latitude,Longitude|34.05,-118.24|Northing (m),Easting (m)"
+    "to-grid spcs83:0405|LATITUDE,LONGITUDE|34.05,-118.24|NORTHING (m),EASTING (m)"
+    "convert spcs27:0405 spcs83:0405|P,North_27,East_27|1,201590.81,1926482.91|P,North_83 (m),East_83 (m)"
+    "convert spcs27:0405 spcs83:0405|FID,X_NAD27,Y_NAD27|7,1926482.91,201590.81|FID,X_NAD83 (m),Y_NAD83 (m)"
+    "convert spcs27:0405 spcs83:0405|P,N_1927,E_1927|1,201590.81,1926482.91|P,N_1983 (m),E_1983 (m)"
+    "convert spcs27:0405 utm:wgs84:11N|P,North_27,East_27|1,201590.81,1926482.91|P,Northing (m),Easting (m)"
+    "convert spcs27:0405 spcs83:0405 --to-units us-ft|P,Northing,Easting|1,201590.81,1926482.91|P,Northing (US ft),Easting (US ft)"
+    "convert spcs27:0405 spcs83:0405 --to-units us-ft|P,Northing_ft,Easting_ft|1,201590.81,1926482.91|P,Northing_ft,Easting_ft"
+    "shift 27to83|lat_27,lon_27|34.05,-118.24|lat_83,lon_83"
+  )
+  for c in "${headers[@]}"; do
+    IFS='|' read -r command header data renamed <<<"$c"
+    printf '%s\n%s\n' "$header" "$data" >"$WORK/header.csv"
+    # shellcheck disable=SC2086
+    run $command "$WORK/header.csv"
+    [ "$RC" -eq 0 ] && [ "$(head -n 1 "$OUT")" = "$renamed" ] || fail "header $header by $command"
+  done
+  # What the tool writes it reads back: in the unit its header names, and
+  # not in another.
+  printf 'lat,lon\n34.05,-118.24\n' >"$WORK/header.csv"
+  "$TOOL" to-grid spcs83:0405 "$WORK/header.csv" >"$WORK/written.csv" 2>/dev/null
+  run to-geo spcs83:0405 "$WORK/written.csv"
+  expect "header read back" 0 $'Latitude,Longitude\n34.050000000,-118.239999998'
+  usage_error "header read back in another unit" to-geo spcs83:0405 -u us-ft "$WORK/written.csv"
+  expect_err "header read back in another unit" "the header gives the coordinates' unit \('N \(m\)'\)"
   local named=(
     "id,N (sFt),E (sFt)|1,201590.81,1926482.91|1,@N,@E|id,Latitude,Longitude"
     "Shape_X,Shape_Y,OBJECTID|1926482.91,201590.81,7|@E,@N,7|Longitude,Latitude,OBJECTID"
@@ -1146,7 +1201,10 @@ group_damaged() {
   rm -rf "$data" && cp -r "$SRC/template" "$data"
   head -c 5000 "$SRC/template/conus.las" >"$data/conus.las"
   run operations --data "$data" nad27 nad83
-  grep -Eq '^ +1  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
+  grep -q '^4 more cannot run here: 3 need grids not installed, 1 has a damaged grid ' "$OUT" ||
+    fail "damaged grid not counted in the line of those that cannot run"
+  run operations -v --data "$data" nad27 nad83
+  grep -Eq '^ +2  EPSG:1241 .* damaged ' "$OUT" || fail "damaged grid not marked in the listing"
   grep -q "grids: damaged $data/conus.las is damaged: " "$OUT" || fail "damaged grid not named"
   ! grep -q "missing conus" "$OUT" || fail "damaged grid called missing"
   run convert --data "$data" nad27 wgs84 39 -98
@@ -1382,12 +1440,20 @@ group_operations() {
   run operations epsg:4314 epsg:4258
   [ "$RC" -eq 0 ] || fail "operations DHDN ETRS89: status $RC"
   head -n 1 "$OUT" | grep -Eq '^rank +code +accuracy +grids +name$' || fail "operations header"
-  # Ranked by accuracy, the ones whose grids are missing too (Saarland's
-  # 1 cm grid first); the first found is the one points take.
-  grep -Eq '^ +1  EPSG:9310 +0\.01 m +missing +DHDN to ETRS89 \(10\)$' "$OUT" ||
-    fail "the most accurate first, missing or not"
-  [ "$(grep -E '^ +[0-9]+  EPSG' "$OUT" | grep -m 1 ' found ' | awk '{ print $2, $3, $4 }')" = "EPSG:15948 0.9 m" ] ||
-    fail "BETA2007 the first operation found"
+  # The ones that can run first, in the order points take them (BETA2007
+  # on top); those whose grids are missing (Saarland's 1 cm grid) are
+  # counted in one line, and listed after them, ranked, with -v.
+  grep -Eq '^ +1  EPSG:15948 +0\.9 m +found +DHDN to ETRS89 \(8\)$' "$OUT" ||
+    fail "the first operation that can run on top"
+  ! grep -q 'EPSG:9310' "$OUT" && [ "$(tail -n 1 "$OUT")" = \
+    "3 more cannot run here: grids not installed ('zonvert operations -v epsg:4314 epsg:4258' lists them)" ] ||
+    fail "operations that cannot run counted in one line"
+  local listed
+  listed=$(grep -E '^ +[0-9]+  EPSG' "$OUT" | awk '{ print $1 ":" $2 }' | tr '\n' ' ')
+  run operations -v epsg:4314 epsg:4258
+  [ "$(grep -E '^ +[0-9]+  EPSG' "$OUT" | awk '{ print $1 ":" $2 }' | tr '\n' ' ')" = \
+    "${listed}7:EPSG:9310 8:EPSG:9338 9:EPSG:9940 " ] && ! grep -q 'more cannot run' "$OUT" ||
+    fail "-v: the ones that cannot run after the others, ranked on"
   grep -Eq '^ +area: Germany - onshore.*; south 47\.27, west 5\.86, north 55\.09, east 15\.04$' "$OUT" ||
     fail "area of use of EPSG:15948"
   grep -Eq '^ +grids: BETA2007\.gsb \(.*BETA2007\.gsb\)$' "$OUT" || fail "grid found, with its path"
@@ -1397,6 +1463,7 @@ group_operations() {
   run operations nad27 nad83
   [ "$RC" -eq 0 ] || fail "operations NAD 27 NAD 83: status $RC"
   grep -Eq '^ +1  EPSG:1241 +0\.15 m +found +NAD27 to NAD83 \(1\)$' "$OUT" || fail "CONUS NADCON first"
+  run operations -v nad27 nad83
   grep -Eq '^ +[0-9]+  EPSG:1313 +1\.5 m +missing +NAD27 to NAD83 \(4\)$' "$OUT" ||
     fail "Canadian NTv2 listed as missing"
   grep -Eq '^ +grids: missing NTv2_0\.gsb' "$OUT" || fail "the missing grid named"
@@ -1658,7 +1725,7 @@ group_input() {
   # lines converted.
   printf 'id,lat,lon\n1,30.2672,-97.7431\n2,%s,-97.7431\n' "$dms" >"$WORK/dms.csv"
   run to-grid spcs83:4203 "$WORK/dms.csv"
-  expect "dms file" 1 $'id,n,e\n1,3069475.072,949218.049\n2,*,*'
+  expect "dms file" 1 $'id,N (m),E (m)\n1,3069475.072,949218.049\n2,*,*'
   expect_err "dms file reason" "dms.csv:3: latitude .* \(field 2\): seconds 61 are 60 or more$"
 
   # A longitude without a hemisphere letter that lands far outside the
@@ -1748,9 +1815,101 @@ group_input() {
   # Rows of empty fields (a spreadsheet's empty rows saved as CSV), among
   # the data and at the end, are written as read, as blank lines are.
   printf 'lat,lon,name\n30.2672,-97.7431,a\n,,\n\n30.2672,-97.7431,b\n,,\n;;\n , ,\n' >"$WORK/rows.csv"
-  run to-grid spcs83:4203 "$WORK/rows.csv"
-  expect "empty rows" 0 $'n,e,name\n3069475.072,949218.049,a\n,,\n\n3069475.072,949218.049,b\n,,\n;;\n , ,'
+  run to-grid spcs83:4203 -q "$WORK/rows.csv"
+  expect "empty rows" 0 $'N (m),E (m),name\n3069475.072,949218.049,a\n,,\n\n3069475.072,949218.049,b\n,,\n;;\n , ,'
   [ -s "$ERR" ] && fail "empty rows: stderr not empty"
+}
+
+group_run_report() {
+  # Off a terminal: an operation worse than 1 m that points took is named
+  # in one line (without -v, which names every operation); one within 1 m,
+  # no datum step or -q says nothing; bad lines are reported with -q too.
+  local c
+  local cases=(
+    "convert wgs84 nad83 30 -97|zonvert: 1 point by datum step EPSG:1188 NAD83 to WGS 84 (1) (reversed), accuracy 4 m ('zonvert operations wgs84 nad83' lists the operations between the datums)"
+    "convert nad27 wgs84 34 -118 40 -100|zonvert: 2 points by datum step EPSG:15851 NAD27 to WGS 84 (79), accuracy 5 m ('zonvert operations nad27 wgs84' lists the operations between the datums)"
+    "convert -q wgs84 nad83 30 -97|"
+    "convert nad27 nad83 34 -117|"
+    "to-grid utm:wgs84:11N 34 -117|"
+    "shift 27to83 34 -117|"
+  )
+  for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    run ${c%%|*}
+    [ "$RC" -eq 0 ] && [ -s "$OUT" ] && [ "$(cat "$ERR")" = "${c#*|}" ] ||
+      fail "stderr of ${c%%|*}: $(cat "$ERR")"
+  done
+  # A State Plane zone written in metres where EPSG has the zone in feet:
+  # the option for feet named, unless a unit or the code of the metre
+  # system was given.
+  cases=(
+    "to-grid spcs83:4203 30 -97|zonvert: spcs83:4203 is written in metres; for US survey feet (EPSG:2277) add --to-units us-ft"
+    "to-grid spcs83:0201 33 -110|zonvert: spcs83:0201 is written in metres; for international feet (EPSG:2222) add --to-units ft"
+    "to-grid spcs83:4301 41 -112|zonvert: spcs83:4301 is written in metres; for US survey feet (EPSG:3560) add --to-units us-ft, for international feet (EPSG:2280) add --to-units ft"
+    "to-grid spcs83:4203 -u us-ft 30 -97|"
+    "to-grid epsg:32139 30 -97|"
+    "to-grid -q spcs83:4203 30 -97|"
+    "to-grid spcs83:5101 20 -155.5|"
+    "to-grid spcs27:4203 30 -97|"
+    "to-geo spcs83:4203 949218 3069475|"
+  )
+  for c in "${cases[@]}"; do
+    # shellcheck disable=SC2086
+    run ${c%%|*}
+    [ "$RC" -eq 0 ] && [ "$(cat "$ERR")" = "${c#*|}" ] || fail "feet hint of ${c%%|*}: $(cat "$ERR")"
+  done
+  run convert -v wgs84 nad83 30 -97
+  expect_err "-v" '^zonvert: 1 point by datum step EPSG:1188 '
+  ! grep -q 'lists the operations between' "$ERR" || fail "-v and the notice both"
+  printf '34 -117\n34.1 -117\nx y\n' >"$WORK/one_bad.txt"
+  run to-grid -q spcs83:0405 "$WORK/one_bad.txt"
+  [ "$RC" -eq 1 ] && [ "$(cat "$ERR")" = "$WORK/one_bad.txt:3: not a number: 'x'" ] ||
+    fail "-q keeps the bad lines: $(cat "$ERR")"
+  usage_error "-q with -v" convert -q -v wgs84 nad83 30 -97
+  usage_error "-q of zones" zones -q texas
+
+  # On a terminal: a summary line at the end (the operations taken, each
+  # with its accuracy and points when several), the progress of a run
+  # that takes more than a second while the points go to a file.  Run
+  # under a pseudo-terminal (script), where there is one.
+  if ! script -qec true /dev/null >/dev/null 2>&1; then
+    echo "no script(1): the terminal cases are left out"
+    return
+  fi
+  # on_terminal COMMAND: runs it with standard error (and output) on a
+  # terminal; what the terminal showed goes to $ERR, a line rewritten in
+  # place (after a CR) as a line of its own, blank lines left out.
+  on_terminal() {
+    script -qec "$1" /dev/null </dev/null | tr '\r' '\n' | grep -v '^ *$' >"$ERR"
+  }
+  cases=(
+    "convert nad27 wgs84 34 -118 40 -100 21.5 -79|zonvert: 3 points converted, 0 bad lines; datum steps EPSG:15978 (1 m, 1 point), EPSG:15851 (5 m, 2 points)"
+    "convert wgs84 nad83 30 -97|zonvert: 1 point converted, 0 bad lines; datum step EPSG:1188 NAD83 to WGS 84 (1) (reversed), accuracy 4 m"
+    "to-grid utm:wgs84:11N $WORK/one_bad.txt|zonvert: 2 points converted, 1 bad line; no datum step"
+    "shift 27to83 34 -117|zonvert: 1 point converted, 0 bad lines; datum step NADCON NAD 27 to NAD 83 (the shipped grids), accuracy not stated"
+  )
+  for c in "${cases[@]}"; do
+    on_terminal "'$TOOL' ${c%%|*}"
+    [ "$(tail -n 1 "$ERR")" = "${c#*|}" ] || fail "summary of ${c%%|*}: $(tail -n 1 "$ERR")"
+    # Said once: the summary names the operation of the notice.
+    [ "$(grep -c '^zonvert: ' "$ERR")" -eq 1 ] || fail "summary of ${c%%|*} and another line"
+  done
+  on_terminal "'$TOOL' convert -q wgs84 nad83 30 -97"
+  [ "$(cat "$ERR")" = "30.000000000 -97.000000000" ] || fail "-q on a terminal: $(cat "$ERR")"
+  # Progress: a second into the run, rewritten in place and blanked
+  # before the bad line and the summary; the file as without it.
+  on_terminal "(printf '30 -97\n'; sleep 1.2; printf '31 -97\nx y\n') | '$TOOL' to-grid spcs83:4203 -o '$WORK/progress.txt'"
+  grep -Eq '^zonvert: [0-9]+ lines?, [0-9]+ lines/s *$' "$ERR" || fail "no progress line"
+  grep -q "^<stdin>:3: not a number: 'x'$" "$ERR" &&
+    [ "$(tail -n 1 "$ERR")" = "zonvert: 2 points converted, 1 bad line; no datum step" ] ||
+    fail "progress not blanked before the other lines"
+  [ "$(cat "$WORK/progress.txt")" = $'1021583.478 3041771.642\n1018262.262 3152575.302\n* *' ] ||
+    fail "output written with progress shown"
+  # None while the points go to the terminal, or with -q.
+  for c in "" "-o '$WORK/progress.txt' -q"; do
+    on_terminal "(printf '30 -97\n'; sleep 1.2; printf '31 -97\n') | '$TOOL' to-grid spcs83:4203 $c"
+    ! grep -q 'lines/s' "$ERR" || fail "progress with: to-grid $c"
+  done
 }
 
 # The group named on the command line: any group_* function above.
