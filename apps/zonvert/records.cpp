@@ -1194,10 +1194,17 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
     for (std::size_t f : {r.a, r.b}) {
       if (f >= r.lines[0].values.size()) continue;
       const std::string& name = r.lines[0].values[f];
-      if (!UnitFits(UnitOfName(name), layout->in.unit)) {
+      const NameUnit named = UnitOfName(name);
+      if (!UnitFits(named, layout->in.unit)) {
+        // The option that reads the values as the header says, where it
+        // says which unit.
+        const char* option = named == NameUnit::kMetre    ? "--from-units m"
+                             : named == NameUnit::kUsFoot  ? "--from-units us-ft"
+                             : named == NameUnit::kIntFoot ? "--from-units ft"
+                                                           : "--from-units us-ft|ft";
         *error = "the header gives the coordinates' unit (" + Quote(name, 40) +
-                 "), and the input is read in " + UnitText(layout->in.unit) +
-                 ": give the unit of the values with --from-units m|us-ft|ft (or -u)";
+                 "), and the input is read in " + UnitText(layout->in.unit) + ": give " + option +
+                 " (or -u) to read the values in the header's unit";
         return false;
       }
     }

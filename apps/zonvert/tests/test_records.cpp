@@ -264,22 +264,27 @@ TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
   const struct {
     const char* text;
     GridUnit in, out;
-    const char* header_out;  // null: refused
+    const char* header_out;  // null: refused, naming `option`
+    const char* option;
   } cases[] = {
-      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, nullptr},
-      {"P,N (sFt),E (sFt)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre, nullptr},
-      {"P;Hochwert [m];Rechtswert [m]\n1;2;3\n", GridUnit::kFoot, GridUnit::kFoot, nullptr},
-      {"P,N (iFt),E (iFt)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kUsFoot, nullptr},
+      {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre, nullptr,
+       "give --from-units m (or -u)"},
+      {"P,N (sFt),E (sFt)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre, nullptr,
+       "give --from-units us-ft (or -u)"},
+      {"P;Hochwert [m];Rechtswert [m]\n1;2;3\n", GridUnit::kFoot, GridUnit::kFoot, nullptr,
+       "give --from-units m (or -u)"},
+      {"P,N (iFt),E (iFt)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kUsFoot, nullptr,
+       "give --from-units ft (or -u)"},
       // Feet without saying which fit either foot.
-      {"P,N (ft),E (ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kFoot, "P,N (ft),E (ft)"},
+      {"P,N (ft),E (ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kFoot, "P,N (ft),E (ft)", nullptr},
       {"P,Northing (US ft),Easting (US ft)\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
-       "P,Northing (m),Easting (m)"},
+       "P,Northing (m),Easting (m)", nullptr},
       {"P,NORTHING_USFT,EASTING_USFT\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
-       "P,NORTHING (m),EASTING (m)"},
+       "P,NORTHING (m),EASTING (m)", nullptr},
       {"P,Northing (m),Easting (m)\n1,2,3\n", GridUnit::kMetre, GridUnit::kMetre,
-       "P,Northing (m),Easting (m)"},
+       "P,Northing (m),Easting (m)", nullptr},
       {"P,Northing,Easting\n1,2,3\n", GridUnit::kUsFoot, GridUnit::kMetre,
-       "P,Northing (m),Easting (m)"},
+       "P,Northing (m),Easting (m)", nullptr},
   };
   for (const auto& c : cases) {
     Layout layout;
@@ -289,8 +294,7 @@ TEST(DetectLayout, HeaderUnitsAreTheSidesUnits) {
     const bool found = DetectLayout({}, c.text, &layout, &error);
     if (c.header_out == nullptr) {
       EXPECT_FALSE(found) << c.text;
-      EXPECT_NE(error.find("give the unit of the values with --from-units"), std::string::npos)
-          << error;
+      EXPECT_NE(error.find(c.option), std::string::npos) << error;
       continue;
     }
     ASSERT_TRUE(found) << c.text << error;
