@@ -54,15 +54,18 @@ std::string ModuleDirectory() {
   return cut == std::string::npos ? std::string(".") : name.substr(0, cut);
 }
 
-// The data installed with the library: LIBDIR/../share/zonvert when it holds
-// the parameter file, else LIBDIR/../template (the build tree's layout).
+// The data installed with the library: the first of the platform's folders
+// beside the code (platform::InstalledDataDirectories) that holds the
+// parameter file, else the last of them.
 std::string InstalledDataDirectory() {
-  const std::string parent = ModuleDirectory() + platform::kPathSeparator + "..";
-  const std::string shared = parent + platform::kPathSeparator + "share" +
-                             platform::kPathSeparator + "zonvert";
+  const std::vector<std::string> folders = platform::InstalledDataDirectories(ModuleDirectory());
   std::string probe;
-  if (ReadParameterFile(shared + platform::kPathSeparator + kParameterFileName, &probe)) return shared;
-  return parent + platform::kPathSeparator + "template";
+  for (size_t i = 0; i + 1 < folders.size(); ++i) {
+    if (ReadParameterFile(folders[i] + platform::kPathSeparator + kParameterFileName, &probe)) {
+      return folders[i];
+    }
+  }
+  return folders.back();
 }
 
 // Digits only, no sign: a name that reads as a zone code and could be an

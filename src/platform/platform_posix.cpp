@@ -33,6 +33,10 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
 
+std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
+  return {codeDirectory + "/../share/zonvert", codeDirectory + "/../template"};
+}
+
 namespace {
 
 void WriteToStandardError(const char* caption, const char* text, MessageIcon /*icon*/) {

@@ -22,6 +22,13 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {}; }
 
+std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
+  // A program unpacked from its package keeps its data in the folder
+  // "data" beside it; an installation and the build tree as on POSIX.
+  return {codeDirectory + "\\data", codeDirectory + "\\..\\share\\zonvert",
+          codeDirectory + "\\..\\template"};
+}
+
 namespace {
 
 void ShowMessageBox(const char* caption, const char* text, MessageIcon icon) {
