@@ -28,11 +28,10 @@ std::string EnvironmentValue(const char* name);
 
 // The folders where data installed with the code are looked for, in order,
 // `codeDirectory` being the folder of the file that holds the code
-// (CodeFilePath): CODE/../share/zonvert (an installation) and
-// CODE/../template (the build tree) on POSIX; on Windows first CODE\data,
-// the folder beside the program (a package unpacked into any folder), then
-// the same two.  The first that holds the parameter file is taken, else the
-// last.
+// (CodeFilePath): CODE/../share/zonvert (an installation), CODE/../template
+// (the build tree), and on Windows then CODE\data, the folder beside the
+// program (its package unpacked into any folder).  The first that holds the
+// parameter file is taken, else the last.
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory);
 
 // Folders where the system keeps shared grid files of other geodetic

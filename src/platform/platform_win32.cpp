@@ -23,10 +23,11 @@ std::string EnvironmentValue(const char* name) {
 std::vector<std::string> SystemGridDirectories() { return {}; }
 
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
-  // A program unpacked from its package keeps its data in the folder
-  // "data" beside it; an installation and the build tree as on POSIX.
-  return {codeDirectory + "\\data", codeDirectory + "\\..\\share\\zonvert",
-          codeDirectory + "\\..\\template"};
+  // An installation and the build tree as on POSIX; a program unpacked from
+  // its package keeps its data in the folder "data" beside it, the last, so
+  // that a program without data names that folder.
+  return {codeDirectory + "\\..\\share\\zonvert", codeDirectory + "\\..\\template",
+          codeDirectory + "\\data"};
 }
 
 namespace {
