@@ -14,7 +14,8 @@ namespace {
 
 // Where an installation keeps the data, for the message that none was found.
 #if defined(_WIN32)
-constexpr char kInstalledData[] = "keep the folder data beside zonvert.exe\n  (as the package has it)";
+constexpr char kInstalledData[] =
+    "keep the folder\n  \"data\" beside zonvert.exe (as the package has it)";
 #else
 constexpr char kInstalledData[] =
     "install zonvert\n  with its data in PREFIX/share/zonvert beside PREFIX/bin/zonvert";
