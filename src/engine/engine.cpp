@@ -96,7 +96,8 @@ enum class DataFile { kRead, kMissing, kUnreadable };
 // when `block` stops the reading.
 DataFile ReadDataFile(const std::string& path, const std::function<bool(std::string_view)>& block) {
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  const std::filesystem::file_type type =
+      std::filesystem::status(platform::FileSystemPath(path), ec).type();
   if (type == std::filesystem::file_type::not_found) return DataFile::kMissing;
   // A folder, pipe or device in the file's place is not a file to read.
   if (type != std::filesystem::file_type::regular) return DataFile::kUnreadable;
@@ -136,7 +137,8 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
   // The catalogue is read whole and kept: its rows' texts view into it.
   const std::string path = prefix + kCatalogueFileName;
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  const std::filesystem::file_type type =
+      std::filesystem::status(platform::FileSystemPath(path), ec).type();
   if (type == std::filesystem::file_type::not_found) {
     context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
     return true;
@@ -146,7 +148,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     *why = "cannot read the zone catalogue " + path;
     return false;
   }
-  const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+  const std::uintmax_t bytes = std::filesystem::file_size(platform::FileSystemPath(path), ec);
   if (!ec && bytes > kLargestCatalogueBytes) {
     *why = "the zone catalogue " + path + " is damaged: " + std::to_string(bytes) +
            " bytes, more than a catalogue holds (" + std::to_string(kLargestCatalogueBytes) + ")";

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ std::string EnvironmentValue(const char* name);
 // program (its package unpacked into any folder).  The first that holds the
 // parameter file is taken, else the last.
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory);
+
+// A file name as the C library's functions take it (fopen, open: on Windows
+// in the process's ANSI code page, UTF-8 under the program's manifest) made
+// a std::filesystem::path naming the same file, and back.  On POSIX the
+// bytes as they are; on Windows converted through the ANSI code page, where
+// the standard library's own conversion would read the bytes as Latin-1 and
+// name another file (or none) for any other character.
+std::filesystem::path FileSystemPath(const std::string& name);
+std::string FileName(const std::filesystem::path& path);
 
 // Folders where the system keeps shared grid files of other geodetic
 // software ("/usr/share/proj" on POSIX; none on Windows), searched last.

@@ -33,6 +33,10 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
 
+std::filesystem::path FileSystemPath(const std::string& name) { return name; }
+
+std::string FileName(const std::filesystem::path& path) { return path.string(); }
+
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
   return {codeDirectory + "/../share/zonvert", codeDirectory + "/../template"};
 }

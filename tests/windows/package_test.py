@@ -67,7 +67,8 @@ def side(args, system):
 
 
 def run_windows(exe, args, cwd, stdin=b""):
-    env = dict(os.environ, WINELOADER=LOADER)
+    # Arguments reach wine in UTF-8 whatever the caller's locale.
+    env = dict(os.environ, WINELOADER=LOADER, LC_ALL="C.UTF-8")
     env.pop("ZONVERT_DATA", None)
     for _ in range(2):
         # Files, not pipes: a pipe keeps wine waiting for its helper
@@ -124,16 +125,18 @@ drive_link = os.path.join(PREFIX, "dosdevices", DRIVE)
 jobs_folder = os.path.join(PREFIX, "drive_c", "Survey Jobs")
 try:
     unpacked = os.path.join(temp, "Program Files")
-    os.makedirs(os.path.join(unpacked, "zonvert tools"))
+    # Spaces, and a letter outside every ANSI code page but UTF-8.
+    tools = "zonvert tools \u016f"
+    os.makedirs(os.path.join(unpacked, tools))
     with zipfile.ZipFile(ZIP) as archive:
-        archive.extractall(os.path.join(unpacked, "zonvert tools"))
+        archive.extractall(os.path.join(unpacked, tools))
         (top,) = {n.split("/")[0] for n in archive.namelist()}
     if os.path.lexists(drive_link):
         os.remove(drive_link)
     os.symlink(unpacked, drive_link)
-    package = os.path.join(unpacked, "zonvert tools", top)
+    package = os.path.join(unpacked, tools, top)
     places = {
-        "pkg": (DRIVE.upper() + "\\zonvert tools\\" + top, package),
+        "pkg": (DRIVE.upper() + "\\" + tools + "\\" + top, package),
         "job": ("C:\\Survey Jobs\\Job 12", os.path.join(jobs_folder, "Job 12")),
     }
     exe_q = places["pkg"][0] + "\\zonvert.exe"
@@ -159,7 +162,7 @@ try:
                     for i in range(30000))
     fixtures = {"survey.csv": survey, "crlf.csv": crlf, "bom.csv": b"\xef\xbb\xbf" + survey,
                 "bom crlf.csv": b"\xef\xbb\xbf" + crlf, "cp1252.csv": cp1252,
-                "european.csv": european, "many.csv": many}
+                "european.csv": european, "many.csv": many, "k\u016f\u0148 \u20ac.csv": survey}
     for name, data in fixtures.items():
         with open(os.path.join(job_dir, name), "wb") as f:
             f.write(data)
@@ -184,6 +187,10 @@ try:
         ("Windows-1252 text", "job", exe_q, quick + [job("cp1252.csv")], b"", "crlf"),
         ("semicolons and decimal commas", "job", exe_q,
          quick + ["--decimal-comma", "--order", "pnezd", "european.csv"], b"", "crlf"),
+        ("a file name outside Windows-1252", "job", exe_q, quick + ["k\u016f\u0148 \u20ac.csv"], b"",
+         "lf"),
+        ("degrees, minutes and seconds typed with signs", "job", exe_q,
+         ["to-grid", "spcs83:0405", "34\u00b003'13.3\"N", "118\u00b014'37.3\"W"], b"", None),
         ("worker threads", "job", exe_q, quick + ["--order", "pnezd", "-j", "4", "many.csv"], b"", "lf"),
         ("blank-separated, to latitude and longitude (NADCON)", "pkg", exe_q,
          ["convert", "spcs27:0405", "nad83", rel("examples", "spcs27-california-v.txt")], b"", None),
@@ -225,7 +232,7 @@ try:
 
     # An output file beside its input, through a C:\ path with spaces:
     # written, then replaced by a second run; no temporary file left.
-    target = job("crlf 83.csv")
+    target = job("crlf 83 \u0159.csv")
     lin = run_linux(quick + ["-o", "/dev/stdout", job("crlf.csv").linux()], places["job"][1])
     for attempt in ("written", "replaced"):
         win = run_windows(exe_q, quick + ["-o", target.windows(), job("crlf.csv").windows()],
@@ -236,7 +243,7 @@ try:
               f"-o beside the input ({attempt}): exit {win.returncode}, "
               f"{'same' if written == lin.stdout else 'other'} bytes than Linux")
     left = sorted(n for n in os.listdir(job_dir) if n not in fixtures)
-    check(left == ["crlf 83.csv"], f"-o beside the input: the folder holds {left}")
+    check(left == ["crlf 83 \u0159.csv"], f"-o beside the input: the folder holds {left}")
 
     # Without its data folder the program says where it looked, status 2.
     os.rename(os.path.join(package, "data"), os.path.join(package, "data gone"))
