@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """The Windows package under wine, against the Linux tool.
 
-Unpacks zonvert-VERSION-win64.zip into a folder whose name has spaces, seen
-from Windows on a drive letter of its own (Q:), and runs zonvert.exe there
-with no ZONVERT_DATA: it finds its data beside itself.  Survey files are
-written on drive C: (C:\\Survey Jobs\\Job 12\\) with CR LF line ends, a UTF-8
-byte-order mark, Windows-1252 text, semicolons and decimal commas.  Every
+Unpacks zonvert-VERSION-win64.zip into a folder whose name has spaces and a
+letter outside Windows-1252, seen from Windows on a drive letter of its own
+(Q:), and runs zonvert.exe there with no ZONVERT_DATA: it finds its data
+beside itself.  Survey files are written on drive C: (C:\\Survey Jobs\\Job
+12\\) with CR LF line ends, a UTF-8 byte-order mark, Windows-1252 text,
+semicolons and decimal commas, one under a name outside Windows-1252.  Every
 case runs through zonvert.exe and through the Linux tool with the same
 arguments (Windows paths on one side, their Linux twins on the other) and
 must give the same standard output byte for byte, the same exit status and
