@@ -145,6 +145,7 @@ try:
 
     # The survey files of one job, as Windows programs export them.
     job_dir = places["job"][1]
+    shutil.rmtree(jobs_folder, ignore_errors=True)  # left by a run that was stopped
     os.makedirs(job_dir)
     with open(os.path.join(package, "examples", "survey-nad27-ca-v.csv"), "rb") as f:
         survey = f.read()
