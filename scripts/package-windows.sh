@@ -17,9 +17,9 @@
 # comes from the x86-64 MinGW-w64 cross-build of scripts/check-windows.sh
 # (BUILD_DIR, default build-windows/x86_64), configured and built there when
 # it is missing; an existing build is brought up to date (target
-# zonvert_tool only), so CI builds it once.  The zip is reproducible: its
-# entries are sorted and dated by the last commit (SOURCE_DATE_EPOCH when
-# set).  Any DLL that zonvert.exe imports and Windows does not bring is
+# zonvert_tool only), so CI builds it once.  The zip is reproducible from
+# one build: its entries are sorted and dated, and the program's header
+# too, by the last commit (SOURCE_DATE_EPOCH when set).  Any DLL that zonvert.exe imports and Windows does not bring is
 # copied from the MinGW-w64 installation beside it, or the script stops.
 # Needs the windows and python sets of scripts/install-deps.sh (python3 for
 # the zip).
@@ -52,8 +52,12 @@ trap 'rm -rf "$stage"' EXIT
 root=$stage/$name
 mkdir -p "$root/data" "$root/examples" "$root/doc"
 
-# The program without its symbols (the code is the same bytes).
-"$triplet-strip" -o "$root/zonvert.exe" "$exe"
+# The date of the package's files and of the program's header.
+epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
+
+# The program without its symbols (the code is the same bytes); strip
+# writes SOURCE_DATE_EPOCH as the time in its header.
+SOURCE_DATE_EPOCH=$epoch "$triplet-strip" -o "$root/zonvert.exe" "$exe"
 
 # The DLLs it imports: those of Windows itself stay out; any other (a
 # runtime not linked in) ships beside it, found in the cross compiler's
@@ -108,7 +112,6 @@ EOF
 
 # The zip, with sorted entries, fixed dates and no owner: the same inputs
 # give the same bytes.
-epoch=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct 2>/dev/null || date +%s)}
 zip=$out/$name.zip
 python3 - "$stage" "$name" "$zip" "$epoch" <<'PYEOF'
 import os, sys, time, zipfile
