@@ -126,7 +126,7 @@ drive_link = os.path.join(PREFIX, "dosdevices", DRIVE)
 jobs_folder = os.path.join(PREFIX, "drive_c", "Survey Jobs")
 try:
     unpacked = os.path.join(temp, "Program Files")
-    # Spaces, and a letter outside every ANSI code page but UTF-8.
+    # Spaces, and a letter outside Windows-1252 (the usual ANSI code page).
     tools = "zonvert tools \u016f"
     os.makedirs(os.path.join(unpacked, tools))
     with zipfile.ZipFile(ZIP) as archive:
