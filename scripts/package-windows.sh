@@ -26,7 +26,10 @@
 # Usage: scripts/package-windows.sh DIR [BUILD_DIR]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ $# -ge 1 ] && [ $# -le 2 ] || { sed -n '/^# Usage:/s/^# //p' "$0" >&2; exit 2; }
+if [ $# -lt 1 ] || [ $# -gt 2 ]; then
+  sed -n '/^# Usage:/s/^# //p' "$0" >&2
+  exit 2
+fi
 out=$1
 build=${2:-build-windows/x86_64}
 jobs=2  # the machines that run this are small and shared
