@@ -62,6 +62,12 @@ std::string ModuleFileName();
 // the system cannot tell.
 std::string CodeFilePath();
 
+// True when the program is the only process of a console window whose
+// input and output are its standard input and output: Windows opened the
+// window for it (a double click in the Explorer) and closes it as soon as
+// the program ends.  Always false on POSIX systems.
+bool RunsInOwnConsole();
+
 // The icon of a message box: none for the parameter file's message, the
 // exclamation mark for the grid files' messages.
 enum class MessageIcon { kNone, kExclamation };

@@ -37,6 +37,8 @@ std::filesystem::path FileSystemPath(const std::string& name) { return name; }
 
 std::string FileName(const std::filesystem::path& path) { return path.string(); }
 
+bool RunsInOwnConsole() { return false; }
+
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
   return {codeDirectory + "/../share/zonvert", codeDirectory + "/../template"};
 }

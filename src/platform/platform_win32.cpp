@@ -44,6 +44,14 @@ std::string FileName(const std::filesystem::path& path) {
   return name;
 }
 
+bool RunsInOwnConsole() {
+  DWORD processes[2];
+  DWORD mode = 0;
+  return GetConsoleProcessList(processes, 2) == 1 &&
+         GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
 std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
   // An installation and the build tree as on POSIX; a program unpacked from
   // its package keeps its data in the folder "data" beside it, the last, so
