@@ -23,12 +23,22 @@
 #      it once through each of Linux libzonvert.so/libzv.so and the two
 #      Windows builds (tests/crossplatform/cases_run.cpp), and compares every
 #      result and trace line with the Linux ones (tests/crossplatform/
-#      compare.py: how many differ, by how much, and the bounds they keep).
+#      compare.py: how many differ, by how much, and the bounds they keep);
+#   6. writes the Windows package of the tool from the x86-64 build
+#      (scripts/package-windows.sh: BUILD_DIR/package/zonvert-VERSION-
+#      win64.zip) and runs tests/windows/package_test.py on it: the zip
+#      unpacked into a folder with spaces on a drive letter of its own,
+#      survey files with CR LF, a byte-order mark, Windows-1252 text and
+#      backslash paths through zonvert.exe and through the Linux tool, the
+#      outputs compared byte for byte.
 # Headless and non-interactive; wine gets a prefix of its own inside the
 # build directory.
 # Needs the packages of scripts/install-deps.sh build python windows (the
 # windows set adds the i386 architecture for the 32-bit wine).
 # Usage: scripts/check-windows.sh [BUILD_DIR]    (default: build-windows)
+# ZONVERT_LINUX_TOOL names a Linux build of the tool from the same sources
+# to compare the package with (.ci/run gives the one scripts/run-tests.sh
+# built); without it the tool is built in BUILD_DIR/linux.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-windows}
@@ -45,7 +55,14 @@ for arch in i686 x86_64; do
 done
 # The Linux twins: the same tables through libzonvert.so and libzv.so.
 cmake -S . -B "$build/linux" -DZONVERT_WERROR=ON >/dev/null
-cmake --build "$build/linux" -j "$jobs" --target zonvert_cases_print zonvert_cases_run
+linux_targets=(zonvert_cases_print zonvert_cases_run)
+linux_tool=${ZONVERT_LINUX_TOOL:-}
+if [ -z "$linux_tool" ]; then
+  linux_targets+=(zonvert_tool)
+  linux_tool=$build/linux/bin/zonvert
+fi
+cmake --build "$build/linux" -j "$jobs" --target "${linux_targets[@]}"
+linux_tool=$(realpath "$linux_tool")
 
 # ---------------------------------------------------------------- exports
 # Both DLLs of each build export exactly the names of their lists,
@@ -199,6 +216,16 @@ done
 python3 tests/crossplatform/compare.py "$build/table.cases" "$build/linux.table" \
   "$build/linux.trace" "i686=$build/i686.table:$build/i686-table-trace.out" \
   "x86_64=$build/x86_64.table:$build/x86_64-table-trace.out"
+
+# ---------------------------------------------------------------- package
+# The zip of the x86-64 tool (built above), unpacked and run under wine
+# against the Linux tool.
+echo "== the Windows package"
+rm -f "$build"/package/zonvert-*-win64.zip
+scripts/package-windows.sh "$build/package" "$build/x86_64"
+zips=("$build"/package/zonvert-*-win64.zip)
+[ ${#zips[@]} -eq 1 ] || { echo "expected one package in $build/package: ${zips[*]}" >&2; exit 1; }
+WINELOADER="$loader64" python3 tests/windows/package_test.py "${zips[0]}" "$linux_tool" "$loader64"
 
 # Stop the wine server of this prefix now rather than after its idle timeout.
 stop_wineserver

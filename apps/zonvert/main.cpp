@@ -12,6 +12,7 @@
 #include "commands.h"
 #include "options.h"
 #include "output.h"
+#include "platform/platform.h"
 #include "text.h"
 
 namespace {
@@ -39,6 +40,25 @@ int Main(int argc, char** argv) {
   const int checked = CheckOptionsOfCommand(o);
   if (checked >= 0) return checked;
   return command->run(o);
+}
+
+// Started with no arguments in a console window of its own (zonvert.exe
+// opened from the Explorer): says how the program is used and keeps the
+// window open until Enter is pressed, so the words can be read.
+void ExplainToExplorerUser() {
+  std::fputs(
+      "\nzonvert is a command-line program: it converts the survey files named on its\n"
+      "command line.  Open a Command Prompt in this folder (type cmd in the Explorer's\n"
+      "address bar and press Enter), then type for example\n"
+      "  zonvert convert spcs27:0405 spcs83:0405 --to-units us-ft "
+      "examples\\survey-nad27-ca-v.csv\n"
+      "zonvert --help lists the commands and options; doc\\zonvert.md is the manual.\n\n"
+      "Press Enter to close this window.\n",
+      stderr);
+  std::fflush(stderr);
+  int c = 0;
+  while ((c = std::getchar()) != EOF && c != '\n') {
+  }
 }
 
 }  // namespace
@@ -71,5 +91,6 @@ int main(int argc, char** argv) {
                  flushed ? "write error" : std::strerror(error));
     status = kExitUsage;
   }
+  if (argc <= 1 && zonvert::platform::RunsInOwnConsole()) ExplainToExplorerUser();
   return status;
 }

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #if defined(_WIN32)
+#include "platform/platform.h"
+
 #include <io.h>
 #include <process.h>
 #else
@@ -149,7 +151,8 @@ bool Output::Commit(std::string* error) {
   if (direct_) return true;
 #if defined(_WIN32)
   std::error_code ec;
-  std::filesystem::rename(temporary_, target_, ec);
+  std::filesystem::rename(zonvert::platform::FileSystemPath(temporary_),
+                          zonvert::platform::FileSystemPath(target_), ec);
   if (ec) return failed(name_ + ": " + ec.message());
 #else
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return failed(Message(name_, errno));
@@ -164,7 +167,8 @@ bool Output::Commit(std::string* error) {
 bool Output::Resolve(const std::string& name, std::string* error) {
   name_ = target_ = name;
   std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(name, ec);
+  const std::filesystem::file_status status =
+      std::filesystem::status(zonvert::platform::FileSystemPath(name), ec);
   exists_ = std::filesystem::exists(status);
   if (std::filesystem::is_directory(status)) {
     *error = name + ": is a directory";
@@ -176,7 +180,10 @@ bool Output::Resolve(const std::string& name, std::string* error) {
 
 bool Output::Replaces(const std::string& path) const {
   std::error_code ec;
-  return exists_ && !direct_ && std::filesystem::equivalent(path, target_, ec) && !ec;
+  return exists_ && !direct_ &&
+         std::filesystem::equivalent(zonvert::platform::FileSystemPath(path),
+                                     zonvert::platform::FileSystemPath(target_), ec) &&
+         !ec;
 }
 
 bool Output::ReplacesDescriptor(int) const { return false; }

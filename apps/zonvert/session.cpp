@@ -10,6 +10,19 @@
 
 namespace zonvert_cli {
 
+namespace {
+
+// Where an installation keeps the data, for the message that none was found.
+#if defined(_WIN32)
+constexpr char kInstalledData[] =
+    "keep the folder\n  \"data\" beside zonvert.exe (as the package has it)";
+#else
+constexpr char kInstalledData[] =
+    "install zonvert\n  with its data in PREFIX/share/zonvert beside PREFIX/bin/zonvert";
+#endif
+
+}  // namespace
+
 const zv_context* OpenContext(const Options& o) {
   // Kept here until the process ends; a sanitizer's leak check sees it
   // reachable.
@@ -26,9 +39,8 @@ const zv_context* OpenContext(const Options& o) {
   std::fprintf(stderr,
                "zonvert: no data: %s (%s)\n"
                "zonvert: give the data folder (con_dos.asc, zones.csv, the NADCON grids) with\n"
-               "  --data DIR, or in the environment variable ZONVERT_DATA, or install zonvert\n"
-               "  with its data in PREFIX/share/zonvert beside PREFIX/bin/zonvert\n",
-               Printable(message).c_str(), source);
+               "  --data DIR, or in the environment variable ZONVERT_DATA, or %s\n",
+               Printable(message).c_str(), source, kInstalledData);
   return nullptr;
 }
 

@@ -17,6 +17,7 @@
 #include <system_error>
 
 #include "zones/table_file.h"
+#include "platform/platform.h"
 
 namespace zonvert::datum {
 namespace {
@@ -219,13 +220,13 @@ bool ReadFile(const std::filesystem::path& path, std::string* text, std::string*
   std::error_code ec;
   const auto type = std::filesystem::status(path, ec).type();
   if (type == std::filesystem::file_type::not_found) {
-    *why = path.string() + ": not found";
+    *why = platform::FileName(path) + ": not found";
     return false;
   }
   std::ifstream in;
   if (type == std::filesystem::file_type::regular) in.open(path, std::ios::binary);
   if (!in) {
-    *why = path.string() + ": cannot be read";
+    *why = platform::FileName(path) + ": cannot be read";
     return false;
   }
   // The size known from the start in one piece, whatever follows it (a
@@ -244,7 +245,7 @@ bool ReadFile(const std::filesystem::path& path, std::string* text, std::string*
     text->append(block, static_cast<std::size_t>(in.gcount()));
   }
   if (in.bad()) {
-    *why = path.string() + ": cannot be read";
+    *why = platform::FileName(path) + ": cannot be read";
     return false;
   }
   return true;
@@ -285,7 +286,7 @@ bool IntersectExtents(const Extent& a, const Extent& b, Extent* out) {
 }
 
 std::unique_ptr<const Registry> Registry::Load(const std::string& dataDir, std::string* why) {
-  const std::filesystem::path dir(dataDir);
+  const std::filesystem::path dir = platform::FileSystemPath(dataDir);
   std::string geodetic;
   std::string operations;
   if (!ReadFile(dir / kGeodeticFile, &geodetic, why) || !ReadFile(dir / kOperationsFile, &operations, why)) {

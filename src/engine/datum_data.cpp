@@ -32,7 +32,7 @@ constexpr char kNadconLatitude[] = ".las";  // the file a NADCON pair is opened 
 
 bool IsRegularFile(const std::string& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return std::filesystem::is_regular_file(platform::FileSystemPath(path), ec);
 }
 
 // A name with its ASCII letters in lower case.
@@ -126,10 +126,10 @@ const DatumData::FolderListing& DatumData::Listing(std::size_t dir) const {
     listings_.resize(gridDirs_.size());
     for (std::size_t k = 0; k < gridDirs_.size(); ++k) {
       std::error_code ec;
-      std::filesystem::directory_iterator entries(gridDirs_[k], ec);
+      std::filesystem::directory_iterator entries(platform::FileSystemPath(gridDirs_[k]), ec);
       if (ec) continue;  // a folder that cannot be read holds no grid
       for (const auto& entry : entries) {
-        const std::string name = entry.path().filename().string();
+        const std::string name = platform::FileName(entry.path().filename());
         listings_[k].names.insert(name);
         listings_[k].folded.emplace(FoldedCase(name), name);
       }

@@ -55,15 +55,18 @@ std::string ModuleDirectory() {
   return cut == std::string::npos ? std::string(".") : name.substr(0, cut);
 }
 
-// The data installed with the library: LIBDIR/../share/zonvert when it holds
-// the parameter file, else LIBDIR/../template (the build tree's layout).
+// The data installed with the library: the first of the platform's folders
+// beside the code (platform::InstalledDataDirectories) that holds the
+// parameter file, else the last of them.
 std::string InstalledDataDirectory() {
-  const std::string parent = ModuleDirectory() + platform::kPathSeparator + "..";
-  const std::string shared = parent + platform::kPathSeparator + "share" +
-                             platform::kPathSeparator + "zonvert";
+  const std::vector<std::string> folders = platform::InstalledDataDirectories(ModuleDirectory());
   std::string probe;
-  if (ReadParameterFile(shared + platform::kPathSeparator + kParameterFileName, &probe)) return shared;
-  return parent + platform::kPathSeparator + "template";
+  for (size_t i = 0; i + 1 < folders.size(); ++i) {
+    if (ReadParameterFile(folders[i] + platform::kPathSeparator + kParameterFileName, &probe)) {
+      return folders[i];
+    }
+  }
+  return folders.back();
 }
 
 // Digits only, no sign: a name that reads as a zone code and could be an
@@ -94,7 +97,8 @@ enum class DataFile { kRead, kMissing, kUnreadable };
 // when `block` stops the reading.
 DataFile ReadDataFile(const std::string& path, const std::function<bool(std::string_view)>& block) {
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  const std::filesystem::file_type type =
+      std::filesystem::status(platform::FileSystemPath(path), ec).type();
   if (type == std::filesystem::file_type::not_found) return DataFile::kMissing;
   // A folder, pipe or device in the file's place is not a file to read.
   if (type != std::filesystem::file_type::regular) return DataFile::kUnreadable;
@@ -134,7 +138,8 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
   // The catalogue is read whole and kept: its rows' texts view into it.
   const std::string path = prefix + kCatalogueFileName;
   std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(path, ec).type();
+  const std::filesystem::file_type type =
+      std::filesystem::status(platform::FileSystemPath(path), ec).type();
   if (type == std::filesystem::file_type::not_found) {
     context->report += std::string(kCatalogueFileName) + ": not found; the catalogue is empty\n";
     return true;
@@ -144,7 +149,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
     *why = "cannot read the zone catalogue " + path;
     return false;
   }
-  const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+  const std::uintmax_t bytes = std::filesystem::file_size(platform::FileSystemPath(path), ec);
   if (!ec && bytes > kLargestCatalogueBytes) {
     *why = "the zone catalogue " + path + " is damaged: " + std::to_string(bytes) +
            " bytes, more than a catalogue holds (" + std::to_string(kLargestCatalogueBytes) + ")";

@@ -212,8 +212,9 @@ std::string FileProblem(FileOutcome outcome, const std::string& path, const std:
 // one file named two ways (a trailing separator, a link) is read once.
 std::string CacheKey(const std::string& lasPath) {
   std::error_code error;
-  const std::filesystem::path canonical = std::filesystem::weakly_canonical(lasPath, error);
-  return error ? lasPath : canonical.string();
+  const std::filesystem::path canonical =
+      std::filesystem::weakly_canonical(platform::FileSystemPath(lasPath), error);
+  return error ? lasPath : platform::FileName(canonical);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,23 @@ extern const char kPathListSeparator[];
 // Callers read it once (when a context opens), never per point.
 std::string EnvironmentValue(const char* name);
 
+// The folders where data installed with the code are looked for, in order,
+// `codeDirectory` being the folder of the file that holds the code
+// (CodeFilePath): CODE/../share/zonvert (an installation), CODE/../template
+// (the build tree), and on Windows then CODE\data, the folder beside the
+// program (its package unpacked into any folder).  The first that holds the
+// parameter file is taken, else the last.
+std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory);
+
+// A file name as the C library's functions take it (fopen, open: on Windows
+// in the process's ANSI code page, UTF-8 under the program's manifest) made
+// a std::filesystem::path naming the same file, and back.  On POSIX the
+// bytes as they are; on Windows converted through the ANSI code page, where
+// the standard library's own conversion would read the bytes as Latin-1 and
+// name another file (or none) for any other character.
+std::filesystem::path FileSystemPath(const std::string& name);
+std::string FileName(const std::filesystem::path& path);
+
 // Folders where the system keeps shared grid files of other geodetic
 // software ("/usr/share/proj" on POSIX; none on Windows), searched last.
 std::vector<std::string> SystemGridDirectories();
@@ -43,6 +61,12 @@ std::string ModuleFileName();
 // folder).  Data installed beside that file are found from it.  Empty when
 // the system cannot tell.
 std::string CodeFilePath();
+
+// True when the program is the only process of a console window whose
+// input and output are its standard input and output: Windows opened the
+// window for it (a double click in the Explorer) and closes it as soon as
+// the program ends.  Always false on POSIX systems.
+bool RunsInOwnConsole();
 
 // The icon of a message box: none for the parameter file's message, the
 // exclamation mark for the grid files' messages.

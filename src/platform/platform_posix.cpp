@@ -33,6 +33,16 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {"/usr/share/proj"}; }
 
+std::filesystem::path FileSystemPath(const std::string& name) { return name; }
+
+std::string FileName(const std::filesystem::path& path) { return path.string(); }
+
+bool RunsInOwnConsole() { return false; }
+
+std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
+  return {codeDirectory + "/../share/zonvert", codeDirectory + "/../template"};
+}
+
 namespace {
 
 void WriteToStandardError(const char* caption, const char* text, MessageIcon /*icon*/) {

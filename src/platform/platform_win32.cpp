@@ -22,6 +22,44 @@ std::string EnvironmentValue(const char* name) {
 
 std::vector<std::string> SystemGridDirectories() { return {}; }
 
+std::filesystem::path FileSystemPath(const std::string& name) {
+  if (name.empty()) return std::filesystem::path();
+  const int units =
+      MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+  if (units <= 0) return std::filesystem::path(name);
+  std::wstring wide(static_cast<std::size_t>(units), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.data(), static_cast<int>(name.size()), wide.data(), units);
+  return std::filesystem::path(wide);
+}
+
+std::string FileName(const std::filesystem::path& path) {
+  const std::wstring& wide = path.native();
+  if (wide.empty()) return std::string();
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()),
+                                        nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) return std::string();
+  std::string name(static_cast<std::size_t>(bytes), '\0');
+  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), name.data(), bytes,
+                      nullptr, nullptr);
+  return name;
+}
+
+bool RunsInOwnConsole() {
+  DWORD processes[2];
+  DWORD mode = 0;
+  return GetConsoleProcessList(processes, 2) == 1 &&
+         GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 &&
+         GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+std::vector<std::string> InstalledDataDirectories(const std::string& codeDirectory) {
+  // An installation and the build tree as on POSIX; a program unpacked from
+  // its package keeps its data in the folder "data" beside it, the last, so
+  // that a program without data names that folder.
+  return {codeDirectory + "\\..\\share\\zonvert", codeDirectory + "\\..\\template",
+          codeDirectory + "\\data"};
+}
+
 namespace {
 
 void ShowMessageBox(const char* caption, const char* text, MessageIcon icon) {
@@ -88,7 +126,8 @@ MessageSink SetMessageSink(MessageSink sink) {
 
 bool IsPipeOrDevice(const std::string& path) {
   std::error_code error;
-  const std::filesystem::file_type type = std::filesystem::status(path, error).type();
+  const std::filesystem::file_type type =
+      std::filesystem::status(FileSystemPath(path), error).type();
   if (error) return false;
   return type == std::filesystem::file_type::fifo || type == std::filesystem::file_type::socket ||
          type == std::filesystem::file_type::character || type == std::filesystem::file_type::block;
