@@ -376,14 +376,17 @@ bool ReadAngle(std::string_view text, Axis axis, bool decimal_comma, double* deg
     if (text.empty()) break;
     bool took = false;
     if (count == 1) {
-      // °, º (often typed for it), d, or a colon
-      took = TakeMarker(&text, {"\xC2\xB0", "\xC2\xBA", "d", "D"});
+      // °, º (often typed for it), d, or a colon; ° and º also as the
+      // single Windows-1252 bytes a file saved as "ANSI" holds (bytes that
+      // cannot stand alone in UTF-8, so never part of another character).
+      took = TakeMarker(&text, {"\xC2\xB0", "\xC2\xBA", "\xB0", "\xBA", "d", "D"});
       if (!took && TakeMarker(&text, {":"})) took = colon = true;
     } else if (count == 2) {
       took = colon ? TakeMarker(&text, {":"})
-                   : TakeMarker(&text, {"'", "\xE2\x80\xB2", "\xE2\x80\x99", "m", "M"});
+                   : TakeMarker(&text, {"'", "\xE2\x80\xB2", "\xE2\x80\x99", "\x92", "m", "M"});
     } else {
-      took = !colon && TakeMarker(&text, {"''", "\"", "\xE2\x80\xB3", "\xE2\x80\x9D", "s", "S"});
+      took = !colon &&
+             TakeMarker(&text, {"''", "\"", "\xE2\x80\xB3", "\xE2\x80\x9D", "\x94", "s", "S"});
     }
     if (!took) {
       reading->fault = AngleFault::kNoMarker;
@@ -459,14 +462,17 @@ bool LooksLikeAngle(std::string_view text) {
     } else if (std::strchr("'\":dDmM", c) != nullptr && c != '\0') {
       mark = true;
     } else if (byte >= 0x80) {
-      // °, º, ′, ″, ’, ”: UTF-8 sequences of two or three bytes.
+      // °, º, ′, ″, ’, ”: UTF-8 sequences of two or three bytes; °, º, ’
+      // and ” as Windows-1252 bytes.
       const std::string_view rest = text.substr(i);
       bool known = false;
       for (std::string_view m : {"\xC2\xB0", "\xC2\xBA", "\xE2\x80\xB2", "\xE2\x80\xB3",
-                                 "\xE2\x80\x99", "\xE2\x80\x9D"}) {
+                                 "\xE2\x80\x99", "\xE2\x80\x9D", "\xB0", "\xBA", "\x92",
+                                 "\x94"}) {
         if (StartsWith(rest, m)) {
           i += m.size() - 1;
           known = true;
+          break;
         }
       }
       if (!known) return false;

@@ -78,6 +78,9 @@ TEST(ParseAngle, ReadsDegreesMinutesSecondsWithLettersAndSigns) {
       {"-118:14:37.2", Axis::kLongitude, true, lo},
       {"118\xC2\xB0" "14'37.2\"W", Axis::kLongitude, true, lo},
       {"W118d14m37.2s", Axis::kLongitude, true, lo},
+      // The marks as the single bytes of a Windows-1252 file.
+      {"34\xB0" "03'13.3\"N", Axis::kLatitude, true, la},
+      {"118\xBA" "14\x92" "37.2\x94W", Axis::kLongitude, true, lo},
       {"118\xE2\x80\xB2", Axis::kLongitude, false, 0},  // minutes mark where degrees go
       {"34\xC2\xB0" "03.5'N", Axis::kLatitude, true, 34.0 + 3.5 / 60},
       {"34.5S", Axis::kLatitude, true, -34.5},
@@ -148,6 +151,7 @@ TEST(AngleProblem, NamesWhatIsWrongWithARefusedAngle) {
   } looks[] = {
       {"30\xC2\xB0" "16'61\"N", true}, {"97d44m35sW", true}, {"34:03:13", true},
       {"97.7431W", true},              {"30\xE2\x80\xB2", true},
+      {"30\xB0" "16'61\"N", true},
       {"survey.csv", false},           {"points", false},    {"N", false},
       {"1842022.08", false},           {"C:\\data\\30N", false}, {"30\xC3\xA9N", false},
       {"45.5e", false},  // a number's exponent cut short
