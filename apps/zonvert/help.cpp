@@ -5,6 +5,13 @@
 
 #include "commands.h"
 
+// Where the data installed with the program are, as the help says it.
+#if defined(_WIN32)
+#define ZONVERT_INSTALLED_DATA "in the folder data beside zonvert.exe"
+#else
+#define ZONVERT_INSTALLED_DATA "with zonvert (PREFIX/share/zonvert)"
+#endif
+
 namespace zonvert_cli {
 namespace {
 
@@ -114,7 +121,7 @@ const char kUsage[] =
     "  -j, --jobs N             worker threads (default: all cores)\n"
     "  --data DIR               data directory (con_dos.asc, zones.csv, grids);\n"
     "                           default: $ZONVERT_DATA, else the data installed\n"
-    "                           with zonvert (PREFIX/share/zonvert)\n"
+    "                           " ZONVERT_INSTALLED_DATA "\n"
     "  --root DIR               the same as --data DIR/template\n"
     "  --version, -h, --help\n"
     "\n"
