@@ -197,7 +197,17 @@ class CRS:
             raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} has no EPSG code (its "
                                "to_epsg() gave None); systems without one are not supported "
                                "yet")
-        self._from_code(_operator.index(code))
+        code = _operator.index(code)
+        equals = getattr(crs, "equals", None)
+        if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
+            # to_epsg() names the closest EPSG system, which may have another
+            # datum ("+proj=utm +ellps=intl" gives ED50's EPSG:23033): only
+            # one that is the same system, axis order aside, is taken.
+            if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
+                raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} is not EPSG:{code}, "
+                                   "the system its to_epsg() names, but one like it; systems "
+                                   "without an EPSG code are not supported yet")
+        self._from_code(code)
         letters = ""
         for axis in list(getattr(crs, "axis_info", None) or [])[:2]:
             letters += {v: k for k, v in _DIRECTIONS.items()}.get(
