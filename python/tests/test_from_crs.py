@@ -25,6 +25,8 @@ ORDER_CASES = [
     pytest.param(7035, 4467, (-56.2, 46.8), id="lon-lat geographic (RGSPM06) to UTM"),
     pytest.param(3006, 4326, (6580000.0, 674000.0), id="northing-easting to lat-lon"),
     pytest.param(2053, 32735, (-4000.0, 2900000.0), id="westing-southing to UTM south"),
+    # Southing, westing: always_xy leaves it so, as pyproj does.
+    pytest.param(8042, 8044, (48.995, 32.1), id="to southing-westing (Gusterberg, Ferro)"),
 ]
 
 
@@ -51,17 +53,6 @@ def test_both_directions_equal_pyproj_in_either_axis_order(source, target, point
     assert close(back, theirs.transform(*expected, direction="INVERSE"), tolerance_of(source))
 
 
-def test_a_south_west_grid_with_always_xy_puts_the_westing_first():
-    # EPSG:5017 is southing, westing; pyproj opens no transformation to it.
-    ours = Transformer.from_crs(4666, 5017)
-    southing, westing = ours.transform(39.5, -8.0)
-    assert Transformer.from_crs(4666, 5017, always_xy=True).transform(-8.0, 39.5) == \
-        (westing, southing)
-    # East of the origin (8.13 W) and south of it (39.67 N).
-    assert westing < 0 < southing
-    assert [a.direction for a in CRS(5017).axis_info] == ["south", "west"]
-
-
 @pytest.mark.parametrize("given", [
     4326, np.int64(4326), "EPSG:4326", "epsg:4326", " EPSG::4326 ", "urn:ogc:def:crs:EPSG::4326",
     "urn:ogc:def:crs:EPSG:9.8.15:4326", CRS(4326), pyproj.CRS(4326), "wgs84"])
@@ -83,6 +74,7 @@ def test_every_input_form_names_the_same_system(given):
     (4326, ("EPSG", "4326"), ["north", "east"], False),
     (3006, ("EPSG", "3006"), ["north", "east"], True),
     (2053, ("EPSG", "2053"), ["west", "south"], True),
+    (8044, ("EPSG", "8044"), ["south", "west"], True),
     (2264, ("EPSG", "2264"), ["east", "north"], True),
 ])
 def test_crs_attributes_match_pyproj(given, authority, directions, projected):

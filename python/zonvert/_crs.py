@@ -5,7 +5,8 @@ an OGC URN, "OGC:CRS84", a pyproj CRS), and Transformer.from_crs returns a
 CRSTransformer, whose transform takes and gives each side's coordinates in
 that system's own axis order (EPSG's: latitude first for EPSG:4326,
 northing first for EPSG:3006, westing then southing for EPSG:2053), or
-longitude/easting first with always_xy=True, as pyproj's does.
+longitude/easting first with always_xy=True, as pyproj's does (which
+leaves the few southing, westing grids, EPSG:8044, in their order).
 
 The engine converts geographic coordinates as (latitude, longitude) and
 grid coordinates as (easting, northing), or (westing, southing) on a
@@ -417,7 +418,9 @@ class _Side:
             self.degrees_per_unit = factor
         else:
             # The engine takes and gives the east or west axis first.
-            self.swap = (not always_xy) and first in "ns"
+            # always_xy puts easting before northing, as pyproj's does, and
+            # like it leaves a southing, westing grid in its own order.
+            self.swap = first == "s" or (first == "n" and not always_xy)
             self.degrees_per_unit = None
 
 
