@@ -61,7 +61,7 @@ def compare(source, code, outcomes, problems):
         theirs_xy = pyproj.Transformer.from_crs(source, code, always_xy=True)
         theirs = pyproj.Transformer.from_crs(source, code)
         crs = pyproj.CRS(code)
-    except pyproj.exceptions.ProjError as e:
+    except pyproj.exceptions.ProjError:
         outcomes["pyproj refuses"] += 1
         return
     lon, lat = centre(crs.area_of_use)

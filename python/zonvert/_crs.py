@@ -19,15 +19,14 @@ northing), that of the geographic ones from geodetic.csv.
 import collections as _collections
 import csv as _csv
 import itertools as _itertools
-import math as _math
 import operator as _operator
 import os as _os
 import re as _re
 import threading as _threading
 
 from . import _zv
-from . import (DATA_DIR, OK, ConversionError, Transformer, Zone, ZonvertError,
-               _conversion_error, _context, _numpy)
+from . import (DATA_DIR, OK, Transformer, Zone, ZonvertError, _conversion_error, _context,
+               _numpy)
 
 __all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse"]
 
@@ -498,7 +497,6 @@ class CRSTransformer:
         return self._source.area_of_use
 
     def _engine_call(self, inverse, a, b):
-        _np = _numpy()
         transformer = self._inverse_transformer() if inverse else self.transformer
         x, y, status = transformer._handle.transform(a, b, True, None, 1)
         return x, y, status
