@@ -102,6 +102,11 @@ def compare(source, code, outcomes, problems):
     ok = forward <= FORWARD_TOLERANCE and inverse <= INVERSE_TOLERANCE and \
         default <= FORWARD_TOLERANCE
     outcomes["equal" if ok else "differ"] += 1
+    if abs(default - forward) > FORWARD_TOLERANCE * max(1.0, forward):
+        # The same point differs by another amount in the default order:
+        # the axis orders disagree (a datum step chosen otherwise moves
+        # the point alike in both).
+        outcomes["axis orders disagree"] += 1
     if ok:
         outcomes["worst forward (m)"] = max(outcomes["worst forward (m)"], forward)
         outcomes["worst inverse (deg)"] = max(outcomes["worst inverse (deg)"], inverse)
