@@ -77,7 +77,7 @@ def _stub_functions(path):
                     continue
                 a = node.args
                 names = [p.arg for p in a.posonlyargs + a.args + a.kwonlyargs]
-                found[prefix + node.name] = [n for n in names if n != "self"]
+                found[prefix + node.name] = [n for n in names if n not in ("self", "cls")]
     visit(ast.parse(path.read_text()).body, "")
     return found
 

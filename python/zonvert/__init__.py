@@ -74,7 +74,7 @@ __version__ = _zv.__version__
 
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "ConversionWarning", "DATA_DIR", "Factors",
-    "OutsideAreaError",
+    "OutsideAreaError", "CRS", "CRSTransformer",
     "DamagedGridWarning", "DowngradeWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
@@ -1336,6 +1336,20 @@ class Transformer:
     _from_lat_lon.__doc__ = _from_lon_lat.__doc__ = _TransformerCore.transform.__doc__
     transform = _SourceAxes(_transform, _from_grid, _from_lat_lon, _from_lon_lat)
 
+    @staticmethod
+    def from_crs(crs_from, crs_to, always_xy=False, area_of_interest=None, **options):
+        """A transformer with pyproj's conventions (a CRSTransformer): the
+        systems as pyproj names them (4326, "EPSG:32633", an OGC URN,
+        "OGC:CRS84", a pyproj CRS, a zonvert.CRS), each side's coordinates
+        in its system's own axis order (EPSG's: latitude first for
+        EPSG:4326, northing first for EPSG:3006), or longitude/easting
+        first with always_xy=True; failed points inf.  area_of_interest is
+        accepted and not needed: each point takes the datum operation whose
+        area holds it.  options (datum, operation, epoch, force_area,
+        data_dir, ...) are Transformer's."""
+        from ._crs import CRSTransformer
+        return CRSTransformer(crs_from, crs_to, always_xy, area_of_interest, **options)
+
     def __reduce__(self):
         return _rebuild, (Transformer, self._args)
 
@@ -1468,6 +1482,9 @@ def zones(text="", *, at=None, data_dir=None):
     if at is not None:
         frame["state_plane"] = frame["state_plane"].astype("Int64")
     return frame
+
+
+from ._crs import CRS, CRSTransformer  # noqa: E402  (it uses the names above)
 
 
 def __getattr__(name):

@@ -378,6 +378,21 @@ class ShippedCatalogue(unittest.TestCase):
         with open(os.path.join(ROOT, "template", "zones.csv"), encoding="utf-8") as f:
             cls.rows = list(csv.DictReader(without_comments(f)))
 
+    def test_axes_table_lists_the_grids_not_easting_northing_first(self):
+        with open(os.path.join(ROOT, "template", "axes.csv"), encoding="utf-8") as f:
+            axes = {row["epsg"]: row["axes"] for row in csv.DictReader(without_comments(f))}
+        cases = [  # (EPSG code, EPSG's axis letters; None: not listed, easting first)
+            ("3006", "ne"),    # SWEREF99 TM, a catalogue row of its own
+            ("31468", "ne"),   # Gauss-Kruger zone 4, X (north) then Y
+            ("2193", "ne"),    # NZTM
+            ("2053", "ws"),    # Hartebeesthoek94 / Lo29, south-orientated
+            ("8044", "sw"),    # Gusterberg Grid (Ferro)
+            ("32633", None), ("2229", None), ("26745", None),
+        ]
+        for code, letters in cases:
+            with self.subTest(epsg=code):
+                self.assertEqual(axes.get(code), letters)
+
     def test_epsg_codes_resolve_to_zone_unit_and_datum(self):
         cases = [  # (EPSG code, key, grid unit, datum)
             ("2229", "spcs83:0405", "us-ft", "nad83"),

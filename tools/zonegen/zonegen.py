@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the installation data from the zone definition list.
 
-    python3 tools/zonegen/zonegen.py            write template/con_dos.asc
-                                                and template/zones.csv
+    python3 tools/zonegen/zonegen.py            write template/con_dos.asc,
+                                                template/zones.csv and
+                                                template/axes.csv
     python3 tools/zonegen/zonegen.py --check    exit 1 when either file
                                                 differs from what the list
                                                 gives (nothing is written)
@@ -54,6 +55,16 @@ family geog, unit deg and an empty code.  The last line,
 "# zones.csv: N rows, CRC-32 XXXXXXXX", gives the number of rows and the
 CRC-32 of every byte before it: the library refuses a catalogue without it
 or whose rows do not match it (a file cut short or changed by hand).
+
+axes.csv lists the EPSG projected systems of the catalogue (every code of
+its columns epsg, epsg_us_ft, epsg_ft and epsg_south) whose axes are not
+easting then northing, one row each: epsg, axes (EPSG's axis directions
+in EPSG's order, a letter each: "ne" northing first, "ws" westing then
+southing, "sw" southing then westing).  A code not listed is easting,
+northing.  The engine converts in easting, northing order (westing,
+southing for a south-orientated grid) whatever EPSG's order; the Python
+package reads this file to give and take coordinates in EPSG's order.  It
+closes with the same kind of line as zones.csv.
 
 Angles become radians with the degree factor of the routine that reads
 them, and meridian distances are summed with the library's own series in
@@ -791,6 +802,24 @@ class Generator:
             writer.writerow(row)
         return out.getvalue() + closing_line(out.getvalue(), len(self.rows))
 
+    def axes_table(self, areas):
+        """axes.csv: the catalogue's EPSG projected codes whose axes are not
+        easting, northing, with their EPSG axis letters."""
+        found = {}
+        for row in self.rows:
+            for column in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south"):
+                if row[column] and row["family"] != "geog":
+                    letters = areas.axes(row[column])
+                    if letters is not None and letters != "en":
+                        found[int(row[column])] = letters
+        out = io.StringIO()
+        out.write("epsg,axes\n")
+        if self.epsg_version:
+            out.write(self.epsg_version + "\n")
+        for code in sorted(found):
+            out.write(f"{code},{found[code]}\n")
+        return out.getvalue() + table_file.closing_line("axes.csv", out.getvalue(), len(found))
+
 
 # How close a list row's definition and an EPSG system's must be to be
 # the same system: degrees (1e-9 degrees is 0.1 mm on the ground), scale
@@ -933,6 +962,25 @@ class EpsgAreas:
             raise DefinitionError(f"{self.path}: EPSG:{code} has no area of use")
         return tuple(float(v) for v in found)
 
+    def axes(self, code):
+        """The axis directions of the EPSG projected system `code` in
+        EPSG's order, a letter each ("en", "ne", "ws", "sw"); None for a
+        code that is no projected system of the dataset."""
+        rows = self.db.execute(
+            "SELECT a.orientation FROM projected_crs p JOIN axis a "
+            "ON a.coordinate_system_auth_name = p.coordinate_system_auth_name "
+            "AND a.coordinate_system_code = p.coordinate_system_code "
+            "WHERE p.auth_name = 'EPSG' AND p.code = ? ORDER BY a.coordinate_system_order",
+            (str(code),)).fetchall()
+        if not rows:
+            return None
+        letters = "".join({"east": "e", "west": "w", "north": "n", "south": "s"}.get(
+            o.lower(), "?") for (o,) in rows)
+        if len(letters) != 2 or "?" in letters:
+            raise DefinitionError(f"{self.path}: EPSG:{code} has axes "
+                                  f"{', '.join(o for (o,) in rows)}")
+        return letters
+
     def superseded(self, row):
         """How many generations of its datum replace the row's (0 for a
         current one, a datum outside DATUM_GENERATIONS or a row without an
@@ -1037,10 +1085,12 @@ def main(argv=None):
             generator.add_epsg(epsg_path)
         with EpsgAreas(find_proj_db(args.proj_db)) as areas:
             generator.add_areas(areas)
+            axes = generator.axes_table(areas)
     except DefinitionError as err:
         print(f"zonegen: {err}; nothing written", file=sys.stderr)
         return 2
-    contents = {"con_dos.asc": generator.parameter_file(), "zones.csv": generator.catalogue()}
+    contents = {"con_dos.asc": generator.parameter_file(), "zones.csv": generator.catalogue(),
+                "axes.csv": axes}
 
     if args.check:
         stale = table_file.stale_files(args.out, contents)

@@ -1,0 +1,628 @@
+"""Coordinate reference systems and transformers with pyproj's conventions.
+
+zonvert.CRS names a system as pyproj.CRS does (an int EPSG code, "EPSG:n",
+an OGC URN, "OGC:CRS84", a pyproj CRS), and Transformer.from_crs returns a
+CRSTransformer, whose transform takes and gives each side's coordinates in
+that system's own axis order (EPSG's: latitude first for EPSG:4326,
+northing first for EPSG:3006, westing then southing for EPSG:2053), or
+longitude/easting first with always_xy=True, as pyproj's does (which
+leaves the few southing, westing grids, EPSG:8044, in their order).
+
+The engine converts geographic coordinates as (latitude, longitude) and
+grid coordinates as (easting, northing), or (westing, southing) on a
+south-orientated grid, whatever EPSG's order; this module swaps each side
+where the system's order differs.  The EPSG order of the projected systems
+comes from the data file axes.csv (codes not listed there are easting,
+northing), that of the geographic ones from geodetic.csv.
+"""
+
+import collections as _collections
+import csv as _csv
+import itertools as _itertools
+import operator as _operator
+import os as _os
+import re as _re
+import threading as _threading
+
+from . import _zv
+from . import (DATA_DIR, OK, Transformer, Zone, ZonvertError, _conversion_error, _context,
+               _numpy)
+
+__all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse"]
+
+
+class CRSAreaOfUse(_collections.namedtuple("CRSAreaOfUse", "west south east north name")):
+    """Where a system or a transformation applies, in degrees, as pyproj
+    gives it: west, south, east, north (west > east across 180 degrees) and
+    a name (None where zonvert's data have none)."""
+
+    __slots__ = ()
+
+    @property
+    def bounds(self):
+        """(west, south, east, north)."""
+        return (self.west, self.south, self.east, self.north)
+
+
+Axis = _collections.namedtuple("Axis", "name abbrev direction unit_name")
+Axis.__doc__ = """An axis of a CRS, as pyproj's axis_info gives it: name
+("Easting", "Geodetic latitude"), abbreviation, direction ("east",
+"north", "west", "south") and the name of its unit ("metre", "degree",
+"US survey foot", ...)."""
+
+# Directions of the axis letters of axes.csv and geodetic.csv.
+_DIRECTIONS = {"e": "east", "n": "north", "w": "west", "s": "south"}
+_GRID_AXES = {"e": ("Easting", "E"), "n": ("Northing", "N"),
+              "w": ("Westing", "Y"), "s": ("Southing", "X")}
+_GEOGRAPHIC_AXES = {"n": ("Geodetic latitude", "Lat"), "e": ("Geodetic longitude", "Lon")}
+_UNIT_NAMES = {"m": "metre", "us-ft": "US survey foot", "ft": "foot"}
+# Degrees per unit of geodetic.csv's unit column that have a name.
+_ANGLE_UNIT_NAMES = {1.0: "degree", 0.9: "grad"}
+
+# "OGC:CRS84" and its URNs: WGS 84 with longitude first.
+_CRS84 = _re.compile(r"(?:OGC:CRS84|URN:OGC:DEF:CRS:OGC:(?:[0-9.]*):CRS84)\Z")
+# "EPSG:n", "EPSG::n", "urn:ogc:def:crs:EPSG::n", "urn:ogc:def:crs:EPSG:9.8:n".
+_EPSG = _re.compile(r"(?:URN:OGC:DEF:CRS:)?EPSG:(?:[0-9.]*:)?\s*([0-9]+)\Z")
+_WKT = _re.compile(r"[A-Z_0-9]+\s*\[")
+
+
+class _Tables:
+    """The axis orders of the data directory's axes.csv and the rows of its
+    geodetic.csv, read once per directory."""
+
+    _lock = _threading.Lock()
+    _read = {}
+
+    @classmethod
+    def get(cls, data_dir=None):
+        folder = _os.path.abspath(data_dir or DATA_DIR)
+        with cls._lock:
+            tables = cls._read.get(folder)
+            if tables is None:
+                tables = cls._read[folder] = cls(folder)
+            return tables
+
+    def __init__(self, folder):
+        self.axes = {}
+        path = _os.path.join(folder, "axes.csv")
+        if _os.path.exists(path):
+            for row in _rows(path):
+                self.axes[int(row["epsg"])] = row["axes"]
+        self.geodetic = {}
+        for row in _rows(_os.path.join(folder, "geodetic.csv")):
+            self.geodetic[int(row["code"])] = row
+
+
+def _rows(path):
+    with open(path, encoding="utf-8", newline="") as f:
+        yield from _csv.DictReader(line for line in f if not line.startswith("#"))
+
+
+def _refuse_text(text, what):
+    """ZonvertError for a CRS text of a form not read yet, naming the form."""
+    stripped = text.lstrip()
+    if stripped.startswith("{"):
+        form = "PROJJSON"
+    elif stripped.startswith("+") or "+proj=" in stripped or "+init=" in stripped:
+        form = "a PROJ string"
+    elif _WKT.match(stripped.upper()):
+        form = "WKT"
+    else:
+        return None
+    return ZonvertError(f"{what}: {form} is not supported yet; give the system's EPSG code "
+                        f"(an int, \"EPSG:n\") or \"OGC:CRS84\"")
+
+
+class CRS:
+    """A coordinate reference system, named as pyproj.CRS names one:
+    CRS(4326), CRS("EPSG:32633"), CRS("urn:ogc:def:crs:EPSG::2193"),
+    CRS("OGC:CRS84"), CRS(pyproj.CRS(...)) (through its EPSG code), or any
+    name zonvert's engine reads ("utm:wgs84:33", "nad27").
+
+    A system is geographic (a geographic 2D CRS of the EPSG registry) or
+    projected (a zone zonvert converts).  Its axes are EPSG's, in EPSG's
+    order (axis_info).  WKT, PROJJSON and PROJ strings are not read yet:
+    they are refused with ZonvertError naming the form.  Two CRS objects
+    are equal, and hash alike, when they name the same system with the same
+    axis order, however they were written.
+    """
+
+    __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
+                 "_name", "_zone")
+
+    def __init__(self, projparams=None, *, data_dir=None):
+        if isinstance(projparams, CRS):
+            for slot in CRS.__slots__:
+                setattr(self, slot, getattr(projparams, slot))
+            return
+        if projparams is None:
+            raise ZonvertError("CRS needs a system: an EPSG code (4326, \"EPSG:32633\") or "
+                               "\"OGC:CRS84\"")
+        self._data_dir = data_dir
+        self._zone = None
+        axes = None
+        if isinstance(projparams, dict):
+            raise ZonvertError("CRS: PROJJSON (a dict) is not supported yet; give the "
+                               "system's EPSG code (an int, \"EPSG:n\") or \"OGC:CRS84\"")
+        if isinstance(projparams, bool):
+            raise TypeError("CRS must be an int EPSG code, a str or a CRS, not a bool")
+        if hasattr(projparams, "__index__"):
+            self._from_code(_operator.index(projparams))
+        elif isinstance(projparams, str):
+            self._from_text(projparams)
+        elif callable(getattr(projparams, "to_epsg", None)):
+            axes = self._from_foreign(projparams)
+        else:
+            raise TypeError(f"CRS must be an int EPSG code, a str or a CRS, "
+                            f"not {type(projparams).__name__}")
+        self._describe(axes)
+
+    # ------------------------------------------------------------ reading
+    def _from_code(self, code):
+        self._authority, self._code, self._engine_name = "EPSG", str(code), f"epsg:{code}"
+
+    def _from_text(self, text):
+        if "\0" in text:
+            raise ZonvertError(f"CRS {text!r} holds a NUL byte")
+        refused = _refuse_text(text, "CRS")
+        if refused is not None:
+            raise refused
+        upper = text.strip().upper()
+        if _CRS84.match(upper):
+            self._authority, self._code, self._engine_name = "OGC", "CRS84", "epsg:4326"
+            return
+        match = _EPSG.match(upper)
+        if match:
+            self._from_code(int(match.group(1)))
+            return
+        # A name of zonvert's own (a catalogue key, "nad27", "zone:N"): its
+        # EPSG code where it has one.
+        crs = _zv.crs(_context(self._data_dir), text.strip())
+        if crs is not None and crs["epsg"]:
+            self._from_code(crs["epsg"])
+        else:
+            self._authority, self._code, self._engine_name = None, None, text.strip()
+
+    def _from_foreign(self, crs):
+        """A pyproj CRS: its EPSG code, with its own axis order where that
+        differs from EPSG's (a longitude-first system EPSG:4326 names)."""
+        authority = None
+        if callable(getattr(crs, "to_authority", None)):
+            authority = crs.to_authority()
+        if authority is not None and tuple(authority) == ("OGC", "CRS84"):
+            self._from_text("OGC:CRS84")
+            return None
+        code = crs.to_epsg()
+        if code is None:
+            raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} has no EPSG code (its "
+                               "to_epsg() gave None); systems without one are not supported "
+                               "yet")
+        code = _operator.index(code)
+        equals = getattr(crs, "equals", None)
+        if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
+            # to_epsg() names the closest EPSG system, which may have another
+            # datum ("+proj=utm +ellps=intl" gives ED50's EPSG:23033): only
+            # one that is the same system, axis order aside, is taken.
+            if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
+                raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} is not EPSG:{code}, "
+                                   "the system its to_epsg() names, but one like it; systems "
+                                   "without an EPSG code are not supported yet")
+        self._from_code(code)
+        letters = ""
+        for axis in list(getattr(crs, "axis_info", None) or [])[:2]:
+            letters += {v: k for k, v in _DIRECTIONS.items()}.get(
+                str(getattr(axis, "direction", "")).lower(), "?")
+        return letters if len(letters) == 2 and "?" not in letters else None
+
+    def _describe(self, foreign_axes):
+        """What the engine and the data files know of the system: whether it
+        is geographic, its name and its axis letters in EPSG's order."""
+        tables = _Tables.get(self._data_dir)
+        context = _context(self._data_dir)
+        crs = None
+        try:
+            crs = _zv.crs(context, self._engine_name)
+        except ValueError:
+            pass
+        if crs is not None and crs["geographic"]:
+            self._geographic = True
+            row = tables.geodetic.get(crs["epsg"])
+            self._name = row["name"] if row else crs["name"]
+            self._axes = row["axes"] if row else "ne"
+            if self._authority == "OGC":
+                self._name, self._axes = "WGS 84 (CRS84)", "en"
+        else:
+            try:
+                self._zone = Zone(self._engine_name, data_dir=self._data_dir)
+            except ZonvertError as e:
+                raise ZonvertError(f"CRS {self.srs}: {e}") from None
+            self._geographic = False
+            self._name = self._zone.info["name"]
+            code = int(self._code) if self._authority == "EPSG" else None
+            self._axes = tables.axes.get(code, "en")
+        if foreign_axes is not None and sorted(foreign_axes) == sorted(self._axes):
+            self._axes = foreign_axes
+
+    # ------------------------------------------------------------ pyproj's API
+    @classmethod
+    def from_epsg(cls, code):
+        """The EPSG system code (an int or its text)."""
+        return cls(_operator.index(code) if not isinstance(code, str) else f"EPSG:{code}")
+
+    @classmethod
+    def from_user_input(cls, value, **kwargs):
+        """A CRS from any input CRS() takes (a CRS as it is)."""
+        if isinstance(value, CRS) and not kwargs:
+            return value
+        return cls(value, **kwargs)
+
+    @classmethod
+    def from_string(cls, text):
+        return cls(text)
+
+    @classmethod
+    def from_wkt(cls, text):
+        raise ZonvertError("CRS.from_wkt: WKT is not supported yet; give the system's EPSG "
+                           "code")
+
+    @classmethod
+    def from_proj4(cls, text):
+        raise ZonvertError("CRS.from_proj4: a PROJ string is not supported yet; give the "
+                           "system's EPSG code")
+
+    @classmethod
+    def from_json(cls, text):
+        raise ZonvertError("CRS.from_json: PROJJSON is not supported yet; give the system's "
+                           "EPSG code")
+
+    from_json_dict = from_json
+
+    @property
+    def name(self):
+        """The system's name: EPSG's for geographic systems and EPSG rows of
+        the catalogue, the catalogue's for its other zones."""
+        return self._name
+
+    @property
+    def srs(self):
+        """The text that names the system: "EPSG:4326", "OGC:CRS84"."""
+        if self._authority is None:
+            return self._engine_name
+        return f"{self._authority}:{self._code}"
+
+    def to_epsg(self, min_confidence=70):
+        """The EPSG code (int), or None (OGC:CRS84, a zone without one)."""
+        return int(self._code) if self._authority == "EPSG" else None
+
+    def to_authority(self, auth_name=None, min_confidence=70):
+        """(authority, code) as texts: ("EPSG", "4326"), ("OGC", "CRS84");
+        None without one, or when auth_name names another authority."""
+        if self._authority is None or (auth_name is not None
+                                       and auth_name.upper() != self._authority):
+            return None
+        return (self._authority, self._code)
+
+    def to_string(self):
+        return self.srs
+
+    is_geographic = property(lambda self: self._geographic)
+    is_projected = property(lambda self: not self._geographic)
+
+    @property
+    def area_of_use(self):
+        """CRSAreaOfUse (west, south, east, north, name; name None), from
+        geodetic.csv or the zone's catalogue row; None where unknown."""
+        if self._geographic:
+            row = _Tables.get(self._data_dir).geodetic.get(4326 if self._authority == "OGC"
+                                                            else int(self._code))
+            if row is None or not row["south"]:
+                return None
+            box = [float(row[k]) for k in ("west", "south", "east", "north")]
+        else:
+            area = self._zone.area_of_use
+            if area is None:
+                return None
+            box = [area.west, area.south, area.east, area.north]
+        return CRSAreaOfUse(*box, None)
+
+    @property
+    def axis_info(self):
+        """[Axis, Axis] in the system's order (EPSG's)."""
+        if self._geographic:
+            row = _Tables.get(self._data_dir).geodetic.get(
+                4326 if self._authority == "OGC" else int(self._code))
+            factor = float(row["unit"]) if row else 1.0
+            unit = _ANGLE_UNIT_NAMES.get(factor, f"{factor:g} degree")
+            return [Axis(*_GEOGRAPHIC_AXES[c], _DIRECTIONS[c], unit) for c in self._axes]
+        unit = self._zone.unit
+        unit = _UNIT_NAMES.get(unit, unit)
+        return [Axis(*_GRID_AXES[c], _DIRECTIONS[c], unit) for c in self._axes]
+
+    def to_pyproj(self):
+        """The same system as a pyproj.CRS (pyproj must be installed)."""
+        import pyproj
+        if self._authority is None:
+            raise ZonvertError(f"CRS {self.srs} has no EPSG code for pyproj")
+        return pyproj.CRS.from_user_input(self.srs)
+
+    def _key(self):
+        return (self._authority, self._code, self._engine_name if self._authority is None
+                else None, self._axes)
+
+    def __eq__(self, other):
+        if not isinstance(other, CRS):
+            try:
+                other = CRS(other)
+            except (ZonvertError, TypeError):
+                return False
+        return self._key() == other._key()
+
+    def __hash__(self):
+        return hash(self._key())
+
+    def __reduce__(self):
+        return CRS, (self.srs,)
+
+    def __str__(self):
+        return self.srs
+
+    def __repr__(self):
+        return f"<zonvert.CRS {self.srs}: {self._name}>"
+
+
+def _direction(direction):
+    """FORWARD, INVERSE or IDENT from a text (any case) or an enum member
+    with that name (pyproj's TransformDirection)."""
+    name = getattr(direction, "name", direction)
+    if isinstance(name, str) and name.upper() in ("FORWARD", "INVERSE", "IDENT"):
+        return name.upper()
+    raise ValueError(f"direction must be 'FORWARD', 'INVERSE' or 'IDENT', not {direction!r}")
+
+
+def _kind(value):
+    """How a coordinate input was given, to give the output back so:
+    'scalar', 'list', 'tuple', 'array' (numpy, or anything else)."""
+    _np = _numpy()
+    if isinstance(value, (int, float, _np.number)) and not isinstance(value, bool):
+        return "scalar"
+    if isinstance(value, list):
+        return "list"
+    if isinstance(value, tuple):
+        return "tuple"
+    return "array"
+
+
+def _as_kind(array, kind):
+    if kind == "scalar":
+        return float(array[()])
+    if kind == "list":
+        return array.tolist()
+    if kind == "tuple":
+        return tuple(array.tolist())
+    return array
+
+
+class _Side:
+    """One side of a CRSTransformer: the system and whether its order (the
+    caller's) is the engine's swapped."""
+
+    def __init__(self, crs, always_xy):
+        self.crs = crs
+        first = crs._axes[0]
+        if crs.is_geographic:
+            # The engine takes and gives latitude first.
+            self.swap = always_xy or first == "e"
+            factor = float((_Tables.get(crs._data_dir).geodetic.get(
+                4326 if crs._authority == "OGC" else int(crs._code)) or {"unit": 1})["unit"])
+            self.degrees_per_unit = factor
+        else:
+            # The engine takes and gives the east or west axis first.
+            # always_xy puts easting before northing, as pyproj's does, and
+            # like it leaves a southing, westing grid in its own order.
+            self.swap = first == "s" or (first == "n" and not always_xy)
+            self.degrees_per_unit = None
+
+
+class CRSTransformer:
+    """A transformer with pyproj's conventions, from
+    zonvert.Transformer.from_crs(crs_from, crs_to, always_xy=False).
+
+    transform, itransform and transform_bounds take and give each side's
+    coordinates in its system's axis order (EPSG's), or longitude/easting
+    first with always_xy=True; in each system's units (radians=True:
+    radians on geographic sides).  A point that cannot be converted comes
+    back as inf, as from pyproj; errcheck=True raises zonvert.ConversionError
+    instead.  The conversion itself is a zonvert.Transformer's (see
+    transformer), which picks each point's datum operation by where it lies.
+    """
+
+    def __init__(self, crs_from, crs_to, always_xy=False, area_of_interest=None, **options):
+        self._source = CRS.from_user_input(crs_from, **({"data_dir": options["data_dir"]}
+                                                        if "data_dir" in options else {}))
+        self._target = CRS.from_user_input(crs_to, **({"data_dir": options["data_dir"]}
+                                                      if "data_dir" in options else {}))
+        self._always_xy = bool(always_xy)
+        self._area_of_interest = area_of_interest
+        self._options = options
+        self._sides = (_Side(self._source, self._always_xy), _Side(self._target, self._always_xy))
+        self.transformer = Transformer(self._source._engine_name, self._target._engine_name,
+                                       **options)
+        self._inverse = None
+        self._lock = _threading.Lock()
+
+    def _inverse_transformer(self):
+        with self._lock:
+            if self._inverse is None:
+                options = dict(self._options)
+                for a, b in (("source_unit", "target_unit"),
+                             ("source_options", "target_options")):
+                    if a in options or b in options:
+                        options[a], options[b] = options.pop(b, None), options.pop(a, None)
+                self._inverse = Transformer(self._target._engine_name,
+                                            self._source._engine_name, **options)
+            return self._inverse
+
+    source_crs = property(lambda self: self._source, doc="The source CRS (zonvert.CRS).")
+    target_crs = property(lambda self: self._target, doc="The target CRS (zonvert.CRS).")
+    always_xy = property(lambda self: self._always_xy)
+
+    @property
+    def description(self):
+        """What the transformation does: the two systems and the EPSG
+        operations of its datum step."""
+        text = f"{self._source.name} to {self._target.name}"
+        operations = self.transformer.operations
+        if operations:
+            text += " via " + " + ".join(operations)
+        return text
+
+    @property
+    def accuracy(self):
+        """The datum step's accuracy in metres, as the transformer's (0.0
+        without a step); -1.0 where unknown, as pyproj gives it."""
+        accuracy = self.transformer.accuracy
+        return -1.0 if accuracy is None else float(accuracy)
+
+    @property
+    def area_of_use(self):
+        """The area of use of the leading datum operation, else of the
+        projected side (the target's first), else of the source."""
+        leading = self.transformer._leading()
+        if leading is not None and leading["code"]:
+            south, west, north, east = leading["area"]
+            return CRSAreaOfUse(west, south, east, north, leading.get("area_name") or None)
+        for crs in (self._target, self._source):
+            if crs.is_projected:
+                return crs.area_of_use
+        return self._source.area_of_use
+
+    def _engine_call(self, inverse, a, b):
+        transformer = self._inverse_transformer() if inverse else self.transformer
+        x, y, status = transformer._handle.transform(a, b, True, None, 1)
+        return x, y, status
+
+    def _transform_arrays(self, xx, yy, radians, errcheck, direction):
+        """The converted arrays (copies) of the caller's two coordinates."""
+        _np = _numpy()
+        a = _np.array(xx, dtype=_np.float64, ndmin=0)
+        b = _np.array(yy, dtype=_np.float64, ndmin=0)
+        if a.shape != b.shape:
+            a, b = _np.broadcast_arrays(a, b)
+        if direction == "IDENT":
+            return a.copy(), b.copy()
+        source, target = self._sides if direction == "FORWARD" else self._sides[::-1]
+        if source.swap:
+            a, b = b, a
+        if radians:
+            for side in (source, target):
+                if side.degrees_per_unit is not None and side.degrees_per_unit != 1.0:
+                    raise ZonvertError(f"radians=True with {side.crs.srs}, whose angle unit "
+                                       f"is not the degree, is not supported yet")
+            if source.degrees_per_unit is not None:
+                a, b = _np.degrees(a), _np.degrees(b)
+        shape = a.shape
+        a = _np.ascontiguousarray(a.reshape(-1))
+        b = _np.ascontiguousarray(b.reshape(-1))
+        x, y, status = self._engine_call(direction == "INVERSE", a, b)
+        failed = status != OK
+        if failed.any():
+            if errcheck:
+                given = _np.isfinite(a) & _np.isfinite(b)
+                if (failed & given).any():
+                    raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
+            x[failed] = _np.inf
+            y[failed] = _np.inf
+        if radians and target.degrees_per_unit is not None:
+            x, y = _np.radians(x), _np.radians(y)
+        if target.swap:
+            x, y = y, x
+        return x.reshape(shape), y.reshape(shape)
+
+    def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
+                  direction="FORWARD", inplace=False):
+        """The target's coordinates of the points (xx, yy) of the source
+        (the source's of target points with direction="INVERSE"; the
+        inputs as they are with "IDENT"), each in its system's axis order
+        and units: floats for floats, lists for lists, tuples for tuples,
+        numpy arrays otherwise.  zz (heights) and tt (times) come back as
+        they are, after the two coordinates: the datum step is 2D.  A point
+        that cannot be converted is inf; errcheck=True raises
+        zonvert.ConversionError for it.  inplace is accepted and ignored
+        (the results are new objects)."""
+        direction = _direction(direction)
+        x, y = self._transform_arrays(xx, yy, radians, errcheck, direction)
+        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+        for extra in (zz, tt):
+            if extra is not None:
+                kind = _kind(extra)
+                results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64), kind))
+        return tuple(results)
+
+    def itransform(self, points, switch=False, time_3rd=False, radians=False, errcheck=False,
+                   direction="FORWARD"):
+        """The converted points of an iterable of (x, y), (x, y, z) or
+        (x, y, z, t) tuples, one tuple each, converted in batches.
+        switch=True: the points give (and get) the two coordinates in the
+        other order; time_3rd=True: the third value is a time, not a
+        height.  Heights and times come back as they are."""
+        direction = _direction(direction)
+        _np = _numpy()
+        iterator = iter(points)
+        while True:
+            chunk = list(_itertools.islice(iterator, 65536))
+            if not chunk:
+                return
+            width = len(chunk[0])
+            if width < 2 or width > 4 or any(len(p) != width for p in chunk):
+                raise ValueError("itransform takes points of 2, 3 or 4 values, all alike")
+            array = _np.array(chunk, dtype=_np.float64)
+            first, second = (1, 0) if switch else (0, 1)
+            x, y = self._transform_arrays(array[:, first], array[:, second], radians, errcheck,
+                                          direction)
+            array[:, first], array[:, second] = x, y
+            yield from (tuple(row) for row in array.tolist())
+
+    def transform_bounds(self, left, bottom, right, top, densify_pts=21, radians=False,
+                         errcheck=False, direction="FORWARD"):
+        """The bounding box (min of the first axis, min of the second, max
+        of the first, max of the second), in the target's axis order, of
+        the box left..right along the source's first axis and bottom..top
+        along its second: its edges, densify_pts points added between the
+        corners of each, converted, and their extremes.  Points that fail
+        are left out; ZonvertError when all do.  (A box across the
+        antimeridian on a geographic target is not unwrapped yet.)"""
+        direction = _direction(direction)
+        if densify_pts < 0:
+            raise ValueError("densify_pts must be 0 or more")
+        _np = _numpy()
+        steps = _np.linspace(0.0, 1.0, densify_pts + 2)
+        xs = _np.concatenate([left + (right - left) * steps, _np.full(steps.size, right),
+                              right - (right - left) * steps, _np.full(steps.size, left)])
+        ys = _np.concatenate([_np.full(steps.size, bottom), bottom + (top - bottom) * steps,
+                              _np.full(steps.size, top), top - (top - bottom) * steps])
+        x, y = self._transform_arrays(xs, ys, radians, errcheck, direction)
+        good = _np.isfinite(x) & _np.isfinite(y)
+        if not good.any():
+            raise ZonvertError("transform_bounds: no point of the box's edges converts")
+        x, y = x[good], y[good]
+        return (float(x.min()), float(y.min()), float(x.max()), float(y.max()))
+
+    def __eq__(self, other):
+        return (type(other) is CRSTransformer and self._source == other._source
+                and self._target == other._target and self._always_xy == other._always_xy
+                and self.transformer == other.transformer)
+
+    def __hash__(self):
+        return hash((self._source, self._target, self._always_xy, self.transformer))
+
+    def __reduce__(self):
+        return _from_crs, (self._source.srs, self._target.srs, self._always_xy,
+                           self._area_of_interest, self._options)
+
+    def __repr__(self):
+        xy = ", always_xy=True" if self._always_xy else ""
+        return (f"zonvert.Transformer.from_crs({self._source.srs!r}, {self._target.srs!r}{xy})")
+
+
+def _from_crs(crs_from, crs_to, always_xy, area_of_interest, options):
+    return CRSTransformer(crs_from, crs_to, always_xy, area_of_interest, **options)
