@@ -427,6 +427,16 @@ class ShippedCatalogue(unittest.TestCase):
                 self.assertIn(row["unit"], ("m", "us-ft", "ft", "deg"))
                 self.assertEqual(row["code"] == "", row["family"] == "geog")
 
+    def test_rows_of_deprecated_codes_carry_their_datum(self):
+        # EPSG deprecated these codes; the rows keep them and still name
+        # the datum their catalogue datum stands for elsewhere, so that a
+        # transformation within that datum needs no datum step.
+        keys = {r["key"]: r for r in self.rows}
+        for key, datum_code in (("utm:grs80:38", "6258"), ("utm:grs80:37", "6258"),
+                                ("utm:australian:48", "6202"), ("utm:australian:49", "6202")):
+            with self.subTest(key=key):
+                self.assertEqual(keys[key]["datum_code"], datum_code)
+
     def test_epsg_rows_only_where_the_list_differs_from_epsg(self):
         keys = {r["key"]: r for r in self.rows}
         # EPSG's Rhode Island (k0 rounded to 0.9999938) is a row of its own;

@@ -771,6 +771,26 @@ class Generator:
                 for column, value in zip(columns, box or ("", "", "", "")):
                     row[column] = value if value == "" else fmt(value)
             row["superseded"] = str(areas.superseded(row))
+        self.add_deprecated_datums(areas)
+
+    def add_deprecated_datums(self, areas):
+        """The datum of a row whose EPSG code is deprecated (the extract
+        holds only current codes, so add_epsg left it empty): taken from
+        the EPSG dataset where other rows of the same catalogue datum carry
+        that very datum, so that the row's datum is one meaning, not a
+        second guess."""
+        known = {}
+        for row in self.rows:
+            if row["datum_code"]:
+                known.setdefault(row["datum"], set()).add((row["datum_code"], row["datum_name"]))
+        for row in self.rows:
+            if row["datum_code"] or row["datum"] == NO_DATUM:
+                continue
+            code = next((row[c] for c in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south")
+                         if row[c]), None)
+            datum = areas.deprecated_datum(code) if code else None
+            if datum is not None and datum in known.get(row["datum"], ()):
+                row["datum_code"], row["datum_name"] = datum
 
     # ------------------------------------------------------------ output
     def parameter_file(self):
@@ -1006,6 +1026,16 @@ class EpsgAreas:
                 if datum in codes:
                     return age
         return 0
+
+    def deprecated_datum(self, code):
+        """(datum code, datum name) of a deprecated EPSG projected CRS;
+        None for a current one or an unknown code."""
+        found = self.db.execute(
+            "SELECT d.code, d.name FROM projected_crs p JOIN geodetic_crs g "
+            "ON g.auth_name = p.geodetic_crs_auth_name AND g.code = p.geodetic_crs_code "
+            "JOIN geodetic_datum d ON d.auth_name = g.datum_auth_name AND d.code = g.datum_code "
+            "WHERE p.auth_name = 'EPSG' AND p.code = ? AND p.deprecated = 1", (code,)).fetchone()
+        return None if found is None else (str(found[0]), found[1])
 
     def row_boxes(self, row):
         """(box, southern UTM box) of a row; None where unknown."""
