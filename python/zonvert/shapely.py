@@ -142,9 +142,9 @@ class _Geos:
     Shapely's own constructor and coordinates."""
 
     def __init__(self):
-        from shapely.geos import lgeos
+        from shapely.geos import geos_version, lgeos
         library, self.handle = lgeos._lgeos, lgeos.geos_handle
-        if lgeos.geos_version < (3, 8, 0):
+        if geos_version < (3, 8, 0):
             raise AttributeError("GEOSGeom_createPointFromXY needs GEOS 3.8")
         pointer = ctypes.c_void_p
         get = ctypes.CFUNCTYPE(ctypes.c_int, pointer, pointer, ctypes.POINTER(ctypes.c_double))
@@ -152,8 +152,165 @@ class _Geos:
         self.get_y = get(("GEOSGeomGetY_r", library))
         self.is_empty = ctypes.CFUNCTYPE(ctypes.c_char, pointer, pointer)(
             ("GEOSisEmpty_r", library))
+        self.has_z = ctypes.CFUNCTYPE(ctypes.c_char, pointer, pointer)(("GEOSHasZ_r", library))
         self.create_point = ctypes.CFUNCTYPE(pointer, pointer, ctypes.c_double, ctypes.c_double)(
             ("GEOSGeom_createPointFromXY_r", library))
+        size = ctypes.c_size_t
+        self.writer_create = ctypes.CFUNCTYPE(pointer, pointer)(("GEOSWKBWriter_create_r", library))
+        self.writer_destroy = ctypes.CFUNCTYPE(None, pointer, pointer)(
+            ("GEOSWKBWriter_destroy_r", library))
+        self.writer_set = {name: ctypes.CFUNCTYPE(None, pointer, pointer, ctypes.c_int)(
+            (f"GEOSWKBWriter_set{name}_r", library)) for name in ("OutputDimension", "ByteOrder")}
+        self.write = ctypes.CFUNCTYPE(pointer, pointer, pointer, pointer, ctypes.POINTER(size))(
+            ("GEOSWKBWriter_write_r", library))
+        self.free = ctypes.CFUNCTYPE(None, pointer, pointer)(("GEOSFree_r", library))
+        self.reader_create = ctypes.CFUNCTYPE(pointer, pointer)(("GEOSWKBReader_create_r", library))
+        self.reader_destroy = ctypes.CFUNCTYPE(None, pointer, pointer)(
+            ("GEOSWKBReader_destroy_r", library))
+        self.read = ctypes.CFUNCTYPE(pointer, pointer, pointer, pointer, size)(
+            ("GEOSWKBReader_read_r", library))
+        if geos_version < (3, 10, 0):
+            self.rings = None  # no copyToBuffer: lines and polygons go through WKB
+            return
+        uint, integer = ctypes.c_uint, ctypes.c_int
+        self.rings = True
+        self.exterior = ctypes.CFUNCTYPE(pointer, pointer, pointer)(
+            ("GEOSGetExteriorRing_r", library))
+        self.interior_count = ctypes.CFUNCTYPE(integer, pointer, pointer)(
+            ("GEOSGetNumInteriorRings_r", library))
+        self.interior = ctypes.CFUNCTYPE(pointer, pointer, pointer, integer)(
+            ("GEOSGetInteriorRingN_r", library))
+        self.sequence = ctypes.CFUNCTYPE(pointer, pointer, pointer)(
+            ("GEOSGeom_getCoordSeq_r", library))
+        self.sequence_size = ctypes.CFUNCTYPE(integer, pointer, pointer, ctypes.POINTER(uint))(
+            ("GEOSCoordSeq_getSize_r", library))
+        self.copy_out = ctypes.CFUNCTYPE(integer, pointer, pointer, pointer, integer, integer)(
+            ("GEOSCoordSeq_copyToBuffer_r", library))
+        self.copy_in = ctypes.CFUNCTYPE(pointer, pointer, pointer, uint, integer, integer)(
+            ("GEOSCoordSeq_copyFromBuffer_r", library))
+        self.create_ring = ctypes.CFUNCTYPE(pointer, pointer, pointer)(
+            ("GEOSGeom_createLinearRing_r", library))
+        self.create_line = ctypes.CFUNCTYPE(pointer, pointer, pointer)(
+            ("GEOSGeom_createLineString_r", library))
+        self.create_polygon = ctypes.CFUNCTYPE(pointer, pointer, pointer, pointer, uint)(
+            ("GEOSGeom_createPolygon_r", library))
+
+    def ring_coordinates(self, geoms, positions):
+        """The coordinates of the lines, rings and polygons of geoms at
+        positions: one float64 array of every ring's (x, y[, z]) end to end,
+        and per ring its start in it (in doubles), vertex count and
+        dimension (2 or 3); per geometry its number of rings."""
+        handle, size = self.handle, ctypes.c_uint()
+        size_ref = ctypes.byref(size)
+        sequences, counts, dims, ring_counts = [], [], [], []
+        for i in positions:
+            g = geoms[i]
+            pointer = g._geom
+            dim = 3 if self.has_z(handle, pointer) == b"\1" else 2
+            if type(g) is shapely.geometry.Polygon:
+                rings = [self.exterior(handle, pointer)]
+                rings += [self.interior(handle, pointer, k)
+                          for k in range(self.interior_count(handle, pointer))]
+            else:
+                rings = [pointer]
+            for ring in rings:
+                sequence = self.sequence(handle, ring) if ring else None
+                if not sequence or not self.sequence_size(handle, sequence, size_ref):
+                    raise RuntimeError(f"GEOS could not read the coordinates of geometry {i}")
+                sequences.append(sequence), counts.append(size.value), dims.append(dim)
+            ring_counts.append(len(rings))
+        counts = np.asarray(counts, dtype=np.int64)
+        dims = np.asarray(dims, dtype=np.int64)
+        starts = np.cumsum(counts * dims) - counts * dims
+        buffer = np.empty(int((counts * dims).sum()))
+        base = buffer.ctypes.data
+        for sequence, start, dim in zip(sequences, starts.tolist(), dims.tolist()):
+            if not self.copy_out(handle, sequence, base + 8 * start, dim == 3, 0):
+                raise RuntimeError("GEOS could not copy coordinates")
+        return buffer, starts, counts, dims, ring_counts
+
+    def from_rings(self, buffer, starts, counts, dims, ring_counts, geoms, positions, result):
+        """New lines, rings and polygons from the coordinates ring_coordinates
+        gave (changed), into result at positions, of the classes of geoms."""
+        handle, base = self.handle, buffer.ctypes.data
+        new, ring = object.__new__, 0
+        starts, counts, dims = starts.tolist(), counts.tolist(), dims.tolist()
+        for i, count in zip(positions, ring_counts):
+            kind = type(geoms[i])
+            made = []
+            for r in range(ring, ring + count):
+                sequence = self.copy_in(handle, base + 8 * starts[r], counts[r], dims[r] == 3, 0)
+                line = sequence and (self.create_line if kind is shapely.geometry.LineString
+                                     else self.create_ring)(handle, sequence)
+                if not line:
+                    raise RuntimeError(f"GEOS could not make geometry {i} anew")
+                made.append(line)
+            if kind is shapely.geometry.Polygon:
+                holes = (ctypes.c_void_p * (count - 1))(*made[1:])
+                pointer = self.create_polygon(handle, made[0], holes, count - 1)
+                if not pointer:
+                    raise RuntimeError(f"GEOS could not make polygon {i} anew")
+            else:
+                pointer = made[0]
+            geometry = new(kind)  # attributes as Shapely's own factory sets them
+            geometry.__dict__.update(__geom__=pointer, _ndim=dims[ring], _is_empty=False)
+            result[i] = geometry
+            ring += count
+
+    def to_wkb(self, geoms, positions):
+        """The little-endian WKB of geoms at positions (Z kept), end to end:
+        the bytes and the bounds of each."""
+        writer = self.writer_create(self.handle)
+        if not writer:
+            raise MemoryError("GEOS could not make a WKB writer")
+        blob, bounds = bytearray(), [0]
+        size = ctypes.c_size_t()
+        size_ref = ctypes.byref(size)
+        try:
+            self.writer_set["OutputDimension"](self.handle, writer, 3)
+            self.writer_set["ByteOrder"](self.handle, writer, _GEOS_LITTLE_ENDIAN)
+            for i in positions:
+                data = self.write(self.handle, writer, geoms[i]._geom, size_ref)
+                if not data:
+                    raise RuntimeError(f"GEOS could not write geometry {i} as WKB")
+                blob += ctypes.string_at(data, size.value)
+                self.free(self.handle, data)
+                bounds.append(len(blob))
+        finally:
+            self.writer_destroy(self.handle, writer)
+        return blob, bounds
+
+    def from_wkb(self, blob, bounds, geoms, positions, result):
+        """The geometries of the WKB in blob into result at positions, each
+        of the class and dimension of the one in geoms it replaces."""
+        from shapely.geometry import LinearRing
+        reader = self.reader_create(self.handle)
+        if not reader:
+            raise MemoryError("GEOS could not make a WKB reader")
+        view = (ctypes.c_char * len(blob)).from_buffer(blob) if blob else None
+        start = ctypes.addressof(view) if blob else 0
+        new = object.__new__
+        try:
+            for k, i in enumerate(positions):
+                pointer = self.read(self.handle, reader, start + bounds[k],
+                                    bounds[k + 1] - bounds[k])
+                if not pointer:
+                    raise RuntimeError(f"GEOS could not read back geometry {i}")
+                kind = type(geoms[i])
+                geometry = new(kind if kind is not LinearRing else shapely.geometry.LineString)
+                # Its attributes set as Shapely's own factory sets them (its
+                # finaliser frees the GEOS geometry).
+                dimensions = geoms[i]._ndim or (3 if self.has_z(self.handle, pointer) == b"\1"
+                                                 else 2)
+                geometry.__dict__.update(__geom__=pointer, _ndim=dimensions, _is_empty=False)
+                # WKB has no rings: a ring reads back as a line.
+                result[i] = geometry if kind is not LinearRing else LinearRing(geometry.coords)
+        finally:
+            self.reader_destroy(self.handle, reader)
+
+
+# GEOS's byte order code for little-endian WKB (GEOS_WKB_NDR).
+_GEOS_LITTLE_ENDIAN = 1
 
 
 def _geos():
@@ -170,46 +327,87 @@ _GEOS = False
 
 
 def _transform_shapely18(geoms, convert):
-    from shapely.geometry import LinearRing, Point
-    from shapely.geos import WKBReader, WKBWriter, lgeos
+    from shapely.geometry import Point
 
     geos = _geos()
     result = np.empty(len(geoms), dtype=object)
-    points, others = [], []  # positions in geoms
+    points, lines, others = [], [], []  # positions in geoms
+    rings_too = geos is not None and geos.rings is not None
     for i, g in enumerate(geoms):
         if g is None:
-            pass
-        elif type(g) is Point and g._ndim == 2 and geos is not None:
-            if geos.is_empty(geos.handle, g._geom) == b"\0":
-                points.append(i)
-            else:
-                result[i] = g
-        elif g.is_empty:
+            continue
+        if geos is None:
+            empty = g.is_empty
+        else:
+            empty = geos.is_empty(geos.handle, g._geom) != b"\0"
+        if empty:
             result[i] = g
+        elif type(g) is Point and g._ndim == 2 and geos is not None:
+            points.append(i)
+        elif type(g) in _LINES_AND_POLYGONS and rings_too:
+            lines.append(i)
         else:
             others.append(i)
 
     point_x, point_y = _point_coordinates(geoms, points, geos)
-    writer = WKBWriter(lgeos, output_dimension=3, big_endian=False, include_srid=False)
-    blob = bytearray()
-    bounds = [0]
-    for i in others:
-        blob += writer.write(geoms[i])
-        bounds.append(len(blob))
+    if lines:
+        buffer, starts, counts, dims, ring_counts = geos.ring_coordinates(geoms, lines)
+        vertex = _vertex_starts(starts, counts, dims)
+    else:
+        buffer, vertex = np.empty(0), np.empty(0, dtype=np.int64)
+    blob, bounds = (geos or _Fallback).to_wkb(geoms, others)
     offsets = _coordinate_offsets(blob, bounds)
-    x, y = convert(np.concatenate([point_x, _gather(blob, offsets)]),
-                   np.concatenate([point_y, _gather(blob, offsets + 8)]))
+    blob_x, blob_y = _gather(blob, offsets)
+    x, y = convert(np.concatenate([point_x, buffer[vertex], blob_x]),
+                   np.concatenate([point_y, buffer[vertex + 1], blob_y]))
 
-    split = len(points)
-    _make_points(result, points, x[:split], y[:split], geos)
-    _scatter(blob, offsets, x[split:])
-    _scatter(blob, offsets + 8, y[split:])
-    reader = WKBReader(lgeos)
-    for k, i in enumerate(others):
-        result[i] = reader.read(bytes(blob[bounds[k]:bounds[k + 1]]))
-        if type(geoms[i]) is LinearRing:  # WKB has no rings: it reads back as a line
-            result[i] = LinearRing(result[i].coords)
+    first, second = len(points), len(points) + len(vertex)
+    _make_points(result, points, x[:first], y[:first], geos)
+    if lines:
+        buffer[vertex], buffer[vertex + 1] = x[first:second], y[first:second]
+        geos.from_rings(buffer, starts, counts, dims, ring_counts, geoms, lines, result)
+    _scatter(blob, offsets, x[second:], y[second:])
+    (geos or _Fallback).from_wkb(blob, bounds, geoms, others, result)
     return result
+
+
+_LINES_AND_POLYGONS = (shapely.geometry.LineString, shapely.geometry.LinearRing,
+                       shapely.geometry.Polygon)
+
+
+def _vertex_starts(starts, counts, strides):
+    """The index of the first value of every vertex of runs of counts
+    vertices of strides values each, beginning at starts."""
+    if not len(counts):
+        return np.empty(0, dtype=np.int64)
+    first = np.repeat(starts, counts)
+    stride = np.repeat(strides, counts)
+    run_start = np.repeat(np.cumsum(counts) - counts, counts)
+    return first + stride * (np.arange(counts.sum(), dtype=np.int64) - run_start)
+
+
+class _Fallback:
+    """WKB through Shapely's own writer and reader."""
+
+    @staticmethod
+    def to_wkb(geoms, positions):
+        from shapely.geos import WKBWriter, lgeos
+        writer = WKBWriter(lgeos, output_dimension=3, big_endian=False, include_srid=False)
+        blob, bounds = bytearray(), [0]
+        for i in positions:
+            blob += writer.write(geoms[i])
+            bounds.append(len(blob))
+        return blob, bounds
+
+    @staticmethod
+    def from_wkb(blob, bounds, geoms, positions, result):
+        from shapely.geometry import LinearRing
+        from shapely.geos import WKBReader, lgeos
+        reader = WKBReader(lgeos)
+        for k, i in enumerate(positions):
+            result[i] = reader.read(bytes(blob[bounds[k]:bounds[k + 1]]))
+            if type(geoms[i]) is LinearRing:  # WKB has no rings: it reads back as a line
+                result[i] = LinearRing(result[i].coords)
 
 
 def _point_coordinates(geoms, points, geos):
@@ -262,11 +460,8 @@ def _coordinate_offsets(blob, bounds):
         _walk(blob, position, starts, counts, strides)
     if not starts:
         return np.empty(0, dtype=np.int64)
-    counts = np.asarray(counts, dtype=np.int64)
-    first = np.repeat(np.asarray(starts, dtype=np.int64), counts)
-    stride = np.repeat(np.asarray(strides, dtype=np.int64), counts)
-    run_start = np.repeat(np.cumsum(counts) - counts, counts)
-    return first + stride * (np.arange(counts.sum(), dtype=np.int64) - run_start)
+    return _vertex_starts(np.asarray(starts, dtype=np.int64), np.asarray(counts, dtype=np.int64),
+                          np.asarray(strides, dtype=np.int64))
 
 
 def _walk(blob, position, starts, counts, strides):
@@ -307,26 +502,20 @@ def _run(blob, position, dims, starts, counts, strides):
     return position + 4 + 8 * dims * count
 
 
-def _aligned_views(blob):
-    """blob as float64 arrays starting at each of its first 8 bytes, so that
-    the double at byte offset p is views[p % 8][p // 8]."""
-    return [np.frombuffer(blob, dtype="<f8", count=(len(blob) - r) // 8, offset=r)
-            if len(blob) > r else np.empty(0) for r in range(8)]
+def _pairs(blob):
+    """blob as a writable (len - 15, 16) array of bytes whose row p holds the
+    16 bytes at offset p: an x and the y after it, at any alignment."""
+    data = np.frombuffer(blob, dtype=np.uint8) if blob else np.empty(0, dtype=np.uint8)
+    return np.lib.stride_tricks.as_strided(data, shape=(max(len(data) - 15, 0), 16),
+                                           strides=(1, 1), writeable=True)
 
 
 def _gather(blob, offsets):
-    values = np.empty(len(offsets))
-    residue = offsets % 8
-    for r, view in enumerate(_aligned_views(blob)):
-        at = residue == r
-        if at.any():
-            values[at] = view[offsets[at] // 8]
-    return values
+    """The x and y (float64, little-endian) at each of offsets in blob."""
+    xy = _pairs(blob)[offsets].view("<f8")
+    return xy[:, 0].astype(np.float64), xy[:, 1].astype(np.float64)
 
 
-def _scatter(blob, offsets, values):
-    residue = offsets % 8
-    for r, view in enumerate(_aligned_views(blob)):
-        at = residue == r
-        if at.any():
-            view[offsets[at] // 8] = values[at]
+def _scatter(blob, offsets, x, y):
+    """x and y written at offsets in blob (rows of one offset each, apart)."""
+    _pairs(blob)[offsets] = np.column_stack([x, y]).astype("<f8").view(np.uint8)
