@@ -49,6 +49,8 @@ def _to_crs(series, crs, epsg, errors):
     if series.crs is None:
         raise ValueError("Cannot transform naive geometries: the GeoSeries has no crs "
                          "(set one with set_crs first).")
+    if errors not in _shapely._ERROR_MODES:
+        raise ValueError(f"errors must be 'inf' or 'raise', not {errors!r}")
     target = target_crs(crs, epsg)
     if series.crs.is_exact_same(target):
         return series.copy()

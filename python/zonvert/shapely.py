@@ -48,21 +48,28 @@ def transform(geom, transformer, *, errors="inf"):
     the same length (None where geom has a missing value).
     errors: "inf" (default): points that fail get inf coordinates, with the
     transformer's warning; "raise": ConversionError."""
-    if errors not in _ERROR_MODES:
-        raise ValueError(f"errors must be 'inf' or 'raise', not {errors!r}")
     if geom is None or isinstance(geom, shapely.geometry.base.BaseGeometry):
-        return transform_array(np.array([geom], dtype=object), transformer, errors)[0]
+        return transform_array(_objects([geom]), transformer, errors)[0]
     if isinstance(geom, (str, bytes)):
         raise TypeError(f"geom must be a geometry or a sequence of them, not {type(geom).__name__}")
-    array = np.empty(len(geom), dtype=object)
-    array[:] = list(geom)
-    return transform_array(array, transformer, errors)
+    return transform_array(_objects(geom), transformer, errors)
+
+
+def _objects(items):
+    """items as a 1-D object array, set one by one: numpy given a list of
+    Shapely 1.8 geometries reads their coordinates (and can crash on some)."""
+    array = np.empty(len(items), dtype=object)
+    for k, item in enumerate(items):
+        array[k] = item
+    return array
 
 
 def transform_array(geoms, transformer, errors="inf"):
     """A 1-D object array of geometries (None, NaN and pd.NA missing)
     transformed: a new array (None where geoms has a missing value), geoms
     left as it is."""
+    if errors not in _ERROR_MODES:
+        raise ValueError(f"errors must be 'inf' or 'raise', not {errors!r}")
     convert = _converter(transformer, errors)
     geometry = shapely.geometry.base.BaseGeometry
     clean = np.empty(len(geoms), dtype=object)
