@@ -42,7 +42,8 @@ def _geometries(values):
     """The Shapely geometries of a GeometryArray as an object array."""
     if getattr(geopandas.options, "use_pygeos", False):
         return np.asarray(values, dtype=object)  # pygeos geometries made Shapely ones
-    return values.data
+    data = getattr(values, "_data", None)  # GeoPandas 1.0 keeps them there
+    return values.data if data is None else data
 
 
 def _to_crs(series, crs, epsg, errors):
