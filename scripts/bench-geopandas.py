@@ -45,7 +45,8 @@ def frames(points, polygons, vertices, seed=35):
     point_frame = gpd.GeoDataFrame({"id": np.arange(points)},
                                    geometry=gpd.points_from_xy(lon, lat), crs=SOURCE)
     angles = np.linspace(0.0, 2.0 * np.pi, vertices, endpoint=False)
-    centres = np.column_stack([rng.uniform(12.0, 18.0, polygons), rng.uniform(45.0, 55.0, polygons)])
+    centres = np.column_stack([rng.uniform(12.0, 18.0, polygons),
+                               rng.uniform(45.0, 55.0, polygons)])
     radius = rng.uniform(0.01, 0.2, polygons)
     shapes = [Polygon(np.column_stack([cx + r * np.cos(angles), cy + r * np.sin(angles)]))
               for (cx, cy), r in zip(centres, radius)]

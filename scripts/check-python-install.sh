@@ -71,7 +71,8 @@ EOF
     || fail "pip put no zonvert command in $env/bin"
   got=$(cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA zonvert --version) \
     && [ "$got" = "zonvert $version" ] || fail "zonvert --version of $env says '$got'"
-  got=$(cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA zonvert to-grid spcs27:0405 34 -118) \
+  got=$(cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA \
+        zonvert to-grid spcs27:0405 34 -118) \
     && [ "$(echo $got)" = "2000000.000 181960.117" ] \
     || fail "zonvert to-grid of $env gives '$got'"
   local status

@@ -30,8 +30,6 @@ import numpy as np
 import shapely
 import shapely.geometry
 
-import zonvert
-
 __all__ = ["transform"]
 
 SHAPELY_2 = int(shapely.__version__.split(".")[0]) >= 2
