@@ -17,10 +17,13 @@ are not finite on input (the NaN of an empty point in a multi-point) are
 not converted and stay as they are.
 
 With Shapely 2 the coordinates come from shapely.get_coordinates and go
-back through shapely.set_coordinates.  Shapely 1.8 has no such calls: a
-2D point's x and y are read and a new point made by GEOS calls of their
-own, and every other geometry goes through its WKB, whose coordinates are
-read and rewritten in place, one pass of numpy over all of them.
+back through shapely.set_coordinates.  Shapely 1.8 has no such calls:
+GEOS calls of this module's own read a 2D point's x and y and make the new
+point, and copy the coordinate sequences of lines, rings and polygons out
+and the new ones in (GEOS 3.10 or later); multi-geometries and collections
+go through their WKB, whose coordinates are read and rewritten in place,
+one pass of numpy over all of them.  Where those calls cannot be made,
+Shapely's own constructors and WKB do the same, slower.
 """
 
 import ctypes
