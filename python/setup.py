@@ -194,7 +194,7 @@ class Sdist(sdist):
 setup(
     name="zonvert",
     version=_project_version(),
-    description="Exact coordinate conversion on numpy arrays, pandas and Dask",
+    description="Exact coordinate conversion on numpy arrays, pandas, Dask and GeoPandas",
     long_description=_readme(),
     long_description_content_type="text/markdown",
     license="Proprietary: no licence granted yet; the NADCON grids in zonvert/data are "
@@ -205,7 +205,11 @@ setup(
     cmdclass={"build_ext": CMakeBuild, "sdist": Sdist},
     python_requires=">=3.9",
     install_requires=["numpy"],
-    extras_require={"pandas": ["pandas"], "dask": ["dask[array,dataframe]", "pandas"]},
+    extras_require={"pandas": ["pandas"], "dask": ["dask[array,dataframe]", "pandas"],
+                    "geopandas": ["geopandas", "shapely", "pyproj"]},
+    # The zonvert command on PATH: the tool shipped in the package, with the
+    # package's data, as python -m zonvert runs it.
+    entry_points={"console_scripts": ["zonvert = zonvert.__main__:main"]},
     zip_safe=False,
     options={"build": {"build_base": os.path.join(SCRATCH, "build")},
              "egg_info": {"egg_base": SCRATCH}},

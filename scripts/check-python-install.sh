@@ -4,7 +4,8 @@
 # (--no-build-isolation) -- and checks each installation:
 #   1. pip install ./python: the Python tests against that installation
 #      (the Dask test too unless --quick), the wheel's metadata (version of
-#      the CMake project, licence, README) and python -m zonvert;
+#      the CMake project, licence, README), python -m zonvert and the zonvert
+#      command pip puts in the environment's bin;
 #   2. the sdist (made by the package's build backend) installed in a fresh
 #      environment: it carries everything its build needs;
 #   3. pip install -e ./python: the editable installation finds its compiled
@@ -63,6 +64,21 @@ got = run("to-grid", "spcs27:0405", "34", "-118")
 assert got.returncode == 0 and got.stdout.split() == ["2000000.000", "181960.117"], got
 EOF
   ) || fail "the installation in $env does not work"
+  # The zonvert command pip put in the environment's bin, found on PATH as
+  # a user of the environment finds it, run outside the source tree.
+  local found got
+  found=$(PATH="$env/bin:$PATH" command -v zonvert) && [ "$found" = "$env/bin/zonvert" ] \
+    || fail "pip put no zonvert command in $env/bin"
+  got=$(cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA zonvert --version) \
+    && [ "$got" = "zonvert $version" ] || fail "zonvert --version of $env says '$got'"
+  got=$(cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA \
+        zonvert to-grid spcs27:0405 34 -118) \
+    && [ "$(echo $got)" = "2000000.000 181960.117" ] \
+    || fail "zonvert to-grid of $env gives '$got'"
+  local status
+  (cd "$work" && PATH="$env/bin:$PATH" env -u ZONVERT_DATA zonvert to-grid spcs27:0405 \
+    --no-such-option > /dev/null 2>&1) || status=$?
+  [ "${status:-0}" = 2 ] || fail "zonvert of $env exits ${status:-0} on an unknown option, not 2"
 }
 
 # 1. The wheel.
@@ -81,7 +97,7 @@ EOF
 tests=("$src"/python/tests/test_*.py)
 if [ "${1:-}" = --quick ]; then
   tests=("$src"/python/tests/test_api.py "$src"/python/tests/test_frames.py
-         "$src"/python/tests/test_threads.py)
+         "$src"/python/tests/test_threads.py "$src"/python/tests/test_geopandas.py)
 fi
 (cd "$work" && "$work/env/bin/python" -m pytest -q -p no:cacheprovider "${tests[@]}")
 

@@ -27,7 +27,8 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libtiff-dev libhwy-dev)
 tests=(libgtest-dev libbenchmark-dev libproj-dev proj-bin proj-data help2man)
 python=(python3 python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pandas
-        python3-dask python3-distributed python3-pytest python3-pyproj python3-venv
+        python3-dask python3-distributed python3-pytest python3-pyproj python3-shapely
+        python3-geopandas python3-venv
         python3-setuptools python3-wheel)
 # wine32 comes from the i386 architecture: it runs the 32-bit (i686) DLL.
 windows=(g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine64 wine32:i386)

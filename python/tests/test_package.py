@@ -14,7 +14,9 @@ import pytest
 
 import zonvert
 import zonvert.dask
+import zonvert.geopandas
 import zonvert.pandas
+import zonvert.shapely
 
 SOURCE = Path(__file__).resolve().parents[2]
 PACKAGE = Path(zonvert.__file__).resolve().parent
@@ -82,7 +84,8 @@ def _stub_functions(path):
     return found
 
 
-@pytest.mark.parametrize("module", [zonvert, zonvert.pandas, zonvert.dask],
+@pytest.mark.parametrize("module", [zonvert, zonvert.pandas, zonvert.dask, zonvert.shapely,
+                                    zonvert.geopandas],
                          ids=lambda m: m.__name__)
 def test_type_stubs_match_the_modules(module):
     stub = Path(module.__file__).with_suffix(".pyi")

@@ -1,4 +1,4 @@
-"""python -m zonvert: the zonvert tool shipped in the package, with the
+"""python -m zonvert, and the zonvert command pip installs: the zonvert tool shipped in the package, with the
 package's data, the same arguments, standard streams and exit status.
 
 The package carries the tool itself, built from the same sources as the
