@@ -132,6 +132,19 @@ def test_results_come_back_as_the_inputs_came():
     assert t.transform([48.2], [16.4], [100.0])[2] == [100.0]
 
 
+def test_times_are_the_points_epochs_for_a_time_dependent_step():
+    # ITRF2014 to NAD83(2011) runs EPSG:8970 at each point's epoch, as a
+    # transformer opened at that epoch gives it.
+    lat, lon = np.array([40.0, 40.0, 40.0]), np.array([-100.0, -100.0, -100.0])
+    tt = np.array([2000.0, 2010.0, 2024.5])
+    t = Transformer.from_crs(9000, 6318, epoch=2010.0)
+    x, y, _ = t.transform(lat, lon, tt=tt)
+    for i, epoch in enumerate(tt):
+        alone = zonvert.Transformer("epsg:9000", "epsg:6318", epoch=float(epoch))
+        assert (x[i], y[i]) == alone.transform(lat[i], lon[i])
+    assert x[0] != x[2]
+
+
 def test_failed_points_are_inf_and_errcheck_raises():
     t = Transformer.from_crs(4326, 32633)
     assert pyproj.Transformer.from_crs(4326, 32633).transform(95.0, 16.4) == (math.inf, math.inf)

@@ -151,8 +151,7 @@ def test_failed_points_are_inf_as_geopandas_gives_them():
     # A latitude beyond the pole fails; the point beside it converts.
     gdf = gpd.GeoDataFrame(geometry=[Point(15.0, 91.0), LineString([(15, 50), (15, 95)]),
                                      Point(15.0, 50.0)], crs=4326)
-    with pytest.warns(zonvert.ConversionWarning):
-        ours = gdf.zonvert.to_crs(32633)
+    ours = gdf.zonvert.to_crs(32633)  # as to_crs: inf, no warning
     theirs = gdf.to_crs(32633)
     assert np.isinf(ours.geometry[0].x) and np.isinf(ours.geometry[0].y)
     assert np.isinf(theirs.geometry[0].x)

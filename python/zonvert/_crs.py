@@ -496,12 +496,15 @@ class CRSTransformer:
                 return crs.area_of_use
         return self._source.area_of_use
 
-    def _engine_call(self, inverse, a, b):
+    def _engine_call(self, inverse, a, b, tt=None):
         transformer = self._inverse_transformer() if inverse else self.transformer
-        x, y, status = transformer._handle.transform(a, b, True, None, 1)
-        return x, y, status
+        if tt is not None and transformer._core.epoch:
+            # Each point at its own coordinate epoch: the time-dependent
+            # steps of a transformer opened with epoch= are set per point.
+            return transformer._handle.transform_at_epochs(a, b, tt, True, None, 1)
+        return transformer._handle.transform(a, b, True, None, 1)
 
-    def _transform_arrays(self, xx, yy, radians, errcheck, direction):
+    def _transform_arrays(self, xx, yy, radians, errcheck, direction, tt=None):
         """The converted arrays (copies) of the caller's two coordinates."""
         _np = _numpy()
         a = _np.array(xx, dtype=_np.float64, ndmin=0)
@@ -523,7 +526,10 @@ class CRSTransformer:
         shape = a.shape
         a = _np.ascontiguousarray(a.reshape(-1))
         b = _np.ascontiguousarray(b.reshape(-1))
-        x, y, status = self._engine_call(direction == "INVERSE", a, b)
+        if tt is not None:
+            tt = _np.ascontiguousarray(_np.broadcast_to(
+                _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
+        x, y, status = self._engine_call(direction == "INVERSE", a, b, tt)
         failed = status != OK
         if failed.any():
             if errcheck:
@@ -545,12 +551,14 @@ class CRSTransformer:
         inputs as they are with "IDENT"), each in its system's axis order
         and units: floats for floats, lists for lists, tuples for tuples,
         numpy arrays otherwise.  zz (heights) and tt (times) come back as
-        they are, after the two coordinates: the datum step is 2D.  A point
+        they are, after the two coordinates: the datum step is 2D; tt is
+        each point's coordinate epoch where the transformer was opened with
+        epoch= (its time-dependent steps), else it changes nothing.  A point
         that cannot be converted is inf; errcheck=True raises
         zonvert.ConversionError for it.  inplace is accepted and ignored
         (the results are new objects)."""
         direction = _direction(direction)
-        x, y = self._transform_arrays(xx, yy, radians, errcheck, direction)
+        x, y = self._transform_arrays(xx, yy, radians, errcheck, direction, tt)
         results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
         for extra in (zz, tt):
             if extra is not None:

@@ -9,9 +9,10 @@ The result is of the same type, with the same index, name or attributes
 (other columns, other geometry columns as they are) and its crs set to the
 target as pyproj reads it (pyproj.CRS.from_user_input: an int, "EPSG:n", a
 pyproj CRS, ...).  Every coordinate of the geometry column is transformed in
-one call of a zonvert.Transformer from the frame's crs to the target, x
-easting or longitude and y northing or latitude as GeoPandas keeps them
-(always_xy=True); zonvert.shapely.transform says how geometries are taken
+one call of zonvert.Transformer.from_crs(frame's crs, target,
+always_xy=True), x easting or longitude and y northing or latitude as
+GeoPandas keeps them (south- and west-orientated grids in their own order,
+as pyproj has them); zonvert.shapely.transform says how geometries are taken
 apart and rebuilt, that Z stays as it is, and that points that fail get
 inf coordinates, as GeoPandas gives them (errors="raise": ConversionError).
 """
@@ -55,7 +56,9 @@ def _to_crs(series, crs, epsg, errors):
     target = target_crs(crs, epsg)
     if series.crs.is_exact_same(target):
         return series.copy()
-    transformer = zonvert.Transformer(series.crs, target, always_xy=True)
+    # pyproj's axis conventions, as to_crs has them: x easting or longitude
+    # (south- and west-orientated grids in their own order).
+    transformer = zonvert.Transformer.from_crs(series.crs, target, always_xy=True)
     new = _shapely.transform_array(_geometries(series.values), transformer, errors)
     if getattr(geopandas.options, "use_pygeos", False):
         values = from_shapely(new, crs=target)

@@ -33,6 +33,8 @@ import numpy as np
 import shapely
 import shapely.geometry
 
+import zonvert
+
 __all__ = ["transform"]
 
 SHAPELY_2 = int(shapely.__version__.split(".")[0]) >= 2
@@ -42,7 +44,8 @@ _ERROR_MODES = ("inf", "raise")
 
 def transform(geom, transformer, *, errors="inf"):
     """geom with every coordinate transformed by transformer (a
-    zonvert.Transformer), in one call of it.
+    zonvert.Transformer, or one of Transformer.from_crs with pyproj's axis
+    order), in one call of it.
 
     geom: one geometry (or None), which gives one geometry back; or a
     sequence or array of them, which gives a numpy array of geometries of
@@ -100,6 +103,20 @@ def _converter(transformer, errors):
     if not callable(getattr(transformer, "transform", None)):
         raise TypeError(f"transformer must be a zonvert.Transformer, "
                         f"not {type(transformer).__name__}")
+    if isinstance(transformer, zonvert.CRSTransformer):
+        # pyproj's conventions: each side in its axis order (x first with
+        # always_xy=True), failed points inf, errcheck=True raises.
+        def convert_crs(x, y):
+            x = np.asarray(x, dtype=np.float64)
+            y = np.asarray(y, dtype=np.float64)
+            new_x, new_y = x.copy(), y.copy()
+            finite = np.isfinite(x) & np.isfinite(y)
+            if finite.any():
+                new_x[finite], new_y[finite] = transformer.transform(
+                    x[finite], y[finite], errcheck=errors == "raise")
+            return new_x, new_y
+
+        return convert_crs
     axes = getattr(transformer, "axes", (("x", "y"), ("x", "y")))
     swap_in, swap_out = (side[0] == "lat" for side in axes)
     mode = "raise" if errors == "raise" else "nan"
