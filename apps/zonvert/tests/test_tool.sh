@@ -1898,7 +1898,11 @@ group_run_report() {
   [ "$(cat "$ERR")" = "30.000000000 -97.000000000" ] || fail "-q on a terminal: $(cat "$ERR")"
   # Progress: a second into the run, rewritten in place and blanked
   # before the bad line and the summary; the file as without it.
-  on_terminal "(printf '30 -97\n'; sleep 1.2; printf '31 -97\nx y\n') | '$TOOL' to-grid spcs83:4203 -o '$WORK/progress.txt'"
+  # The rest of the input comes a while after the first line; under a
+  # checker the tool takes seconds to start, so the pause is longer there.
+  local pause=1.2
+  [ -z "${ZONVERT_TOOL_LAUNCHER:-}" ] || pause=10
+  on_terminal "(printf '30 -97\n'; sleep $pause; printf '31 -97\nx y\n') | '$TOOL' to-grid spcs83:4203 -o '$WORK/progress.txt'"
   grep -Eq '^zonvert: [0-9]+ lines?, [0-9]+ lines/s *$' "$ERR" || fail "no progress line"
   grep -q "^<stdin>:3: not a number: 'x'$" "$ERR" &&
     [ "$(tail -n 1 "$ERR")" = "zonvert: 2 points converted, 1 bad line; no datum step" ] ||
