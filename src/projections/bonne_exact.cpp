@@ -176,23 +176,8 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
 
 }  // namespace
 
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {
-  return ForwardOf<false>(k, latDeg, lonDeg, nullptr);
-}
-
-GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) {
-  return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)
-                            : ForwardOf<false>(k, latDeg, lonDeg, nullptr);
-}
-
-GeoPoint Inverse(const Constants& k, double x, double y) {
-  return InverseOf<false>(k, x, y, nullptr);
-}
-
-GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {
-  return factors != nullptr ? InverseOf<true>(k, x, y, factors)
-                            : InverseOf<false>(k, x, y, nullptr);
-}
+// Forward and Inverse, with and without factors.
+ZONVERT_EXACT_ENTRY_POINTS()
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
 

@@ -93,4 +93,24 @@ struct PointFactors {
   double k;
 };
 
+// The four entry points of an exact unit, defined in its namespace over its
+// kernels ForwardOf<kFactors>(k, latDeg, lonDeg, factors) and
+// InverseOf<kFactors>(k, x, y, factors): without factors, and with them
+// where `factors` is not null (the factors computed only then).
+#define ZONVERT_EXACT_ENTRY_POINTS()                                                           \
+  GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {                        \
+    return ForwardOf<false>(k, latDeg, lonDeg, nullptr);                                       \
+  }                                                                                            \
+  GridPoint Forward(const Constants& k, double latDeg, double lonDeg, PointFactors* factors) { \
+    return factors != nullptr ? ForwardOf<true>(k, latDeg, lonDeg, factors)                    \
+                              : ForwardOf<false>(k, latDeg, lonDeg, nullptr);                  \
+  }                                                                                            \
+  GeoPoint Inverse(const Constants& k, double x, double y) {                                   \
+    return InverseOf<false>(k, x, y, nullptr);                                                 \
+  }                                                                                            \
+  GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {            \
+    return factors != nullptr ? InverseOf<true>(k, x, y, factors)                              \
+                              : InverseOf<false>(k, x, y, nullptr);                            \
+  }
+
 }  // namespace zonvert
