@@ -10,6 +10,7 @@
 
 #include "commands.h"
 #include "projections/units.h"
+#include "zones/catalogue.h"
 #include "text.h"
 #include "writer.h"
 
@@ -67,20 +68,6 @@ constexpr const char* kOptionNames[] = {
     "--factors", "--strict", "--at", "--height", "--max-line-length", "--jobs", "--data",
     "--root", "-h", "-u", "-a", "-v", "-d", "-o", "-j", "-q"};
 
-std::size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> previous(b.size() + 1), current(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      current[j] = std::min({previous[j] + 1, current[j - 1] + 1,
-                             previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-    }
-    std::swap(previous, current);
-  }
-  return previous[b.size()];
-}
-
 }  // namespace
 
 std::string NearestOption(std::string_view name) {
@@ -94,7 +81,7 @@ std::string NearestOption(std::string_view name) {
   std::string started;
   for (std::string_view option : kOptionNames) {
     if (option.size() <= 2) continue;
-    const std::size_t d = EditDistance(name, option);
+    const std::size_t d = zonvert::EditDistance(name, option);
     if (d < best_distance) {
       best_distance = d;
       best = option;

@@ -185,4 +185,8 @@ CatalogueUnit UnitOfText(std::string_view unit);
 // word part of its key, name, family, ellipsoid or datum.
 bool MatchesSearch(const CatalogueRow& row, std::string_view text);
 
+// The edits (insertions, deletions, substitutions; letters compared
+// without case) that turn a into b: how near an unknown name is a known one.
+std::size_t EditDistance(std::string_view a, std::string_view b);
+
 }  // namespace zonvert
