@@ -119,6 +119,10 @@ extern "C" {
                                              datums but none can run: grid files are
                                              missing (the message names them and where
                                              to put them) */
+#define ZV_ERR_DEFINITION 13              /* a system given as a definition (WKT,
+                                             PROJJSON, a projection string) that does
+                                             not read, or of a kind or method not
+                                             converted (the message names it) */
 
 /* Status of one point. */
 #define ZV_OK 0              /* converted */

@@ -19,6 +19,7 @@ northing), that of the geographic ones from geodetic.csv.
 import collections as _collections
 import csv as _csv
 import itertools as _itertools
+import json as _json
 import operator as _operator
 import os as _os
 import re as _re
@@ -98,19 +99,12 @@ def _rows(path):
         yield from _csv.DictReader(line for line in f if not line.startswith("#"))
 
 
-def _refuse_text(text, what):
-    """ZonvertError for a CRS text of a form not read yet, naming the form."""
+def _is_definition(text):
+    """Whether a CRS text is a definition (WKT, PROJJSON, a PROJ string)
+    for the engine to read rather than a name."""
     stripped = text.lstrip()
-    if stripped.startswith("{"):
-        form = "PROJJSON"
-    elif stripped.startswith("+") or "+proj=" in stripped or "+init=" in stripped:
-        form = "a PROJ string"
-    elif _WKT.match(stripped.upper()):
-        form = "WKT"
-    else:
-        return None
-    return ZonvertError(f"{what}: {form} is not supported yet; give the system's EPSG code "
-                        f"(an int, \"EPSG:n\") or \"OGC:CRS84\"")
+    return (stripped.startswith("{") or stripped.startswith("+") or stripped.startswith("proj=")
+            or bool(_WKT.match(stripped.upper())))
 
 
 class CRS:
@@ -142,8 +136,14 @@ class CRS:
         self._zone = None
         axes = None
         if isinstance(projparams, dict):
-            raise ZonvertError("CRS: PROJJSON (a dict) is not supported yet; give the "
-                               "system's EPSG code (an int, \"EPSG:n\") or \"OGC:CRS84\"")
+            # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
+            # parameters as pyproj.CRS takes them ({"proj": "utm", "zone": 33}).
+            if "type" in projparams or "$schema" in projparams:
+                projparams = _json.dumps(projparams)
+            else:
+                projparams = " ".join(
+                    f"+{k}" if v is None or v is True else f"+{k}={v}"
+                    for k, v in projparams.items() if v is not False)
         if isinstance(projparams, bool):
             raise TypeError("CRS must be an int EPSG code, a str or a CRS, not a bool")
         if hasattr(projparams, "__index__"):
@@ -164,9 +164,14 @@ class CRS:
     def _from_text(self, text):
         if "\0" in text:
             raise ZonvertError(f"CRS {text!r} holds a NUL byte")
-        refused = _refuse_text(text, "CRS")
-        if refused is not None:
-            raise refused
+        if _is_definition(text):
+            # Read by the engine, which reports the system's EPSG code when
+            # the definition carries one.
+            crs = _zv.crs(_context(self._data_dir), text)
+            code = crs["epsg"] if crs is not None else 0
+            self._authority, self._code = ("EPSG", str(code)) if code else (None, None)
+            self._engine_name = text
+            return
         upper = text.strip().upper()
         if _CRS84.match(upper):
             self._authority, self._code, self._engine_name = "OGC", "CRS84", "epsg:4326"
@@ -193,20 +198,23 @@ class CRS:
             self._from_text("OGC:CRS84")
             return None
         code = crs.to_epsg()
-        if code is None:
-            raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} has no EPSG code (its "
-                               "to_epsg() gave None); systems without one are not supported "
-                               "yet")
-        code = _operator.index(code)
-        equals = getattr(crs, "equals", None)
-        if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
+        if code is not None:
+            code = _operator.index(code)
             # to_epsg() names the closest EPSG system, which may have another
             # datum ("+proj=utm +ellps=intl" gives ED50's EPSG:23033): only
-            # one that is the same system, axis order aside, is taken.
-            if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
-                raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} is not EPSG:{code}, "
-                                   "the system its to_epsg() names, but one like it; systems "
-                                   "without an EPSG code are not supported yet")
+            # one that is the same system, axis order aside, is taken by its
+            # code; any other goes through its definition.
+            equals = getattr(crs, "equals", None)
+            if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
+                if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
+                    code = None
+        if code is None:
+            to_wkt = getattr(crs, "to_wkt", None)
+            if not callable(to_wkt):
+                raise ZonvertError(f"CRS {getattr(crs, 'name', crs)!r} has no EPSG code and no "
+                                   "to_wkt() to read it from")
+            self._from_text(to_wkt())
+            return None
         self._from_code(code)
         letters = ""
         for axis in list(getattr(crs, "axis_info", None) or [])[:2]:
@@ -262,20 +270,30 @@ class CRS:
 
     @classmethod
     def from_wkt(cls, text):
-        raise ZonvertError("CRS.from_wkt: WKT is not supported yet; give the system's EPSG "
-                           "code")
+        """A system from WKT (WKT2 2015 or 2019, WKT1 as GDAL or ESRI write it)."""
+        if not isinstance(text, str) or not _WKT.match(text.lstrip().upper()):
+            raise ZonvertError(f"CRS.from_wkt: {str(text)[:40]!r}... is not WKT")
+        return cls(text)
 
     @classmethod
     def from_proj4(cls, text):
-        raise ZonvertError("CRS.from_proj4: a PROJ string is not supported yet; give the "
-                           "system's EPSG code")
+        """A system from a PROJ string ("+proj=utm +zone=33 +datum=WGS84")."""
+        if not isinstance(text, str) or "proj=" not in text:
+            raise ZonvertError(f"CRS.from_proj4: {str(text)[:40]!r} is not a PROJ string")
+        return cls(text)
 
     @classmethod
     def from_json(cls, text):
-        raise ZonvertError("CRS.from_json: PROJJSON is not supported yet; give the system's "
-                           "EPSG code")
+        """A system from PROJJSON text."""
+        if not isinstance(text, str) or not text.lstrip().startswith("{"):
+            raise ZonvertError(f"CRS.from_json: {str(text)[:40]!r} is not PROJJSON")
+        return cls(text)
 
-    from_json_dict = from_json
+    @classmethod
+    def from_json_dict(cls, value):
+        """A system from PROJJSON as a dict."""
+        return cls(_json.dumps(value))
+
 
     @property
     def name(self):

@@ -22,6 +22,32 @@
 namespace zonvert::datum {
 namespace {
 
+// A datum name reduced for comparison: its letters and digits in lower
+// case, the words "datum" and "ensemble" and a leading "d" (the D_ prefix)
+// left out.  "North_American_Datum_1983", "D_North_American_1983" and
+// "North American Datum 1983" give the same key.
+std::string DatumNameKey(std::string_view name) {
+  std::string key, word;
+  bool first = true;
+  const auto flush = [&] {
+    if (!word.empty() && word != "datum" && word != "ensemble" && !(first && word == "d")) key += word;
+    if (!word.empty()) first = false;
+    word.clear();
+  };
+  for (const char c : name) {
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+      word += c;
+    } else if (c >= 'A' && c <= 'Z') {
+      word += static_cast<char>(c - 'A' + 'a');
+    } else {
+      flush();
+    }
+  }
+  flush();
+  return key;
+}
+
+
 constexpr char kGeodeticFile[] = "geodetic.csv";
 constexpr char kOperationsFile[] = "operations.csv";
 constexpr char kRefusalsFile[] = "refusals.csv";
@@ -504,6 +530,8 @@ bool Registry::Index(std::string* why) {
     }
   }
   for (const GeographicCrs& crs : crss_) {
+    auto [named, fresh] = datumNames_.emplace(DatumNameKey(crs.datumName), crs.datumCode);
+    if (!fresh && named->second != crs.datumCode) named->second = 0;
     auto [at, added] = datumCrs_.emplace(crs.datumCode, crs.code);
     if (added) continue;
     const GeographicCrs& held = *Crs(at->second);
@@ -588,6 +616,24 @@ int Registry::CrsOfDatum(int datumCode) const {
 const OperationRecord* Registry::Operation(int code) const {
   const auto found = operationIndex_.find(code);
   return found == operationIndex_.end() ? nullptr : &operations_[found->second];
+}
+
+int Registry::DatumOfName(std::string_view name) const {
+  const std::string key = DatumNameKey(name);
+  if (key.empty()) return 0;
+  const auto found = datumNames_.find(key);
+  if (found != datumNames_.end()) return found->second;
+  // Short names that other writers give datums in wide use.
+  static constexpr std::pair<std::string_view, int> kShortNames[] = {
+      {"wgs1984", 6326}, {"wgs84", 6326}, {"etrs1989", 6258}, {"etrs89", 6258},
+      {"osgb1936", 6277}, {"nad83", 6269}, {"nad27", 6267}, {"wgs1972", 6322},
+      {"gda1994", 6283}, {"gda2020", 1168}, {"nzgd2000", 6167}, {"ch1903", 6149},
+      {"ch1903plus", 6150}, {"european1950", 6230}, {"nad1983", 6269}, {"nad1927", 6267},
+  };
+  for (const auto& [text, code] : kShortNames) {
+    if (key == text) return code;
+  }
+  return 0;
 }
 
 int Registry::CrsOfName(std::string_view name) const {

@@ -108,6 +108,15 @@ class Registry {                  // loaded once per context; immutable
   // name is not of that form or the code is no CRS of the registry.
   int CrsOfName(std::string_view name) const;
 
+  // The EPSG code of the datum a name gives, as other software writes
+  // datum names: EPSG's own ("North American Datum 1983"), with blanks and
+  // punctuation as underscores ("North_American_Datum_1983"), an ensemble
+  // without the word "ensemble", the D_ prefix of some writers
+  // ("D_North_American_1983", the word "Datum" left out) and a few short
+  // names in wide use ("WGS_1984", "ETRS_1989", "OSGB_1936").  Letters
+  // without case.  0 when no datum, or more than one, has the name.
+  int DatumOfName(std::string_view name) const;
+
   // A way from one CRS to another: the primitive steps in order (a
   // concatenated record expanded into its steps; `reversed` says a step runs
   // from its target to its source), the EPSG operations as the user names
@@ -157,6 +166,7 @@ class Registry {                  // loaded once per context; immutable
   std::unordered_map<int, std::size_t> crsIndex_;
   std::unordered_map<int, std::size_t> operationIndex_;
   std::unordered_map<int, int> datumCrs_;
+  std::unordered_map<std::string, int> datumNames_;  // DatumNameKey -> datum code, 0 if several
   // Datum code -> the records with a CRS of that datum at one end: (record
   // index, reversed), reversed when it is the record's target.  An index
   // past operations_ is one of ensembleLinks_.

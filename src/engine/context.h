@@ -17,6 +17,7 @@
 
 #include "datum/operation.h"
 #include "datum/registry.h"
+#include "engine/definitions.h"
 #include "nadcon/nadcon.h"
 #include "projections/angles.h"
 #include "projections/units.h"
@@ -191,4 +192,15 @@ struct zv_zone {
   double eccentricitySquared = 0.0;    // of the kernel's ellipsoid
   zonvert::ZoneSettings settings;      // as opened (zv_zone_wkt)
   zonvert::AreaOfUse area;             // the catalogue's area of use, degrees
+  // A zone opened from a definition: the row it stands for (row is -1).
+  std::shared_ptr<const zonvert::engine::DefinedSystem> defined;
 };
+
+namespace zonvert::engine {
+// The catalogue row of a zone (its own for a zone opened from a
+// definition), or nullptr for a bare zone code.
+inline const CatalogueRow* RowOf(const zv_zone& zone) {
+  if (zone.defined != nullptr) return &zone.defined->row;
+  return zone.row >= 0 ? &zone.context->catalogue[static_cast<size_t>(zone.row)] : nullptr;
+}
+}  // namespace zonvert::engine

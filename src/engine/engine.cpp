@@ -24,6 +24,7 @@
 #include "projections/batch_kernels.h"
 #include "projections/kernel.h"
 #include "projections/units.h"
+#include "zones/crs_definition.h"
 #include "zones/crs_name.h"
 #include "zones/epsg_kernel.h"
 #include "zones/exact_kernel.h"
@@ -600,9 +601,9 @@ size_t WithConstants(const zv_zone& zone, F&& f) {
 // value from the row's definition; the options' unit, angle unit and
 // method apply, the hemisphere and the values from the call do not.
 template <typename Refuse>
-std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, int row, const std::string& shown,
-                     const zv_zone_options& o, const Refuse& refuse) {
-  const CatalogueRow& entry = context->catalogue[static_cast<size_t>(row)];
+std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, const CatalogueRow& entry, int row,
+                                     const std::string& shown, const zv_zone_options& o,
+                                     const Refuse& refuse) {
   const std::string label = shown + " (" + std::string(entry.name) + ")";
   if (o.method != ZV_METHOD_EXACT) {
     return refuse(ZV_ERR_EXACT_ONLY, label +
@@ -827,6 +828,22 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
     std::string why;
     if (!OptionsAreValid(o, &why)) return refuse(ZV_ERR_ARGUMENT, why);
 
+    if (IsCrsDefinitionText(zone)) {
+      // A system written out in full: EPSG's exact method from its
+      // definition, as an EPSG row of the catalogue opens.
+      int code = ZV_ERR_NONE;
+      std::shared_ptr<const DefinedSystem> defined = ReadDefinition(*context, zone, &code, &why);
+      if (defined == nullptr) return refuse(code, why);
+      if (defined->definition.kind != CrsDefinitionKind::kProjected) {
+        return refuse(ZV_ERR_NOT_A_ZONE, "the definition of " + defined->name +
+                                             " is a geographic system, not a zone");
+      }
+      std::unique_ptr<zv_zone> z = OpenEpsgRow(context, defined->row, -1, "the definition", o, refuse);
+      if (z == nullptr) return z;
+      z->namedByEpsg = false;
+      z->defined = std::move(defined);
+      return z;
+    }
     ResolvedName name;
     NameFailure failure = NameFailure::kNone;
     const std::string shown(TrimNameBlanks(zone));
@@ -840,7 +857,8 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
       return refuse(code, why);
     }
     if (name.row >= 0 && IsEpsgRow(context->catalogue[static_cast<size_t>(name.row)])) {
-      return OpenEpsgRow(context, name.row, shown, o, refuse);
+      return OpenEpsgRow(context, context->catalogue[static_cast<size_t>(name.row)], name.row, shown,
+                         o, refuse);
     }
     if (!name.hasCode) return refuse(ZV_ERR_NOT_A_ZONE, shown + " is a geographic system, not a zone");
 
@@ -1017,8 +1035,8 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone* zone, zv_zone_info* info) {
   if (zone == nullptr) return;
   info->code = zone->zone.code;
   info->family = FamilyName(zone->zone.family);
-  if (zone->row >= 0) {
-    const CatalogueRow& row = zone->context->catalogue[static_cast<size_t>(zone->row)];
+  if (const CatalogueRow* found = RowOf(*zone)) {
+    const CatalogueRow& row = *found;
     info->key = row.key.c_str();
     info->name = row.name.c_str();
     info->datum = row.datum.c_str();
@@ -1247,8 +1265,9 @@ size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const doub
 }
 
 int ZoneEpsgCode(const zv_zone& zone) {
-  if (zone.row < 0 || zone.valuesFromCall) return 0;
-  const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
+  const CatalogueRow* found = RowOf(zone);
+  if (found == nullptr || zone.valuesFromCall) return 0;
+  const CatalogueRow& row = *found;
   const auto number = [](std::string_view text) {
     int code = 0;
     const auto [next, ec] = std::from_chars(text.data(), text.data() + text.size(), code);
@@ -1270,8 +1289,9 @@ void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info) {
   info->epsg = ZoneEpsgCode(zone);
   info->named_by_epsg = zone.namedByEpsg ? 1 : 0;
   info->from_call = zone.valuesFromCall ? 1 : 0;
-  if (zone.row < 0) return;
-  const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
+  const CatalogueRow* found = RowOf(zone);
+  if (found == nullptr) return;
+  const CatalogueRow& row = *found;
   SetError(info->name, sizeof info->name, std::string(row.name));
   SetError(info->datum, sizeof info->datum, row.datum == "none" ? std::string() : std::string(row.datum));
   SetError(info->datum_code, sizeof info->datum_code, std::string(row.datumCode));

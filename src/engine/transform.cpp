@@ -51,6 +51,9 @@ struct Side {
   double degreesPerUnit = 1.0;    // geographic side: degrees per angle unit (0.9 for grads)
   int epsg = 0;                   // geographic side: its EPSG code, 0 when not known
   std::string systemName;         // geographic side: the system's name
+  // A side given as a definition: what it reads as (its Helmert
+  // parameters to WGS 84, its ellipsoid).
+  std::shared_ptr<const zonvert::engine::DefinedSystem> defined;
 };
 
 // EPSG datum codes of the catalogue's datum names, for sides that give a
@@ -62,10 +65,54 @@ std::string DatumCodeOfName(const std::string& datum) {
   return std::string();
 }
 
+// Opens a side given as a definition (WKT, PROJJSON, a projection
+// string): a geographic system in its own angle unit and prime meridian,
+// or a zone; its datum as the definition names it.
+bool OpenDefinedSide(const zv_context* context, const char* name, const zv_zone_options& options,
+                     Side* side, int* code, std::string* why) {
+  using zonvert::engine::DefinedSystem;
+  std::shared_ptr<const DefinedSystem> defined = zonvert::engine::ReadDefinition(*context, name, code, why);
+  if (defined == nullptr) return false;
+  const zonvert::CrsDefinition& d = defined->definition;
+  side->name = defined->name;
+  if (d.kind == zonvert::CrsDefinitionKind::kGeographic) {
+    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
+      *code = ZV_ERR_ARGUMENT;
+      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+      return false;
+    }
+    side->geographic = true;
+    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
+    if (side->arcSeconds && d.degreesPerAngleUnit != 1.0) {
+      *code = ZV_ERR_ARGUMENT;
+      *why = defined->name + " is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
+      return false;
+    }
+    side->crs = defined->geographicCrs;
+    side->datum = defined->row.datum == "none" ? std::string() : std::string(defined->row.datum);
+    side->datumCode = defined->datumCodeText;
+    side->primeMeridianDeg = d.primeMeridianDeg;
+    side->degreesPerUnit = d.degreesPerAngleUnit;
+    side->epsg = d.epsg;
+    side->systemName = defined->name;
+    side->defined = std::move(defined);
+    return true;
+  }
+  zv_zone_options inside = options;
+  inside.angle_unit = ZV_DEGREE;
+  side->zone = zonvert::engine::OpenZone(*context, name, &inside, code, why);
+  if (side->zone == nullptr) return false;
+  side->datum = defined->row.datum == "none" ? std::string() : std::string(defined->row.datum);
+  side->datumCode = defined->datumCodeText;
+  side->defined = std::move(defined);
+  return true;
+}
+
 // Opens one side.  False with a message and an error code.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
               Side* side, int* code, std::string* why) {
   side->name = name;
+  if (zonvert::IsCrsDefinitionText(name)) return OpenDefinedSide(context, name, options, side, code, why);
   const long row = zonvert::engine::FindCatalogueRow(*context, name);
   const zonvert::CatalogueRow* entry =
       row >= 0 ? &context->catalogue[static_cast<size_t>(row)] : nullptr;
@@ -112,10 +159,9 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   inside.angle_unit = ZV_DEGREE;
   side->zone = zonvert::engine::OpenZone(*context, name, &inside, code, why);
   if (side->zone == nullptr) return false;
-  if (side->zone->row >= 0) {
-    const zonvert::CatalogueRow& zoneRow = context->catalogue[static_cast<size_t>(side->zone->row)];
-    side->datum = zoneRow.datum;
-    side->datumCode = zoneRow.datumCode;
+  if (const zonvert::CatalogueRow* zoneRow = zonvert::engine::RowOf(*side->zone)) {
+    side->datum = zoneRow->datum;
+    side->datumCode = zoneRow->datumCode;
   }
   if (side->datum == "none") side->datum.clear();
   return true;
@@ -395,6 +441,139 @@ struct Plan {
   int nadconFallback = 0;
 };
 
+// A side whose definition gives its Helmert parameters to WGS 84
+// (+towgs84, TOWGS84, a bound system).
+bool HasTowgs84(const Side& side) {
+  return side.defined != nullptr && side.defined->definition.hasTowgs84;
+}
+
+constexpr int kWgs84Crs = 4326;  // EPSG: WGS 84, geographic 2D
+constexpr int kWgs84Datum = 6326;
+
+// The one operation of a side's Helmert parameters to WGS 84: forward
+// from the side's datum, or (inverse) from WGS 84 to it.  Position vector
+// rotations (EPSG 9606) as +towgs84 gives them; translations only (9603)
+// when rotations and scale are zero.
+Operation Towgs84Operation(const Side& side, const zonvert::datum::Ellipsoid& wgs84, bool inverse) {
+  const zonvert::CrsDefinition& d = side.defined->definition;
+  zonvert::datum::HelmertParameters p{};
+  const double* v = d.towgs84;
+  p.method = v[3] != 0.0 || v[4] != 0.0 || v[5] != 0.0 || v[6] != 0.0 ? 9606 : 9603;
+  p.tx = v[0];
+  p.ty = v[1];
+  p.tz = v[2];
+  p.rx = v[3];
+  p.ry = v[4];
+  p.rz = v[5];
+  p.ds = v[6];
+  zonvert::datum::RunStep step;
+  step.kind = zonvert::datum::RunStep::Kind::kHelmert;
+  step.inverse = inverse;
+  step.helmert = std::make_shared<const zonvert::datum::HelmertStep>(
+      p, zonvert::datum::Ellipsoid{d.a, d.f}, wgs84);
+  Operation op;
+  op.code = "definition";
+  op.name = inverse ? "WGS 84 to " + side.defined->name + " (the Helmert parameters of its definition)"
+                    : side.defined->name + " to WGS 84 (the Helmert parameters of its definition)";
+  op.accuracy = kNaN;
+  op.stepCount = 1;
+  op.reversed = inverse;
+  op.steps.push_back(std::move(step));
+  return op;
+}
+
+// `first` then `second` as one operation: their steps in order, the area
+// of the one that has one (the Helmert parameters of a definition hold
+// everywhere), the accuracies added (unknown when either is).
+Operation Joined(const Operation& first, const Operation& second) {
+  Operation op = first;
+  const bool firstWorld = first.code == "definition";
+  op.code = first.code + " + " + second.code;
+  op.name = first.name + " + " + second.name;
+  op.areaName = firstWorld ? second.areaName : first.areaName;
+  op.area = firstWorld ? second.area : first.area;
+  op.accuracy = first.accuracy + second.accuracy;
+  op.reversed = first.reversed || second.reversed;
+  op.stepCount = first.stepCount + second.stepCount;
+  op.steps.insert(op.steps.end(), second.steps.begin(), second.steps.end());
+  op.grids.insert(op.grids.end(), second.grids.begin(), second.grids.end());
+  op.codes.clear();
+  op.supersededBy.clear();
+  op.replacedBy.clear();
+  return op;
+}
+
+// The datum step where a side's definition gives Helmert parameters to
+// WGS 84: those parameters, joined to the registry's operations between
+// WGS 84 and the other side's datum (none when it is WGS 84, the other
+// side's own parameters when it has them).  A side with neither a known
+// datum nor parameters is refused: never a step without data.
+int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int a, int b,
+                const zv_transformer_options& o, bool listing, Plan* plan, std::string* why) {
+  std::string problem;
+  const zonvert::datum::Registry* registry = context->datum->Registry(&problem);
+  const zonvert::datum::GeographicCrs* wgs84 = registry != nullptr ? registry->Crs(kWgs84Crs) : nullptr;
+  if (wgs84 == nullptr) {
+    if (listing) return ZV_ERR_NONE;
+    *why = NoStepMessage(from, to) + " (the datum registry cannot be read: " + problem + ")";
+    return ZV_ERR_DATUM;
+  }
+  // Each leg's operations, to WGS 84 and from it; an empty operation
+  // stands for no step (a side on WGS 84).
+  const auto leg = [&](const Side& side, int datumCode, bool toWgs84, std::vector<Operation>* out) {
+    if (HasTowgs84(side)) {
+      out->push_back(Towgs84Operation(side, wgs84->ellipsoid, !toWgs84));
+      return true;
+    }
+    if (datumCode == kWgs84Datum) {
+      Operation none;
+      none.code = "definition";
+      none.accuracy = 0.0;
+      out->push_back(std::move(none));
+      return true;
+    }
+    const int crs = side.crs != 0 ? side.crs : datumCode != 0 ? registry->CrsOfDatum(datumCode) : 0;
+    if (crs == 0) return false;
+    for (const Operation& op : *context->datum->Operations(toWgs84 ? crs : kWgs84Crs,
+                                                           toWgs84 ? kWgs84Crs : crs)) {
+      out->push_back(op);
+    }
+    return !out->empty();
+  };
+  std::vector<Operation> first, second;
+  if (!leg(from, a, true, &first) || !leg(to, b, false, &second)) {
+    if (listing) return ZV_ERR_NONE;
+    *why = NoStepMessage(from, to);
+    return ZV_ERR_DATUM;
+  }
+  std::vector<Described> all;
+  for (const Operation& f : first) {
+    for (const Operation& g : second) {
+      if (f.steps.empty()) {
+        all.push_back(Describe(g.steps.empty() ? f : g));
+      } else if (g.steps.empty()) {
+        all.push_back(Describe(f));
+      } else {
+        all.push_back(Describe(Joined(f, g)));
+      }
+    }
+  }
+  plan->step = ZV_DATUM_OPERATION;
+  if (listing) {
+    plan->candidates = std::move(all);
+    return ZV_ERR_NONE;
+  }
+  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_DATUM;
+  for (Described& d : all) {
+    if (d.op.Available()) plan->candidates.push_back(d);
+  }
+  if (plan->candidates.empty()) {
+    *why = MissingGridMessage(context, from, to, all);
+    return ZV_ERR_GRID_MISSING;
+  }
+  return ZV_ERR_NONE;
+}
+
 // Plans the datum step from `from` to `to`: ZV_ERR_NONE, or an error code
 // and *why.  `listing` keeps every registry operation, available or not,
 // and refuses nothing for want of grids.
@@ -492,6 +671,9 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     plan->step = ZV_DATUM_NONE;
     plan->candidates.push_back(Pseudo(kNoStepName, 0.0));
     return ZV_ERR_NONE;
+  }
+  if (HasTowgs84(from) || HasTowgs84(to)) {
+    return PlanTowgs84(context, from, to, a, b, o, listing, plan, why);
   }
   if (a == 0 || b == 0) {
     if (listing) return ZV_ERR_NONE;

@@ -60,8 +60,9 @@ int CodeOf(const std::string& text) {
 
 // The text of `zone` in `format`, or "" when it has none.
 std::string ZoneText(const zv_zone& zone, int format) {
-  if (zone.row < 0 || (format != ZV_WKT2_2019 && format != ZV_PROJJSON)) return "";
-  const CatalogueRow& row = zone.context->catalogue[static_cast<size_t>(zone.row)];
+  const CatalogueRow* found = RowOf(zone);
+  if (found == nullptr || (format != ZV_WKT2_2019 && format != ZV_PROJJSON)) return "";
+  const CatalogueRow& row = *found;
   const CrsSettings settings = SettingsOf(zone);
   const bool fromCall = settings.hasCentralMeridian || settings.hasTrueScaleLatitude;
 
