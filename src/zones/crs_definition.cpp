@@ -481,6 +481,24 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
                                   {8807, south != nullptr ? kUtmFalseNorthingSouth : 0.0}};
     return crsdef::WriteProjected(9807, "", p, e, out, why);
   }
+  if (method == "somerc") {
+    // The oblique Mercator whose initial line runs east (azimuth and
+    // rectified grid angle 90 degrees), variant B.
+    crsdef::Parameters p = {{8811, 0.0}, {8812, 0.0}, {8813, 90.0}, {8814, 90.0}, {8815, 1.0}, {8816, 0.0}, {8817, 0.0}};
+    const std::pair<const char*, int> keys[] = {{"lat_0", 0}, {"lon_0", 1}, {"k_0", 4}, {"x_0", 5}, {"y_0", 6}};
+    for (const Token& t : own) {
+      const auto* k = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return t.key == k.first; });
+      if (k == std::end(keys)) {
+        *why = "+" + t.key + " is not a parameter of +proj=somerc";
+        return false;
+      }
+      if (!TokenNumber(t, IsAngleKey(t.key), &p[k->second].second)) {
+        *why = "+" + t.key + "=" + t.value + " is not a number";
+        return false;
+      }
+    }
+    return crsdef::WriteProjected(9815, "", p, e, out, why);
+  }
   if (zone != nullptr || south != nullptr) {
     *why = "+zone and +south belong to +proj=utm";
     return false;

@@ -415,7 +415,8 @@ bool SetEllipsoid(const EllipsoidValues& e, CrsDefinition* out, std::string* why
 }
 
 bool WriteProjected(int methodCode, std::string_view methodWritten, const Parameters& parameters,
-                    const EllipsoidValues& ellipsoid, CrsDefinition* out, std::string* why) {
+                    const EllipsoidValues& ellipsoid, CrsDefinition* out, std::string* why,
+                    bool axesWritten) {
   const EpsgMethod* m = FindEpsgMethod(methodCode);
   out->kind = CrsDefinitionKind::kProjected;
   out->methodEpsg = methodCode > 0 ? methodCode : 0;
@@ -436,6 +437,7 @@ bool WriteProjected(int methodCode, std::string_view methodWritten, const Parame
     const size_t eq = w.find('=');
     const std::string_view left = w.substr(0, eq), right = w.substr(eq + 1);
     if (left == "axes") {
+      if (!axesWritten) out->axes = std::string(right);
       std::string have = out->axes, want(right);
       std::sort(have.begin(), have.end());
       std::sort(want.begin(), want.end());

@@ -91,8 +91,11 @@ using Parameters = std::vector<std::pair<int, double>>;
 // as the method's template in projections/families.h writes them.  False
 // with a reason when the method is not in the list, a parameter is missing
 // or a requirement of the template is not met.
+// axesWritten false: the text gave no axes (WKT 1 often does not), and a
+// method whose template names its axes (south-orientated) takes those.
 bool WriteProjected(int methodCode, std::string_view methodWritten, const Parameters& parameters,
-                    const EllipsoidValues& ellipsoid, CrsDefinition* out, std::string* why);
+                    const EllipsoidValues& ellipsoid, CrsDefinition* out, std::string* why,
+                    bool axesWritten = true);
 // The geographic system's definition: +proj=longlat, the ellipsoid, +pm.
 void WriteGeographic(const EllipsoidValues& ellipsoid, CrsDefinition* out);
 

@@ -86,6 +86,11 @@ TEST(CrsDefinition, ProjectionStrings) {
        "omerc", 9812, 6269,
        "+proj=omerc +lat_0=45.3 +lonc=-86 +alpha=337.25556 +gamma=337.25556 +k_0=0.9996 +x_0=2546731.496 "
        "+y_0=-4354009.816 +no_uoff +a=6378137 +rf=298.257222101 +units=m"},
+      {"+proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 +x_0=2600000 +y_0=1200000 "
+       "+ellps=bessel +towgs84=674.374,15.056,405.346,0,0,0,0 +units=m +no_defs +type=crs",
+       "omerc", 9815, 0,
+       "+proj=omerc +lat_0=46.9524055555556 +lonc=7.43958333333333 +alpha=90 +gamma=90 +k_0=1 +x_0=2600000 "
+       "+y_0=1200000 +a=6377397.155 +rf=299.1528128 +units=m"},
       {"+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs +type=crs", "merc", 9804, 6326,
        "+proj=merc +lon_0=0 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
       {"+proj=merc +lat_ts=41 +lon_0=100 +ellps=krass +units=ft", "merc", 9805, 0,
