@@ -134,6 +134,7 @@ def main():
     failed = False
     for kind, codes in (("projected", projected), ("geographic 2D", geographic)):
         jobs = []
+        unwritten = collections.Counter()
         for code in codes:
             crs = CRS.from_epsg(code)
             for form in FORMS:
@@ -143,6 +144,8 @@ def main():
                     text = None
                 if text:
                     jobs.append((code, form, text))
+                else:
+                    unwritten[form] += 1
         results = run_reader(binary, [t for _, _, t in jobs])
         stats = {form: collections.Counter() for form in FORMS}
         shown = collections.Counter()
@@ -157,7 +160,9 @@ def main():
                 if form in ("WKT1_GDAL", "WKT1_ESRI", "PROJ"):
                     # These forms do not give a northing-first order, which
                     # the kernel does not need (the catalogue's +axis=neu).
-                    expected = expected.replace(" +axis=neu", "")
+                    # Nor the order of westing and southing, which
+                    # the kernel does not need either.
+                    expected = expected.replace(" +axis=neu", "").replace("+axis=swu", "+axis=wsu")
                 detail = compare(r[15], expected, tol)
                 if not detail and r[2] != row["family"]:
                     detail = f"family {r[2]} | {row['family']}"
@@ -183,7 +188,8 @@ def main():
         print(f"{kind}: {len(codes)} systems")
         for form in FORMS:
             s = stats[form]
-            print(f"  {form:10s} agree {s['agree']:5d}  differ {s['differ']:5d}  refused {s['refused']:5d}")
+            print(f"  {form:10s} agree {s['agree']:5d}  differ {s['differ']:5d}  refused {s['refused']:5d}  "
+                  f"(pyproj wrote no text: {unwritten[form]})")
             failed = failed or s["differ"] > 0
     return 1 if failed else 0
 

@@ -664,9 +664,4 @@ bool ParseWkt(std::string_view text, CrsDefinition* out, std::string* why) {
   return crs.Crs(reader.Root());
 }
 
-bool ParseProjJson(std::string_view, CrsDefinition*, std::string* why) {
-  *why = "PROJJSON is not read yet";
-  return false;
-}
-
 }  // namespace zonvert::crsdef
