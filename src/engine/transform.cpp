@@ -167,6 +167,12 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
   return true;
 }
 
+// A side whose definition gives its Helmert parameters to WGS 84
+// (+towgs84, TOWGS84, a bound system).
+bool HasTowgs84(const Side& side) {
+  return side.defined != nullptr && side.defined->definition.hasTowgs84;
+}
+
 // How far apart two datums put the same point, as a phrase: the error a
 // conversion makes that leaves the datum step out.  NADCON's own shifts
 // (27 to 83) reach about 100 m in the conterminous United States, 100-240 m
@@ -186,6 +192,12 @@ std::string DatumGap(const std::string& a, const std::string& b) {
 }
 
 std::string DatumLabel(const Side& side) {
+  if (side.defined != nullptr && side.defined->datumCode == 0 && !HasTowgs84(side)) {
+    const std::string& named = side.defined->definition.datumName;
+    return side.name + (named.empty() ? std::string(" (its definition names no datum")
+                                      : " (datum \"" + named + "\", which the registry does not know,") +
+           " and gives no Helmert parameters to WGS 84, +towgs84)";
+  }
   return side.name + (side.datum.empty() ? " (datum not known)" : " (" + side.datum + ")");
 }
 
@@ -441,11 +453,6 @@ struct Plan {
   int nadconFallback = 0;
 };
 
-// A side whose definition gives its Helmert parameters to WGS 84
-// (+towgs84, TOWGS84, a bound system).
-bool HasTowgs84(const Side& side) {
-  return side.defined != nullptr && side.defined->definition.hasTowgs84;
-}
 
 constexpr int kWgs84Crs = 4326;  // EPSG: WGS 84, geographic 2D
 constexpr int kWgs84Datum = 6326;
@@ -497,8 +504,9 @@ Operation Joined(const Operation& first, const Operation& second) {
   op.stepCount = first.stepCount + second.stepCount;
   op.steps.insert(op.steps.end(), second.steps.begin(), second.steps.end());
   op.grids.insert(op.grids.end(), second.grids.begin(), second.grids.end());
-  op.codes.clear();
-  op.supersededBy.clear();
+  op.codes.insert(op.codes.end(), second.codes.begin(), second.codes.end());
+  op.supersededBy.insert(op.supersededBy.end(), second.supersededBy.begin(),
+                         second.supersededBy.end());
   op.replacedBy.clear();
   return op;
 }
@@ -518,8 +526,8 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
     *why = NoStepMessage(from, to) + " (the datum registry cannot be read: " + problem + ")";
     return ZV_ERR_DATUM;
   }
-  // Each leg's operations, to WGS 84 and from it; an empty operation
-  // stands for no step (a side on WGS 84).
+  // Each leg's operations, to WGS 84 and from it; an operation without a
+  // code stands for no step (a side on WGS 84).
   const auto leg = [&](const Side& side, int datumCode, bool toWgs84, std::vector<Operation>* out) {
     if (HasTowgs84(side)) {
       out->push_back(Towgs84Operation(side, wgs84->ellipsoid, !toWgs84));
@@ -527,7 +535,6 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
     }
     if (datumCode == kWgs84Datum) {
       Operation none;
-      none.code = "definition";
       none.accuracy = 0.0;
       out->push_back(std::move(none));
       return true;
@@ -549,9 +556,9 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
   std::vector<Described> all;
   for (const Operation& f : first) {
     for (const Operation& g : second) {
-      if (f.steps.empty()) {
-        all.push_back(Describe(g.steps.empty() ? f : g));
-      } else if (g.steps.empty()) {
+      if (f.code.empty()) {
+        all.push_back(Describe(g));
+      } else if (g.code.empty()) {
         all.push_back(Describe(f));
       } else {
         all.push_back(Describe(Joined(f, g)));
@@ -567,6 +574,7 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
+  DropSuperseded(&plan->candidates);
   if (plan->candidates.empty()) {
     *why = MissingGridMessage(context, from, to, all);
     return ZV_ERR_GRID_MISSING;
@@ -674,6 +682,20 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   }
   if (HasTowgs84(from) || HasTowgs84(to)) {
     return PlanTowgs84(context, from, to, a, b, o, listing, plan, why);
+  }
+  // Two definitions of one unnamed geodetic system (the same datum name
+  // or none, ellipsoid and prime meridian, no datum identified): the
+  // same datum, no step.  "+proj=longlat +ellps=airy" and "+proj=tmerc
+  // ... +ellps=airy" are one datum; either against a named datum is not.
+  if (a == 0 && b == 0 && from.defined != nullptr && to.defined != nullptr) {
+    const zonvert::CrsDefinition& x = from.defined->definition;
+    const zonvert::CrsDefinition& y = to.defined->definition;
+    if (x.datumName == y.datumName && x.a == y.a && x.f == y.f &&
+        x.primeMeridianDeg == y.primeMeridianDeg) {
+      plan->step = ZV_DATUM_NONE;
+      plan->candidates.push_back(Pseudo(kNoStepName, 0.0));
+      return ZV_ERR_NONE;
+    }
   }
   if (a == 0 || b == 0) {
     if (listing) return ZV_ERR_NONE;

@@ -375,10 +375,10 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     }
     out->hasTowgs84 = true;
     std::copy(v.begin(), v.end(), out->towgs84);
-  } else if (datum != nullptr && datum->count > 0) {
-    out->hasTowgs84 = true;
-    std::copy(datum->towgs84, datum->towgs84 + 7, out->towgs84);
   }
+  // A datum named by +datum is EPSG's datum of that code, transformed by
+  // the registry's operations: its own Helmert parameters to WGS 84 are
+  // not a bound transformation of the system (only +towgs84 is one).
   if (const Token* t = FindToken(tokens, "pm")) {
     std::string value = t->value;
     for (const ProjPrimeMeridian& p : kProjPrimeMeridians) {
