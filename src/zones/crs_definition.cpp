@@ -23,7 +23,7 @@ constexpr std::string_view kWktKeywords[] = {
     "LOCAL_CS",      "FITTED_CS",     "PROJCRS",         "PROJECTEDCRS",  "GEOGCRS",
     "GEOGRAPHICCRS", "GEODCRS",       "GEODETICCRS",     "BOUNDCRS",      "COMPOUNDCRS",
     "VERTCRS",       "VERTICALCRS",   "ENGCRS",          "ENGINEERINGCRS", "BASEGEOGCRS",
-    "TIMECRS",       "PARAMETRICCRS", "DERIVEDPROJCRS",  "ENGCRS",
+    "TIMECRS",       "PARAMETRICCRS", "DERIVEDPROJCRS",  "VERTCS",
 };
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -46,9 +46,18 @@ bool StartsWithWktKeyword(std::string_view s) {
   return std::find(std::begin(kWktKeywords), std::end(kWktKeywords), word) != std::end(kWktKeywords);
 }
 
+// "+proj=...", "proj=...", "+init=...", or any "+name=value" first word
+// (which the reader then refuses for want of +proj).
 bool IsProjectionString(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  return s.starts_with("proj=") || s.starts_with("init=");
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.starts_with("proj=") || s.starts_with("init=")) return true;
+  if (!plus || s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z'))) return false;
+  for (char c : s) {
+    if (c == '=') return true;
+    if (IsSpace(c)) break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -324,6 +333,10 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
   if (FindToken(tokens, "init") != nullptr) {
     *why = "+init= names a definition in a file, which is not read: write the system out in full "
            "(+proj=... or EPSG:code)";
+    return false;
+  }
+  if (FindToken(tokens, "vunits") != nullptr || FindToken(tokens, "geoidgrids") != nullptr) {
+    *why = "a vertical unit or geoid (+vunits, +geoidgrids): heights are not converted yet (3D)";
     return false;
   }
   for (std::string_view key : kRefusedKeys) {

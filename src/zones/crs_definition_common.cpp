@@ -547,4 +547,16 @@ bool TransformationIsHelmert(int methodCode, bool* coordinateFrame, bool* threeP
   }
 }
 
+double HelmertValue(int i, double value, double factor, bool coordinateFrame) {
+  constexpr double kRadiansPerArcSecond = std::numbers::pi / 648000.0;
+  constexpr double kPartsPerMillion = 1e6;
+  if (i < 3) return factor > 0.0 ? value * factor : value;
+  if (i < 6) {
+    const double arcSeconds = factor > 0.0 ? value * factor / kRadiansPerArcSecond : value;
+    return coordinateFrame ? -arcSeconds : arcSeconds;
+  }
+  if (factor > 0.0 && factor != 1.0) return value * factor * kPartsPerMillion;
+  return (value - 1.0) * kPartsPerMillion;
+}
+
 }  // namespace zonvert::crsdef

@@ -383,6 +383,10 @@ class CrsReader {
     if (!SetEllipsoid(ellipsoid_, out_, why_)) return false;
 
     const JsonValue* cs = g.Get("coordinate_system");
+    if (cs != nullptr) {
+      const std::string subtype = Squeeze(cs->String("subtype"));
+      if (subtype != "ellipsoidal") return Fail("a geocentric system (" + cs->String("subtype") + ") is not converted");
+    }
     std::string letters, unitName;
     size_t count;
     UnitKind unitKind = UnitKind::kUnknown;
@@ -406,10 +410,6 @@ class CrsReader {
       }
       out_->primeMeridianDeg = lon * degrees;
       if (!(std::fabs(out_->primeMeridianDeg) <= 180.0)) return Fail("the prime meridian is out of range");
-    }
-    if (cs != nullptr) {
-      const std::string subtype = Squeeze(cs->String("subtype"));
-      if (subtype != "ellipsoidal") return Fail("a geocentric system (" + cs->String("subtype") + ") is not converted");
     }
     if (count > 2) return Fail("a 3D geographic system (ellipsoidal height) is not converted");
     if (count == 2) {
@@ -442,7 +442,9 @@ class CrsReader {
     int code = EpsgId(*method);
     if (code == 0) code = MethodCodeByName(out_->methodName);
     if (code == kEsriLambertConic) code = 0;
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
 
     const JsonValue* cs = p.Get("coordinate_system");
     std::string letters;
@@ -535,23 +537,14 @@ class CrsReader {
         if (value == nullptr || value->kind != JsonValue::kNumber) continue;  // a file name
         const int pcode = EpsgId(q);
         if (pcode < 8605 || pcode > 8611) continue;
-        double factor = 1.0;
+        double factor = 0.0;  // none written
         UnitKind uk;
         std::string name;
         if (const JsonValue* unit = q.Get("unit"); unit != nullptr && !Unit(unit, &uk, &factor, &name)) {
           return Fail("the unit of '" + q.String("name") + "'");
         }
         const int i = pcode - 8605;
-        double v = value->number;
-        if (i < 3) {
-          v *= factor;
-        } else if (i < 6) {
-          v *= factor / (std::numbers::pi / 648000.0);
-          v = frame ? -v : v;
-        } else {
-          v *= factor * 1e6;
-        }
-        h[i] = v;
+        h[i] = HelmertValue(i, value->number, factor, frame);
         seen[i] = true;
       }
     }

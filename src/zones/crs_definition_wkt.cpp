@@ -48,7 +48,15 @@ class WktParser {
     Skip();
     if (!Node(0)) return false;
     Skip();
-    if (p_ != s_.size()) return Fail("text after the end of the definition");
+    if (p_ != s_.size()) {
+      // ESRI writes a compound system as its two systems in a row.
+      if (s_[p_] == ',') {
+        *why_ = "a compound system (horizontal and vertical, " + tree->nodes[0].keyword +
+                " and another): heights are not converted yet; give its horizontal system";
+        return false;
+      }
+      return Fail("text after the end of the definition");
+    }
     return true;
   }
 
@@ -231,7 +239,7 @@ std::string Refusal(std::string_view keyword) {
     return "a compound system (horizontal and vertical, " + std::string(keyword) +
            "): heights are not converted yet; give its horizontal system (3D systems are not converted)";
   }
-  if (keyword == "VERT_CS" || keyword == "VERTCRS" || keyword == "VERTICALCRS") {
+  if (keyword == "VERT_CS" || keyword == "VERTCS" || keyword == "VERTCRS" || keyword == "VERTICALCRS") {
     return "a vertical system (" + std::string(keyword) + "): heights are not converted yet";
   }
   if (keyword == "GEOCCS") return "a geocentric system (GEOCCS) is not converted";
@@ -372,7 +380,9 @@ class CrsReader {
       }
       code = two ? (scaled ? 1051 : 9802) : 9801;
     }
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
     double metres = 1.0;
     if (const WktNode* u = r_.Child(p, {"UNIT"})) {
       if (!UnitFactor(*u, &metres)) return Fail("the grid unit has no factor");
@@ -502,7 +512,9 @@ class CrsReader {
     int code = r_.EpsgId(*method);
     if (code == 0) code = MethodCodeByName(out_->methodName);
     if (code == kEsriLambertConic) code = 0;
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
 
     // The grid: CS, axes and their unit.
     const WktNode* cs = r_.Child(p, {"CS"});
@@ -603,20 +615,12 @@ class CrsReader {
       int pcode = r_.EpsgId(*q);
       if (pcode == 0) pcode = HelmertCodeByName(name);
       if (pcode < 8605 || pcode > 8611) continue;  // other parameters (a file name) do not enter
-      double factor = 1.0;
+      double factor = 0.0;  // none written
       if (const WktNode* u = r_.Child(*q, {"ANGLEUNIT", "LENGTHUNIT", "SCALEUNIT", "UNIT"})) {
         if (!UnitFactor(*u, &factor)) return Fail("the unit of '" + name + "' has no factor");
       }
       const int i = pcode - 8605;
-      if (i < 3) {
-        v *= factor;  // metres
-      } else if (i < 6) {
-        v *= factor / (std::numbers::pi / 648000.0);  // arc-seconds
-        v = frame ? -v : v;
-      } else {
-        v *= factor * 1e6;  // parts per million
-      }
-      h[i] = v;
+      h[i] = HelmertValue(i, v, factor, frame);
       seen[i] = true;
     }
     for (int i = 0; i < (three ? 3 : 7); ++i) {
