@@ -395,6 +395,27 @@ TEST(CrsDefinition, SystemsInEveryForm) {
 }
 
 
+// Every EPSG row's definition of the catalogue, read as a projection
+// string, gives back its own tokens and family: the method found from the
+// tokens writes them as the template that wrote the row.
+TEST(CrsDefinition, CatalogueDefinitionsReadBack) {
+  Catalogue catalogue;
+  std::string error;
+  ASSERT_TRUE(ReadCatalogue(ReadFile(std::string(ZONVERT_SOURCE_DIR) + "/template/zones.csv"), &catalogue, &error))
+      << error;
+  int rows = 0;
+  for (const CatalogueRow& row : catalogue.rows) {
+    if (!IsEpsgRow(row)) continue;
+    ++rows;
+    CrsDefinition d;
+    std::string why;
+    ASSERT_TRUE(ParseCrsDefinition(row.definition, &d, &why)) << row.key << ": " << why;
+    EXPECT_EQ(d.family, std::string(row.family)) << row.key;
+    ExpectSameDefinition(d.definition, std::string(row.definition), {1e-15, 1e-15, false}, std::string(row.key));
+  }
+  EXPECT_GT(rows, 0);
+}
+
 // Without identifiers (as other software may write them), the method and
 // parameters are found by name and the definition is the same.
 TEST(CrsDefinition, NamesInsteadOfIdentifiers) {
