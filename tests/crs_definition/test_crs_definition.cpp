@@ -52,64 +52,85 @@ TEST(CrsDefinition, ProjectionStrings) {
   };
   const Case cases[] = {
       {"+proj=utm +zone=33 +ellps=WGS84", "tmerc", 9807, 0,
-       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257223563 "
+       "+units=m"},
       {"proj=utm zone=33 south datum=WGS84 units=m no_defs type=crs", "tmerc", 9807, 6326,
-       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=10000000 +a=6378137 +rf=298.257223563 +units=m"},
-      {"+proj=lcc +lat_0=33.5 +lon_0=-118 +lat_1=35.4666666666667 +lat_2=34.0333333333333 +x_0=2000000.0001016 "
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=10000000 +a=6378137 "
+       "+rf=298.257223563 +units=m"},
+      {"+proj=lcc +lat_0=33.5 +lon_0=-118 +lat_1=35.4666666666667 +lat_2=34.0333333333333 "
+       "+x_0=2000000.0001016 "
        "+y_0=500000.0001016 +ellps=GRS80 +towgs84=0,0,0,0,0,0,0 +units=us-ft +no_defs +type=crs",
        "lcc", 9802, 0,
-       "+proj=lcc +lat_0=33.5 +lat_1=35.4666666666667 +lat_2=34.0333333333333 +lon_0=-118 +x_0=2000000.0001016 "
+       "+proj=lcc +lat_0=33.5 +lat_1=35.4666666666667 +lat_2=34.0333333333333 +lon_0=-118 "
+       "+x_0=2000000.0001016 "
        "+y_0=500000.0001016 +a=6378137 +rf=298.257222101 +units=us-ft"},
       // One standard parallel at the origin with a scale: the 1SP.
-      {"+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +ellps=clrk80ign "
+      {"+proj=lcc +lat_1=46.8 +lat_0=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 "
+       "+ellps=clrk80ign "
        "+pm=paris +units=m",
        "lcc", 9801, 0,
-       "+proj=lcc +lat_0=46.8 +lat_1=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 +a=6378249.2 "
+       "+proj=lcc +lat_0=46.8 +lat_1=46.8 +lon_0=0 +k_0=0.99987742 +x_0=600000 +y_0=2200000 "
+       "+a=6378249.2 "
        "+rf=293.4660212936269 +pm=2.337229166666667 +units=m"},
       // One standard parallel off the origin: a tangent cone, the 2SP with lat_2 = lat_1.
       {"+proj=lcc +lat_1=40 +lon_0=10 +a=6378137 +b=6378137", "lcc", 9802, 0,
-       "+proj=lcc +lat_0=0 +lat_1=40 +lat_2=40 +lon_0=10 +x_0=0 +y_0=0 +a=6378137 +b=6378137 +units=m"},
+       "+proj=lcc +lat_0=0 +lat_1=40 +lat_2=40 +lon_0=10 +x_0=0 +y_0=0 +a=6378137 +b=6378137 "
+       "+units=m"},
       // Two parallels and a scale: the Michigan form.
-      {"+proj=lcc +lat_0=43.3 +lat_1=44.2 +lat_2=45.7 +lon_0=-84.4 +k_0=1.0000382 +ellps=clrk66", "lcc", 1051, 0,
-       "+proj=lcc +lat_0=43.3 +lat_1=44.2 +lat_2=45.7 +lon_0=-84.4 +k_0=1.0000382 +x_0=0 +y_0=0 +a=6378206.4 "
+      {"+proj=lcc +lat_0=43.3 +lat_1=44.2 +lat_2=45.7 +lon_0=-84.4 +k_0=1.0000382 +ellps=clrk66",
+       "lcc", 1051, 0,
+       "+proj=lcc +lat_0=43.3 +lat_1=44.2 +lat_2=45.7 +lon_0=-84.4 +k_0=1.0000382 +x_0=0 +y_0=0 "
+       "+a=6378206.4 "
        "+b=6356583.8 +units=m"},
-      {"+proj=tmerc +axis=wsu +lat_0=0 +lon_0=15 +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", "tmerc", 9808, 0,
-       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m +axis=wsu"},
-      {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +datum=OSGB36 +units=m", "tmerc",
-       9807, 6277,
+      {"+proj=tmerc +axis=wsu +lat_0=0 +lon_0=15 +k=1 +x_0=0 +y_0=0 +ellps=WGS84 +units=m", "tmerc",
+       9808, 0,
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m "
+       "+axis=wsu"},
+      {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +datum=OSGB36 "
+       "+units=m",
+       "tmerc", 9807, 6277,
        "+proj=tmerc +lat_0=49 +lon_0=-2 +k_0=0.9996012717 +x_0=400000 +y_0=-100000 +a=6377563.396 "
        "+rf=299.3249646 +units=m"},
       {"+proj=tmerc +lon_0=12d30'W +axis=neu +R=6371000 +to_meter=0.201166195164", "tmerc", 9807, 0,
-       "+proj=tmerc +lat_0=0 +lon_0=-12.5 +k_0=1 +x_0=0 +y_0=0 +a=6371000 +b=6371000 +to_meter=0.201166195164 "
+       "+proj=tmerc +lat_0=0 +lon_0=-12.5 +k_0=1 +x_0=0 +y_0=0 +a=6371000 +b=6371000 "
+       "+to_meter=0.201166195164 "
        "+axis=neu"},
       {"+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3158204722222 +gamma=53.1301023611111 +k=0.99984 "
        "+x_0=590476.87 +y_0=442857.65 +ellps=evrstSS +units=m +no_defs +type=crs",
        "omerc", 9815, 0,
-       "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3158204722222 +gamma=53.1301023611111 +k_0=0.99984 "
+       "+proj=omerc +lat_0=4 +lonc=115 +alpha=53.3158204722222 +gamma=53.1301023611111 "
+       "+k_0=0.99984 "
        "+x_0=590476.87 +y_0=442857.65 +a=6377298.556 +rf=300.8017 +units=m"},
       // Variant A by +no_uoff; without +gamma the grid follows the initial line.
       {"+proj=omerc +no_uoff +lat_0=45.3 +lonc=-86 +alpha=337.25556 +k=0.9996 +x_0=2546731.496 "
        "+y_0=-4354009.816 +datum=NAD83 +units=m",
        "omerc", 9812, 6269,
-       "+proj=omerc +lat_0=45.3 +lonc=-86 +alpha=337.25556 +gamma=337.25556 +k_0=0.9996 +x_0=2546731.496 "
+       "+proj=omerc +lat_0=45.3 +lonc=-86 +alpha=337.25556 +gamma=337.25556 +k_0=0.9996 "
+       "+x_0=2546731.496 "
        "+y_0=-4354009.816 +no_uoff +a=6378137 +rf=298.257222101 +units=m"},
-      {"+proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 +x_0=2600000 +y_0=1200000 "
+      {"+proj=somerc +lat_0=46.9524055555556 +lon_0=7.43958333333333 +k_0=1 +x_0=2600000 "
+       "+y_0=1200000 "
        "+ellps=bessel +towgs84=674.374,15.056,405.346,0,0,0,0 +units=m +no_defs +type=crs",
        "omerc", 9815, 0,
-       "+proj=omerc +lat_0=46.9524055555556 +lonc=7.43958333333333 +alpha=90 +gamma=90 +k_0=1 +x_0=2600000 "
+       "+proj=omerc +lat_0=46.9524055555556 +lonc=7.43958333333333 +alpha=90 +gamma=90 +k_0=1 "
+       "+x_0=2600000 "
        "+y_0=1200000 +a=6377397.155 +rf=299.1528128 +units=m"},
-      {"+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs +type=crs", "merc", 9804, 6326,
+      {"+proj=merc +lon_0=0 +k=1 +x_0=0 +y_0=0 +datum=WGS84 +units=m +no_defs +type=crs", "merc",
+       9804, 6326,
        "+proj=merc +lon_0=0 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
       {"+proj=merc +lat_ts=41 +lon_0=100 +ellps=krass +units=ft", "merc", 9805, 0,
        "+proj=merc +lat_ts=41 +lon_0=100 +x_0=0 +y_0=0 +a=6378245 +rf=298.3 +units=ft"},
-      {"+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +datum=NAD83 +units=m", "aea", 9822,
-       6269,
-       "+proj=aea +lat_0=23 +lat_1=29.5 +lat_2=45.5 +lon_0=-96 +x_0=0 +y_0=0 +a=6378137 +rf=298.257222101 "
+      {"+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +x_0=0 +y_0=0 +datum=NAD83 +units=m",
+       "aea", 9822, 6269,
+       "+proj=aea +lat_0=23 +lat_1=29.5 +lat_2=45.5 +lon_0=-96 +x_0=0 +y_0=0 +a=6378137 "
+       "+rf=298.257222101 "
        "+units=m"},
-      {"+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
+      {"+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 "
+       "+y_0=65379.0134283 "
        "+a=6378293.645208759 +b=6356617.987679838 +to_meter=0.201166195164",
        "cass", 9806, 0,
-       "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 +y_0=65379.0134283 "
+       "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 "
+       "+y_0=65379.0134283 "
        "+a=6378293.645208759 +b=6356617.987679838 +to_meter=0.201166195164"},
   };
   for (const Case& c : cases) {
@@ -134,13 +155,15 @@ TEST(CrsDefinition, ProjectionStringsOfGeographicSystems) {
     int towgs84Count;
   };
   const Case cases[] = {
-      {"+proj=longlat +datum=WGS84 +no_defs +type=crs", 6378137.0, 1 / 298.257223563, 0.0, 6326, "en", 3},
+      {"+proj=longlat +datum=WGS84 +no_defs +type=crs", 6378137.0, 1 / 298.257223563, 0.0, 6326,
+       "en", 3},
       {"+proj=latlong +ellps=clrk80ign +pm=paris", 6378249.2, 1 / 293.4660212936269,
        2.0 + 20.0 / 60 + 14.025 / 3600, 0, "en", 0},
-      {"+proj=lonlat +a=6378137 +rf=298.257222101 +pm=-3.5 +axis=neu", 6378137.0, 1 / 298.257222101, -3.5, 0,
-       "ne", 0},
+      {"+proj=lonlat +a=6378137 +rf=298.257222101 +pm=-3.5 +axis=neu", 6378137.0, 1 / 298.257222101,
+       -3.5, 0, "ne", 0},
       {"+proj=longlat +datum=potsdam", 6377397.155, 1 / 299.1528128, 0.0, 6314, "en", 7},
-      {"+proj=longlat +datum=NAD27", 6378206.4, (6378206.4 - 6356583.8) / 6378206.4, 0.0, 6267, "en", 0},
+      {"+proj=longlat +datum=NAD27", 6378206.4, (6378206.4 - 6356583.8) / 6378206.4, 0.0, 6267,
+       "en", 0},
       {"+proj=longlat +ellps=intl +towgs84=-87,-98,-121", 6378388.0, 1 / 297.0, 0.0, 0, "en", 3},
   };
   for (const Case& c : cases) {
@@ -230,7 +253,8 @@ std::vector<std::pair<std::string, std::string>> Tokens(const std::string& defin
 }
 
 // Semi-major axis and flattening of +a with +rf or +b.
-void EllipsoidOf(const std::vector<std::pair<std::string, std::string>>& tokens, double* a, double* f) {
+void EllipsoidOf(const std::vector<std::pair<std::string, std::string>>& tokens, double* a,
+                 double* f) {
   double b = 0.0, rf = 0.0;
   for (const auto& [k, v] : tokens) {
     if (k == "a") *a = std::stod(v);
@@ -241,16 +265,16 @@ void EllipsoidOf(const std::vector<std::pair<std::string, std::string>>& tokens,
 }
 
 struct Tolerance {
-  double relative;      // numbers of the tokens
-  double pmDeg;         // the prime meridian
-  bool axisOrderFree;   // the form does not give the order of the axes
+  double relative;     // numbers of the tokens
+  double pmDeg;        // the prime meridian
+  bool axisOrderFree;  // the form does not give the order of the axes
 };
 
 // The definition read agrees with the expected one: the same tokens in
 // the same order, numbers within the tolerance (the forms print 15 or
 // fewer digits), the ellipsoid as a and f; an azimuth equal modulo 360.
-void ExpectSameDefinition(const std::string& mine, const std::string& expected, const Tolerance& tol,
-                          const std::string& where) {
+void ExpectSameDefinition(const std::string& mine, const std::string& expected,
+                          const Tolerance& tol, const std::string& where) {
   auto normal = [&](const std::string& d) {
     auto t = Tokens(d);
     std::vector<std::pair<std::string, std::string>> kept;
@@ -265,17 +289,22 @@ void ExpectSameDefinition(const std::string& mine, const std::string& expected, 
     return kept;
   };
   const auto a = normal(mine), b = normal(expected);
-  ASSERT_EQ(a.size(), b.size()) << where << "\n  read:     " << mine << "\n  expected: " << expected;
+  ASSERT_EQ(a.size(), b.size()) << where << "\n  read:     " << mine
+                                << "\n  expected: " << expected;
   for (size_t i = 0; i < a.size(); ++i) {
-    ASSERT_EQ(a[i].first, b[i].first) << where << "\n  read:     " << mine << "\n  expected: " << expected;
+    ASSERT_EQ(a[i].first, b[i].first)
+        << where << "\n  read:     " << mine << "\n  expected: " << expected;
     if (a[i].second == b[i].second) continue;
     char* end = nullptr;
-    const double x = std::strtod(a[i].second.c_str(), &end), y = std::strtod(b[i].second.c_str(), nullptr);
+    const double x = std::strtod(a[i].second.c_str(), &end),
+                 y = std::strtod(b[i].second.c_str(), nullptr);
     ASSERT_TRUE(end != nullptr && *end == 0) << where << ": +" << a[i].first << "=" << a[i].second;
     double d = std::fabs(x - y);
     if (a[i].first == "alpha" || a[i].first == "gamma") d = std::fabs(std::remainder(x - y, 360.0));
-    const double allowed = a[i].first == "pm" ? tol.pmDeg : tol.relative * std::max(1.0, std::fabs(y));
-    EXPECT_LE(d, allowed) << where << ": +" << a[i].first << "=" << a[i].second << " expected " << b[i].second;
+    const double allowed =
+        a[i].first == "pm" ? tol.pmDeg : tol.relative * std::max(1.0, std::fabs(y));
+    EXPECT_LE(d, allowed) << where << ": +" << a[i].first << "=" << a[i].second << " expected "
+                          << b[i].second;
   }
   double ea, fa, eb, fb;
   EllipsoidOf(Tokens(mine), &ea, &fa);
@@ -296,21 +325,22 @@ TEST(CrsDefinition, SystemsInEveryForm) {
     const char* definition;    // else the tokens expected
     CrsDefinitionKind kind;
     int methodEpsg;
-    int datumEpsg;             // as WKT 1 (GDAL) names it
+    int datumEpsg;  // as WKT 1 (GDAL) names it
     double metresPerUnit;
-    const char* axes;          // as WKT 2 gives them
-    double pmDeg;              // Greenwich longitude of the prime meridian
+    const char* axes;  // as WKT 2 gives them
+    double pmDeg;      // Greenwich longitude of the prime meridian
     double degreesPerAngleUnit;
   };
   constexpr auto kGeo = CrsDefinitionKind::kGeographic;
   constexpr auto kProj = CrsDefinitionKind::kProjected;
   const System systems[] = {
       {4326, "wgs84", nullptr, kGeo, 0, 6326, 1.0, "en", 0.0, 1.0},
-      {4807, nullptr, "+proj=longlat +a=6378249.2 +b=6356515 +pm=2.33722917", kGeo, 0, 6807, 1.0, "en",
-       2.33722917, 0.9},
+      {4807, nullptr, "+proj=longlat +a=6378249.2 +b=6356515 +pm=2.33722917", kGeo, 0, 6807, 1.0,
+       "en", 2.33722917, 0.9},
       {32633, nullptr,
-       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257223563 +units=m", kProj,
-       9807, 6326, 1.0, "en", 0.0, 1.0},
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257223563 "
+       "+units=m",
+       kProj, 9807, 6326, 1.0, "en", 0.0, 1.0},
       {2229, nullptr,
        "+proj=lcc +lat_0=33.5 +lat_1=35.46666666666667 +lat_2=34.03333333333333 +lon_0=-118 "
        "+x_0=2000000.0001016003 +y_0=500000.0001016002 +a=6378137 +rf=298.257222101 +units=us-ft",
@@ -320,7 +350,8 @@ TEST(CrsDefinition, SystemsInEveryForm) {
        "+rf=299.3249646 +units=m",
        kProj, 9807, 6277, 1.0, "en", 0.0, 1.0},
       {3006, nullptr,
-       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257222101 +units=m "
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000 +y_0=0 +a=6378137 +rf=298.257222101 "
+       "+units=m "
        "+axis=neu",
        kProj, 9807, 6619, 1.0, "ne", 0.0, 1.0},
       {2046, "epsg:2046", nullptr, kProj, 9808, 6148, 1.0, "ws", 0.0, 1.0},
@@ -346,7 +377,8 @@ TEST(CrsDefinition, SystemsInEveryForm) {
       expected = std::string(rows[s.catalogueKey]->definition);
       family = std::string(rows[s.catalogueKey]->family);
     }
-    const std::string path = source + "/tests/data/crs_definitions/EPSG_" + std::to_string(s.code) + ".txt";
+    const std::string path =
+        source + "/tests/data/crs_definitions/EPSG_" + std::to_string(s.code) + ".txt";
     std::istringstream lines(ReadFile(path));
     std::string line;
     int forms = 0;
@@ -388,12 +420,12 @@ TEST(CrsDefinition, SystemsInEveryForm) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(have, want) << where;
       }
-      ExpectSameDefinition(d.definition, expected, {proj ? 1e-9 : 1e-12, proj ? 1e-8 : 1e-12, !wkt2}, where);
+      ExpectSameDefinition(d.definition, expected,
+                           {proj ? 1e-9 : 1e-12, proj ? 1e-8 : 1e-12, !wkt2}, where);
     }
     EXPECT_GE(forms, 5) << path;
   }
 }
-
 
 // Every EPSG row's definition of the catalogue, read as a projection
 // string, gives back its own tokens and family: the method found from the
@@ -401,7 +433,8 @@ TEST(CrsDefinition, SystemsInEveryForm) {
 TEST(CrsDefinition, CatalogueDefinitionsReadBack) {
   Catalogue catalogue;
   std::string error;
-  ASSERT_TRUE(ReadCatalogue(ReadFile(std::string(ZONVERT_SOURCE_DIR) + "/template/zones.csv"), &catalogue, &error))
+  ASSERT_TRUE(ReadCatalogue(ReadFile(std::string(ZONVERT_SOURCE_DIR) + "/template/zones.csv"),
+                            &catalogue, &error))
       << error;
   int rows = 0;
   for (const CatalogueRow& row : catalogue.rows) {
@@ -411,7 +444,8 @@ TEST(CrsDefinition, CatalogueDefinitionsReadBack) {
     std::string why;
     ASSERT_TRUE(ParseCrsDefinition(row.definition, &d, &why)) << row.key << ": " << why;
     EXPECT_EQ(d.family, std::string(row.family)) << row.key;
-    ExpectSameDefinition(d.definition, std::string(row.definition), {1e-15, 1e-15, false}, std::string(row.key));
+    ExpectSameDefinition(d.definition, std::string(row.definition), {1e-15, 1e-15, false},
+                         std::string(row.key));
   }
   EXPECT_GT(rows, 0);
 }
@@ -440,7 +474,8 @@ TEST(CrsDefinition, NamesInsteadOfIdentifiers) {
       CrsDefinition withIds, withoutIds;
       std::string why;
       ASSERT_TRUE(ParseCrsDefinition(text, &withIds, &why)) << code << form << why;
-      ASSERT_TRUE(ParseCrsDefinition(bare, &withoutIds, &why)) << code << " " << form << ": " << why;
+      ASSERT_TRUE(ParseCrsDefinition(bare, &withoutIds, &why))
+          << code << " " << form << ": " << why;
       EXPECT_EQ(withoutIds.epsg, 0) << code << form;
       EXPECT_EQ(withoutIds.methodEpsg, withIds.methodEpsg) << code << form;
       EXPECT_EQ(withoutIds.definition, withIds.definition) << code << form;
@@ -453,7 +488,8 @@ TEST(CrsDefinition, NamesInsteadOfIdentifiers) {
 TEST(CrsDefinition, HelmertParametersToWgs84) {
   const double kPositionVector[7] = {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7};
   const double kTranslations[7] = {-87, -98, -121, 0, 0, 0, 0};
-  std::istringstream lines(ReadFile(std::string(ZONVERT_SOURCE_DIR) + "/tests/data/crs_definitions/bound.txt"));
+  std::istringstream lines(
+      ReadFile(std::string(ZONVERT_SOURCE_DIR) + "/tests/data/crs_definitions/bound.txt"));
   std::string line;
   int n = 0;
   while (std::getline(lines, line)) {
@@ -463,7 +499,8 @@ TEST(CrsDefinition, HelmertParametersToWgs84) {
     ASSERT_TRUE(ParseCrsDefinition(line.substr(form.size() + 1), &d, &why)) << n << ": " << why;
     ASSERT_TRUE(d.hasTowgs84) << n;
     const double* expected = n == 0 ? kTranslations : kPositionVector;
-    for (int i = 0; i < 7; ++i) EXPECT_NEAR(d.towgs84[i], expected[i], 1e-9) << "line " << n << " value " << i;
+    for (int i = 0; i < 7; ++i)
+      EXPECT_NEAR(d.towgs84[i], expected[i], 1e-9) << "line " << n << " value " << i;
     EXPECT_EQ(d.kind, n == 0 ? CrsDefinitionKind::kProjected : CrsDefinitionKind::kGeographic) << n;
     EXPECT_EQ(d.a, n == 0 ? 6378388.0 : 6377397.155) << n;
     ++n;
@@ -478,9 +515,11 @@ TEST(CrsDefinition, RefusedWktAndJson) {
       "UNIT[\"degree\",0.0174532925199433]";
   const std::string tm = "PROJCS[\"p\"," + geog + "],PROJECTION[\"Transverse_Mercator\"],";
   const std::string tmParameters =
-      "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_factor\",0.9996],"
+      "PARAMETER[\"latitude_of_origin\",0],PARAMETER[\"central_meridian\",9],PARAMETER[\"scale_"
+      "factor\",0.9996],"
       "PARAMETER[\"false_easting\",500000],PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]";
-  const std::string ellipsoid = "DATUM[\"d\",ELLIPSOID[\"e\",6378137,298.257223563,LENGTHUNIT[\"metre\",1]]]";
+  const std::string ellipsoid =
+      "DATUM[\"d\",ELLIPSOID[\"e\",6378137,298.257223563,LENGTHUNIT[\"metre\",1]]]";
   const std::string jsonDatum =
       "\"datum\":{\"name\":\"d\",\"ellipsoid\":{\"name\":\"e\",\"semi_major_axis\":6378137,"
       "\"inverse_flattening\":298.257223563}}";
@@ -508,45 +547,61 @@ TEST(CrsDefinition, RefusedWktAndJson) {
       {deep, "nesting deeper than 64"},
       {huge, "longer than 1 MB"},
       {"TIMECRS[\"t\"]", "TIMECRS is not a geographic 2D or projected system"},
-      {"GEOGCRS[\"g\"," + ellipsoid + ",CS[ellipsoidal,3],AXIS[\"lat\",north],AXIS[\"lon\",east],AXIS[\"h\",up]]",
+      {"GEOGCRS[\"g\"," + ellipsoid +
+           ",CS[ellipsoidal,3],AXIS[\"lat\",north],AXIS[\"lon\",east],AXIS[\"h\",up]]",
        "3D"},
       {"GEODCRS[\"g\"," + ellipsoid + ",CS[Cartesian,3]]", "geocentric"},
-      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]],AXIS[\"Lat\",NORTH],AXIS[\"Lon\",EAST],"
+      {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]],AXIS[\"Lat\",NORTH],AXIS["
+       "\"Lon\",EAST],"
        "AXIS[\"h\",UP]]",
        "3D"},
-      {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid + "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9807]]],"
-       "CS[Cartesian,3]]",
+      {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid +
+           "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9807]]],"
+           "CS[Cartesian,3]]",
        "3D"},
-      {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid + "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9810]]]]",
+      {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid +
+           "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9810]]]]",
        "Polar Stereographic (variant A) is not a method zonvert converts yet"},
       {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Lambert_Azimuthal_Equal_Area\"]]",
        "Lambert Azimuthal Equal Area is not a method zonvert converts yet"},
-      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Sinusoidal\"]]", "Sinusoidal is not a method zonvert converts yet"},
+      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Sinusoidal\"]]",
+       "Sinusoidal is not a method zonvert converts yet"},
       {tm + "PARAMETER[\"latitude_of_origin\",0],UNIT[\"metre\",1]]", "is missing"},
-      {tm + "PARAMETER[\"foo\",1]," + tmParameters, "parameter 'foo' of Transverse_Mercator is not known"},
-      {tm + "PARAMETER[\"standard_parallel_2\",40]," + tmParameters, "does not take EPSG parameter 8824"},
-      {tm + tmParameters.substr(0, tmParameters.size() - 1) + ",EXTENSION[\"PROJ4\",\"+proj=merc\"]]", "EXTENSION"},
-      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"Standard_Parallel_1\",46],"
-       "PARAMETER[\"Latitude_Of_Origin\",47],PARAMETER[\"Central_Meridian\",3],PARAMETER[\"Scale_Factor\",1],"
-       "PARAMETER[\"False_Easting\",0],PARAMETER[\"False_Northing\",0],UNIT[\"Meter\",1]]",
+      {tm + "PARAMETER[\"foo\",1]," + tmParameters,
+       "parameter 'foo' of Transverse_Mercator is not known"},
+      {tm + "PARAMETER[\"standard_parallel_2\",40]," + tmParameters,
+       "does not take EPSG parameter 8824"},
+      {tm + tmParameters.substr(0, tmParameters.size() - 1) +
+           ",EXTENSION[\"PROJ4\",\"+proj=merc\"]]",
+       "EXTENSION"},
+      {"PROJCS[\"p\"," + geog +
+           "],PROJECTION[\"Lambert_Conformal_Conic\"],PARAMETER[\"Standard_Parallel_1\",46],"
+           "PARAMETER[\"Latitude_Of_Origin\",47],PARAMETER[\"Central_Meridian\",3],PARAMETER["
+           "\"Scale_Factor\",1],"
+           "PARAMETER[\"False_Easting\",0],PARAMETER[\"False_Northing\",0],UNIT[\"Meter\",1]]",
        "disagrees"},
-      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Mercator_1SP\"],PARAMETER[\"latitude_of_origin\",10],"
-       "PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
-       "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
+      {"PROJCS[\"p\"," + geog +
+           "],PROJECTION[\"Mercator_1SP\"],PARAMETER[\"latitude_of_origin\",10],"
+           "PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],PARAMETER[\"false_"
+           "easting\",0],"
+           "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1]]",
        "latitude of origin off the equator"},
-      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Transverse_Mercator_South_Orientated\"]," + tmParameters.substr(0, tmParameters.size() - 1) +
-       ",AXIS[\"E\",EAST],AXIS[\"N\",NORTH]]",
+      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Transverse_Mercator_South_Orientated\"]," +
+           tmParameters.substr(0, tmParameters.size() - 1) + ",AXIS[\"E\",EAST],AXIS[\"N\",NORTH]]",
        "with axes 'en'"},
       {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,0.5]]]", "inverse flattening"},
       {"GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563],TOWGS84[1,2]]]", "TOWGS84"},
       {"BOUNDCRS[SOURCECRS[GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]]]],"
-       "TARGETCRS[GEOGCRS[\"ETRS89\",ID[\"EPSG\",4258]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"m\",ID[\"EPSG\",9603]]]]",
+       "TARGETCRS[GEOGCRS[\"ETRS89\",ID[\"EPSG\",4258]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"m\","
+       "ID[\"EPSG\",9603]]]]",
        "other than WGS 84"},
       {"BOUNDCRS[SOURCECRS[GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]]]],"
-       "TARGETCRS[GEOGCRS[\"WGS 84\",ID[\"EPSG\",4326]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"NTv2\",ID[\"EPSG\",9615]]]]",
+       "TARGETCRS[GEOGCRS[\"WGS "
+       "84\",ID[\"EPSG\",4326]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"NTv2\",ID[\"EPSG\",9615]]]]",
        "not a Helmert transformation"},
       {"BOUNDCRS[SOURCECRS[GEOGCS[\"g\",DATUM[\"d\",SPHEROID[\"s\",6378137,298.257223563]]]],"
-       "TARGETCRS[GEOGCRS[\"WGS 84\",ID[\"EPSG\",4326]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"m\",ID[\"EPSG\",9603]],"
+       "TARGETCRS[GEOGCRS[\"WGS "
+       "84\",ID[\"EPSG\",4326]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"m\",ID[\"EPSG\",9603]],"
        "PARAMETER[\"X-axis translation\",1]]]",
        "lacks EPSG parameter 8606"},
       // PROJJSON.
@@ -560,14 +615,18 @@ TEST(CrsDefinition, RefusedWktAndJson) {
       {"{}", "without \"type\""},
       {"{\"type\":\"CompoundCRS\"}", "compound system"},
       {"{\"type\":\"GeographicCRS\"," + jsonDatum +
-           ",\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[{\"direction\":\"north\"},"
+           ",\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[{\"direction\":\"north\"}"
+           ","
            "{\"direction\":\"east\"},{\"direction\":\"up\"}]}}",
        "3D"},
-      {"{\"type\":\"GeodeticCRS\"," + jsonDatum + ",\"coordinate_system\":{\"subtype\":\"Cartesian\"}}", "geocentric"},
+      {"{\"type\":\"GeodeticCRS\"," + jsonDatum +
+           ",\"coordinate_system\":{\"subtype\":\"Cartesian\"}}",
+       "geocentric"},
       {"{\"type\":\"ProjectedCRS\",\"base_crs\":{\"type\":\"GeographicCRS\"," + jsonDatum +
            "},\"conversion\":{\"method\":{\"name\":\"Krovak\"}}}",
        "Krovak is not a method zonvert converts yet"},
-      {"{\"type\":\"GeographicCRS\",\"datum\":{\"name\":\"d\",\"ellipsoid\":{\"semi_major_axis\":\"x\"}}}",
+      {"{\"type\":\"GeographicCRS\",\"datum\":{\"name\":\"d\",\"ellipsoid\":{\"semi_major_axis\":"
+       "\"x\"}}}",
        "semi-major axis"},
   };
   for (const Case& c : cases) {

@@ -17,11 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zonvert::CrsDefinition d;
   std::string why;
   if (zonvert::ParseCrsDefinition(text, &d, &why)) {
-    if (d.definition.empty() || !(d.a > 0.0) || !(d.f >= 0.0 && d.f < 1.0) || !why.empty()) std::abort();
-    if (d.kind == zonvert::CrsDefinitionKind::kProjected && (d.family.empty() || !(d.metresPerUnit > 0.0))) {
+    if (d.definition.empty() || !(d.a > 0.0) || !(d.f >= 0.0 && d.f < 1.0) || !why.empty())
+      std::abort();
+    if (d.kind == zonvert::CrsDefinitionKind::kProjected &&
+        (d.family.empty() || !(d.metresPerUnit > 0.0))) {
       std::abort();
     }
-    if (!std::isfinite(d.primeMeridianDeg) || d.axes.size() != 2 || d.geographicAxes.size() != 2) std::abort();
+    if (!std::isfinite(d.primeMeridianDeg) || d.axes.size() != 2 || d.geographicAxes.size() != 2)
+      std::abort();
   } else if (why.empty() || !d.definition.empty()) {
     std::abort();
   }
