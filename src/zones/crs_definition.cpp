@@ -667,9 +667,11 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
   }
   // A code given twice (lat_0 and lat_1 of the 1SP) appears once.
   crsdef::Parameters unique;
-  for (const auto& [c, v] : bestParameters) {
-    if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.first == c; }))
-      unique.emplace_back(c, v);
+  for (const auto& parameter : bestParameters) {
+    if (std::none_of(unique.begin(), unique.end(),
+                     [&](const auto& u) { return u.first == parameter.first; })) {
+      unique.push_back(parameter);
+    }
   }
   return crsdef::WriteProjected(best->code, "", unique, e, out, why);
 }

@@ -16,13 +16,13 @@ struct JsonValue {
   double number = 0.0;
   bool boolean = false;
   std::string text;
-  std::vector<JsonValue> items;                            // kArray
-  std::vector<std::pair<std::string, JsonValue>> members;  // kObject
+  std::vector<JsonValue> items;   // kArray: the items; kObject: the members' values
+  std::vector<std::string> keys;  // kObject: the members' names
 
   const JsonValue* Get(std::string_view key) const {
     if (kind != kObject) return nullptr;
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return &items[i];
     }
     return nullptr;
   }
@@ -83,7 +83,8 @@ class JsonParser {
         Skip();
         JsonValue member;
         if (!Value(&member, depth + 1)) return false;
-        v->members.emplace_back(std::move(key), std::move(member));
+        v->keys.push_back(std::move(key));
+        v->items.push_back(std::move(member));
         Skip();
         if (p_ < s_.size() && s_[p_] == ',') {
           ++p_;
