@@ -16,13 +16,13 @@ struct JsonValue {
   double number = 0.0;
   bool boolean = false;
   std::string text;
-  std::vector<JsonValue> items;                           // kArray
-  std::vector<std::pair<std::string, JsonValue>> members;  // kObject
+  std::vector<JsonValue> items;   // kArray: the items; kObject: the members' values
+  std::vector<std::string> keys;  // kObject: the members' names
 
   const JsonValue* Get(std::string_view key) const {
     if (kind != kObject) return nullptr;
-    for (const auto& [k, v] : members) {
-      if (k == key) return &v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (keys[i] == key) return &items[i];
     }
     return nullptr;
   }
@@ -51,7 +51,8 @@ class JsonParser {
     return false;
   }
   void Skip() {
-    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r')) ++p_;
+    while (p_ < s_.size() && (s_[p_] == ' ' || s_[p_] == '\t' || s_[p_] == '\n' || s_[p_] == '\r'))
+      ++p_;
   }
   bool Literal(std::string_view word) {
     if (s_.substr(p_, word.size()) != word) return Fail("unexpected text");
@@ -82,7 +83,8 @@ class JsonParser {
         Skip();
         JsonValue member;
         if (!Value(&member, depth + 1)) return false;
-        v->members.emplace_back(std::move(key), std::move(member));
+        v->keys.push_back(std::move(key));
+        v->items.push_back(std::move(member));
         Skip();
         if (p_ < s_.size() && s_[p_] == ',') {
           ++p_;
@@ -136,8 +138,8 @@ class JsonParser {
     if (c == 'n') return Literal("null");
     if (c == '-' || (c >= '0' && c <= '9')) {
       const size_t start = p_;
-      while (p_ < s_.size() && ((s_[p_] >= '0' && s_[p_] <= '9') || s_[p_] == '.' || s_[p_] == '-' ||
-                                s_[p_] == '+' || s_[p_] == 'e' || s_[p_] == 'E')) {
+      while (p_ < s_.size() && ((s_[p_] >= '0' && s_[p_] <= '9') || s_[p_] == '.' ||
+                                s_[p_] == '-' || s_[p_] == '+' || s_[p_] == 'e' || s_[p_] == 'E')) {
         ++p_;
       }
       v->kind = JsonValue::kNumber;
@@ -174,10 +176,14 @@ class JsonParser {
     for (int i = 0; i < 4; ++i) {
       const char h = s_[p_++];
       *cp <<= 4;
-      if (h >= '0' && h <= '9') *cp |= static_cast<uint32_t>(h - '0');
-      else if (h >= 'a' && h <= 'f') *cp |= static_cast<uint32_t>(h - 'a' + 10);
-      else if (h >= 'A' && h <= 'F') *cp |= static_cast<uint32_t>(h - 'A' + 10);
-      else return Fail("a bad \\u escape");
+      if (h >= '0' && h <= '9')
+        *cp |= static_cast<uint32_t>(h - '0');
+      else if (h >= 'a' && h <= 'f')
+        *cp |= static_cast<uint32_t>(h - 'a' + 10);
+      else if (h >= 'A' && h <= 'F')
+        *cp |= static_cast<uint32_t>(h - 'A' + 10);
+      else
+        return Fail("a bad \\u escape");
     }
     return true;
   }
@@ -196,14 +202,30 @@ class JsonParser {
       if (p_ >= s_.size()) return Fail("unterminated string");
       const char e = s_[p_++];
       switch (e) {
-        case '"': *out += '"'; break;
-        case '\\': *out += '\\'; break;
-        case '/': *out += '/'; break;
-        case 'b': *out += '\b'; break;
-        case 'f': *out += '\f'; break;
-        case 'n': *out += '\n'; break;
-        case 'r': *out += '\r'; break;
-        case 't': *out += '\t'; break;
+        case '"':
+          *out += '"';
+          break;
+        case '\\':
+          *out += '\\';
+          break;
+        case '/':
+          *out += '/';
+          break;
+        case 'b':
+          *out += '\b';
+          break;
+        case 'f':
+          *out += '\f';
+          break;
+        case 'n':
+          *out += '\n';
+          break;
+        case 'r':
+          *out += '\r';
+          break;
+        case 't':
+          *out += '\t';
+          break;
         case 'u': {
           uint32_t cp = 0;
           if (!Hex4(&cp)) return false;
@@ -234,12 +256,16 @@ class JsonParser {
 // The EPSG code of "id" (or the first EPSG one of "ids"), 0 when none.
 int EpsgId(const JsonValue& v) {
   auto one = [](const JsonValue* id) {
-    if (id == nullptr || id->kind != JsonValue::kObject || Squeeze(id->String("authority")) != "epsg") return 0;
+    if (id == nullptr || id->kind != JsonValue::kObject ||
+        Squeeze(id->String("authority")) != "epsg")
+      return 0;
     const JsonValue* code = id->Get("code");
     double n = 0.0;
     if (code == nullptr) return 0;
-    if (code->kind == JsonValue::kNumber) n = code->number;
-    else if (code->kind != JsonValue::kString || !ParseNumber(code->text, &n)) return 0;
+    if (code->kind == JsonValue::kNumber)
+      n = code->number;
+    else if (code->kind != JsonValue::kString || !ParseNumber(code->text, &n))
+      return 0;
     return n >= 1 && n <= 2147483647.0 && n == std::floor(n) ? static_cast<int>(n) : 0;
   };
   if (int code = one(v.Get("id"))) return code;
@@ -260,22 +286,29 @@ bool Unit(const JsonValue* u, UnitKind* kind, double* factor, std::string* name)
   if (u == nullptr) return false;
   if (u->kind == JsonValue::kString) {
     *name = u->text;
-    if (u->text == "degree") *kind = UnitKind::kAngle, *factor = std::numbers::pi / 180.0;
-    else if (u->text == "metre") *kind = UnitKind::kLength, *factor = 1.0;
-    else if (u->text == "unity") *kind = UnitKind::kScale, *factor = 1.0;
-    else if (u->text == "radian") *kind = UnitKind::kAngle, *factor = 1.0;
-    else return false;
+    if (u->text == "degree")
+      *kind = UnitKind::kAngle, *factor = std::numbers::pi / 180.0;
+    else if (u->text == "metre")
+      *kind = UnitKind::kLength, *factor = 1.0;
+    else if (u->text == "unity")
+      *kind = UnitKind::kScale, *factor = 1.0;
+    else if (u->text == "radian")
+      *kind = UnitKind::kAngle, *factor = 1.0;
+    else
+      return false;
     return true;
   }
   if (u->kind != JsonValue::kObject) return false;
   *name = u->String("name");
   const std::string type = u->String("type");
-  *kind = type == "AngularUnit" ? UnitKind::kAngle
+  *kind = type == "AngularUnit"  ? UnitKind::kAngle
           : type == "LinearUnit" ? UnitKind::kLength
           : type == "ScaleUnit"  ? UnitKind::kScale
                                  : UnitKind::kUnknown;
   const JsonValue* f = u->Get("conversion_factor");
-  if (f == nullptr || f->kind != JsonValue::kNumber || !(f->number > 0.0) || !std::isfinite(f->number)) return false;
+  if (f == nullptr || f->kind != JsonValue::kNumber || !(f->number > 0.0) ||
+      !std::isfinite(f->number))
+    return false;
   *factor = f->number;
   return true;
 }
@@ -305,11 +338,15 @@ class CrsReader {
     if (type == "GeographicCRS" || type == "GeodeticCRS") return Geodetic(v, true);
     if (type == "BoundCRS") return Bound(v);
     if (type == "CompoundCRS") {
-      return Fail("a compound system (horizontal and vertical, CompoundCRS): heights are not converted yet; give its "
-                  "horizontal system (3D systems are not converted)");
+      return Fail(
+          "a compound system (horizontal and vertical, CompoundCRS): heights are not converted "
+          "yet; give its "
+          "horizontal system (3D systems are not converted)");
     }
-    if (type == "VerticalCRS") return Fail("a vertical system (VerticalCRS): heights are not converted yet");
-    if (type == "EngineeringCRS") return Fail("an engineering system (EngineeringCRS) is not converted");
+    if (type == "VerticalCRS")
+      return Fail("a vertical system (VerticalCRS): heights are not converted yet");
+    if (type == "EngineeringCRS")
+      return Fail("an engineering system (EngineeringCRS) is not converted");
     if (type.empty()) return Fail("PROJJSON without \"type\"");
     return Fail("PROJJSON type '" + type + "' is not a geographic 2D or projected system");
   }
@@ -322,7 +359,8 @@ class CrsReader {
 
   bool Length(const JsonValue* v, const char* what, double* metres) {
     const JsonValue* unit;
-    if (!Measure(v, metres, &unit)) return Fail(std::string("the ellipsoid's ") + what + " is missing");
+    if (!Measure(v, metres, &unit))
+      return Fail(std::string("the ellipsoid's ") + what + " is missing");
     if (unit != nullptr) {
       UnitKind kind;
       double factor;
@@ -335,8 +373,8 @@ class CrsReader {
     return true;
   }
 
-  bool Axes(const JsonValue* cs, std::string* letters, size_t* count, double* unitFactor, UnitKind* unitKind,
-            std::string* unitName) {
+  bool Axes(const JsonValue* cs, std::string* letters, size_t* count, double* unitFactor,
+            UnitKind* unitKind, std::string* unitName) {
     letters->clear();
     *count = 0;
     const JsonValue* axes = cs != nullptr ? cs->Get("axis") : nullptr;
@@ -345,10 +383,12 @@ class CrsReader {
     for (const JsonValue& a : axes->items) {
       char c;
       const std::string direction = a.String("direction");
-      if (!AxisLetter(direction, &c)) return Fail("axis direction '" + direction + "' is not converted");
+      if (!AxisLetter(direction, &c))
+        return Fail("axis direction '" + direction + "' is not converted");
       *letters += c;
       if (*unitKind == UnitKind::kUnknown) {
-        if (const JsonValue* u = a.Get("unit"); u != nullptr && !Unit(u, unitKind, unitFactor, unitName)) {
+        if (const JsonValue* u = a.Get("unit");
+            u != nullptr && !Unit(u, unitKind, unitFactor, unitName)) {
           return Fail("the unit of an axis is not understood");
         }
       }
@@ -361,11 +401,13 @@ class CrsReader {
     out_->geodeticEpsg = EpsgId(g);
     const JsonValue* datum = g.Get("datum");
     if (datum == nullptr) datum = g.Get("datum_ensemble");
-    if (datum == nullptr || datum->kind != JsonValue::kObject) return Fail("the geodetic system has no datum");
+    if (datum == nullptr || datum->kind != JsonValue::kObject)
+      return Fail("the geodetic system has no datum");
     out_->datumName = datum->String("name");
     out_->datumEpsg = EpsgId(*datum);
     const JsonValue* e = datum->Get("ellipsoid");
-    if (e == nullptr || e->kind != JsonValue::kObject) return Fail("the datum '" + out_->datumName + "' has no ellipsoid");
+    if (e == nullptr || e->kind != JsonValue::kObject)
+      return Fail("the datum '" + out_->datumName + "' has no ellipsoid");
     out_->ellipsoidName = e->String("name");
     if (const JsonValue* r = e->Get("radius")) {
       if (!Length(r, "radius", &ellipsoid_.a)) return false;
@@ -383,6 +425,11 @@ class CrsReader {
     if (!SetEllipsoid(ellipsoid_, out_, why_)) return false;
 
     const JsonValue* cs = g.Get("coordinate_system");
+    if (cs != nullptr) {
+      const std::string subtype = Squeeze(cs->String("subtype"));
+      if (subtype != "ellipsoidal")
+        return Fail("a geocentric system (" + cs->String("subtype") + ") is not converted");
+    }
     std::string letters, unitName;
     size_t count;
     UnitKind unitKind = UnitKind::kUnknown;
@@ -393,7 +440,8 @@ class CrsReader {
       out_->primeMeridianName = pm->String("name");
       double lon;
       const JsonValue* unit;
-      if (!Measure(pm->Get("longitude"), &lon, &unit)) return Fail("the prime meridian has no longitude");
+      if (!Measure(pm->Get("longitude"), &lon, &unit))
+        return Fail("the prime meridian has no longitude");
       double degrees = 1.0;  // a bare number is in degrees
       if (unit != nullptr) {
         UnitKind kind;
@@ -405,15 +453,13 @@ class CrsReader {
         degrees = DegreesPerAngleUnit(factor);
       }
       out_->primeMeridianDeg = lon * degrees;
-      if (!(std::fabs(out_->primeMeridianDeg) <= 180.0)) return Fail("the prime meridian is out of range");
-    }
-    if (cs != nullptr) {
-      const std::string subtype = Squeeze(cs->String("subtype"));
-      if (subtype != "ellipsoidal") return Fail("a geocentric system (" + cs->String("subtype") + ") is not converted");
+      if (!(std::fabs(out_->primeMeridianDeg) <= 180.0))
+        return Fail("the prime meridian is out of range");
     }
     if (count > 2) return Fail("a 3D geographic system (ellipsoidal height) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
+      if (!ValidAxisPair(letters))
+        return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
       out_->geographicAxes = letters;
     }
     if (self) {
@@ -429,7 +475,8 @@ class CrsReader {
     out_->name = p.String("name");
     out_->epsg = EpsgId(p);
     const JsonValue* base = p.Get("base_crs");
-    if (base == nullptr || base->kind != JsonValue::kObject) return Fail("the projected system has no base_crs");
+    if (base == nullptr || base->kind != JsonValue::kObject)
+      return Fail("the projected system has no base_crs");
     const std::string baseType = base->String("type");
     if (!baseType.empty() && baseType != "GeographicCRS" && baseType != "GeodeticCRS") {
       return Fail("a projected system on a " + baseType + " is not converted");
@@ -442,7 +489,9 @@ class CrsReader {
     int code = EpsgId(*method);
     if (code == 0) code = MethodCodeByName(out_->methodName);
     if (code == kEsriLambertConic) code = 0;
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
 
     const JsonValue* cs = p.Get("coordinate_system");
     std::string letters;
@@ -450,11 +499,13 @@ class CrsReader {
     UnitKind unitKind = UnitKind::kUnknown;
     double metres = 1.0;
     if (!Axes(cs, &letters, &count, &metres, &unitKind, &out_->unitName)) return false;
-    if (unitKind != UnitKind::kUnknown && unitKind != UnitKind::kLength) return Fail("the grid unit is not a length");
+    if (unitKind != UnitKind::kUnknown && unitKind != UnitKind::kLength)
+      return Fail("the grid unit is not a length");
     out_->metresPerUnit = SnapMetresPerUnit(metres);
     if (count > 2) return Fail("a 3D projected system (3 axes) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("grid axes '" + letters + "' are not an easting and a northing");
+      if (!ValidAxisPair(letters))
+        return Fail("grid axes '" + letters + "' are not an easting and a northing");
       out_->axes = letters;
     }
 
@@ -464,25 +515,32 @@ class CrsReader {
       for (const JsonValue& q : parameters->items) {
         const std::string name = q.String("name");
         const JsonValue* value = q.Get("value");
-        if (value == nullptr || value->kind != JsonValue::kNumber || !std::isfinite(value->number)) {
+        if (value == nullptr || value->kind != JsonValue::kNumber ||
+            !std::isfinite(value->number)) {
           return Fail("parameter '" + name + "' needs a number");
         }
         double v = value->number;
         int pcode = EpsgId(q);
         if (pcode == 0) pcode = ParameterCodeByName(name, code);
-        if (pcode == 0) return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
+        if (pcode == 0)
+          return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
         ParameterKind kind = KindOfParameter(pcode);
         UnitKind uk = UnitKind::kUnknown;
         double factor = 0.0;
         std::string unitName;
         const JsonValue* unit = q.Get("unit");
-        if (unit != nullptr && !Unit(unit, &uk, &factor, &unitName)) return Fail("the unit of '" + name + "'");
+        if (unit != nullptr && !Unit(unit, &uk, &factor, &unitName))
+          return Fail("the unit of '" + name + "'");
         if (uk == UnitKind::kAngle) kind = ParameterKind::kAngle;
         if (uk == UnitKind::kLength) kind = ParameterKind::kLength;
         if (uk == UnitKind::kScale) kind = ParameterKind::kScale;
         switch (kind) {
-          case ParameterKind::kAngle: v *= unit != nullptr ? DegreesPerAngleUnit(factor) : out_->degreesPerAngleUnit; break;
-          case ParameterKind::kLength: v *= unit != nullptr ? SnapMetresPerUnit(factor) : out_->metresPerUnit; break;
+          case ParameterKind::kAngle:
+            v *= unit != nullptr ? DegreesPerAngleUnit(factor) : out_->degreesPerAngleUnit;
+            break;
+          case ParameterKind::kLength:
+            v *= unit != nullptr ? SnapMetresPerUnit(factor) : out_->metresPerUnit;
+            break;
           case ParameterKind::kScale:
             if (unit != nullptr && std::fabs(factor - 1e-6) <= 1e-18) v = 1.0 + v * 1e-6;
             break;
@@ -492,7 +550,8 @@ class CrsReader {
           if (c != pcode) continue;
           seen = true;
           if (std::fabs(w - v) > 1e-12 * std::max(1.0, std::fabs(w))) {
-            return Fail("parameter '" + name + "' disagrees with another that gives EPSG parameter " +
+            return Fail("parameter '" + name +
+                        "' disagrees with another that gives EPSG parameter " +
                         std::to_string(pcode));
           }
         }
@@ -524,7 +583,8 @@ class CrsReader {
     }
     bool frame, three;
     if (!TransformationIsHelmert(code, &frame, &three)) {
-      return Fail("the transformation '" + method->String("name") + "' of BoundCRS is not a Helmert transformation");
+      return Fail("the transformation '" + method->String("name") +
+                  "' of BoundCRS is not a Helmert transformation");
     }
     double h[7] = {};
     bool seen[7] = {};
@@ -535,28 +595,22 @@ class CrsReader {
         if (value == nullptr || value->kind != JsonValue::kNumber) continue;  // a file name
         const int pcode = EpsgId(q);
         if (pcode < 8605 || pcode > 8611) continue;
-        double factor = 1.0;
+        double factor = 0.0;  // none written
         UnitKind uk;
         std::string name;
-        if (const JsonValue* unit = q.Get("unit"); unit != nullptr && !Unit(unit, &uk, &factor, &name)) {
+        if (const JsonValue* unit = q.Get("unit");
+            unit != nullptr && !Unit(unit, &uk, &factor, &name)) {
           return Fail("the unit of '" + q.String("name") + "'");
         }
         const int i = pcode - 8605;
-        double v = value->number;
-        if (i < 3) {
-          v *= factor;
-        } else if (i < 6) {
-          v *= factor / (std::numbers::pi / 648000.0);
-          v = frame ? -v : v;
-        } else {
-          v *= factor * 1e6;
-        }
-        h[i] = v;
+        h[i] = HelmertValue(i, value->number, factor, frame);
         seen[i] = true;
       }
     }
     for (int i = 0; i < (three ? 3 : 7); ++i) {
-      if (!seen[i]) return Fail("the Helmert transformation of BoundCRS lacks EPSG parameter " + std::to_string(8605 + i));
+      if (!seen[i])
+        return Fail("the Helmert transformation of BoundCRS lacks EPSG parameter " +
+                    std::to_string(8605 + i));
     }
     if (!Crs(*source)) return false;
     out_->hasTowgs84 = true;
