@@ -128,22 +128,20 @@ struct ProjDatum {
   const char* name;
   const char* ellps;
   int epsg;
-  int count;  // towgs84 values, 0 when the datum gives none
-  double towgs84[7];
 };
-// The datums projection strings name by +datum, their EPSG datum codes
-// and Helmert parameters to WGS 84 (position vector).
+// The datums projection strings name by +datum, with their ellipsoids
+// and EPSG datum codes.
 constexpr ProjDatum kProjDatums[] = {
-    {"WGS84", "WGS84", 6326, 3, {0, 0, 0}},
-    {"GGRS87", "GRS80", 6121, 3, {-199.87, 74.79, 246.62}},
-    {"NAD83", "GRS80", 6269, 3, {0, 0, 0}},
-    {"NAD27", "clrk66", 6267, 0, {}},
-    {"potsdam", "bessel", 6314, 7, {598.1, 73.7, 418.2, 0.202, 0.045, -2.455, 6.7}},
-    {"carthage", "clrk80ign", 6223, 3, {-263.0, 6.0, 431.0}},
-    {"hermannskogel", "bessel", 6312, 7, {577.326, 90.129, 463.919, 5.137, 1.474, 5.297, 2.4232}},
-    {"ire65", "mod_airy", 6299, 7, {482.530, -130.596, 564.557, -1.042, -0.214, -0.631, 8.15}},
-    {"nzgd49", "intl", 6272, 7, {59.47, -5.04, 187.44, 0.47, -0.1, 1.024, -4.5993}},
-    {"OSGB36", "airy", 6277, 7, {446.448, -125.157, 542.060, 0.1502, 0.2470, 0.8421, -20.4894}},
+    {"WGS84", "WGS84", 6326},
+    {"GGRS87", "GRS80", 6121},
+    {"NAD83", "GRS80", 6269},
+    {"NAD27", "clrk66", 6267},
+    {"potsdam", "bessel", 6314},
+    {"carthage", "clrk80ign", 6223},
+    {"hermannskogel", "bessel", 6312},
+    {"ire65", "mod_airy", 6299},
+    {"nzgd49", "intl", 6272},
+    {"OSGB36", "airy", 6277},
 };
 
 struct ProjPrimeMeridian {

@@ -156,12 +156,15 @@ TEST(CrsDefinition, ProjectionStringsOfGeographicSystems) {
   };
   const Case cases[] = {
       {"+proj=longlat +datum=WGS84 +no_defs +type=crs", 6378137.0, 1 / 298.257223563, 0.0, 6326,
-       "en", 3},
+       "en", 0},
       {"+proj=latlong +ellps=clrk80ign +pm=paris", 6378249.2, 1 / 293.4660212936269,
        2.0 + 20.0 / 60 + 14.025 / 3600, 0, "en", 0},
       {"+proj=lonlat +a=6378137 +rf=298.257222101 +pm=-3.5 +axis=neu", 6378137.0, 1 / 298.257222101,
        -3.5, 0, "ne", 0},
-      {"+proj=longlat +datum=potsdam", 6377397.155, 1 / 299.1528128, 0.0, 6314, "en", 7},
+      // +datum names EPSG's datum, which the registry transforms: no
+      // Helmert parameters of the definition's own.
+      {"+proj=longlat +datum=potsdam", 6377397.155, 1 / 299.1528128, 0.0, 6314, "en", 0},
+      {"+proj=longlat +datum=OSGB36", 6377563.396, 1 / 299.3249646, 0.0, 6277, "en", 0},
       {"+proj=longlat +datum=NAD27", 6378206.4, (6378206.4 - 6356583.8) / 6378206.4, 0.0, 6267,
        "en", 0},
       {"+proj=longlat +ellps=intl +towgs84=-87,-98,-121", 6378388.0, 1 / 297.0, 0.0, 0, "en", 3},
@@ -178,11 +181,6 @@ TEST(CrsDefinition, ProjectionStringsOfGeographicSystems) {
     EXPECT_EQ(d.geographicAxes, c.axes) << c.text;
     EXPECT_EQ(d.hasTowgs84, c.towgs84Count > 0) << c.text;
   }
-  CrsDefinition d;
-  std::string why;
-  ASSERT_TRUE(ParseCrsDefinition("+proj=longlat +datum=OSGB36", &d, &why)) << why;
-  const double osgb36[7] = {446.448, -125.157, 542.060, 0.1502, 0.2470, 0.8421, -20.4894};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(d.towgs84[i], osgb36[i]) << i;
 }
 
 // Each refusal names what was not understood.
