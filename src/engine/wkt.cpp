@@ -101,6 +101,23 @@ std::string ZoneCrsText(const zv_zone& zone, int format) {
                                        : RowText();
   }
   if (!fromCall) names.epsg = CodeOf(code);
+  if (rowUnit && !row.unit.empty() && row.unit != "m" && row.unit != "us-ft" &&
+      row.unit != "ft") {
+    names.unitName = row.unit;  // an EPSG row's own unit, by EPSG's name
+  }
+  // The datum and its geographic CRS as the registry has them.
+  names.datumCode = CodeOf(std::string(row.datumCode));
+  if (names.datumCode != 0) names.datumName = row.datumName;
+  const datum::Registry* registry = zone.context->datum->Registry();
+  const datum::GeographicCrs* base =
+      registry != nullptr && names.datumCode != 0
+          ? registry->Crs(registry->CrsOfDatum(names.datumCode))
+          : nullptr;
+  if (base != nullptr) {
+    names.baseName = base->name;
+    names.baseCode = base->code;
+    names.baseDegreesPerUnit = base->degreesPerUnit;
+  }
   if (!rowUnit) names.name += UnitLabel(zone.gridUnit);
   if (zone.south) names.name += " (southern hemisphere)";
 

@@ -364,6 +364,11 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
     crs.baseName = d.baseName;
     crs.baseCode = d.baseCode;
   }
+  if (names.baseCode != 0) {
+    crs.baseName = names.baseName;
+    crs.baseCode = names.baseCode;
+    crs.baseDegreesPerUnit = names.baseDegreesPerUnit;
+  }
   const std::string unknown = "Unknown based on " + crs.ellipsoidName + " ellipsoid";
   if (crs.datumName.empty()) crs.datumName = names.datum.empty() || names.datum == "none"
                                                  ? unknown : names.datum;
@@ -374,6 +379,7 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   for (const units::LinearUnit& u : units::kLinearUnits) {
     if (SameRelative(names.metresPerUnit, u.metres, kUnitTolerance)) crs.unitName = u.name;
   }
+  if (crs.unitName == "unnamed" && !names.unitName.empty()) crs.unitName = names.unitName;
   crs.axes[0] = AxisOfLetter(axis[0]);
   crs.axes[1] = AxisOfLetter(axis[1]);
   crs.name = names.name.empty() ? crs.conversionName : names.name;
@@ -634,7 +640,13 @@ std::string WriteWkt2(const CrsDescription& crs) {
   if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
   w += "],PRIMEM[";
   AppendEscapedWkt(&w, crs.primeMeridianName);
-  Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
+  // In the base CRS's angle unit, which readers take for its axes' unit.
+  if (crs.baseDegreesPerUnit == 1.0) {
+    Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
+  } else {
+    Append(&w, ",", CrsNumber(crs.primeMeridianDeg / crs.baseDegreesPerUnit), ",",
+           WktAngleUnit(crs.baseDegreesPerUnit), "]");
+  }
   if (crs.baseCode != 0) Append(&w, ",", WktId(crs.baseCode));
   w += "],CONVERSION[";
   AppendEscapedWkt(&w, crs.conversionName);
@@ -686,11 +698,12 @@ std::string WriteProjJson(const CrsDescription& crs) {
   AppendEscapedJson(&j, crs.primeMeridianName);
   Append(&j, ",\"longitude\":", CrsNumber(crs.primeMeridianDeg), "}");
   if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
-  j += "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["
-       "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
-       "\"unit\":\"degree\"},"
-       "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
-       "\"unit\":\"degree\"}]}";
+  const std::string baseUnit = JsonAngleUnit(crs.baseDegreesPerUnit);
+  Append(&j, "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["
+         "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
+         "\"unit\":", baseUnit, "},"
+         "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
+         "\"unit\":", baseUnit, "}]}");
   if (crs.baseCode != 0) Append(&j, ",\"id\":", JsonId(crs.baseCode));
   j += "},\"conversion\":{\"name\":";
   AppendEscapedJson(&j, crs.conversionName);

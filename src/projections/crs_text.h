@@ -51,6 +51,12 @@ struct CrsNames {
   std::string ellipsoid;     // the row's ellipsoid key (grs80, ...)
   int epsg = 0;              // EPSG code of the zone in the unit written, or 0
   double metresPerUnit = 1;  // the grid unit written
+  std::string unitName;      // its name where it is none of metre, US survey foot, foot
+  // The geographic CRS of the datum where the registry has it (its name,
+  // EPSG code and degrees per angle unit); else the datum key's.
+  std::string baseName;
+  int baseCode = 0;
+  double baseDegreesPerUnit = 1;
 };
 
 // One parameter of the conversion.
@@ -73,6 +79,7 @@ struct CrsDescription {
   std::string name;
   std::string baseName;  // geographic CRS
   int baseCode = 0;
+  double baseDegreesPerUnit = 1;  // of its angle unit: 1 degree, 0.9 grad
   std::string datumName;
   int datumCode = 0;
   std::string ellipsoidName;
