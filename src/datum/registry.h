@@ -37,6 +37,7 @@ struct GeographicCrs {
   int ellipsoidCode;
   std::string ellipsoidName;
   double inverseFlattening;  // as EPSG gives it (or a / (a - b)); 0 for a sphere or unknown
+  double semiMinorAxis;      // metres, where EPSG defines the ellipsoid by it, else 0
   std::string primeMeridianName;
 };
 

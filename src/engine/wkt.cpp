@@ -163,6 +163,7 @@ std::string GeographicCrsText(const zv_context& context, int code, int format) {
   crs.rf = row->inverseFlattening != 0.0 ? row->inverseFlattening
            : row->ellipsoid.f > 0.0      ? 1.0 / row->ellipsoid.f
                                          : 0.0;
+  crs.b = row->semiMinorAxis;
   crs.primeMeridianDeg = row->primeMeridianDeg;
   crs.primeMeridianName = !row->primeMeridianName.empty() ? row->primeMeridianName
                           : row->primeMeridianDeg == 0.0  ? "Greenwich"

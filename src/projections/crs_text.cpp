@@ -3,6 +3,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -295,6 +297,16 @@ std::string JsonLengthUnit(const CrsDescription& crs) {
   return out;
 }
 
+// The size members of a PROJJSON ellipsoid: a sphere's radius, else the
+// semi-major axis with the semi-minor one where the ellipsoid is defined
+// by it (b > 0), else with the inverse flattening.
+std::string JsonEllipsoidSize(double a, double rf, double b) {
+  if (rf == 0.0) return ",\"radius\":" + CrsNumber(a);
+  return ",\"semi_major_axis\":" + CrsNumber(a) +
+         (b > 0.0 ? ",\"semi_minor_axis\":" + CrsNumber(b)
+                  : ",\"inverse_flattening\":" + CrsNumber(rf));
+}
+
 // A parameter's value in the unit it is written in.
 double WrittenValue(const CrsDescription& crs, const CrsParameter& p) {
   return p.kind == CrsParameter::kLength ? p.value / crs.metresPerUnit : p.value;
@@ -336,6 +348,8 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   } else {
     crs.rf = f > 0.0 ? 1.0 / f : 0.0;
   }
+  double b = 0.0;
+  if (crs.rf != 0.0 && v.text().Number("b", &b)) crs.b = b;
   crs.ellipsoidName = names.ellipsoid;
   for (const NamedEllipsoid& e : kEllipsoids) {
     if (names.ellipsoid == e.key) crs.ellipsoidName = e.name;
@@ -505,6 +519,16 @@ std::pair<std::string, double> AngleUnit(double degreesPerUnit) {
   return {"unnamed", degreesPerUnit * kRadiansPerDegree};
 }
 
+// An angle of `degrees` in a unit of `degreesPerUnit` degrees, to 12
+// significant digits (the Paris meridian, 2.33722917 degrees, is 2.5969213
+// grads, not 2.5969213000000003).
+double InAngleUnit(double degrees, double degreesPerUnit) {
+  if (degreesPerUnit == 1.0) return degrees;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", degrees / degreesPerUnit);
+  return std::strtod(text, nullptr);
+}
+
 std::string WktAngleUnit(double degreesPerUnit) {
   const auto [name, radians] = AngleUnit(degreesPerUnit);
   std::string out = "ANGLEUNIT[";
@@ -520,6 +544,13 @@ std::string JsonAngleUnit(double degreesPerUnit) {
   AppendEscapedJson(&out, name);
   Append(&out, ",\"conversion_factor\":", CrsNumber(radians), "}");
   return out;
+}
+
+// A PROJJSON angle: a number in degrees, else a value with its unit.
+std::string JsonAngle(double degrees, double degreesPerUnit) {
+  if (degreesPerUnit == 1.0) return CrsNumber(degrees);
+  return "{\"value\":" + CrsNumber(InAngleUnit(degrees, degreesPerUnit)) +
+         ",\"unit\":" + JsonAngleUnit(degreesPerUnit) + "}";
 }
 
 }  // namespace
@@ -546,9 +577,10 @@ std::string WriteGeographicWkt2(const GeographicDescription& crs) {
   if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
   w += "],PRIMEM[";
   AppendEscapedWkt(&w, crs.primeMeridianName);
-  Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
-  w += ",CS[ellipsoidal,2]";
   const std::string unit = WktAngleUnit(crs.degreesPerUnit);
+  Append(&w, ",", CrsNumber(InAngleUnit(crs.primeMeridianDeg, crs.degreesPerUnit)), ",", unit,
+         "]");
+  w += ",CS[ellipsoidal,2]";
   const char* const latitude = "AXIS[\"geodetic latitude (Lat)\",north,ORDER[";
   const char* const longitude = "AXIS[\"geodetic longitude (Lon)\",east,ORDER[";
   Append(&w, ",", crs.lonFirst ? longitude : latitude, "1],", unit, "]");
@@ -582,12 +614,7 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
   }
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
-  if (crs.rf == 0.0) {
-    Append(&j, ",\"radius\":", CrsNumber(crs.a));
-  } else {
-    Append(&j, ",\"semi_major_axis\":", CrsNumber(crs.a), ",\"inverse_flattening\":",
-           CrsNumber(crs.rf));
-  }
+  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b);
   if (crs.ellipsoidCode != 0) Append(&j, ",\"id\":", JsonId(crs.ellipsoidCode));
   j += "}";
   if (ensemble) {
@@ -595,7 +622,7 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
   } else {
     j += ",\"prime_meridian\":{\"name\":";
     AppendEscapedJson(&j, crs.primeMeridianName);
-    Append(&j, ",\"longitude\":", CrsNumber(crs.primeMeridianDeg), "}");
+    Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.degreesPerUnit), "}");
   }
   if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
   j += "}";
@@ -644,7 +671,7 @@ std::string WriteWkt2(const CrsDescription& crs) {
   if (crs.baseDegreesPerUnit == 1.0) {
     Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
   } else {
-    Append(&w, ",", CrsNumber(crs.primeMeridianDeg / crs.baseDegreesPerUnit), ",",
+    Append(&w, ",", CrsNumber(InAngleUnit(crs.primeMeridianDeg, crs.baseDegreesPerUnit)), ",",
            WktAngleUnit(crs.baseDegreesPerUnit), "]");
   }
   if (crs.baseCode != 0) Append(&w, ",", WktId(crs.baseCode));
@@ -688,15 +715,10 @@ std::string WriteProjJson(const CrsDescription& crs) {
   AppendEscapedJson(&j, crs.datumName);
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
-  if (crs.rf == 0.0) {
-    Append(&j, ",\"radius\":", CrsNumber(crs.a), "}");
-  } else {
-    Append(&j, ",\"semi_major_axis\":", CrsNumber(crs.a), ",\"inverse_flattening\":",
-           CrsNumber(crs.rf), "}");
-  }
+  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b) + "}";
   j += ",\"prime_meridian\":{\"name\":";
   AppendEscapedJson(&j, crs.primeMeridianName);
-  Append(&j, ",\"longitude\":", CrsNumber(crs.primeMeridianDeg), "}");
+  Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.baseDegreesPerUnit), "}");
   if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
   const std::string baseUnit = JsonAngleUnit(crs.baseDegreesPerUnit);
   Append(&j, "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["

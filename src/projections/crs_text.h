@@ -85,6 +85,7 @@ struct CrsDescription {
   std::string ellipsoidName;
   double a = 0;   // metres
   double rf = 0;  // inverse flattening; 0 for a sphere
+  double b = 0;   // metres, where the definition gives the ellipsoid by it (PROJJSON writes it)
   std::string primeMeridianName = "Greenwich";
   double primeMeridianDeg = 0;
   std::string conversionName;
@@ -140,6 +141,7 @@ struct GeographicDescription {
   int ellipsoidCode = 0;
   double a = 0;   // metres
   double rf = 0;  // inverse flattening; 0 for a sphere
+  double b = 0;   // metres, where EPSG gives the ellipsoid by it (PROJJSON writes it)
   std::string primeMeridianName = "Greenwich";
   double primeMeridianDeg = 0;  // east of Greenwich
   double degreesPerUnit = 1;    // of the axes' angle unit: 1 degree, 0.9 grad

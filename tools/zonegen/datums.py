@@ -34,6 +34,7 @@ geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
   ellipsoid_code, ellipsoid_name   EPSG's, of the datum's ellipsoid
   rf                inverse flattening as EPSG gives it, else a / (a - b)
                     where EPSG gives b; empty for a sphere
+  b                 semi-minor axis, metres, where EPSG gives it (not rf)
   pm_name           EPSG's name of the prime meridian
 
 operations.csv, one row per non-deprecated EPSG transformation between two
@@ -189,7 +190,7 @@ GEODETIC_KINDS = {"geographic 3D": "geographic-3d", "geocentric": "geocentric"}
 
 GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                     "south", "west", "north", "east", "ensemble", "ensemble_accuracy",
-                    "ellipsoid_code", "ellipsoid_name", "rf", "pm_name"]
+                    "ellipsoid_code", "ellipsoid_name", "rf", "pm_name", "b"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
@@ -332,12 +333,14 @@ class Dataset:
         for (code, name, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom, el_code,
              el_name, pm_name) in self.db.execute(query):
             a_m = self.convert(a, a_uom, METRE)
+            written_b = ""
             if rf is not None and rf != 0:
                 f = 1.0 / float(rf)
                 written_rf = fmt(float(rf))
             elif b is not None and self.convert(b, a_uom, METRE) != a_m:
                 f = (a_m - self.convert(b, a_uom, METRE)) / a_m
                 written_rf = fmt(a_m / (a_m - self.convert(b, a_uom, METRE)))
+                written_b = fmt(self.convert(b, a_uom, METRE))
             else:
                 f = 0.0
                 written_rf = ""
@@ -354,7 +357,7 @@ class Dataset:
                        unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
             row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
             row.update(ellipsoid_code=str(el_code), ellipsoid_name=el_name, rf=written_rf,
-                       pm_name=pm_name)
+                       pm_name=pm_name, b=written_b)
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
             ensemble = self.db.execute(
                 "select m.ensemble_code, d.ensemble_accuracy "
