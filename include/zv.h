@@ -315,9 +315,11 @@ typedef struct zv_zone_info {
 
 ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
 
-/* Formats of zv_zone_wkt. */
-#define ZV_WKT2_2019 1  /* WKT2:2019 (ISO 19162:2019), one line */
-#define ZV_PROJJSON 2   /* PROJJSON (schema v0.7), one line */
+/* Formats of zv_zone_wkt and zv_crs_text. */
+#define ZV_WKT2_2019 1    /* WKT2:2019 (ISO 19162:2019), one line */
+#define ZV_PROJJSON 2     /* PROJJSON (schema v0.7), one line */
+#define ZV_PROJ_STRING 3  /* a projection string: "+proj=utm +zone=33 +datum=WGS84 +units=m
+                             +no_defs +type=crs" */
 
 /*
  * zv_zone_wkt -- the zone as a coordinate reference system, for software
@@ -327,8 +329,10 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
  * the zone, with what it takes from the call: the hemisphere, a central
  * meridian, Mercator's latitude of true scale) whatever method it converts
  * with, in the grid unit applied (zv_zone_info.grid_unit), axes in EPSG's
- * order (easting, northing; westing, southing for a south-orientated
- * zone), with the row's names and, where the catalogue has the zone's EPSG
+ * order (axes.csv of the data directory lists the EPSG systems whose axes
+ * are not easting then northing: northing first for EPSG:3006, westing and
+ * southing for a south-orientated zone; a zone without an EPSG code in the
+ * unit written keeps its definition's order), with the row's names and, where the catalogue has the zone's EPSG
  * code in that unit and hemisphere, that code (none for zones with values
  * from the call).
  *
@@ -337,7 +341,11 @@ ZV_API void ZV_CALL zv_zone_describe(const zv_zone *zone, zv_zone_info *info);
  * returns the length of the whole text, without the terminator, as
  * snprintf does: call once with size 0 to learn the size to allocate.
  * Returns 0 (and writes "") for a zone without a catalogue row, a
- * definition the writers do not know, or a format other than the two.
+ * definition the writers do not know, or a format other than the three.
+ * ZV_PROJ_STRING: the definition's tokens with the values from the call,
+ * +datum=WGS84, NAD83 or NAD27 for zones of those datums, else the
+ * ellipsoid (+ellps=NAME or +a and +rf), +pm, +units (m, us-ft, ft) or
+ * +to_meter, "+no_defs +type=crs"; +axis only for westing, southing axes.
  */
 ZV_API size_t ZV_CALL zv_zone_wkt(const zv_zone *zone, int format, char *buffer, size_t size);
 
@@ -695,6 +703,10 @@ typedef struct zv_crs_info {
   char name[160];      /* the system's name ("" when the catalogue has none) */
   char datum[96];      /* catalogue datum key (nad27, ...) or EPSG datum name; "" unknown */
   char datum_code[16]; /* EPSG datum code, "" when not known */
+  char axes[4];        /* EPSG's axis directions in EPSG's order, a letter each: "ne"
+                          (latitude or northing first), "en", "ws" (westing, southing), "sw";
+                          for a zone, axes.csv's letters for its EPSG code as opened, else
+                          its own ("en", or "ws" for a south-orientated definition) */
 } zv_crs_info;
 
 /* The same of an opened zone. */
@@ -703,6 +715,34 @@ ZV_API void ZV_CALL zv_zone_crs(const zv_zone *zone, zv_crs_info *info);
 ZV_API int ZV_CALL zv_crs_describe(const zv_context *context, const char *name,
                                    const zv_zone_options *options, zv_crs_info *info,
                                    int *error_code, char *error, size_t error_size);
+
+/*
+ * zv_crs_text -- what a name opens as one side of a transformer (a zone, a
+ * catalogue geographic system nad27, nad83, wgs84, a geographic 2D system
+ * of the registry "epsg:4267") written as WKT2:2019, PROJJSON or a
+ * projection string (format ZV_WKT2_2019, ZV_PROJJSON, ZV_PROJ_STRING).
+ * options: the side's options (NULL: the defaults), as for zv_crs_describe;
+ * the method does not change the text, and a zone that opens with the
+ * other method only (EPSG's rows: the exact one) is written all the same.
+ *
+ * A zone is written as zv_zone_wkt writes it.  A geographic system is
+ * written from the registry (geodetic.csv): GEOGCRS with its datum (an
+ * ENSEMBLE with its members where EPSG's datum is one: WGS 84, ETRS89),
+ * ellipsoid, prime meridian (degrees), ellipsoidal axes in EPSG's order and
+ * angle unit (degree or grad), area of use and EPSG code; as a projection
+ * string "+proj=longlat +datum=WGS84 +no_defs +type=crs" (+datum for WGS
+ * 84, NAD83 and NAD27, else +ellps=NAME or +a and +rf; +pm=NAME; the
+ * string has neither axis order nor angle unit).
+ *
+ * Buffer and return as zv_zone_wkt (snprintf's contract).  Returns 0,
+ * writing "", when the name does not open, the format is none of the
+ * three, or the system has no text (a zone without a catalogue row; a
+ * geographic system when the registry's files are not in the data
+ * directory).
+ */
+ZV_API size_t ZV_CALL zv_crs_text(const zv_context *context, const char *name,
+                                  const zv_zone_options *options, int format, char *buffer,
+                                  size_t size);
 
 /* What zv_transform_ex hands back beside the coordinates, all from the one
  * pass over the points; each pointer may be NULL, each array has n entries.

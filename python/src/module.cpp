@@ -1096,9 +1096,20 @@ py::object Find(const std::shared_ptr<Context>& context, const std::string& name
 
 // What a name opens as one side of a transformer (zv_crs_describe), or
 // None when it does not open.
-py::object Crs(const std::shared_ptr<Context>& context, const std::string& name) {
+// options: a dict as Zone's (None: the engine's defaults).
+py::object Crs(const std::shared_ptr<Context>& context, const std::string& name,
+               const py::object& options) {
   zv_crs_info info;
-  if (!zv_crs_describe(context->get(), CText(name, "the name"), nullptr, &info, nullptr, nullptr, 0)) {
+  const char* text = CText(name, "the name");
+  zv_zone_options o;
+  zv_zone_options_init(&o);
+  if (!options.is_none()) o = OptionsFromDict(options.cast<py::dict>());
+  // With the package's method (exact) where the engine's default (legacy)
+  // does not open the name (EPSG's rows).
+  zv_zone_options exact = o;
+  exact.method = ZV_METHOD_EXACT;
+  if (!zv_crs_describe(context->get(), text, &o, &info, nullptr, nullptr, 0) &&
+      !zv_crs_describe(context->get(), text, &exact, &info, nullptr, nullptr, 0)) {
     return py::none();
   }
   py::dict d;
@@ -1108,7 +1119,23 @@ py::object Crs(const std::shared_ptr<Context>& context, const std::string& name)
   d["name"] = std::string(info.name);
   d["datum"] = std::string(info.datum);
   d["datum_code"] = std::string(info.datum_code);
+  d["axes"] = std::string(info.axes);
   return d;
+}
+
+// What a name opens written in `format` (zv_crs_text), or None when it does
+// not open or has no text in that format.
+py::object CrsText(const std::shared_ptr<Context>& context, const std::string& name, int format,
+                   const py::object& options) {
+  const char* text = CText(name, "the name");
+  zv_zone_options o;
+  zv_zone_options_init(&o);
+  if (!options.is_none()) o = OptionsFromDict(options.cast<py::dict>());
+  const size_t length = zv_crs_text(context->get(), text, &o, format, nullptr, 0);
+  if (length == 0) return py::none();
+  std::string out(length, '\0');
+  zv_crs_text(context->get(), text, &o, format, out.data(), out.size() + 1);
+  return py::str(out);
 }
 
 }  // namespace
@@ -1148,6 +1175,7 @@ PYBIND11_MODULE(_zonvert, m) {
   m.attr("NO_OPERATION") = ZV_NO_OPERATION;
   m.attr("WKT2_2019") = ZV_WKT2_2019;
   m.attr("PROJJSON") = ZV_PROJJSON;
+  m.attr("PROJ_STRING") = ZV_PROJ_STRING;
 
   py::class_<Context, std::shared_ptr<Context>>(m, "Context")
       .def(py::init<const std::string&>(), py::arg("data_dir"))
@@ -1207,7 +1235,9 @@ PYBIND11_MODULE(_zonvert, m) {
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("zones_at", &ZonesAt, py::arg("context"), py::arg("text"), py::arg("lat"), py::arg("lon"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));
-  m.def("crs", &Crs, py::arg("context"), py::arg("name"));
+  m.def("crs", &Crs, py::arg("context"), py::arg("name"), py::arg("options") = py::none());
+  m.def("crs_text", &CrsText, py::arg("context"), py::arg("name"), py::arg("format"),
+        py::arg("options") = py::none());
   m.def("set_buffer_cache", [](size_t bytes) { return BufferCache::Get().setLimit(bytes); },
         py::arg("bytes"));
   m.def("buffer_cache_held", [] { return BufferCache::Get().held(); });

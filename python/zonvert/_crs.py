@@ -11,25 +11,25 @@ leaves the few southing, westing grids, EPSG:8044, in their order).
 The engine converts geographic coordinates as (latitude, longitude) and
 grid coordinates as (easting, northing), or (westing, southing) on a
 south-orientated grid, whatever EPSG's order; this module swaps each side
-where the system's order differs.  The EPSG order of the projected systems
-comes from the data file axes.csv (codes not listed there are easting,
-northing), that of the geographic ones from geodetic.csv.
+where the system's order differs.  What a CRS is (its axes in EPSG's order,
+datum, ellipsoid, prime meridian, base geographic system, area of use) is
+read from the engine's PROJJSON of the system (zv_crs_text), one place for
+every way a system is named; the engine takes EPSG's axis order of the
+projected systems from the data file axes.csv.
 """
 
 import collections as _collections
-import csv as _csv
 import itertools as _itertools
 import json as _json
 import operator as _operator
-import os as _os
 import re as _re
 import threading as _threading
 
 from . import _zv
-from . import (DATA_DIR, OK, Transformer, Zone, ZonvertError, _conversion_error, _context,
-               _numpy)
+from . import OK, Transformer, Zone, ZonvertError, _conversion_error, _context, _numpy
 
-__all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse"]
+__all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid", "PrimeMeridian",
+           "Datum"]
 
 
 class CRSAreaOfUse(_collections.namedtuple("CRSAreaOfUse", "west south east north name")):
@@ -51,14 +51,8 @@ Axis.__doc__ = """An axis of a CRS, as pyproj's axis_info gives it: name
 "north", "west", "south") and the name of its unit ("metre", "degree",
 "US survey foot", ...)."""
 
-# Directions of the axis letters of axes.csv and geodetic.csv.
+# Directions of the engine's axis letters (zv_crs_info.axes).
 _DIRECTIONS = {"e": "east", "n": "north", "w": "west", "s": "south"}
-_GRID_AXES = {"e": ("Easting", "E"), "n": ("Northing", "N"),
-              "w": ("Westing", "Y"), "s": ("Southing", "X")}
-_GEOGRAPHIC_AXES = {"n": ("Geodetic latitude", "Lat"), "e": ("Geodetic longitude", "Lon")}
-_UNIT_NAMES = {"m": "metre", "us-ft": "US survey foot", "ft": "foot"}
-# Degrees per unit of geodetic.csv's unit column that have a name.
-_ANGLE_UNIT_NAMES = {1.0: "degree", 0.9: "grad"}
 
 # "OGC:CRS84" and its URNs: WGS 84 with longitude first.
 _CRS84 = _re.compile(r"(?:OGC:CRS84|URN:OGC:DEF:CRS:OGC:(?:[0-9.]*):CRS84)\Z")
@@ -66,37 +60,188 @@ _CRS84 = _re.compile(r"(?:OGC:CRS84|URN:OGC:DEF:CRS:OGC:(?:[0-9.]*):CRS84)\Z")
 _EPSG = _re.compile(r"(?:URN:OGC:DEF:CRS:)?EPSG:(?:[0-9.]*:)?\s*([0-9]+)\Z")
 _WKT = _re.compile(r"[A-Z_0-9]+\s*\[")
 
-
-class _Tables:
-    """The axis orders of the data directory's axes.csv and the rows of its
-    geodetic.csv, read once per directory."""
-
-    _lock = _threading.Lock()
-    _read = {}
-
-    @classmethod
-    def get(cls, data_dir=None):
-        folder = _os.path.abspath(data_dir or DATA_DIR)
-        with cls._lock:
-            tables = cls._read.get(folder)
-            if tables is None:
-                tables = cls._read[folder] = cls(folder)
-            return tables
-
-    def __init__(self, folder):
-        self.axes = {}
-        path = _os.path.join(folder, "axes.csv")
-        if _os.path.exists(path):
-            for row in _rows(path):
-                self.axes[int(row["epsg"])] = row["axes"]
-        self.geodetic = {}
-        for row in _rows(_os.path.join(folder, "geodetic.csv")):
-            self.geodetic[int(row["code"])] = row
+# Options the engine opens a CRS's system with: the zone's own unit (an
+# EPSG foot code in feet) and the exact method, as Zone opens it.
+_ENGINE_OPTIONS = {"grid_unit": _zv.ZONE_UNIT, "method": _zv.METHOD_EXACT}
+# Versions of to_wkt: the engine writes WKT2:2019 (its simplified form is
+# the same text).
+_WKT_VERSIONS = ("WKT2_2019", "WKT2_2019_SIMPLIFIED")
+# Radians per degree as EPSG rounds it: the unit of a PROJJSON "degree".
+_RADIANS_PER_DEGREE = 0.0174532925199433
 
 
-def _rows(path):
-    with open(path, encoding="utf-8", newline="") as f:
-        yield from _csv.DictReader(line for line in f if not line.startswith("#"))
+class Ellipsoid:
+    """The ellipsoid of a CRS, with the values pyproj's Ellipsoid gives:
+    name, semi_major_metre, semi_minor_metre, inverse_flattening (0.0 for a
+    sphere), is_semi_minor_computed (True: b from a and 1/f), and its EPSG
+    code (to_authority())."""
+
+    __slots__ = ("_json",)
+
+    def __init__(self, json_dict):
+        self._json = json_dict
+
+    name = property(lambda self: self._json.get("name", "unknown"))
+
+    @property
+    def semi_major_metre(self):
+        return float(self._json.get("semi_major_axis", self._json.get("radius", 0.0)))
+
+    @property
+    def inverse_flattening(self):
+        """1/f: as written, else a / (a - b); 0.0 for a sphere."""
+        if "inverse_flattening" in self._json:
+            return float(self._json["inverse_flattening"])
+        a = self.semi_major_metre
+        b = float(self._json.get("semi_minor_axis", a))
+        return 0.0 if a == b else a / (a - b)
+
+    @property
+    def semi_minor_metre(self):
+        if "semi_minor_axis" in self._json:
+            return float(self._json["semi_minor_axis"])
+        rf = self.inverse_flattening
+        a = self.semi_major_metre
+        return a if rf == 0.0 else a - a / rf
+
+    is_semi_minor_computed = property(lambda self: "semi_minor_axis" not in self._json)
+
+    def to_authority(self, auth_name=None, min_confidence=70):
+        return _authority_of(self._json, auth_name)
+
+    def to_json_dict(self):
+        return dict(self._json)
+
+    def __eq__(self, other):
+        return isinstance(other, Ellipsoid) and self._json == other._json
+
+    def __hash__(self):
+        return hash(_json.dumps(self._json, sort_keys=True))
+
+    def __repr__(self):
+        return f"<zonvert.Ellipsoid {self.name}>"
+
+
+class PrimeMeridian:
+    """The prime meridian of a CRS, as pyproj's PrimeMeridian gives it: name,
+    longitude east of Greenwich and unit_name ("degree")."""
+
+    __slots__ = ("_json",)
+
+    def __init__(self, json_dict):
+        self._json = json_dict
+
+    name = property(lambda self: self._json.get("name", "Greenwich"))
+
+    @property
+    def longitude(self):
+        value = self._json.get("longitude", 0.0)
+        return float(value["value"] if isinstance(value, dict) else value)
+
+    @property
+    def unit_name(self):
+        value = self._json.get("longitude", 0.0)
+        return _unit_name(value["unit"]) if isinstance(value, dict) else "degree"
+
+    def to_json_dict(self):
+        return dict(self._json)
+
+    def __eq__(self, other):
+        return isinstance(other, PrimeMeridian) and self._json == other._json
+
+    def __hash__(self):
+        return hash(_json.dumps(self._json, sort_keys=True))
+
+    def __repr__(self):
+        return f"<zonvert.PrimeMeridian {self.name}>"
+
+
+class Datum:
+    """The datum (or datum ensemble) of a CRS, as pyproj's Datum gives it:
+    name, type_name ("Geodetic Reference Frame", "Datum Ensemble"),
+    ellipsoid, prime_meridian, to_authority(), to_json_dict()."""
+
+    __slots__ = ("_json", "_prime_meridian")
+
+    def __init__(self, json_dict, prime_meridian):
+        self._json = json_dict
+        self._prime_meridian = prime_meridian
+
+    name = property(lambda self: self._json.get("name", "unknown"))
+
+    @property
+    def type_name(self):
+        return "Datum Ensemble" if "members" in self._json else "Geodetic Reference Frame"
+
+    @property
+    def ellipsoid(self):
+        return Ellipsoid(self._json["ellipsoid"]) if "ellipsoid" in self._json else None
+
+    @property
+    def prime_meridian(self):
+        return PrimeMeridian(self._prime_meridian)
+
+    def to_authority(self, auth_name=None, min_confidence=70):
+        return _authority_of(self._json, auth_name)
+
+    def to_json_dict(self):
+        return dict(self._json)
+
+    def to_json(self, pretty=False, indentation=2):
+        return _json.dumps(self._json, indent=indentation if pretty else None,
+                           separators=None if pretty else (",", ":"))
+
+    def __eq__(self, other):
+        return isinstance(other, Datum) and self._json == other._json
+
+    def __hash__(self):
+        return hash(_json.dumps(self._json, sort_keys=True))
+
+    def __repr__(self):
+        return f"<zonvert.Datum {self.name}>"
+
+
+def _authority_of(json_dict, auth_name=None):
+    """(authority, code) texts of a PROJJSON object's id, or None."""
+    ident = json_dict.get("id")
+    if not ident or (auth_name is not None and auth_name.upper() != ident["authority"].upper()):
+        return None
+    return (ident["authority"], str(ident["code"]))
+
+
+def _unit_name(unit):
+    """The name of a PROJJSON unit ("metre", or an object with a name)."""
+    return unit if isinstance(unit, str) else unit.get("name", "unknown")
+
+
+def _radians_per_unit(unit):
+    """Radians per unit of a PROJJSON angle unit."""
+    if isinstance(unit, str):
+        return _RADIANS_PER_DEGREE if unit == "degree" else None
+    return unit.get("conversion_factor")
+
+
+def _pretty_wkt(text, indentation=4):
+    """WKT with each nested keyword on a line of its own, indented by its
+    depth (quoted texts left as they are)."""
+    out = []
+    depth = 0
+    quoted = False
+    i = 0
+    while i < len(text):
+        c = text[i]
+        out.append(c)
+        if c == '"':
+            quoted = not quoted
+        elif not quoted:
+            if c == "[":
+                depth += 1
+            elif c == "]":
+                depth -= 1
+            elif c == "," and _WKT.match(text, i + 1):
+                out.append("\n" + " " * (indentation * depth))
+        i += 1
+    return "".join(out)
 
 
 def _is_definition(text):
@@ -105,6 +250,30 @@ def _is_definition(text):
     stripped = text.lstrip()
     return (stripped.startswith("{") or stripped.startswith("+") or stripped.startswith("proj=")
             or bool(_WKT.match(stripped.upper())))
+
+
+def _as_crs84(text, fmt):
+    """The engine's text of EPSG:4326 as OGC:CRS84: longitude first, named
+    and identified so."""
+    if fmt == _zv.PROJJSON:
+        json_dict = _json.loads(text)
+        json_dict["name"] = "WGS 84 (CRS84)"
+        json_dict["coordinate_system"]["axis"].reverse()
+        json_dict["id"] = {"authority": "OGC", "code": "CRS84"}
+        return _json.dumps(json_dict, separators=(",", ":"))
+    if fmt == _zv.WKT2_2019:
+        latitude = _re.search(r'AXIS\["geodetic latitude \(Lat\)",north,ORDER\[1\],'
+                              r'(ANGLEUNIT\[[^]]*\])\]', text)
+        longitude = _re.search(r'AXIS\["geodetic longitude \(Lon\)",east,ORDER\[2\],'
+                               r'(ANGLEUNIT\[[^]]*\])\]', text)
+        if latitude and longitude:
+            swapped = (f'AXIS["geodetic longitude (Lon)",east,ORDER[1],{longitude.group(1)}],'
+                       f'AXIS["geodetic latitude (Lat)",north,ORDER[2],{latitude.group(1)}]')
+            text = text[:latitude.start()] + swapped + text[longitude.end():]
+        text = text.replace('GEOGCRS["WGS 84",', 'GEOGCRS["WGS 84 (CRS84)",', 1)
+        if text.endswith(',ID["EPSG",4326]]'):
+            text = text[:-len(',ID["EPSG",4326]]')] + ',ID["OGC","CRS84"]]'
+    return text
 
 
 class CRS:
@@ -119,10 +288,15 @@ class CRS:
     they are refused with ZonvertError naming the form.  Two CRS objects
     are equal, and hash alike, when they name the same system with the same
     axis order, however they were written.
+
+    As pyproj's CRS it is written out by to_wkt(), to_json(),
+    to_json_dict() and to_proj4() (the engine's texts, zv_crs_text), and
+    tells its geodetic_crs, datum, ellipsoid, prime_meridian, axis_info and
+    area_of_use, all read from the engine's PROJJSON of the system.
     """
 
     __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
-                 "_name", "_zone")
+                 "_name", "_zone", "_texts")
 
     def __init__(self, projparams=None, *, data_dir=None):
         if isinstance(projparams, CRS):
@@ -134,6 +308,7 @@ class CRS:
                                "\"OGC:CRS84\"")
         self._data_dir = data_dir
         self._zone = None
+        self._texts = {}
         axes = None
         if isinstance(projparams, dict):
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
@@ -223,20 +398,18 @@ class CRS:
         return letters if len(letters) == 2 and "?" not in letters else None
 
     def _describe(self, foreign_axes):
-        """What the engine and the data files know of the system: whether it
-        is geographic, its name and its axis letters in EPSG's order."""
-        tables = _Tables.get(self._data_dir)
+        """What the engine knows of the system: whether it is geographic,
+        its name and its axis letters in EPSG's order (zv_crs_info)."""
         context = _context(self._data_dir)
         crs = None
         try:
-            crs = _zv.crs(context, self._engine_name)
+            crs = _zv.crs(context, self._engine_name, _ENGINE_OPTIONS)
         except ValueError:
             pass
         if crs is not None and crs["geographic"]:
             self._geographic = True
-            row = tables.geodetic.get(crs["epsg"])
-            self._name = row["name"] if row else crs["name"]
-            self._axes = row["axes"] if row else "ne"
+            self._name = crs["name"]
+            self._axes = crs["axes"] or "ne"
             if self._authority == "OGC":
                 self._name, self._axes = "WGS 84 (CRS84)", "en"
         else:
@@ -246,10 +419,23 @@ class CRS:
                 raise ZonvertError(f"CRS {self.srs}: {e}") from None
             self._geographic = False
             self._name = self._zone.info["name"]
-            code = int(self._code) if self._authority == "EPSG" else None
-            self._axes = tables.axes.get(code, "en")
+            self._axes = (crs or {}).get("axes") or "en"
         if foreign_axes is not None and sorted(foreign_axes) == sorted(self._axes):
             self._axes = foreign_axes
+
+    def _text(self, fmt):
+        """The engine's text of the system in `fmt` (_zv.WKT2_2019,
+        _zv.PROJJSON, _zv.PROJ_STRING), read once per CRS object."""
+        text = self._texts.get(fmt)
+        if text is None:
+            text = _zv.crs_text(_context(self._data_dir), self._engine_name, fmt,
+                                _ENGINE_OPTIONS)
+            if text is None:
+                raise ZonvertError(f"CRS {self.srs}: the engine writes no text of it")
+            if self._authority == "OGC":
+                text = _as_crs84(text, fmt)
+            self._texts[fmt] = text
+        return text
 
     # ------------------------------------------------------------ pyproj's API
     @classmethod
@@ -328,33 +514,106 @@ class CRS:
 
     @property
     def area_of_use(self):
-        """CRSAreaOfUse (west, south, east, north, name; name None), from
-        geodetic.csv or the zone's catalogue row; None where unknown."""
+        """CRSAreaOfUse (west, south, east, north, name; name None): the
+        registry's area of a geographic system, the catalogue row's of a
+        zone; None where unknown."""
         if self._geographic:
-            row = _Tables.get(self._data_dir).geodetic.get(4326 if self._authority == "OGC"
-                                                            else int(self._code))
-            if row is None or not row["south"]:
+            box = self.to_json_dict().get("bbox")
+            if box is None:
                 return None
-            box = [float(row[k]) for k in ("west", "south", "east", "north")]
+            box = [box["west_longitude"], box["south_latitude"], box["east_longitude"],
+                   box["north_latitude"]]
         else:
             area = self._zone.area_of_use
             if area is None:
                 return None
             box = [area.west, area.south, area.east, area.north]
-        return CRSAreaOfUse(*box, None)
+        return CRSAreaOfUse(*[float(v) for v in box], None)
 
     @property
     def axis_info(self):
         """[Axis, Axis] in the system's order (EPSG's)."""
+        axes = self.to_json_dict()["coordinate_system"]["axis"]
+        return [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
+                for a in axes]
+
+    # ------------------------------------------------------------ texts
+    def to_wkt(self, version="WKT2_2019", pretty=False, output_axis_rule=None):
+        """The system as WKT2:2019 (the engine's text; "WKT2_2019" and
+        "WKT2_2019_SIMPLIFIED" are accepted, other versions refused),
+        one line, or indented with pretty=True."""
+        name = str(getattr(version, "value", version)).upper()
+        if name not in _WKT_VERSIONS:
+            raise ZonvertError(f"to_wkt: version {version!r} is not written; zonvert writes "
+                               f"{' and '.join(repr(v) for v in _WKT_VERSIONS)}")
+        text = self._text(_zv.WKT2_2019)
+        return _pretty_wkt(text) if pretty else text
+
+    def to_json(self, pretty=False, indentation=2):
+        """The system as PROJJSON text: one line, or indented with
+        pretty=True."""
+        if not pretty:
+            return self._text(_zv.PROJJSON)
+        return _json.dumps(self.to_json_dict(), indent=indentation)
+
+    def to_json_dict(self):
+        """The system's PROJJSON as a dict (a new one at each call)."""
+        return _json.loads(self._text(_zv.PROJJSON))
+
+    def to_proj4(self, version=None):
+        """The system as a projection string, as pyproj's to_proj4 writes
+        it: "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs"
+        (no axis order, no angle unit)."""
+        return self._text(_zv.PROJ_STRING)
+
+    # ------------------------------------------------------------ parts
+    @property
+    def geodetic_crs(self):
+        """The geographic system the CRS is based on (a CRS): itself for a
+        geographic system, the base system of a zone; None when the base
+        has no EPSG code that opens."""
         if self._geographic:
-            row = _Tables.get(self._data_dir).geodetic.get(
-                4326 if self._authority == "OGC" else int(self._code))
-            factor = float(row["unit"]) if row else 1.0
-            unit = _ANGLE_UNIT_NAMES.get(factor, f"{factor:g} degree")
-            return [Axis(*_GEOGRAPHIC_AXES[c], _DIRECTIONS[c], unit) for c in self._axes]
-        unit = self._zone.unit
-        unit = _UNIT_NAMES.get(unit, unit)
-        return [Axis(*_GRID_AXES[c], _DIRECTIONS[c], unit) for c in self._axes]
+            return self
+        authority = _authority_of(self.to_json_dict()["base_crs"], "EPSG")
+        if authority is None:
+            return None
+        try:
+            return CRS(f"EPSG:{authority[1]}", data_dir=self._data_dir)
+        except ZonvertError:
+            return None
+
+    def _geodetic_json(self):
+        """The PROJJSON of the geographic part: the CRS's own, or its base's."""
+        json_dict = self.to_json_dict()
+        return json_dict if self._geographic else json_dict["base_crs"]
+
+    @property
+    def datum(self):
+        """The datum (a Datum; a datum ensemble where EPSG's is one)."""
+        geodetic = self._geodetic_json()
+        datum = geodetic.get("datum") or geodetic.get("datum_ensemble")
+        meridian = datum.get("prime_meridian") or geodetic.get("prime_meridian") or \
+            {"name": "Greenwich", "longitude": 0}
+        return Datum(datum, meridian)
+
+    @property
+    def ellipsoid(self):
+        """The ellipsoid (an Ellipsoid)."""
+        return self.datum.ellipsoid
+
+    @property
+    def prime_meridian(self):
+        """The prime meridian (a PrimeMeridian)."""
+        return self.datum.prime_meridian
+
+    @property
+    def _degrees_per_unit(self):
+        """Degrees per angle unit of a geographic system's axes (1 degree,
+        0.9 grad); None for a projected one."""
+        if not self._geographic:
+            return None
+        radians = _radians_per_unit(self.to_json_dict()["coordinate_system"]["axis"][0]["unit"])
+        return 1.0 if radians is None else round(radians / _RADIANS_PER_DEGREE, 12)
 
     def to_pyproj(self):
         """The same system as a pyproj.CRS (pyproj must be installed)."""
@@ -430,9 +689,7 @@ class _Side:
         if crs.is_geographic:
             # The engine takes and gives latitude first.
             self.swap = always_xy or first == "e"
-            factor = float((_Tables.get(crs._data_dir).geodetic.get(
-                4326 if crs._authority == "OGC" else int(crs._code)) or {"unit": 1})["unit"])
-            self.degrees_per_unit = factor
+            self.degrees_per_unit = crs._degrees_per_unit
         else:
             # The engine takes and gives the east or west axis first.
             # always_xy puts easting before northing, as pyproj's does, and

@@ -385,7 +385,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
   Table crsTable(kGeodeticFile, geodeticText);
   if (!crsTable.Read({"code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
                       "south", "west", "north", "east"},
-                     why, {"ensemble", "ensemble_accuracy"})) {
+                     why, {"ensemble", "ensemble_accuracy", "ellipsoid_code", "ellipsoid_name", "rf", "pm_name", "b"})) {
     return nullptr;
   }
   registry->version_ = crsTable.Version();
@@ -407,6 +407,11 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     if (problem.empty()) problem = ParseArea(area, &crs.area);
     if (problem.empty() && !f[13].empty()) problem = ParseInt(f[13], &crs.ensemble);
     if (problem.empty() && crs.ensemble != 0) problem = ParseDouble(f[14], &crs.ensembleAccuracy);
+    if (problem.empty() && !f[15].empty()) problem = ParseInt(f[15], &crs.ellipsoidCode);
+    crs.ellipsoidName = f[16];
+    if (problem.empty() && !f[17].empty()) problem = ParseDouble(f[17], &crs.inverseFlattening);
+    crs.primeMeridianName = f[18];
+    if (problem.empty() && !f[19].empty()) problem = ParseDouble(f[19], &crs.semiMinorAxis);
     if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
     if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
       problem = "the ellipsoid is not a > 0 with 0 <= f < 1";

@@ -33,6 +33,12 @@ struct GeographicCrs {
   Extent area;              // EPSG's area of use
   int ensemble;             // EPSG code of the datum ensemble the datum is a member of, or 0
   double ensembleAccuracy;  // that ensemble's accuracy, metres
+  // EPSG's names, for writing the CRS out; "" and 0 where the file lacks them.
+  int ellipsoidCode;
+  std::string ellipsoidName;
+  double inverseFlattening;  // as EPSG gives it (or a / (a - b)); 0 for a sphere or unknown
+  double semiMinorAxis;      // metres, where EPSG defines the ellipsoid by it, else 0
+  std::string primeMeridianName;
 };
 
 struct GridName { std::string name; bool inverse; };   // a file name and whether it runs the

@@ -172,6 +172,10 @@ struct zv_context {
   std::unique_ptr<zonvert::engine::LazyShiftGrids> grids;  // read at the first shift
   std::unique_ptr<zonvert::engine::DatumData> datum;       // registry and grids of operations
   std::string report;  // what the open left out (zv_context_report adds the grids')
+  // EPSG's axis letters of the projected systems whose axes are not
+  // easting then northing ("ne", "ws", "sw"), by EPSG code, from axes.csv;
+  // empty when the file is missing.
+  std::unordered_map<int, std::string> axes;
 };
 
 struct zv_zone {

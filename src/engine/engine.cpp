@@ -36,6 +36,9 @@ namespace zonvert::engine {
 namespace {
 
 constexpr char kCatalogueFileName[] = "zones.csv";
+// EPSG's axis order of the projected systems (see LoadAxes).
+constexpr char kAxesFileName[] = "axes.csv";
+constexpr size_t kLargestAxesBytes = size_t{1} << 20;
 // The catalogue is held whole (about 1.5 MB as generated): a file a
 // hundred times the size of every EPSG system is refused before it is read.
 constexpr std::uintmax_t kLargestCatalogueBytes = std::uintmax_t{256} << 20;
@@ -175,6 +178,60 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
   context->catalogueText = std::move(text);
   context->index = BuildCatalogueIndex(context->catalogue);
   return true;
+}
+
+// Reads axes.csv of the data directory `prefix` into context->axes: a
+// header "epsg,axes", '#' lines, rows "CODE,LETTERS".  A missing file
+// leaves every system easting, northing; a damaged one (a row that is not
+// a code and two axis letters) is left out whole, with a line in the
+// report.
+void LoadAxes(const std::string& prefix, zv_context* context) {
+  std::string text;
+  const auto keep = [&](std::string_view block) {
+    if (text.size() + block.size() > kLargestAxesBytes) return false;
+    text.append(block);
+    return true;
+  };
+  const DataFile read = ReadDataFile(prefix + kAxesFileName, keep);
+  if (read == DataFile::kMissing) return;
+  std::unordered_map<int, std::string> axes;
+  std::string problem = read == DataFile::kUnreadable ? "cannot be read" : "";
+  size_t start = 0;
+  size_t line = 0;
+  bool header = true;
+  while (problem.empty() && start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string_view row(text.data() + start, end - start);
+    start = end + 1;
+    ++line;
+    if (!row.empty() && row.back() == '\r') row.remove_suffix(1);
+    if (row.empty() || row.front() == '#') continue;
+    if (header) {
+      header = false;
+      if (row != "epsg,axes") problem = "line 1: the header is not epsg,axes";
+      continue;
+    }
+    const size_t comma = row.find(',');
+    int code = 0;
+    const char* first = row.data();
+    const char* last = comma == std::string_view::npos ? first : row.data() + comma;
+    const auto [next, ec] = std::from_chars(first, last, code);
+    const std::string_view letters = comma == std::string_view::npos ? "" : row.substr(comma + 1);
+    const auto axis = [](char c) { return c == 'e' || c == 'w' || c == 'n' || c == 's'; };
+    if (ec != std::errc() || next != last || code <= 0 || letters.size() != 2 ||
+        !axis(letters[0]) || !axis(letters[1])) {
+      problem = "line " + std::to_string(line) + ": not an EPSG code and two axis letters";
+    } else {
+      axes[code] = std::string(letters);
+    }
+  }
+  if (!problem.empty()) {
+    context->report += std::string(kAxesFileName) + ": " + problem +
+                       "; every projected system is written easting, northing\n";
+    return;
+  }
+  context->axes = std::move(axes);
 }
 
 int GridUnitOf(CatalogueUnit unit) {
@@ -687,6 +744,7 @@ ZV_API zv_context* ZV_CALL zv_context_open(const char* data_dir, char* error, si
       SetError(error, error_size, why);
       return nullptr;
     }
+    LoadAxes(prefix, context.get());
     // One reading of each NADCON pair, whether zv_shift or a datum step
     // asks for it first.
     auto nadcon = std::make_shared<const NadconPairCache>();
@@ -1289,6 +1347,7 @@ void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info) {
   info->epsg = ZoneEpsgCode(zone);
   info->named_by_epsg = zone.namedByEpsg ? 1 : 0;
   info->from_call = zone.valuesFromCall ? 1 : 0;
+  SetError(info->axes, sizeof info->axes, ZoneAxisLetters(zone));
   const CatalogueRow* found = RowOf(zone);
   if (found == nullptr) return;
   const CatalogueRow& row = *found;

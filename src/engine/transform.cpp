@@ -108,6 +108,14 @@ bool OpenDefinedSide(const zv_context* context, const char* name, const zv_zone_
   return true;
 }
 
+// EPSG's axis letters of the geographic system `epsg`: "ne" (latitude
+// first) or "en"; "ne" when the registry does not have it.
+std::string GeographicAxisLetters(const zv_context& context, int epsg) {
+  const zonvert::datum::Registry* registry = context.datum->Registry();
+  const zonvert::datum::GeographicCrs* crs = registry != nullptr ? registry->Crs(epsg) : nullptr;
+  return crs != nullptr && crs->lonFirst ? "en" : "ne";
+}
+
 // Opens one side.  False with a message and an error code.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
               Side* side, int* code, std::string* why) {
@@ -1045,6 +1053,9 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
       copy(info->datum_code, sizeof info->datum_code, side.datumCode);
       info->epsg = side.epsg;
       copy(info->name, sizeof info->name, side.systemName);
+      copy(info->axes, sizeof info->axes,
+           side.defined != nullptr ? side.defined->definition.geographicAxes
+                                   : GeographicAxisLetters(*context, side.epsg));
     } else {
       zonvert::engine::DescribeZoneCrs(*side.zone, info);
     }
@@ -1054,6 +1065,36 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
     SetError(error, error_size, "out of memory");
     return 0;
   }
+}
+
+ZV_API size_t ZV_CALL zv_crs_text(const zv_context* context, const char* name,
+                                  const zv_zone_options* options, int format, char* buffer,
+                                  size_t size) {
+  std::string text;
+  if (context != nullptr && name != nullptr) {
+    try {
+      const zv_zone_options o =
+          options != nullptr ? *options : zonvert::engine::DefaultZoneOptions();
+      // The text does not depend on the method a zone converts with: a
+      // zone that opens with the other method only (EPSG's rows, the exact
+      // method) is written all the same.
+      zv_zone_options other = o;
+      other.method = o.method == ZV_METHOD_EXACT ? ZV_METHOD_LEGACY : ZV_METHOD_EXACT;
+      Side side;
+      std::string why;
+      int code = ZV_ERR_NONE;
+      if (OpenSide(context, name, o, &side, &code, &why) ||
+          (side = Side(), OpenSide(context, name, other, &side, &code, &why))) {
+        text = !side.geographic ? zonvert::engine::ZoneCrsText(*side.zone, format)
+               : side.defined != nullptr
+                   ? zonvert::engine::DefinedGeographicText(*context, *side.defined, format)
+                   : zonvert::engine::GeographicCrsText(*context, side.epsg, format);
+      }
+    } catch (const std::bad_alloc&) {
+      text.clear();
+    }
+  }
+  return zonvert::engine::CopyCrsText(text, buffer, size);
 }
 
 ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list* list) {

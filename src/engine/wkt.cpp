@@ -1,11 +1,14 @@
-// zv_zone_wkt: an opened zone as WKT2:2019 or PROJJSON (projections/crs_text.h
-// writes them from the zone's catalogue row and the settings it was opened
-// with).
+// zv_zone_wkt and zv_crs_text: an opened zone or a geographic system as
+// WKT2:2019, PROJJSON or a projection string (projections/crs_text.h writes
+// them from the zone's catalogue row and the settings it was opened with,
+// or from the registry's row of the geographic system).
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <string>
 
 #include "engine/context.h"
+#include "engine/zone_ops.h"
 #include "projections/crs_text.h"
 #include "projections/definition_text.h"
 #include "zones/zone_code.h"
@@ -58,10 +61,25 @@ int CodeOf(const std::string& text) {
   return code;
 }
 
+}  // namespace
+
+std::string ZoneAxisLetters(const zv_zone& zone) {
+  if (zone.defined != nullptr) return zone.defined->definition.axes;
+  const int code = ZoneEpsgCode(zone);
+  if (code != 0) {
+    const auto found = zone.context->axes.find(code);
+    if (found != zone.context->axes.end()) return found->second;
+  }
+  return std::string(1, zone.westing ? 'w' : 'e') + (zone.southing ? 's' : 'n');
+}
+
 // The text of `zone` in `format`, or "" when it has none.
-std::string ZoneText(const zv_zone& zone, int format) {
+std::string ZoneCrsText(const zv_zone& zone, int format) {
   const CatalogueRow* found = RowOf(zone);
-  if (found == nullptr || (format != ZV_WKT2_2019 && format != ZV_PROJJSON)) return "";
+  if (found == nullptr || (format != ZV_WKT2_2019 && format != ZV_PROJJSON &&
+                           format != ZV_PROJ_STRING)) {
+    return "";
+  }
   const CatalogueRow& row = *found;
   const CrsSettings settings = SettingsOf(zone);
   const bool fromCall = settings.hasCentralMeridian || settings.hasTrueScaleLatitude;
@@ -85,16 +103,139 @@ std::string ZoneText(const zv_zone& zone, int format) {
                                        : RowText();
   }
   if (!fromCall) names.epsg = CodeOf(code);
+  if (rowUnit && !row.unit.empty() && row.unit != "m" && row.unit != "us-ft" &&
+      row.unit != "ft") {
+    names.unitName = row.unit;  // an EPSG row's own unit, by EPSG's name
+  }
+  // The datum and its geographic CRS as the registry has them.
+  names.datumCode = CodeOf(std::string(row.datumCode));
+  if (names.datumCode != 0) names.datumName = row.datumName;
+  const datum::Registry* registry = zone.context->datum->Registry();
+  const datum::GeographicCrs* base =
+      registry != nullptr && names.datumCode != 0
+          ? registry->Crs(registry->CrsOfDatum(names.datumCode))
+          : nullptr;
+  if (base != nullptr) {
+    names.baseName = base->name;
+    names.baseCode = base->code;
+    names.baseDegreesPerUnit = base->degreesPerUnit;
+  }
   if (!rowUnit) names.name += UnitLabel(zone.gridUnit);
   if (zone.south) names.name += " (southern hemisphere)";
 
   CrsDescription crs;
   std::string why;
   if (!DescribeCrs(row.definition, settings, names, &crs, &why)) return "";
-  return format == ZV_WKT2_2019 ? WriteWkt2(crs) : WriteProjJson(crs);
+  // EPSG's axis order of the system written (northing first for
+  // EPSG:3006...); the definition's where the system has no EPSG code.
+  if (names.epsg != 0) {
+    const auto found = zone.context->axes.find(names.epsg);
+    if (found != zone.context->axes.end()) SetCrsAxes(found->second, &crs);
+  }
+  switch (format) {
+    case ZV_WKT2_2019: return WriteWkt2(crs);
+    case ZV_PROJJSON: return WriteProjJson(crs);
+    default: return WriteProjString(row.definition, settings, names, crs);
+  }
 }
 
-}  // namespace
+std::string GeographicCrsText(const zv_context& context, int code, int format) {
+  if (format != ZV_WKT2_2019 && format != ZV_PROJJSON && format != ZV_PROJ_STRING) return "";
+  const datum::Registry* registry = context.datum->Registry();
+  const datum::GeographicCrs* row = registry != nullptr ? registry->Crs(code) : nullptr;
+  if (row == nullptr) return "";
+  GeographicDescription crs;
+  crs.name = row->name;
+  crs.code = row->code;
+  crs.datumName = row->datumName;
+  crs.datumCode = row->datumCode;
+  // A datum that is an ensemble: its members are the datums of the
+  // registry's CRSs that name it as their ensemble (each datum once, in
+  // the order of their CRS codes).
+  for (const datum::GeographicCrs& other : registry->Crss()) {
+    if (other.ensemble != row->datumCode) continue;
+    bool seen = false;
+    for (const std::string& member : crs.ensembleMembers) seen = seen || member == other.datumName;
+    if (!seen) crs.ensembleMembers.push_back(other.datumName);
+    crs.ensembleAccuracy = other.ensembleAccuracy;
+  }
+  crs.ellipsoidName = row->ellipsoidName.empty() ? "unnamed" : row->ellipsoidName;
+  crs.ellipsoidCode = row->ellipsoidCode;
+  crs.a = row->ellipsoid.a;
+  crs.rf = row->inverseFlattening != 0.0 ? row->inverseFlattening
+           : row->ellipsoid.f > 0.0      ? 1.0 / row->ellipsoid.f
+                                         : 0.0;
+  crs.b = row->semiMinorAxis;
+  crs.primeMeridianDeg = row->primeMeridianDeg;
+  crs.primeMeridianName = !row->primeMeridianName.empty() ? row->primeMeridianName
+                          : row->primeMeridianDeg == 0.0  ? "Greenwich"
+                                                          : "unnamed";
+  crs.degreesPerUnit = row->degreesPerUnit;
+  crs.lonFirst = row->lonFirst;
+  if (std::isfinite(row->area.south) && std::isfinite(row->area.north)) {
+    crs.hasArea = true;
+    crs.south = row->area.south;
+    crs.west = row->area.west;
+    crs.north = row->area.north;
+    crs.east = row->area.east;
+  }
+  switch (format) {
+    case ZV_WKT2_2019: return WriteGeographicWkt2(crs);
+    case ZV_PROJJSON: return WriteGeographicProjJson(crs);
+    default: return WriteGeographicProjString(crs);
+  }
+}
+
+std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,
+                                  int format) {
+  if (format != ZV_WKT2_2019 && format != ZV_PROJJSON && format != ZV_PROJ_STRING) return "";
+  const CrsDefinition& d = system.definition;
+  // The registry's own system where the definition is it, axes included.
+  if (system.geographicCrs != 0 && system.geographicCrs == d.epsg) {
+    const datum::Registry* registry = context.datum->Registry();
+    const datum::GeographicCrs* row = registry != nullptr ? registry->Crs(d.epsg) : nullptr;
+    if (row != nullptr && row->lonFirst == (d.geographicAxes == "en")) {
+      return GeographicCrsText(context, d.epsg, format);
+    }
+  }
+  GeographicDescription crs;
+  crs.name = system.name;
+  crs.code = 0;
+  crs.datumName = !d.datumName.empty() ? d.datumName : std::string("unknown");
+  crs.datumCode = system.datumCode;
+  crs.ellipsoidName = !d.ellipsoidName.empty() ? d.ellipsoidName : std::string("unnamed");
+  crs.a = d.a;
+  crs.rf = d.f > 0.0 ? 1.0 / d.f : 0.0;
+  crs.primeMeridianDeg = d.primeMeridianDeg;
+  crs.primeMeridianName = !d.primeMeridianName.empty() ? d.primeMeridianName
+                          : d.primeMeridianDeg == 0.0  ? "Greenwich"
+                                                       : "unnamed";
+  crs.degreesPerUnit = d.degreesPerAngleUnit;
+  crs.lonFirst = d.geographicAxes == "en";
+  const AreaOfUse& area = system.row.area;
+  if (area.known) {
+    crs.hasArea = true;
+    crs.south = area.south;
+    crs.west = area.west;
+    crs.north = area.north;
+    crs.east = area.east;
+  }
+  switch (format) {
+    case ZV_WKT2_2019: return WriteGeographicWkt2(crs);
+    case ZV_PROJJSON: return WriteGeographicProjJson(crs);
+    default: return WriteGeographicProjString(crs);
+  }
+}
+
+size_t CopyCrsText(const std::string& text, char* buffer, size_t size) {
+  if (buffer != nullptr && size > 0) {
+    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = '\0';
+  }
+  return text.size();
+}
+
 }  // namespace zonvert::engine
 
 extern "C" ZV_API size_t ZV_CALL zv_zone_wkt(const zv_zone* zone, int format, char* buffer,
@@ -102,15 +243,10 @@ extern "C" ZV_API size_t ZV_CALL zv_zone_wkt(const zv_zone* zone, int format, ch
   std::string text;
   if (zone != nullptr) {
     try {
-      text = zonvert::engine::ZoneText(*zone, format);
+      text = zonvert::engine::ZoneCrsText(*zone, format);
     } catch (const std::bad_alloc&) {
       text.clear();
     }
   }
-  if (buffer != nullptr && size > 0) {
-    const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(buffer, text.data(), n);
-    buffer[n] = '\0';
-  }
-  return text.size();
+  return zonvert::engine::CopyCrsText(text, buffer, size);
 }

@@ -49,6 +49,23 @@ size_t ShiftNadcon(const zv_context& context, bool toNad83, size_t n, const doub
 // catalogue gives no code for, or parameters from the call.
 int ZoneEpsgCode(const zv_zone& zone);
 
+// EPSG's axis letters of an opened zone as written ("en", "ne", "ws",
+// "sw"): axes.csv's for its EPSG code, else its own (westing, southing).
+std::string ZoneAxisLetters(const zv_zone& zone);
+
+// The zone, or the registry's geographic 2D CRS `code`, as WKT2:2019,
+// PROJJSON or a projection string (ZV_WKT2_2019, ZV_PROJJSON,
+// ZV_PROJ_STRING); "" when it has no text in that format.
+std::string ZoneCrsText(const zv_zone& zone, int format);
+std::string GeographicCrsText(const zv_context& context, int code, int format);
+// The same of a geographic system given as a definition.
+struct DefinedSystem;
+std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,
+                                  int format);
+
+// Copies `text` into the caller's buffer as snprintf does; its length.
+size_t CopyCrsText(const std::string& text, char* buffer, size_t size);
+
 // What zv_zone_crs tells of a zone.
 void DescribeZoneCrs(const zv_zone& zone, zv_crs_info* info);
 

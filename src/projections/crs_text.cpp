@@ -3,7 +3,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "projections/method_units.h"
 #include "projections/units.h"
@@ -120,6 +123,41 @@ const NamedDatum kDatums[] = {
     {"wgs72", "World Geodetic System 1972", 6322, "WGS 72", 4322},
     {"wgs84", "World Geodetic System 1984", 6326, "WGS 84", 4326},
 };
+
+// The ellipsoids a projection string names, with their values (metres;
+// inverse flattening, computed from b where the definition gives b).
+struct ProjEllipsoid {
+  const char* name;
+  double a;
+  double rf;
+};
+const ProjEllipsoid kProjEllipsoids[] = {
+    {"GRS80", 6378137.0, 298.257222101},
+    {"WGS84", 6378137.0, 298.257223563},
+    {"WGS72", 6378135.0, 298.26},
+    {"clrk66", 6378206.4, 294.9786982138982},
+    {"clrk80", 6378249.145, 293.4663},
+    {"clrk80ign", 6378249.2, 293.4660212936269},
+    {"intl", 6378388.0, 297.0},
+    {"bessel", 6377397.155, 299.1528128},
+    {"bess_nam", 6377483.865, 299.1528128},
+    {"airy", 6377563.396, 299.3249646},
+    {"mod_airy", 6377340.189, 299.3249514724456},
+    {"krass", 6378245.0, 298.3},
+    {"GRS67", 6378160.0, 298.247167427},
+    {"aust_SA", 6378160.0, 298.25},
+    {"helmert", 6378200.0, 298.3},
+    {"evrst30", 6377276.345, 300.8017},
+    {"evrst48", 6377304.063, 300.8017},
+};
+// Relative closeness of an inverse flattening to a table's.
+constexpr double kFlatteningTolerance = 1e-9;
+constexpr double kSemiMajorTolerance = 1e-4;  // metres
+
+// The prime meridians a projection string names (EPSG's name, folded).
+const char* const kProjMeridians[] = {"lisbon", "paris",    "bogota",    "madrid", "rome",
+                                      "bern",   "jakarta",  "ferro",     "brussels",
+                                      "stockholm", "athens", "oslo"};
 
 bool SameRelative(double a, double b, double tolerance) {
   return std::fabs(a - b) <= tolerance * std::fabs(b);
@@ -259,6 +297,16 @@ std::string JsonLengthUnit(const CrsDescription& crs) {
   return out;
 }
 
+// The size members of a PROJJSON ellipsoid: a sphere's radius, else the
+// semi-major axis with the semi-minor one where the ellipsoid is defined
+// by it (b > 0), else with the inverse flattening.
+std::string JsonEllipsoidSize(double a, double rf, double b) {
+  if (rf == 0.0) return ",\"radius\":" + CrsNumber(a);
+  return ",\"semi_major_axis\":" + CrsNumber(a) +
+         (b > 0.0 ? ",\"semi_minor_axis\":" + CrsNumber(b)
+                  : ",\"inverse_flattening\":" + CrsNumber(rf));
+}
+
 // A parameter's value in the unit it is written in.
 double WrittenValue(const CrsDescription& crs, const CrsParameter& p) {
   return p.kind == CrsParameter::kLength ? p.value / crs.metresPerUnit : p.value;
@@ -300,6 +348,8 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   } else {
     crs.rf = f > 0.0 ? 1.0 / f : 0.0;
   }
+  double b = 0.0;
+  if (crs.rf != 0.0 && v.text().Number("b", &b)) crs.b = b;
   crs.ellipsoidName = names.ellipsoid;
   for (const NamedEllipsoid& e : kEllipsoids) {
     if (names.ellipsoid == e.key) crs.ellipsoidName = e.name;
@@ -328,6 +378,11 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
     crs.baseName = d.baseName;
     crs.baseCode = d.baseCode;
   }
+  if (names.baseCode != 0) {
+    crs.baseName = names.baseName;
+    crs.baseCode = names.baseCode;
+    crs.baseDegreesPerUnit = names.baseDegreesPerUnit;
+  }
   const std::string unknown = "Unknown based on " + crs.ellipsoidName + " ellipsoid";
   if (crs.datumName.empty()) crs.datumName = names.datum.empty() || names.datum == "none"
                                                  ? unknown : names.datum;
@@ -338,6 +393,7 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   for (const units::LinearUnit& u : units::kLinearUnits) {
     if (SameRelative(names.metresPerUnit, u.metres, kUnitTolerance)) crs.unitName = u.name;
   }
+  if (crs.unitName == "unnamed" && !names.unitName.empty()) crs.unitName = names.unitName;
   crs.axes[0] = AxisOfLetter(axis[0]);
   crs.axes[1] = AxisOfLetter(axis[1]);
   crs.name = names.name.empty() ? crs.conversionName : names.name;
@@ -345,6 +401,257 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   crs.code = names.epsg;
   *out = crs;
   return true;
+}
+
+bool SetCrsAxes(std::string_view letters, CrsDescription* crs) {
+  if (letters.size() != 2) return false;
+  const CrsAxis first = AxisOfLetter(letters[0]);
+  const CrsAxis second = AxisOfLetter(letters[1]);
+  const auto eastWest = [](char c) { return c == 'e' || c == 'w'; };
+  if (first.name.empty() || second.name.empty() || eastWest(letters[0]) == eastWest(letters[1])) {
+    return false;
+  }
+  crs->axes[0] = first;
+  crs->axes[1] = second;
+  return true;
+}
+
+namespace {
+
+// " +ellps=NAME", or " +a=A +rf=RF" (" +R=A" for a sphere).
+std::string ProjEllipsoidText(double a, double rf) {
+  for (const ProjEllipsoid& e : kProjEllipsoids) {
+    if (rf != 0.0 && std::fabs(a - e.a) <= kSemiMajorTolerance &&
+        SameRelative(rf, e.rf, kFlatteningTolerance)) {
+      return std::string(" +ellps=") + e.name;
+    }
+  }
+  if (rf == 0.0) return " +R=" + CrsNumber(a);
+  return " +a=" + CrsNumber(a) + " +rf=" + CrsNumber(rf);
+}
+
+// " +datum=NAME" for a datum a projection string names on its own
+// ellipsoid, else the ellipsoid's text.
+std::string ProjDatumText(const std::string& datum, double a, double rf) {
+  const std::string ellipsoid = ProjEllipsoidText(a, rf);
+  if (datum == "WGS84" && ellipsoid == " +ellps=WGS84") return " +datum=WGS84";
+  if (datum == "NAD83" && ellipsoid == " +ellps=GRS80") return " +datum=NAD83";
+  if (datum == "NAD27" && ellipsoid == " +ellps=clrk66") return " +datum=NAD27";
+  return ellipsoid;
+}
+
+// " +pm=NAME" or " +pm=DEGREES"; "" for Greenwich.
+std::string ProjMeridianText(const std::string& name, double degrees) {
+  if (degrees == 0.0) return "";
+  std::string folded;
+  for (const char c : name) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  for (const char* m : kProjMeridians) {
+    if (folded == m) return std::string(" +pm=") + m;
+  }
+  return " +pm=" + CrsNumber(degrees);
+}
+
+}  // namespace
+
+std::string WriteProjString(std::string_view definition, const CrsSettings& settings,
+                            const CrsNames& names, const CrsDescription& crs) {
+  // Tokens the writer sets itself.
+  static constexpr std::string_view kOwn[] = {"a",     "b",        "rf",      "f",
+                                              "R",     "ellps",    "datum",   "towgs84",
+                                              "units", "to_meter", "no_defs", "type",
+                                              "pm",    "south",    "axis"};
+  std::string out;
+  size_t i = 0;
+  while (i < definition.size()) {
+    while (i < definition.size() && (definition[i] == ' ' || definition[i] == '\t')) ++i;
+    size_t end = i;
+    while (end < definition.size() && definition[end] != ' ' && definition[end] != '\t') ++end;
+    const std::string_view token = definition.substr(i, end - i);
+    i = end;
+    if (token.size() < 2 || token[0] != '+') continue;
+    const std::string_view key = token.substr(1, token.find('=') - 1);
+    bool own = false;
+    for (const std::string_view k : kOwn) own = own || key == k;
+    if (own || (key == "lon_0" && settings.hasCentralMeridian) ||
+        (key == "lat_ts" && settings.hasTrueScaleLatitude)) {
+      continue;
+    }
+    if (!out.empty()) out += ' ';
+    out += token;
+  }
+  if (settings.south) out += " +south";
+  if (settings.hasCentralMeridian) out += " +lon_0=" + CrsNumber(settings.centralMeridianDeg);
+  if (settings.hasTrueScaleLatitude) out += " +lat_ts=" + CrsNumber(settings.trueScaleLatitudeDeg);
+  const std::string datum = names.datum == "wgs84"   ? "WGS84"
+                            : names.datum == "nad83" ? "NAD83"
+                            : names.datum == "nad27" ? "NAD27"
+                                                     : "";
+  out += ProjDatumText(datum, crs.a, crs.rf);
+  out += ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg);
+  if (crs.axes[0].direction == "west" || crs.axes[0].direction == "south") {
+    out += " +axis=";
+    for (const CrsAxis& axis : crs.axes) out += axis.direction[0];
+    out += 'u';
+  }
+  if (crs.metresPerUnit == 1.0) {
+    out += " +units=m";
+  } else if (crs.metresPerUnit == units::kExactUsFootMetres) {
+    out += " +units=us-ft";
+  } else if (crs.metresPerUnit == units::kInternationalFootMetres) {
+    out += " +units=ft";
+  } else {
+    out += " +to_meter=" + CrsNumber(crs.metresPerUnit);
+  }
+  out += " +no_defs +type=crs";
+  return out;
+}
+
+namespace {
+
+constexpr double kRadiansPerDegree = 0.0174532925199433;  // as EPSG rounds it
+constexpr double kRadiansPerGrad = 0.015707963267949;     // as EPSG rounds it
+constexpr double kDegreesPerGrad = 0.9;
+
+// The axes' angle unit: its name and radians per unit.
+std::pair<std::string, double> AngleUnit(double degreesPerUnit) {
+  if (degreesPerUnit == 1.0) return {"degree", kRadiansPerDegree};
+  if (degreesPerUnit == kDegreesPerGrad) return {"grad", kRadiansPerGrad};
+  return {"unnamed", degreesPerUnit * kRadiansPerDegree};
+}
+
+// An angle of `degrees` in a unit of `degreesPerUnit` degrees, to 12
+// significant digits (the Paris meridian, 2.33722917 degrees, is 2.5969213
+// grads, not 2.5969213000000003).
+double InAngleUnit(double degrees, double degreesPerUnit) {
+  if (degreesPerUnit == 1.0) return degrees;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.12g", degrees / degreesPerUnit);
+  return std::strtod(text, nullptr);
+}
+
+std::string WktAngleUnit(double degreesPerUnit) {
+  const auto [name, radians] = AngleUnit(degreesPerUnit);
+  std::string out = "ANGLEUNIT[";
+  AppendEscapedWkt(&out, name);
+  Append(&out, ",", CrsNumber(radians), "]");
+  return out;
+}
+
+std::string JsonAngleUnit(double degreesPerUnit) {
+  const auto [name, radians] = AngleUnit(degreesPerUnit);
+  if (name == "degree") return "\"degree\"";
+  std::string out = "{\"type\":\"AngularUnit\",\"name\":";
+  AppendEscapedJson(&out, name);
+  Append(&out, ",\"conversion_factor\":", CrsNumber(radians), "}");
+  return out;
+}
+
+// A PROJJSON angle: a number in degrees, else a value with its unit.
+std::string JsonAngle(double degrees, double degreesPerUnit) {
+  if (degreesPerUnit == 1.0) return CrsNumber(degrees);
+  return "{\"value\":" + CrsNumber(InAngleUnit(degrees, degreesPerUnit)) +
+         ",\"unit\":" + JsonAngleUnit(degreesPerUnit) + "}";
+}
+
+}  // namespace
+
+std::string WriteGeographicWkt2(const GeographicDescription& crs) {
+  std::string w = "GEOGCRS[";
+  AppendEscapedWkt(&w, crs.name);
+  const bool ensemble = crs.ensembleMembers.size() >= 2;
+  w += ensemble ? ",ENSEMBLE[" : ",DATUM[";
+  AppendEscapedWkt(&w, crs.datumName);
+  if (ensemble) {
+    for (const std::string& member : crs.ensembleMembers) {
+      w += ",MEMBER[";
+      AppendEscapedWkt(&w, member);
+      w += "]";
+    }
+  }
+  w += ",ELLIPSOID[";
+  AppendEscapedWkt(&w, crs.ellipsoidName);
+  Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]");
+  if (crs.ellipsoidCode != 0) Append(&w, ",", WktId(crs.ellipsoidCode));
+  w += "]";
+  if (ensemble) Append(&w, ",ENSEMBLEACCURACY[", CrsNumber(crs.ensembleAccuracy), "]");
+  if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
+  w += "],PRIMEM[";
+  AppendEscapedWkt(&w, crs.primeMeridianName);
+  const std::string unit = WktAngleUnit(crs.degreesPerUnit);
+  Append(&w, ",", CrsNumber(InAngleUnit(crs.primeMeridianDeg, crs.degreesPerUnit)), ",", unit,
+         "]");
+  w += ",CS[ellipsoidal,2]";
+  const char* const latitude = "AXIS[\"geodetic latitude (Lat)\",north,ORDER[";
+  const char* const longitude = "AXIS[\"geodetic longitude (Lon)\",east,ORDER[";
+  Append(&w, ",", crs.lonFirst ? longitude : latitude, "1],", unit, "]");
+  Append(&w, ",", crs.lonFirst ? latitude : longitude, "2],", unit, "]");
+  if (crs.hasArea) {
+    Append(&w, ",USAGE[SCOPE[\"unknown\"],BBOX[", CrsNumber(crs.south), ",", CrsNumber(crs.west),
+           ",", CrsNumber(crs.north), ",", CrsNumber(crs.east), "]]");
+  }
+  if (crs.code != 0) Append(&w, ",", WktId(crs.code));
+  w += "]";
+  return w;
+}
+
+std::string WriteGeographicProjJson(const GeographicDescription& crs) {
+  std::string j =
+      "{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\","
+      "\"type\":\"GeographicCRS\",\"name\":";
+  AppendEscapedJson(&j, crs.name);
+  const bool ensemble = crs.ensembleMembers.size() >= 2;
+  j += ensemble ? ",\"datum_ensemble\":{\"name\":"
+                : ",\"datum\":{\"type\":\"GeodeticReferenceFrame\",\"name\":";
+  AppendEscapedJson(&j, crs.datumName);
+  if (ensemble) {
+    j += ",\"members\":[";
+    for (size_t i = 0; i < crs.ensembleMembers.size(); ++i) {
+      j += i == 0 ? "{\"name\":" : ",{\"name\":";
+      AppendEscapedJson(&j, crs.ensembleMembers[i]);
+      j += "}";
+    }
+    j += "]";
+  }
+  j += ",\"ellipsoid\":{\"name\":";
+  AppendEscapedJson(&j, crs.ellipsoidName);
+  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b);
+  if (crs.ellipsoidCode != 0) Append(&j, ",\"id\":", JsonId(crs.ellipsoidCode));
+  j += "}";
+  if (ensemble) {
+    Append(&j, ",\"accuracy\":\"", CrsNumber(crs.ensembleAccuracy), "\"");
+  } else {
+    j += ",\"prime_meridian\":{\"name\":";
+    AppendEscapedJson(&j, crs.primeMeridianName);
+    Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.degreesPerUnit), "}");
+  }
+  if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
+  j += "}";
+  const std::string unit = JsonAngleUnit(crs.degreesPerUnit);
+  const std::string latitude =
+      "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
+      "\"unit\":" + unit + "}";
+  const std::string longitude =
+      "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
+      "\"unit\":" + unit + "}";
+  Append(&j, ",\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[",
+         crs.lonFirst ? longitude : latitude, ",", crs.lonFirst ? latitude : longitude, "]}");
+  if (crs.hasArea) {
+    Append(&j, ",\"bbox\":{\"south_latitude\":", CrsNumber(crs.south), ",\"west_longitude\":",
+           CrsNumber(crs.west), ",\"north_latitude\":", CrsNumber(crs.north),
+           ",\"east_longitude\":", CrsNumber(crs.east), "}");
+  }
+  if (crs.code != 0) Append(&j, ",\"id\":", JsonId(crs.code));
+  j += "}";
+  return j;
+}
+
+std::string WriteGeographicProjString(const GeographicDescription& crs) {
+  const std::string datum = crs.datumCode == 6326   ? "WGS84"
+                            : crs.datumCode == 6269 ? "NAD83"
+                            : crs.datumCode == 6267 ? "NAD27"
+                                                    : "";
+  return "+proj=longlat" + ProjDatumText(datum, crs.a, crs.rf) +
+         ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg) + " +no_defs +type=crs";
 }
 
 std::string WriteWkt2(const CrsDescription& crs) {
@@ -360,7 +667,13 @@ std::string WriteWkt2(const CrsDescription& crs) {
   if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
   w += "],PRIMEM[";
   AppendEscapedWkt(&w, crs.primeMeridianName);
-  Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
+  // In the base CRS's angle unit, which readers take for its axes' unit.
+  if (crs.baseDegreesPerUnit == 1.0) {
+    Append(&w, ",", CrsNumber(crs.primeMeridianDeg), ",", kDegreeUnit, "]");
+  } else {
+    Append(&w, ",", CrsNumber(InAngleUnit(crs.primeMeridianDeg, crs.baseDegreesPerUnit)), ",",
+           WktAngleUnit(crs.baseDegreesPerUnit), "]");
+  }
   if (crs.baseCode != 0) Append(&w, ",", WktId(crs.baseCode));
   w += "],CONVERSION[";
   AppendEscapedWkt(&w, crs.conversionName);
@@ -402,21 +715,17 @@ std::string WriteProjJson(const CrsDescription& crs) {
   AppendEscapedJson(&j, crs.datumName);
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
-  if (crs.rf == 0.0) {
-    Append(&j, ",\"radius\":", CrsNumber(crs.a), "}");
-  } else {
-    Append(&j, ",\"semi_major_axis\":", CrsNumber(crs.a), ",\"inverse_flattening\":",
-           CrsNumber(crs.rf), "}");
-  }
+  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b) + "}";
   j += ",\"prime_meridian\":{\"name\":";
   AppendEscapedJson(&j, crs.primeMeridianName);
-  Append(&j, ",\"longitude\":", CrsNumber(crs.primeMeridianDeg), "}");
+  Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.baseDegreesPerUnit), "}");
   if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
-  j += "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["
-       "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
-       "\"unit\":\"degree\"},"
-       "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
-       "\"unit\":\"degree\"}]}";
+  const std::string baseUnit = JsonAngleUnit(crs.baseDegreesPerUnit);
+  Append(&j, "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["
+         "{\"name\":\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\","
+         "\"unit\":", baseUnit, "},"
+         "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
+         "\"unit\":", baseUnit, "}]}");
   if (crs.baseCode != 0) Append(&j, ",\"id\":", JsonId(crs.baseCode));
   j += "},\"conversion\":{\"name\":";
   AppendEscapedJson(&j, crs.conversionName);

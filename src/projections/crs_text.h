@@ -51,6 +51,12 @@ struct CrsNames {
   std::string ellipsoid;     // the row's ellipsoid key (grs80, ...)
   int epsg = 0;              // EPSG code of the zone in the unit written, or 0
   double metresPerUnit = 1;  // the grid unit written
+  std::string unitName;      // its name where it is none of metre, US survey foot, foot
+  // The geographic CRS of the datum where the registry has it (its name,
+  // EPSG code and degrees per angle unit); else the datum key's.
+  std::string baseName;
+  int baseCode = 0;
+  double baseDegreesPerUnit = 1;
 };
 
 // One parameter of the conversion.
@@ -73,11 +79,13 @@ struct CrsDescription {
   std::string name;
   std::string baseName;  // geographic CRS
   int baseCode = 0;
+  double baseDegreesPerUnit = 1;  // of its angle unit: 1 degree, 0.9 grad
   std::string datumName;
   int datumCode = 0;
   std::string ellipsoidName;
   double a = 0;   // metres
   double rf = 0;  // inverse flattening; 0 for a sphere
+  double b = 0;   // metres, where the definition gives the ellipsoid by it (PROJJSON writes it)
   std::string primeMeridianName = "Greenwich";
   double primeMeridianDeg = 0;
   std::string conversionName;
@@ -96,11 +104,58 @@ struct CrsDescription {
 bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const CrsNames& names,
                  CrsDescription* out, std::string* why);
 
+// Sets crs's axes from EPSG's letters ("ne", "ws", ...: a letter e, w, n
+// or s per axis, in EPSG's order); false, crs unchanged, when `letters` is
+// not two such letters of one east-west and one north-south axis.
+bool SetCrsAxes(std::string_view letters, CrsDescription* crs);
+
 // WKT2:2019, one line.
 std::string WriteWkt2(const CrsDescription& crs);
 
 // PROJJSON (schema v0.7), one line.
 std::string WriteProjJson(const CrsDescription& crs);
+
+// The zone as a projection string: the definition's tokens with what the
+// zone takes from the call (+south, +lon_0, +lat_ts), then the datum
+// (+datum=WGS84, NAD83 or NAD27 for the catalogue's datum keys wgs84,
+// nad83, nad27 on their own ellipsoid), else the ellipsoid (+ellps=NAME of
+// the named ellipsoids, else +a and +rf, or +R for a sphere), the prime
+// meridian, the unit written (+units=m, us-ft, ft, else +to_meter) and
+// "+no_defs +type=crs".  Grid axes east and north in any order are written
+// without +axis (the string has no axis order); westing and southing keep
+// +axis=wsu.
+std::string WriteProjString(std::string_view definition, const CrsSettings& settings,
+                            const CrsNames& names, const CrsDescription& crs);
+
+// A geographic 2D CRS, everything the three writers need.
+struct GeographicDescription {
+  std::string name;
+  int code = 0;  // EPSG code, or 0
+  std::string datumName;
+  int datumCode = 0;
+  // The members of the datum ensemble the datum is, EPSG's names; empty
+  // for a datum that is no ensemble (or whose members are not known).
+  std::vector<std::string> ensembleMembers;
+  double ensembleAccuracy = 0;  // metres
+  std::string ellipsoidName;
+  int ellipsoidCode = 0;
+  double a = 0;   // metres
+  double rf = 0;  // inverse flattening; 0 for a sphere
+  double b = 0;   // metres, where EPSG gives the ellipsoid by it (PROJJSON writes it)
+  std::string primeMeridianName = "Greenwich";
+  double primeMeridianDeg = 0;  // east of Greenwich
+  double degreesPerUnit = 1;    // of the axes' angle unit: 1 degree, 0.9 grad
+  bool lonFirst = false;        // longitude, latitude (else latitude first)
+  bool hasArea = false;
+  double south = 0, west = 0, north = 0, east = 0;  // area of use, degrees
+};
+
+// WKT2:2019, PROJJSON (schema v0.7) and the projection string of a
+// geographic CRS ("+proj=longlat +datum=WGS84 +no_defs +type=crs": the
+// string has neither axis order nor angle unit).
+std::string WriteGeographicWkt2(const GeographicDescription& crs);
+std::string WriteGeographicProjJson(const GeographicDescription& crs);
+std::string WriteGeographicProjString(const GeographicDescription& crs);
 
 // A number as both formats write it: the shortest text that reads back as
 // the same double, without exponent; -0 written 0.

@@ -90,7 +90,7 @@ TEST_F(WktTest, CatalogueZones) {
       // UTM south: the false northing and the southern code.
       {"utm:wgs84:33", ZV_METRE, ZV_SOUTH,
        "PROJCRS[\"UTM zone 33, WGS 84 (southern hemisphere)\",BASEGEOGCRS[\"WGS 84\","
-       "DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563," +
+       "DATUM[\"World Geodetic System 1984 ensemble\",ELLIPSOID[\"WGS 84\",6378137,298.257223563," +
            kMetre + "],ID[\"EPSG\",6326]],PRIMEM[\"Greenwich\",0," + kDeg +
            "],ID[\"EPSG\",4326]],CONVERSION[\"UTM zone 33S\",METHOD[\"Transverse Mercator\","
            "ID[\"EPSG\",9807]]," +

@@ -31,6 +31,11 @@ geodetic.csv, one row per non-deprecated EPSG geographic 2D CRS:
                     others.  A member and its ensemble are one datum within
                     the ensemble's accuracy: no shift between them.
   ensemble_accuracy the ensemble's accuracy, metres (EPSG's)
+  ellipsoid_code, ellipsoid_name   EPSG's, of the datum's ellipsoid
+  rf                inverse flattening as EPSG gives it, else a / (a - b)
+                    where EPSG gives b; empty for a sphere
+  b                 semi-minor axis, metres, where EPSG gives it (not rf)
+  pm_name           EPSG's name of the prime meridian
 
 operations.csv, one row per non-deprecated EPSG transformation between two
 of those CRSs whose method zonvert runs, and per concatenated operation
@@ -184,7 +189,8 @@ REFUSAL_COLUMNS = ["code", "kind", "detail"]
 GEODETIC_KINDS = {"geographic 3D": "geographic-3d", "geocentric": "geocentric"}
 
 GEODETIC_COLUMNS = ["code", "name", "datum_code", "datum_name", "a", "f", "pm", "unit", "axes",
-                    "south", "west", "north", "east", "ensemble", "ensemble_accuracy"]
+                    "south", "west", "north", "east", "ensemble", "ensemble_accuracy",
+                    "ellipsoid_code", "ellipsoid_name", "rf", "pm_name", "b"]
 OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
                      "south", "west", "north", "east", "area",
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
@@ -315,7 +321,7 @@ class Dataset:
         query = """
           select g.code, g.name, g.coordinate_system_code, d.code, d.name,
                  el.semi_major_axis, el.uom_code, el.inv_flattening, el.semi_minor_axis,
-                 pm.longitude, pm.uom_code
+                 pm.longitude, pm.uom_code, el.code, el.name, pm.name
           from geodetic_crs g
           join geodetic_datum d on d.auth_name = g.datum_auth_name and d.code = g.datum_code
           join ellipsoid el on el.auth_name = d.ellipsoid_auth_name and el.code = d.ellipsoid_code
@@ -324,15 +330,20 @@ class Dataset:
           where g.auth_name = 'EPSG' and g.deprecated = 0 and g.type = 'geographic 2D'
           order by g.code"""
         crss = {}
-        for (code, name, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom) in \
-                self.db.execute(query):
+        for (code, name, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom, el_code,
+             el_name, pm_name) in self.db.execute(query):
             a_m = self.convert(a, a_uom, METRE)
+            written_b = ""
             if rf is not None and rf != 0:
                 f = 1.0 / float(rf)
-            elif b is not None:
+                written_rf = fmt(float(rf))
+            elif b is not None and self.convert(b, a_uom, METRE) != a_m:
                 f = (a_m - self.convert(b, a_uom, METRE)) / a_m
+                written_rf = fmt(a_m / (a_m - self.convert(b, a_uom, METRE)))
+                written_b = fmt(self.convert(b, a_uom, METRE))
             else:
                 f = 0.0
+                written_rf = ""
             axes = self.db.execute(
                 "select orientation, uom_code from axis where coordinate_system_auth_name = 'EPSG' "
                 "and coordinate_system_code = ? order by coordinate_system_order", (cs,)).fetchall()
@@ -345,6 +356,8 @@ class Dataset:
                        pm=fmt(self.angle_degrees(pm, pm_uom)),
                        unit=fmt(self.degrees_per_unit(units.pop())), axes=order)
             row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
+            row.update(ellipsoid_code=str(el_code), ellipsoid_name=el_name, rf=written_rf,
+                       pm_name=pm_name, b=written_b)
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
             ensemble = self.db.execute(
                 "select m.ensemble_code, d.ensemble_accuracy "
