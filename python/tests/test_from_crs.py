@@ -5,6 +5,7 @@ for failed points."""
 
 import math
 import pickle
+import warnings
 
 import numpy as np
 import pyproj
@@ -100,19 +101,54 @@ def test_crs_equality_is_by_system_and_axis_order():
 
 
 @pytest.mark.parametrize("given,named", [
-    ("+proj=utm +zone=33 +datum=WGS84", "PROJ string"),
-    ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984"]]', "WKT"),
-    ('{"type": "GeographicCRS"}', "PROJJSON"),
-    ({"type": "GeographicCRS"}, "PROJJSON"),
-    # pyproj's to_epsg() gives 23033 (ED50), a system with a datum this one lacks.
-    (pyproj.CRS("+proj=utm +zone=33 +ellps=intl"), "is not EPSG:23033"),
-    (pyproj.CRS(pyproj.CRS(3006).to_wkt("WKT1_GDAL")), "no EPSG code"),
+    # Definitions that are incomplete, of methods or kinds not converted.
+    ('GEOGCRS["WGS 84",DATUM["World Geodetic System 1984"]]', "no ellipsoid"),
+    ('{"type": "GeographicCRS"}', "no datum"),
+    ("+proj=robin +datum=WGS84", "robin"),
+    (pyproj.CRS("+proj=robin +datum=WGS84").to_wkt(), "Robinson"),
+    (pyproj.CRS(4979).to_wkt(), "3D"),
+    (pyproj.CRS(5972).to_wkt(), "3D"),
+    ("EPSG:4979", "3D"),
+    # A deprecated code names its replacement.
+    ("EPSG:2036", "2953"),
     ("EPSG:99999", "EPSG:99999"),
     ("EPSG:4326\x00", "NUL"),
+    # A datum that cannot be known is refused, never a step left out:
+    # pyproj's to_epsg() gives 23033 (ED50), a system with a datum this one lacks.
+    (pyproj.CRS("+proj=utm +zone=33 +ellps=intl"), "registry does not know"),
+    ("+proj=utm +zone=33 +ellps=intl", "names no datum"),
 ])
 def test_unsupported_inputs_are_refused_naming_what(given, named):
     with pytest.raises(zonvert.ZonvertError, match=named):
-        Transformer.from_crs(given, 4326)
+        Transformer.from_crs(given, 4326).transform(50, 15, errcheck=True)
+
+
+@pytest.mark.parametrize("code,point", [
+    (32633, (48.2, 16.4)), (3006, (59.3, 18.1)), (2229, (34.1, -118.3)),
+    (27700, (52.0, -1.5)), (2053, (-26.0, 29.0)), (27572, (47.0, 2.5)),
+])
+def test_every_form_of_a_system_converts_as_its_code(code, point):
+    """pyproj's WKT2, WKT1 (GDAL, ESRI), PROJJSON (text and dict), PROJ
+    string and the pyproj CRS itself: from the same form of its geographic
+    system, the results of the EPSG code (1 mm; the PROJ string's rounded
+    parameters and US survey foot zones' false origins are within it)."""
+    theirs = pyproj.CRS(code)
+    base = theirs.geodetic_crs
+    expected = Transformer.from_crs(base.to_epsg(), code, always_xy=True).transform(
+        point[1], point[0])
+    forms = [lambda c: c.to_wkt(), lambda c: c.to_wkt("WKT2_2015"),
+             lambda c: c.to_wkt("WKT1_GDAL"), lambda c: c.to_wkt("WKT1_ESRI"),
+             lambda c: c.to_json(), lambda c: c.to_json_dict(), lambda c: c]
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", UserWarning)  # pyproj on PROJ strings
+        if base.axis_info[0].unit_name == "degree":  # a PROJ string is in degrees
+            forms.append(lambda c: c.to_proj4())
+        for form in forms:
+            t = Transformer.from_crs(form(base), form(theirs), always_xy=True)
+            got = t.transform(point[1], point[0])
+            assert close(got, expected, 1e-3), (form(theirs), got, expected)
+            back = t.transform(*got, direction="INVERSE")
+            assert close(back, (point[1], point[0]), 1e-8)
 
 
 def test_results_come_back_as_the_inputs_came():

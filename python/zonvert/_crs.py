@@ -20,13 +20,23 @@ projected systems from the data file axes.csv.
 
 import collections as _collections
 import itertools as _itertools
-import json as _json
 import operator as _operator
 import re as _re
 import threading as _threading
 
 from . import _zv
 from . import OK, Transformer, Zone, ZonvertError, _conversion_error, _context, _numpy
+
+class _LazyJson:
+    """The json module, imported at its first use: importing zonvert stays
+    as light as plain conversions need."""
+
+    def __getattr__(self, name):
+        import json
+        return getattr(json, name)
+
+
+_json = _LazyJson()
 
 __all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid", "PrimeMeridian",
            "Datum"]
