@@ -61,15 +61,35 @@ def zone_cases():
             yield row, dict(extra, hemisphere="south"), expect(row["epsg_south"])
 
 
+def degrees(value, unit_conversion_factor):
+    """An angle in degrees from its value and radians per unit."""
+    return value * math.degrees(unit_conversion_factor)
+
+
 def origin(crs):
-    """(lat, lon) of the conversion's origin, longitude from Greenwich."""
+    """(lat, lon) of the conversion's origin in degrees, longitude from
+    Greenwich."""
     lat = lon = 0.0
     for p in crs.coordinate_operation.params:
         if p.name.startswith("Latitude") and lat == 0.0:
-            lat = p.value
+            lat = degrees(p.value, p.unit_conversion_factor)
         if p.name.startswith("Longitude"):
-            lon = p.value
-    return lat, lon + crs.prime_meridian.longitude
+            lon = degrees(p.value, p.unit_conversion_factor)
+    return lat, lon + prime_meridian_degrees(crs)
+
+
+def prime_meridian_degrees(crs):
+    pm = crs.prime_meridian
+    return degrees(pm.longitude, pm.unit_conversion_factor)
+
+
+def epsg_directions(code, definition):
+    """The axis directions EPSG gives system `code` (PROJ's database), or
+    the definition's where the zone has no EPSG code."""
+    if code is None:
+        axis = definition_tokens(definition).get("axis", "enu")
+        return [DIRECTIONS[axis[0]], DIRECTIONS[axis[1]]]
+    return [a.direction for a in pyproj.CRS.from_epsg(code).axis_info]
 
 
 def check_zone(row, kwargs, epsg):
@@ -83,8 +103,9 @@ def check_zone(row, kwargs, epsg):
     if pyproj.CRS.from_json(zone.to_json()) != crs:
         faults.append(f"{label}: the PROJJSON reads as another CRS than the WKT")
     metres = zone.info["metres_per_unit"]
-    axis = definition_tokens(row["definition"]).get("axis", "enu")
-    want = [DIRECTIONS[axis[0]], DIRECTIONS[axis[1]]]
+    # EPSG's order (northing first for EPSG:3006...) where the zone has an
+    # EPSG code; the definition's otherwise.
+    want = epsg_directions(epsg, row["definition"])
     got = [a.direction for a in crs.axis_info]
     if got != want:
         faults.append(f"{label}: axes {got}, not {want}")
@@ -108,7 +129,11 @@ def check_zone(row, kwargs, epsg):
         return [f"{label}: statuses {status.tolist()} about the natural origin"]
     base = crs.geodetic_crs
     forward = pyproj.Transformer.from_crs(base, crs, always_xy=True)
-    x_ref, y_ref = forward.transform(lon - crs.prime_meridian.longitude, lat, errcheck=True)
+    # The base system's own angle unit (grads for NTF (Paris)), from its
+    # prime meridian.
+    per_unit = degrees(1.0, base.axis_info[0].unit_conversion_factor)
+    x_ref, y_ref = forward.transform((lon - prime_meridian_degrees(crs)) / per_unit,
+                                     lat / per_unit, errcheck=True)
     # zonvert writes the easting-like value (westing) first; PROJ keeps a
     # southing, westing system's own order even with always_xy.
     if definition_tokens(row["definition"]).get("axis", "enu")[:1] == "s":

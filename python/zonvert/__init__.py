@@ -1484,7 +1484,8 @@ def zones(text="", *, at=None, data_dir=None):
     return frame
 
 
-from ._crs import CRS, CRSTransformer  # noqa: E402  (it uses the names above)
+# (after the names above, which it uses)
+from ._crs import CRS, CRSTransformer, Datum, Ellipsoid, PrimeMeridian  # noqa: E402,F401
 
 
 def __getattr__(name):

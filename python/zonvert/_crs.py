@@ -126,7 +126,7 @@ class Ellipsoid:
         return isinstance(other, Ellipsoid) and self._json == other._json
 
     def __hash__(self):
-        return hash(_json.dumps(self._json, sort_keys=True))
+        return hash(_json_module().dumps(self._json, sort_keys=True))
 
     def __repr__(self):
         return f"<zonvert.Ellipsoid {self.name}>"
@@ -160,7 +160,7 @@ class PrimeMeridian:
         return isinstance(other, PrimeMeridian) and self._json == other._json
 
     def __hash__(self):
-        return hash(_json.dumps(self._json, sort_keys=True))
+        return hash(_json_module().dumps(self._json, sort_keys=True))
 
     def __repr__(self):
         return f"<zonvert.PrimeMeridian {self.name}>"
@@ -198,17 +198,24 @@ class Datum:
         return dict(self._json)
 
     def to_json(self, pretty=False, indentation=2):
-        return _json.dumps(self._json, indent=indentation if pretty else None,
+        return _json_module().dumps(self._json, indent=indentation if pretty else None,
                            separators=None if pretty else (",", ":"))
 
     def __eq__(self, other):
         return isinstance(other, Datum) and self._json == other._json
 
     def __hash__(self):
-        return hash(_json.dumps(self._json, sort_keys=True))
+        return hash(_json_module().dumps(self._json, sort_keys=True))
 
     def __repr__(self):
         return f"<zonvert.Datum {self.name}>"
+
+
+def _json_module():
+    """The json module, imported at the first text asked for (plain
+    conversions import nothing they do not need)."""
+    import json
+    return json
 
 
 def _authority_of(json_dict, auth_name=None):
@@ -266,11 +273,11 @@ def _as_crs84(text, fmt):
     """The engine's text of EPSG:4326 as OGC:CRS84: longitude first, named
     and identified so."""
     if fmt == _zv.PROJJSON:
-        json_dict = _json.loads(text)
+        json_dict = _json_module().loads(text)
         json_dict["name"] = "WGS 84 (CRS84)"
         json_dict["coordinate_system"]["axis"].reverse()
         json_dict["id"] = {"authority": "OGC", "code": "CRS84"}
-        return _json.dumps(json_dict, separators=(",", ":"))
+        return _json_module().dumps(json_dict, separators=(",", ":"))
     if fmt == _zv.WKT2_2019:
         latitude = _re.search(r'AXIS\["geodetic latitude \(Lat\)",north,ORDER\[1\],'
                               r'(ANGLEUNIT\[[^]]*\])\]', text)
@@ -564,11 +571,11 @@ class CRS:
         pretty=True."""
         if not pretty:
             return self._text(_zv.PROJJSON)
-        return _json.dumps(self.to_json_dict(), indent=indentation)
+        return _json_module().dumps(self.to_json_dict(), indent=indentation)
 
     def to_json_dict(self):
         """The system's PROJJSON as a dict (a new one at each call)."""
-        return _json.loads(self._text(_zv.PROJJSON))
+        return _json_module().loads(self._text(_zv.PROJJSON))
 
     def to_proj4(self, version=None):
         """The system as a projection string, as pyproj's to_proj4 writes

@@ -61,6 +61,20 @@ int CodeOf(const std::string& text) {
   return code;
 }
 
+// A datum that is an ensemble: its members are the datums of the
+// registry's CRSs that name it as their ensemble (each datum once, in the
+// order of their CRS codes), and their accuracy; none for another datum.
+void EnsembleOf(const datum::Registry& registry, int datumCode, std::vector<std::string>* members,
+                double* accuracy) {
+  for (const datum::GeographicCrs& other : registry.Crss()) {
+    if (other.ensemble != datumCode) continue;
+    bool seen = false;
+    for (const std::string& member : *members) seen = seen || member == other.datumName;
+    if (!seen) members->push_back(other.datumName);
+    *accuracy = other.ensembleAccuracy;
+  }
+}
+
 }  // namespace
 
 std::string ZoneAxisLetters(const zv_zone& zone) {
@@ -116,6 +130,7 @@ std::string ZoneCrsText(const zv_zone& zone, int format) {
           ? registry->Crs(registry->CrsOfDatum(names.datumCode))
           : nullptr;
   if (base != nullptr) {
+    EnsembleOf(*registry, names.datumCode, &names.ensembleMembers, &names.ensembleAccuracy);
     names.baseName = base->name;
     names.baseCode = base->code;
     names.baseDegreesPerUnit = base->degreesPerUnit;
@@ -149,16 +164,7 @@ std::string GeographicCrsText(const zv_context& context, int code, int format) {
   crs.code = row->code;
   crs.datumName = row->datumName;
   crs.datumCode = row->datumCode;
-  // A datum that is an ensemble: its members are the datums of the
-  // registry's CRSs that name it as their ensemble (each datum once, in
-  // the order of their CRS codes).
-  for (const datum::GeographicCrs& other : registry->Crss()) {
-    if (other.ensemble != row->datumCode) continue;
-    bool seen = false;
-    for (const std::string& member : crs.ensembleMembers) seen = seen || member == other.datumName;
-    if (!seen) crs.ensembleMembers.push_back(other.datumName);
-    crs.ensembleAccuracy = other.ensembleAccuracy;
-  }
+  EnsembleOf(*registry, row->datumCode, &crs.ensembleMembers, &crs.ensembleAccuracy);
   crs.ellipsoidName = row->ellipsoidName.empty() ? "unnamed" : row->ellipsoidName;
   crs.ellipsoidCode = row->ellipsoidCode;
   crs.a = row->ellipsoid.a;

@@ -307,6 +307,28 @@ std::string JsonEllipsoidSize(double a, double rf, double b) {
                   : ",\"inverse_flattening\":" + CrsNumber(rf));
 }
 
+// The MEMBER[...] of a datum ensemble (none for fewer than two members:
+// the datum is written as a datum).
+void AppendWktMembers(std::string* w, const std::vector<std::string>& members) {
+  if (members.size() < 2) return;
+  for (const std::string& member : members) {
+    *w += ",MEMBER[";
+    AppendEscapedWkt(w, member);
+    *w += "]";
+  }
+}
+
+void AppendJsonMembers(std::string* j, const std::vector<std::string>& members) {
+  if (members.size() < 2) return;
+  *j += ",\"members\":[";
+  for (size_t i = 0; i < members.size(); ++i) {
+    *j += i == 0 ? "{\"name\":" : ",{\"name\":";
+    AppendEscapedJson(j, members[i]);
+    *j += "}";
+  }
+  *j += "]";
+}
+
 // A parameter's value in the unit it is written in.
 double WrittenValue(const CrsDescription& crs, const CrsParameter& p) {
   return p.kind == CrsParameter::kLength ? p.value / crs.metresPerUnit : p.value;
@@ -378,6 +400,8 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
     crs.baseName = d.baseName;
     crs.baseCode = d.baseCode;
   }
+  crs.ensembleMembers = names.ensembleMembers;
+  crs.ensembleAccuracy = names.ensembleAccuracy;
   if (names.baseCode != 0) {
     crs.baseName = names.baseName;
     crs.baseCode = names.baseCode;
@@ -561,13 +585,7 @@ std::string WriteGeographicWkt2(const GeographicDescription& crs) {
   const bool ensemble = crs.ensembleMembers.size() >= 2;
   w += ensemble ? ",ENSEMBLE[" : ",DATUM[";
   AppendEscapedWkt(&w, crs.datumName);
-  if (ensemble) {
-    for (const std::string& member : crs.ensembleMembers) {
-      w += ",MEMBER[";
-      AppendEscapedWkt(&w, member);
-      w += "]";
-    }
-  }
+  AppendWktMembers(&w, crs.ensembleMembers);
   w += ",ELLIPSOID[";
   AppendEscapedWkt(&w, crs.ellipsoidName);
   Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]");
@@ -603,15 +621,7 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
   j += ensemble ? ",\"datum_ensemble\":{\"name\":"
                 : ",\"datum\":{\"type\":\"GeodeticReferenceFrame\",\"name\":";
   AppendEscapedJson(&j, crs.datumName);
-  if (ensemble) {
-    j += ",\"members\":[";
-    for (size_t i = 0; i < crs.ensembleMembers.size(); ++i) {
-      j += i == 0 ? "{\"name\":" : ",{\"name\":";
-      AppendEscapedJson(&j, crs.ensembleMembers[i]);
-      j += "}";
-    }
-    j += "]";
-  }
+  AppendJsonMembers(&j, crs.ensembleMembers);
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
   j += JsonEllipsoidSize(crs.a, crs.rf, crs.b);
@@ -659,11 +669,14 @@ std::string WriteWkt2(const CrsDescription& crs) {
   AppendEscapedWkt(&w, crs.name);
   w += ",BASEGEOGCRS[";
   AppendEscapedWkt(&w, crs.baseName);
-  w += ",DATUM[";
+  const bool ensemble = crs.ensembleMembers.size() >= 2;
+  w += ensemble ? ",ENSEMBLE[" : ",DATUM[";
   AppendEscapedWkt(&w, crs.datumName);
+  AppendWktMembers(&w, crs.ensembleMembers);
   w += ",ELLIPSOID[";
   AppendEscapedWkt(&w, crs.ellipsoidName);
   Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]]");
+  if (ensemble) Append(&w, ",ENSEMBLEACCURACY[", CrsNumber(crs.ensembleAccuracy), "]");
   if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
   w += "],PRIMEM[";
   AppendEscapedWkt(&w, crs.primeMeridianName);
@@ -711,14 +724,21 @@ std::string WriteProjJson(const CrsDescription& crs) {
   AppendEscapedJson(&j, crs.name);
   j += ",\"base_crs\":{\"name\":";
   AppendEscapedJson(&j, crs.baseName);
-  j += ",\"datum\":{\"type\":\"GeodeticReferenceFrame\",\"name\":";
+  const bool ensemble = crs.ensembleMembers.size() >= 2;
+  j += ensemble ? ",\"datum_ensemble\":{\"name\":"
+                : ",\"datum\":{\"type\":\"GeodeticReferenceFrame\",\"name\":";
   AppendEscapedJson(&j, crs.datumName);
+  AppendJsonMembers(&j, crs.ensembleMembers);
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
   j += JsonEllipsoidSize(crs.a, crs.rf, crs.b) + "}";
-  j += ",\"prime_meridian\":{\"name\":";
-  AppendEscapedJson(&j, crs.primeMeridianName);
-  Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.baseDegreesPerUnit), "}");
+  if (ensemble) {
+    Append(&j, ",\"accuracy\":\"", CrsNumber(crs.ensembleAccuracy), "\"");
+  } else {
+    j += ",\"prime_meridian\":{\"name\":";
+    AppendEscapedJson(&j, crs.primeMeridianName);
+    Append(&j, ",\"longitude\":", JsonAngle(crs.primeMeridianDeg, crs.baseDegreesPerUnit), "}");
+  }
   if (crs.datumCode != 0) Append(&j, ",\"id\":", JsonId(crs.datumCode));
   const std::string baseUnit = JsonAngleUnit(crs.baseDegreesPerUnit);
   Append(&j, "},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":["

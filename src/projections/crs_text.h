@@ -57,6 +57,9 @@ struct CrsNames {
   std::string baseName;
   int baseCode = 0;
   double baseDegreesPerUnit = 1;
+  // The members of the datum where it is an ensemble (WGS 84, ETRS89).
+  std::vector<std::string> ensembleMembers;
+  double ensembleAccuracy = 0;  // metres
 };
 
 // One parameter of the conversion.
@@ -80,6 +83,8 @@ struct CrsDescription {
   std::string baseName;  // geographic CRS
   int baseCode = 0;
   double baseDegreesPerUnit = 1;  // of its angle unit: 1 degree, 0.9 grad
+  std::vector<std::string> ensembleMembers;  // the datum's, where it is an ensemble
+  double ensembleAccuracy = 0;               // metres
   std::string datumName;
   int datumCode = 0;
   std::string ellipsoidName;

@@ -541,3 +541,48 @@ TEST(EngineDamagedCatalogue, DamagedParameterFileIsRefusedWithItsLine) {
 }
 
 }  // namespace
+
+// axes.csv, EPSG's axis order of the projected systems: a missing file
+// leaves every system easting, northing; a damaged one is left out whole,
+// named in the report, never read in part.
+TEST(EngineDamagedAxes, MissingOrDamagedAxesAreEastNorth) {
+  const std::string shipped = ReadFile(kShippedDir + "/axes.csv");
+  struct Case {
+    const char* what;
+    const char* text;    // nullptr: no file
+    const char* axes;    // of EPSG:3006
+    const char* report;  // a part of the report, "" for none
+  };
+  const Case kCases[] = {
+      {"shipped", shipped.c_str(), "ne", ""},
+      {"missing", nullptr, "en", ""},
+      {"a bad letter", "epsg,axes\n3006,nx\n", "en", "axes.csv: line 2: not an EPSG code"},
+      {"a bad code", "epsg,axes\n2053,ws\n30x6,ne\n", "en", "axes.csv: line 3: not an EPSG code"},
+      {"another header", "code,letters\n3006,ne\n", "en", "axes.csv: line 1: the header"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    DataFolder data;
+    if (c.text != nullptr) {
+      std::FILE* file = std::fopen(data.Path("axes.csv").c_str(), "wb");
+      ASSERT_NE(file, nullptr);
+      std::fwrite(c.text, 1, std::strlen(c.text), file);
+      std::fclose(file);
+    }
+    std::string error;
+    zv_context* context = Open(data.path(), &error);
+    ASSERT_NE(context, nullptr) << error;
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    zv_crs_info info;
+    ASSERT_EQ(zv_crs_describe(context, "epsg:3006", &options, &info, nullptr, nullptr, 0), 1);
+    EXPECT_STREQ(info.axes, c.axes);
+    const std::string report = zv_context_report(context);
+    if (*c.report != '\0') {
+      EXPECT_NE(report.find(c.report), std::string::npos) << report;
+    } else {
+      EXPECT_EQ(report.find("axes.csv"), std::string::npos) << report;
+    }
+    zv_context_close(context);
+  }
+}

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "projections/crs_text.h"
 #include "zv.h"
@@ -87,11 +88,20 @@ TEST_F(WktTest, CatalogueZones) {
            Param("Easting at false origin", "6561666.666666667", usFoot, 8826) + "," +
            Param("Northing at false origin", "1640416.6666666667", usFoot, 8827) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", usFoot) + ",ID[\"EPSG\",2229]]"},
-      // UTM south: the false northing and the southern code.
+      // UTM south: the false northing and the southern code.  WGS 84's
+      // datum is EPSG's ensemble of its realizations.
       {"utm:wgs84:33", ZV_METRE, ZV_SOUTH,
        "PROJCRS[\"UTM zone 33, WGS 84 (southern hemisphere)\",BASEGEOGCRS[\"WGS 84\","
-       "DATUM[\"World Geodetic System 1984 ensemble\",ELLIPSOID[\"WGS 84\",6378137,298.257223563," +
-           kMetre + "],ID[\"EPSG\",6326]],PRIMEM[\"Greenwich\",0," + kDeg +
+       "ENSEMBLE[\"World Geodetic System 1984 ensemble\","
+       "MEMBER[\"World Geodetic System 1984 (Transit)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G730)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G873)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G1150)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G1674)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G1762)\"],"
+       "MEMBER[\"World Geodetic System 1984 (G2139)\"],"
+       "ELLIPSOID[\"WGS 84\",6378137,298.257223563," +
+           kMetre + "],ENSEMBLEACCURACY[2],ID[\"EPSG\",6326]],PRIMEM[\"Greenwich\",0," + kDeg +
            "],ID[\"EPSG\",4326]],CONVERSION[\"UTM zone 33S\",METHOD[\"Transverse Mercator\","
            "ID[\"EPSG\",9807]]," +
            Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
@@ -338,3 +348,162 @@ TEST(CrsText, Refusals) {
 }
 
 }  // namespace
+
+// zv_crs_text: any side a transformer opens, in the three formats.  Each
+// case names the parts of the text that carry what the case is about:
+// EPSG's axis order (northing first for 3006, southing first for 8044),
+// a system in grads from the Paris meridian, a datum ensemble, a zone in
+// US survey feet, a south-orientated zone, the datum of a projection
+// string, and the southern hemisphere.
+class CrsTextTest : public WktTest {
+ protected:
+  static std::string CrsText(const char* name, const zv_zone_options* options, int format) {
+    std::string text(zv_crs_text(context_, name, options, format, nullptr, 0), '\0');
+    zv_crs_text(context_, name, options, format, text.data(), text.size() + 1);
+    return text;
+  }
+};
+
+TEST_F(CrsTextTest, SystemsAndFormats) {
+  const std::string grad = "ANGLEUNIT[\"grad\",0.015707963267949]";
+  const std::string usFoot = "LENGTHUNIT[\"US survey foot\",0.3048006096012192]";
+  struct Case {
+    const char* name;
+    int gridUnit;    // ZV_ZONE_UNIT: the zone's own (an EPSG foot code in feet)
+    int hemisphere;
+    int format;
+    std::vector<std::string> parts;  // in this order; a projection string is whole
+  };
+  const Case cases[] = {
+      {"epsg:3006", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"PROJCRS[\"SWEREF99 TM\",BASEGEOGCRS[\"SWEREF99\"",
+        "CS[Cartesian,2],AXIS[\"Northing (N)\",north,ORDER[1]," + kMetre +
+            "],AXIS[\"Easting (E)\",east,ORDER[2]," + kMetre + "],ID[\"EPSG\",3006]]"}},
+      {"epsg:3006", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJJSON,
+       {"\"coordinate_system\":{\"subtype\":\"Cartesian\",\"axis\":[{\"name\":\"Northing\","
+        "\"abbreviation\":\"N\",\"direction\":\"north\"",
+        "{\"name\":\"Easting\",\"abbreviation\":\"E\",\"direction\":\"east\""}},
+      {"epsg:8044", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"PRIMEM[\"Ferro\",-17.666666666666668,",
+        "AXIS[\"Southing (S)\",south,ORDER[1]," + kMetre + "],AXIS[\"Westing (W)\",west,ORDER[2]"}},
+      {"epsg:4807", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"GEOGCRS[\"NTF (Paris)\",DATUM[\"Nouvelle Triangulation Francaise (Paris)\","
+        "ELLIPSOID[\"Clarke 1880 (IGN)\",6378249.2,293.4660212936269," + kMetre +
+            ",ID[\"EPSG\",7011]],ID[\"EPSG\",6807]],PRIMEM[\"Paris\",2.5969213," + grad +
+            "],CS[ellipsoidal,2],AXIS[\"geodetic latitude (Lat)\",north,ORDER[1]," + grad +
+            "],AXIS[\"geodetic longitude (Lon)\",east,ORDER[2]," + grad +
+            "],USAGE[SCOPE[\"unknown\"],BBOX[41.31,-4.87,51.14,9.63]],ID[\"EPSG\",4807]]"}},
+      {"epsg:4807", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJJSON,
+       {"\"type\":\"GeographicCRS\",\"name\":\"NTF (Paris)\"",
+        "\"semi_major_axis\":6378249.2,\"semi_minor_axis\":6356515,",
+        "\"prime_meridian\":{\"name\":\"Paris\",\"longitude\":{\"value\":2.5969213,\"unit\":{"
+        "\"type\":\"AngularUnit\",\"name\":\"grad\",\"conversion_factor\":0.015707963267949}}}",
+        "\"id\":{\"authority\":\"EPSG\",\"code\":4807}}"}},
+      {"epsg:4807", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=longlat +ellps=clrk80ign +pm=paris +no_defs +type=crs"}},
+      // A catalogue geographic system; WGS 84's datum is an ensemble.
+      {"wgs84", ZV_METRE, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"GEOGCRS[\"WGS 84\",ENSEMBLE[\"World Geodetic System 1984 ensemble\","
+        "MEMBER[\"World Geodetic System 1984 (Transit)\"],",
+        "ELLIPSOID[\"WGS 84\",6378137,298.257223563," + kMetre +
+            ",ID[\"EPSG\",7030]],ENSEMBLEACCURACY[2],ID[\"EPSG\",6326]]",
+        "ID[\"EPSG\",4326]]"}},
+      {"wgs84", ZV_METRE, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=longlat +datum=WGS84 +no_defs +type=crs"}},
+      {"nad27", ZV_METRE, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=longlat +datum=NAD27 +no_defs +type=crs"}},
+      {"epsg:4230", ZV_METRE, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=longlat +ellps=intl +no_defs +type=crs"}},
+      // A longitude-first system of the registry.
+      {"epsg:7035", ZV_METRE, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"CS[ellipsoidal,2],AXIS[\"geodetic longitude (Lon)\",east,ORDER[1],",
+        "AXIS[\"geodetic latitude (Lat)\",north,ORDER[2],"}},
+      {"epsg:2264", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"PARAMETER[\"Easting at false origin\",2000000.0026166667," + usFoot,
+        "AXIS[\"Easting (E)\",east,ORDER[1]," + usFoot + "]", "ID[\"EPSG\",2264]]"}},
+      {"epsg:2264", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=lcc +lat_0=33d45 +lat_1=36d10 +lat_2=34d20 +lon_0=-79 +x_0=609601.22 +y_0=0.0 "
+        "+datum=NAD83 +units=us-ft +no_defs +type=crs"}},
+      {"epsg:2053", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_WKT2_2019,
+       {"METHOD[\"Transverse Mercator (South Orientated)\",ID[\"EPSG\",9808]]",
+        "AXIS[\"Westing (W)\",west,ORDER[1]," + kMetre + "],AXIS[\"Southing (S)\",south,ORDER[2]"}},
+      {"epsg:2053", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=tmerc +lat_0=0 +lon_0=29 +k_0=1 +x_0=0 +y_0=0 +ellps=WGS84 +axis=wsu +units=m "
+        "+no_defs +type=crs"}},
+      {"utm:wgs84:33", ZV_METRE, ZV_SOUTH, ZV_PROJ_STRING,
+       {"+proj=utm +zone=33 +south +datum=WGS84 +units=m +no_defs +type=crs"}},
+      {"utm:wgs84:33", ZV_US_FOOT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=utm +zone=33 +datum=WGS84 +units=us-ft +no_defs +type=crs"}},
+  };
+  for (const Case& c : cases) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.grid_unit = c.gridUnit;
+    options.hemisphere = c.hemisphere;
+    const std::string text = CrsText(c.name, &options, c.format);
+    if (c.format == ZV_PROJ_STRING) {
+      EXPECT_EQ(text, c.parts[0]) << c.name;
+      continue;
+    }
+    size_t at = 0;
+    for (const std::string& part : c.parts) {
+      const size_t found = text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.name << " format " << c.format << ": " << part
+                                          << "\n in " << text;
+      if (found != std::string::npos) at = found + part.size();
+    }
+  }
+}
+
+// A zone is written by zv_crs_text as zv_zone_wkt writes it; names that do
+// not open, unknown formats and missing arguments give 0 and "".
+TEST_F(CrsTextTest, SameAsTheZoneAndRefusals) {
+  zv_zone_options options;
+  zv_zone_options_init(&options);
+  for (const int format : {ZV_WKT2_2019, ZV_PROJJSON, ZV_PROJ_STRING}) {
+    EXPECT_EQ(CrsText("spcs83:0405", &options, format), Text("spcs83:0405", options, format));
+  }
+  // EPSG's rows open with the exact method only; the text does not depend
+  // on the method.
+  EXPECT_NE(CrsText("epsg:2053", nullptr, ZV_WKT2_2019), "");
+  char buffer[8] = "xxxxxxx";
+  EXPECT_EQ(zv_crs_text(context_, "no such system", nullptr, ZV_WKT2_2019, buffer, sizeof buffer),
+            0u);
+  EXPECT_STREQ(buffer, "");
+  EXPECT_EQ(zv_crs_text(context_, "epsg:4326", nullptr, 9, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(zv_crs_text(nullptr, "epsg:4326", nullptr, ZV_WKT2_2019, buffer, sizeof buffer), 0u);
+  EXPECT_EQ(zv_crs_text(context_, nullptr, nullptr, ZV_WKT2_2019, buffer, sizeof buffer), 0u);
+  const size_t length = zv_crs_text(context_, "epsg:4326", nullptr, ZV_WKT2_2019, nullptr, 0);
+  EXPECT_EQ(zv_crs_text(context_, "epsg:4326", nullptr, ZV_WKT2_2019, buffer, sizeof buffer),
+            length);
+  EXPECT_STREQ(buffer, "GEOGCRS");
+}
+
+// zv_crs_info.axes: EPSG's letters of the system as opened.
+TEST_F(CrsTextTest, AxisLetters) {
+  struct Case {
+    const char* name;
+    int gridUnit;
+    const char* axes;
+  };
+  const Case cases[] = {
+      {"epsg:3006", ZV_ZONE_UNIT, "ne"}, {"epsg:2053", ZV_ZONE_UNIT, "ws"},
+      {"epsg:8044", ZV_ZONE_UNIT, "sw"}, {"epsg:32633", ZV_ZONE_UNIT, "en"},
+      {"epsg:4326", ZV_METRE, "ne"},     {"nad83", ZV_METRE, "ne"},
+      {"epsg:7035", ZV_METRE, "en"},
+      // In another unit than its code's, 3006 has no EPSG code: the
+      // definition's order.
+      {"epsg:3006", ZV_US_FOOT, "en"},
+  };
+  for (const Case& c : cases) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.grid_unit = c.gridUnit;
+    options.method = ZV_METHOD_EXACT;
+    zv_crs_info info;
+    char error[256];
+    ASSERT_EQ(zv_crs_describe(context_, c.name, &options, &info, nullptr, error, sizeof error), 1)
+        << c.name << ": " << error;
+    EXPECT_STREQ(info.axes, c.axes) << c.name << " unit " << c.gridUnit;
+  }
+}

@@ -62,8 +62,8 @@ easting then northing, one row each: epsg, axes (EPSG's axis directions
 in EPSG's order, a letter each: "ne" northing first, "ws" westing then
 southing, "sw" southing then westing).  A code not listed is easting,
 northing.  The engine converts in easting, northing order (westing,
-southing for a south-orientated grid) whatever EPSG's order; the Python
-package reads this file to give and take coordinates in EPSG's order.  It
+southing for a south-orientated grid) whatever EPSG's order; the engine
+reads this file to write and tell each system's axes in EPSG's order.  It
 closes with the same kind of line as zones.csv.
 
 Angles become radians with the degree factor of the routine that reads
