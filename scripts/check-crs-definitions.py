@@ -11,7 +11,7 @@ and a projection string, read by build/bin/zonvert_crs_definition_dump,
 and its family and definition tokens compared with the row's: the same
 tokens, numbers within 1e-12 relative (1e-9 for projection strings, which
 pyproj prints with fewer digits; +a with +rf or +b compared as the
-ellipsoid's a and flattening).
+ellipsoid's a and flattening; azimuths modulo 360 degrees).
 Geographic 2D systems: every non-deprecated EPSG geographic 2D CRS, in the
 same six forms, compared with proj.db: ellipsoid, prime meridian, and the
 datum code where the form carries identifiers.
@@ -81,6 +81,8 @@ def compare(mine, row, tol):
             x, y = float(a[k]), float(b[k])
         except ValueError:
             return f"+{k}={a[k]} | {b[k]}"
+        if k in ("alpha", "gamma"):  # an azimuth of -22.7 is one of 337.3
+            x = y + math.remainder(x - y, 360.0)
         if not close(x, y, tol):
             return f"+{k}={a[k]} | {b[k]}"
     (ea, fa), (eb, fb) = ellipsoid(a), ellipsoid(b)

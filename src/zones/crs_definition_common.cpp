@@ -408,7 +408,8 @@ bool SetEllipsoid(const EllipsoidValues& e, CrsDefinition* out, std::string* why
     return true;
   }
   const double b = e.b > 0.0 ? e.b : e.a;
-  if (!(b <= e.a) || !(b > 0.0)) {
+  // b so small beside a that the flattening rounds to 1 is no ellipsoid either.
+  if (!(b <= e.a) || !(b > 0.0) || !((e.a - b) / e.a < 1.0)) {
     *why = "the ellipsoid's semi-minor axis must lie between 0 and the semi-major axis";
     return false;
   }

@@ -218,6 +218,7 @@ TEST(CrsDefinition, RefusedProjectionStrings) {
       {"+proj=omerc +lat_0=4 +lonc=115 +alpha=3 +gamma=2 +lat_1=3 +ellps=WGS84", "+lat_1"},
       {"+proj=longlat +a=6378137 +rf=0.5", "inverse flattening"},
       {"+proj=longlat +a=6378137 +b=6400000", "semi-minor"},
+      {"+proj=longlat +a=6.4e46 +b=6356617.987679838", "semi-minor"},
       {"+proj=utm +zone=33 +ellps=WGS84 +type=coordinateMetadata", "+type"},
   };
   for (const Case& c : cases) {
