@@ -621,7 +621,9 @@ class CRSTransformer:
         systems give; ZonvertError for a transformation whose steps cannot
         be written so (a grid or time-dependent datum step, a zone without
         a definition)."""
-        return _pipeline_text(self.transformer._handle)
+        source, target = self._sides
+        return _pipeline_in_order(_pipeline_text(self.transformer._handle), source.swap,
+                                  target.swap)
 
     def __eq__(self, other):
         return (type(other) is CRSTransformer and self._source == other._source
@@ -656,6 +658,43 @@ def _pipeline_text(handle):
         return handle.pipeline_text()
     except ValueError as e:
         raise ZonvertError(str(e)) from None
+
+
+_SWAP = "+proj=axisswap +order=2,1"
+
+
+def _pipeline_in_order(text, swap_in, swap_out):
+    """A pipeline written in the engine's order of coordinates
+    (zv_transformer_pipeline_text) with the caller's swaps of the two
+    coordinates added at either end, and the steps that then undo each
+    other left out."""
+    head = "+proj=pipeline +step "
+    if text == "+proj=noop":
+        steps = []
+    elif text.startswith(head):
+        steps = text[len(head):].split(" +step ")
+    else:
+        steps = [text]
+    steps = ([_SWAP] if swap_in else []) + steps + ([_SWAP] if swap_out else [])
+    kept = []
+    for step in steps:
+        if kept and _undoes(kept[-1], step):
+            kept.pop()
+        else:
+            kept.append(step)
+    if not kept:
+        return "+proj=noop"
+    if len(kept) == 1 and not kept[0].startswith("+inv "):
+        return kept[0]
+    return "+proj=pipeline +step " + " +step ".join(kept)
+
+
+def _undoes(a, b):
+    if a == b == _SWAP:
+        return True
+    match_a = _re.fullmatch(r"\+proj=unitconvert \+xy_in=(\S+) \+xy_out=(\S+)", a)
+    match_b = _re.fullmatch(r"\+proj=unitconvert \+xy_in=(\S+) \+xy_out=(\S+)", b)
+    return bool(match_a and match_b and match_a.groups() == match_b.groups()[::-1])
 
 
 def _inverse_pipeline(text):

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -10,8 +11,12 @@
 
 #include "datum/geocentric.h"
 #include "datum/grid.h"
+#include "datum/helmert.h"
+#include "datum/operation.h"
 #include "datum/registry.h"
 #include "engine/context.h"
+#include "projections/units.h"
+#include "zones/catalogue.h"
 #include "zv.h"
 
 namespace zonvert::engine {
@@ -987,6 +992,249 @@ void ProjPipeline::Run(PointSet& points) const {
       step.operation->Forward(p);
     }
   }
+}
+
+void DropCancellingSteps(std::vector<PipelineStepText>* steps) {
+  const auto undoes = [](const PipelineStepText& a, const PipelineStepText& b) {
+    if (a.name != b.name || a.inverse != b.inverse || a.omitForward || a.omitInverse ||
+        b.omitForward || b.omitInverse) {
+      return false;
+    }
+    if (a.name == "axisswap") {
+      const std::string* x = Find(a.parameters, "order");
+      const std::string* y = Find(b.parameters, "order");
+      return a.parameters.size() == 1 && b.parameters.size() == 1 && x != nullptr &&
+             y != nullptr && *x == "2,1" && *y == "2,1";
+    }
+    if (a.name == "unitconvert") {
+      const std::string* inA = Find(a.parameters, "xy_in");
+      const std::string* outA = Find(a.parameters, "xy_out");
+      const std::string* inB = Find(b.parameters, "xy_in");
+      const std::string* outB = Find(b.parameters, "xy_out");
+      return a.parameters.size() == 2 && b.parameters.size() == 2 && inA != nullptr &&
+             outA != nullptr && inB != nullptr && outB != nullptr && *inA == *outB &&
+             *outA == *inB;
+    }
+    return false;
+  };
+  std::vector<PipelineStepText> kept;
+  for (PipelineStepText& step : *steps) {
+    if (!kept.empty() && undoes(kept.back(), step)) {
+      kept.pop_back();
+    } else {
+      kept.push_back(std::move(step));
+    }
+  }
+  *steps = std::move(kept);
+}
+
+namespace {
+
+// A number in the fewest digits (12 at least) that read back to it within
+// a part in 10^15: the registry's values, some of them converted from
+// other units, as they were published.
+std::string NumberText(double v) {
+  char text[40];
+  for (int digits = 12; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, v);
+    if (std::fabs(std::strtod(text, nullptr) - v) <= 1e-15 * std::fabs(v)) break;
+  }
+  return text;
+}
+
+PipelineStepText StepOf(std::string name, Parameters parameters, bool inverse = false) {
+  PipelineStepText step;
+  step.name = std::move(name);
+  step.parameters = std::move(parameters);
+  step.inverse = inverse;
+  return step;
+}
+
+Parameters EllipsoidParameters(const datum::Ellipsoid& e) {
+  if (e.f == 0.0) return {{"r", NumberText(e.a)}};
+  return {{"a", NumberText(e.a)}, {"rf", NumberText(1.0 / e.f)}};
+}
+
+// The steps that take a side's coordinates to geographic radians (forward)
+// or give them (`toSide`).
+bool SideSteps(const zv_context& context, const PipelineSide& side, bool toSide,
+               std::vector<PipelineStepText>* out, std::string* why) {
+  std::vector<PipelineStepText> steps;
+  if (side.zone == nullptr) {
+    if (side.arcSeconds) {
+      *why = "a geographic side in arc-seconds is not written as a pipeline";
+      return false;
+    }
+    if (side.primeMeridianDeg != 0.0) {
+      *why = "a geographic side whose prime meridian is not Greenwich is not written as a "
+             "pipeline";
+      return false;
+    }
+    const char* unit = side.degreesPerUnit == 1.0   ? "deg"
+                       : side.degreesPerUnit == 0.9 ? "grad"
+                                                    : nullptr;
+    if (unit == nullptr) {
+      *why = "a geographic side in an angle unit other than degrees and grads is not written "
+             "as a pipeline";
+      return false;
+    }
+    steps.push_back(StepOf("axisswap", {{"order", "2,1"}}));
+    steps.push_back(StepOf("unitconvert", {{"xy_in", unit}, {"xy_out", "rad"}}));
+  } else {
+    const zv_zone& zone = *side.zone;
+    if (zone.row < 0 || zone.row >= static_cast<int>(context.catalogue.size())) {
+      *why = "a zone without a catalogue definition is not written as a pipeline";
+      return false;
+    }
+    const CatalogueRow& row = context.catalogue[static_cast<std::size_t>(zone.row)];
+    if (zone.valuesFromCall) {
+      *why = std::string(row.name) + " takes values from the call: not written as a pipeline";
+      return false;
+    }
+    if (zone.westing || zone.southing) {
+      *why = std::string(row.name) + " counts its axes west or south: not written as a pipeline";
+      return false;
+    }
+    std::vector<PipelineStepText> definition;
+    std::string problem;
+    if (row.definition.empty() || !SplitPipelineText(row.definition, &definition, &problem) ||
+        definition.size() != 1 || definition[0].inverse) {
+      *why = std::string(row.name) + " has no definition to write";
+      return false;
+    }
+    PipelineStepText projection = std::move(definition[0]);
+    Parameters kept;
+    for (auto& parameter : projection.parameters) {
+      if (parameter.first != "units" && parameter.first != "to_meter" &&
+          parameter.first != "axis" && parameter.first != "south") {
+        kept.push_back(std::move(parameter));
+      }
+    }
+    if (zone.south) {
+      if (projection.name != "utm") {
+        *why = std::string(row.name) + " has a southern false northing only a UTM zone can write";
+        return false;
+      }
+      kept.emplace_back("south", "");
+    }
+    const double m = zone.metresPerGridUnit;
+    if (m == units::kExactUsFootMetres) {
+      kept.emplace_back("units", "us-ft");
+    } else if (m == units::kInternationalFootMetres) {
+      kept.emplace_back("units", "ft");
+    } else if (m != 1.0) {
+      kept.emplace_back("to_meter", NumberText(m));
+    }
+    projection.parameters = std::move(kept);
+    projection.inverse = true;
+    steps.push_back(std::move(projection));
+  }
+  if (toSide) {
+    std::reverse(steps.begin(), steps.end());
+    for (PipelineStepText& step : steps) step.inverse = !step.inverse;
+    // unitconvert and axisswap are written the other way round rather
+    // than with +inv.
+    for (PipelineStepText& step : steps) {
+      if (step.name == "unitconvert") {
+        std::swap(step.parameters[0].second, step.parameters[1].second);
+        step.inverse = false;
+      } else if (step.name == "axisswap") {
+        step.inverse = false;
+      }
+    }
+  }
+  out->insert(out->end(), steps.begin(), steps.end());
+  return true;
+}
+
+// The Helmert transformation of an EPSG record between cart steps.
+bool HelmertSteps(const datum::Registry& registry, const datum::OperationRecord& record,
+                  bool reversed, std::vector<PipelineStepText>* out, std::string* why) {
+  const datum::HelmertParameters& h = record.helmert;
+  const int method = datum::GeographicForm(record.method);
+  if (datum::IsTimeDependentMethod(record.method) ||
+      (method != datum::kMethodGeocentricTranslations &&
+       method != datum::kMethodPositionVector && method != datum::kMethodCoordinateFrame)) {
+    *why = "EPSG:" + std::to_string(record.code) + " (" + record.name +
+           ") is of a method not written as a pipeline (method " +
+           std::to_string(record.method) + ")";
+    return false;
+  }
+  const datum::GeographicCrs* source = registry.Crs(record.sourceCrs);
+  const datum::GeographicCrs* target = registry.Crs(record.targetCrs);
+  if (source == nullptr || target == nullptr) {
+    *why = "EPSG:" + std::to_string(record.code) + " names a system the registry lacks";
+    return false;
+  }
+  Parameters helmert;
+  const std::pair<const char*, double> values[] = {{"x", h.tx}, {"y", h.ty}, {"z", h.tz}};
+  for (const auto& [key, value] : values) helmert.emplace_back(key, NumberText(value));
+  if (method != datum::kMethodGeocentricTranslations) {
+    const std::pair<const char*, double> rotations[] = {
+        {"rx", h.rx}, {"ry", h.ry}, {"rz", h.rz}, {"s", h.ds}};
+    for (const auto& [key, value] : rotations) helmert.emplace_back(key, NumberText(value));
+    helmert.emplace_back("convention", method == datum::kMethodPositionVector
+                                           ? "position_vector"
+                                           : "coordinate_frame");
+  }
+  const datum::Ellipsoid& first = reversed ? target->ellipsoid : source->ellipsoid;
+  const datum::Ellipsoid& last = reversed ? source->ellipsoid : target->ellipsoid;
+  out->push_back(StepOf("push", {{"v_3", ""}}));
+  out->push_back(StepOf("cart", EllipsoidParameters(first)));
+  out->push_back(StepOf("helmert", std::move(helmert), reversed));
+  out->push_back(StepOf("cart", EllipsoidParameters(last), true));
+  out->push_back(StepOf("pop", {{"v_3", ""}}));
+  return true;
+}
+
+bool DatumSteps(const zv_context& context, const datum::Operation& op,
+                std::vector<PipelineStepText>* out, std::string* why) {
+  if (op.steps.empty()) return true;  // two systems of one datum
+  if (op.stepCount != 1 || op.codes.size() != 1 || op.steps.size() != 1) {
+    *why = "the datum step " + op.code + " runs through another datum: not written as a pipeline";
+    return false;
+  }
+  const datum::Registry* registry = context.datum->Registry();
+  const datum::OperationRecord* record =
+      registry != nullptr ? registry->Operation(op.codes[0]) : nullptr;
+  const datum::RunStep& run = op.steps[0];
+  if (record == nullptr) {
+    *why = "the datum step " + op.code + " is not in the registry";
+    return false;
+  }
+  switch (run.kind) {
+    case datum::RunStep::Kind::kNull:
+      return true;
+    case datum::RunStep::Kind::kHelmert:
+      if (record->kind != datum::OperationKind::kHelmert) break;
+      return HelmertSteps(*registry, *record, op.reversed, out, why);
+    case datum::RunStep::Kind::kGrid: {
+      if (op.grids.size() != 1 || op.grids[0].path.empty()) break;
+      const std::string& path = op.grids[0].path;
+      const std::size_t slash = path.find_last_of("/\\");
+      const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+      out->push_back(StepOf("hgridshift", {{"grids", file}}, run.inverse));
+      return true;
+    }
+    case datum::RunStep::Kind::kOffsets:
+      break;
+  }
+  *why = "the datum step " + op.code + " (" + op.name + ") is not written as a pipeline";
+  return false;
+}
+
+}  // namespace
+
+bool WriteSidesPipeline(const zv_context& context, const PipelineSide& from,
+                        const PipelineSide& to, const datum::Operation* operation,
+                        std::string* text, std::string* why) {
+  std::vector<PipelineStepText> steps;
+  if (!SideSteps(context, from, false, &steps, why)) return false;
+  if (operation != nullptr && !DatumSteps(context, *operation, &steps, why)) return false;
+  if (!SideSteps(context, to, true, &steps, why)) return false;
+  DropCancellingSteps(&steps);
+  *text = steps.empty() ? std::string("+proj=noop") : WritePipelineText(steps);
+  return true;
 }
 
 void ProjPipelineStep::Run(Block& block) const {

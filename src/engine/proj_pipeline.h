@@ -44,6 +44,13 @@
 
 #include "engine/pipeline.h"
 
+struct zv_context;
+struct zv_zone;
+
+namespace zonvert::datum {
+class Operation;
+}  // namespace zonvert::datum
+
 namespace zonvert::engine {
 
 class DatumData;
@@ -143,6 +150,33 @@ std::string WritePipelineText(const std::vector<PipelineStepText>& steps);
 // parameters no exact kernel opens from.
 std::unique_ptr<const PipelineOperation> MakePipelineProjection(const PipelineStepText& step,
                                                                 std::string* why);
+
+// Leaves out the neighbouring steps that undo each other: two axisswap
+// +order=2,1, a unitconvert followed by its reverse.
+void DropCancellingSteps(std::vector<PipelineStepText>* steps);
+
+// One side of a transformer between two systems, for WriteSidesPipeline.
+struct PipelineSide {
+  const zv_zone* zone = nullptr;  // a zone side, else geographic
+  bool arcSeconds = false;        // geographic: angles in arc-seconds
+  double degreesPerUnit = 1.0;    // geographic: degrees per angle unit
+  double primeMeridianDeg = 0.0;  // geographic: Greenwich longitude of the prime meridian
+};
+
+// The pipeline of a transformer between two systems, in the engine's
+// order of coordinates (a geographic side latitude first, a zone easting
+// first): the source side to radians (axisswap and unitconvert, or the
+// inverse of the zone's projection from its catalogue definition), the
+// datum step (`operation`: the one operation it runs, or nullptr for none;
+// a Helmert transformation between cart steps, or one grid's hgridshift),
+// the target side from radians.  False with the reason for a step that
+// cannot be written so: a datum step that chooses among operations, a
+// NADCON shift, a time-dependent or Molodensky transformation, a zone
+// whose values come from the call or whose axes point west or south,
+// angles in arc-seconds, a prime meridian other than Greenwich.
+bool WriteSidesPipeline(const zv_context& context, const PipelineSide& from,
+                        const PipelineSide& to, const datum::Operation* operation,
+                        std::string* text, std::string* why);
 
 // A pipeline as a step of the engine's own pipeline: the block's (a, b)
 // as the pipeline's (x, y), height 0, the block's epochs as the times.

@@ -581,10 +581,29 @@ namespace {
 // A transformer between two systems written as a pipeline (see
 // zv_transformer_pipeline_text); false with the reason when it cannot be.
 bool WriteTransformerPipeline(const zv_transformer& t, std::string* text, std::string* why) {
-  (void)t;
-  (void)text;
-  *why = "only a transformer opened from a pipeline is written as one yet";
-  return false;
+  const auto side = [](const Side& s) {
+    zonvert::engine::PipelineSide out;
+    out.zone = s.zone.get();
+    out.arcSeconds = s.arcSeconds;
+    out.degreesPerUnit = s.degreesPerUnit;
+    out.primeMeridianDeg = s.primeMeridianDeg;
+    return out;
+  };
+  const Operation* operation = nullptr;
+  if (t.step == ZV_DATUM_27TO83 || t.step == ZV_DATUM_83TO27 || t.nadconFallback != 0) {
+    *why = "the datum step takes NADCON's grids by area: not written as a pipeline";
+    return false;
+  }
+  if (t.step == ZV_DATUM_OPERATION) {
+    if (t.described.size() != 1) {
+      *why = "the datum step chooses among " + std::to_string(t.described.size()) +
+             " operations by where a point lies: pin one to write it as a pipeline";
+      return false;
+    }
+    operation = &t.described[0].op;
+  }
+  return zonvert::engine::WriteSidesPipeline(*t.context, side(t.from), side(t.to), operation,
+                                             text, why);
 }
 
 }  // namespace
