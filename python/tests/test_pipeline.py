@@ -135,3 +135,37 @@ def test_refusals(text, says):
     with pytest.raises(zonvert.ZonvertError, match=".*" + says.replace("+", r"\+")
                        .replace("(", r"\(").replace(")", r"\)")):
         Transformer.from_pipeline(text)
+
+
+# (source, target, always_xy, a point in the caller's order, the text written)
+WRITTEN = [
+    pytest.param(4326, 32633, False, (52.0, 15.0),
+                 "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert "
+                 "+xy_in=deg +xy_out=rad +step +proj=utm +zone=33 +a=6378137.0 "
+                 "+rf=298.257223563", id="latitude first to UTM"),
+    pytest.param(4326, 32633, True, (15.0, 52.0),
+                 "+proj=pipeline +step +proj=unitconvert +xy_in=deg +xy_out=rad +step "
+                 "+proj=utm +zone=33 +a=6378137.0 +rf=298.257223563",
+                 id="always_xy: the swaps cancel"),
+    pytest.param(3006, 4326, False, (6580000.0, 674000.0),
+                 "+proj=pipeline +step +proj=axisswap +order=2,1 +step +inv +proj=tmerc "
+                 "+lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=500000.0 +y_0=0.0 +a=6378137.0 "
+                 "+rf=298.257222101 +step +proj=unitconvert +xy_in=rad +xy_out=deg +step "
+                 "+proj=axisswap +order=2,1", id="northing first to latitude first"),
+    pytest.param(4326, 4326, True, (15.0, 52.0), "+proj=noop", id="nothing to do"),
+]
+
+
+@pytest.mark.parametrize("source, target, always_xy, point, text", WRITTEN)
+def test_crs_transformer_written_as_a_pipeline(source, target, always_xy, point, text):
+    t = Transformer.from_crs(source, target, always_xy=always_xy, method="exact")
+    assert t.to_proj4() == text
+    ours = t.transform(*point)
+    again = Transformer.from_pipeline(text).transform(*point)
+    assert again[0] == pytest.approx(ours[0], abs=1e-3)
+    assert again[1] == pytest.approx(ours[1], abs=1e-3)
+
+
+def test_crs_transformer_refuses_what_it_cannot_write():
+    with pytest.raises(zonvert.ZonvertError, match="chooses among"):
+        Transformer.from_crs(4230, 4326).to_proj4()

@@ -395,3 +395,101 @@ TEST_F(PipelineTest, Refusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A transformer between two systems written as a pipeline: the text (in
+// the engine's order, latitude first on a geographic side) and, opened
+// again from that text, the same results to a millimetre.
+TEST_F(PipelineTest, WritesTransformersBetweenSystems) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* operation;  // pinned, or nullptr
+    double in[2];
+    const char* text;
+  };
+  const Case cases[] = {
+      {"EPSG:4326", "EPSG:32633", nullptr, {52.0, 15.0},
+       "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
+       "+xy_out=rad +step +proj=utm +zone=33 +a=6378137.0 +rf=298.257223563"},
+      {"EPSG:32632", "EPSG:32633", nullptr, {500000.0, 5000000.0},
+       "+proj=pipeline +step +inv +proj=utm +zone=32 +a=6378137.0 +rf=298.257223563 +step "
+       "+proj=utm +zone=33 +a=6378137.0 +rf=298.257223563"},
+      {"EPSG:4326", "EPSG:32733", nullptr, {-30.0, 15.0},
+       "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
+       "+xy_out=rad +step +proj=utm +zone=33 +a=6378137.0 +rf=298.257223563 +south"},
+      {"EPSG:4326", "EPSG:4326", nullptr, {52.0, 15.0}, "+proj=noop"},
+      {"EPSG:2154", "EPSG:4171", nullptr, {652301.56, 6861302.73},
+       "+proj=pipeline +step +inv +proj=lcc +lat_0=46.5 +lat_1=49 +lat_2=44 +lon_0=3 "
+       "+x_0=700000.0 +y_0=6600000.0 +a=6378137.0 +rf=298.257222101 +step +proj=unitconvert "
+       "+xy_in=rad +xy_out=deg +step +proj=axisswap +order=2,1"},
+      {"EPSG:4283", "EPSG:7844", nullptr, {-35.0, 149.0},
+       "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
+       "+xy_out=rad +step +proj=push +v_3 +step +proj=cart +a=6378137 +rf=298.257222101 +step "
+       "+proj=helmert +x=0.06155 +y=-0.01087 +z=-0.04019 +rx=-0.0394924 +ry=-0.0327221 "
+       "+rz=-0.0328979 +s=-0.009994 +convention=coordinate_frame +step +inv +proj=cart "
+       "+a=6378137 +rf=298.257222101 +step +proj=pop +v_3 +step +proj=unitconvert +xy_in=rad "
+       "+xy_out=deg +step +proj=axisswap +order=2,1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    zv_transformer_options options;
+    zv_transformer_options_init(&options);
+    options.operation = c.operation;
+    // The written projections are the exact ones.
+    options.from.method = ZV_METHOD_EXACT;
+    options.to.method = ZV_METHOD_EXACT;
+    char error[1024] = "";
+    zv_transformer* t = zv_transformer_open(context_, c.from, c.to, &options, error, sizeof error);
+    ASSERT_NE(t, nullptr) << error;
+    char text[2048] = "";
+    const size_t size = zv_transformer_pipeline_text(t, text, sizeof text, error, sizeof error);
+    EXPECT_EQ(std::string(text), c.text) << error;
+    EXPECT_EQ(size, std::string(c.text).size() + 1);
+    std::string why;
+    zv_transformer* again = Open(text, &why);
+    ASSERT_NE(again, nullptr) << why;
+    double expected[2];
+    double got[2];
+    int status[2];
+    zv_transform(t, 1, &c.in[0], &c.in[1], &expected[0], &expected[1], &status[0]);
+    zv_transform(again, 1, &c.in[0], &c.in[1], &got[0], &got[1], &status[1]);
+    EXPECT_EQ(status[0], ZV_OK);
+    EXPECT_EQ(status[1], ZV_OK);
+    // Degrees or metres: a millimetre either way.
+    const double tolerance = std::fabs(expected[0]) < 400.0 ? 1e-8 : 1e-3;
+    EXPECT_NEAR(got[0], expected[0], tolerance);
+    EXPECT_NEAR(got[1], expected[1], tolerance);
+    zv_transformer_close(again);
+    zv_transformer_close(t);
+  }
+}
+
+// The steps no pipeline is written for are refused by name.
+TEST_F(PipelineTest, RefusesToWriteOtherSteps) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"EPSG:4230", "EPSG:4326", "chooses among"},
+      {"EPSG:4267", "EPSG:4269", "NADCON"},
+      {"EPSG:4807", "EPSG:4326", "prime meridian"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    char error[1024] = "";
+    zv_transformer* t = zv_transformer_open(context_, c.from, c.to, nullptr, error, sizeof error);
+    ASSERT_NE(t, nullptr) << error;
+    char text[64] = "x";
+    EXPECT_EQ(zv_transformer_pipeline_text(t, text, sizeof text, error, sizeof error), 0u);
+    EXPECT_EQ(std::string(text), "");
+    EXPECT_NE(std::string(error).find(c.says), std::string::npos) << error;
+    zv_transformer_close(t);
+  }
+  EXPECT_EQ(zv_transformer_pipeline_text(nullptr, nullptr, 0, nullptr, 0), 0u);
+}
+
+}  // namespace
