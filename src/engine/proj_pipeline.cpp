@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -22,7 +21,6 @@
 namespace zonvert::engine {
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kDegreesPerRadian = 180.0 / kPi;
 constexpr double kRadiansPerDegree = kPi / 180.0;
@@ -869,8 +867,8 @@ bool SplitPipelineText(std::string_view text, std::vector<PipelineStepText>* ste
       // Before the first step of a pipeline.
       if (key == "inv") {
         inverse = !inverse;
-      } else if (key == "proj") {
-        *why = "+proj=" + value + " before the first +step of a pipeline";
+      } else if (key == "proj" || key == "omit_fwd" || key == "omit_inv") {
+        *why = "+" + key + " before the first +step of a pipeline";
         return false;
       } else {
         global.emplace_back(key, value);

@@ -344,6 +344,7 @@ TEST_F(PipelineTest, Refusals) {
       {"+proj=pipeline +step +proj=pipeline", "do not nest"},
       {"+proj=cart +step +proj=cart", "outside a pipeline"},
       {"+proj=pipeline +proj=cart +step +proj=noop", "before the first +step"},
+      {"+proj=pipeline +omit_inv +step +proj=noop", "+omit_inv before the first +step"},
       {"+proj=pipeline +step +proj=cart +proj=noop", "two operations"},
       {"+proj=pipeline +step +proj=noop +step +proj=vgridshift +grids=egm96_15.gtx",
        "step 2 (+proj=vgridshift): the operation is not supported"},
