@@ -567,6 +567,52 @@ ZV_API zv_transformer *ZV_CALL zv_transformer_open_ex(const zv_context *context,
                                                       int *error_code, char *error,
                                                       size_t error_size);
 
+/* A transformer opened from a transformation written as a projection-
+ * string pipeline: "+proj=pipeline +step ... +step ...", or one operation
+ * ("+proj=utm +zone=33 +ellps=GRS80").  Its steps: projections (+proj=utm,
+ * tmerc, lcc, merc, ... through the exact kernels), cart, helmert (the
+ * seven- and fifteen-parameter forms, +convention=position_vector or
+ * coordinate_frame, +exact), hgridshift (grids found as the datum steps
+ * find theirs, by their EPSG and other names), unitconvert, axisswap,
+ * push / pop and noop; +inv on a step runs it backwards, +inv before the
+ * first +step the whole pipeline.  zv_transform and zv_transform_ex run
+ * it: a and b are the pipeline's first and second coordinates in its own
+ * units and order (a projection step takes longitude and latitude in
+ * radians); a point enters with height 0 and leaves without its height;
+ * zv_transform_ex's epochs are the points' times (a time-dependent
+ * Helmert step runs at its +t_epoch without them).  NULL with
+ * ZV_ERR_ARGUMENT and a message naming the step and what is wrong for an
+ * operation not run here (vgridshift, deformation, ...), a parameter
+ * missing or out of range, a grid not installed, text that is no
+ * pipeline.  zv_transformer_describe gives one entry, "pipeline " and the
+ * text, accuracy unknown (NaN); the transformer has no zones. */
+ZV_API zv_transformer *ZV_CALL zv_transformer_open_pipeline(const zv_context *context,
+                                                            const char *text, int *error_code,
+                                                            char *error, size_t error_size);
+
+/* Units of a pipeline's input and output (zv_transformer_pipeline_units). */
+#define ZV_UNITS_OTHER 0    /* grid, geocentric or other coordinates */
+#define ZV_UNITS_RADIANS 1  /* angles in radians */
+#define ZV_UNITS_DEGREES 2  /* angles in degrees */
+
+/* What a pipeline transformer takes and gives (ZV_UNITS_*): 1, or 0 for a
+ * transformer not opened from a pipeline. */
+ZV_API int ZV_CALL zv_transformer_pipeline_units(const zv_transformer *transformer, int *input,
+                                                 int *output);
+
+/* The transformer written as a projection-string pipeline into text (at
+ * most size bytes, NUL-terminated): a pipeline transformer's own text
+ * written again in one form ("+proj=pipeline +step [+inv] +proj=NAME
+ * +param=value ..."); for a transformer between two systems the pipeline
+ * of its steps in the order the systems give their axes: the inverse of
+ * the source projection, the datum step (helmert between cart steps), the
+ * target projection, with unitconvert and axisswap around.  Returns the
+ * size the text needs (its length plus one), or 0 with the reason in
+ * error for a transformer whose steps cannot be written so (a grid or
+ * time-dependent datum step, a projection without a definition). */
+ZV_API size_t ZV_CALL zv_transformer_pipeline_text(const zv_transformer *transformer, char *text,
+                                                   size_t size, char *error, size_t error_size);
+
 /* Sides of zv_transformer_zone. */
 #define ZV_SOURCE 0
 #define ZV_TARGET 1

@@ -572,9 +572,36 @@ class Transformer {
                                   CText(to, "the target name"), &o, error, sizeof error);
     if (handle_ == nullptr) throw std::invalid_argument(error);
   }
+  // A transformer opened from a pipeline's text (zv_transformer_open_pipeline).
+  Transformer(std::shared_ptr<Context> context, const std::string& pipeline)
+      : context_(std::move(context)) {
+    char error[kErrorSize] = "";
+    handle_ = zv_transformer_open_pipeline(context_->get(), CText(pipeline, "the pipeline"),
+                                           nullptr, error, sizeof error);
+    if (handle_ == nullptr) throw std::invalid_argument(error);
+  }
   Transformer(const Transformer&) = delete;
   Transformer& operator=(const Transformer&) = delete;
   ~Transformer() { zv_transformer_close(handle_); }
+
+  // A pipeline transformer's input and output units (ZV_UNITS_*), or None.
+  py::object pipelineUnits() const {
+    int input = ZV_UNITS_OTHER;
+    int output = ZV_UNITS_OTHER;
+    if (zv_transformer_pipeline_units(handle_, &input, &output) == 0) return py::none();
+    return py::make_tuple(input, output);
+  }
+
+  // The transformer written as a pipeline (zv_transformer_pipeline_text).
+  std::string pipelineText() const {
+    char error[kErrorSize] = "";
+    const size_t size = zv_transformer_pipeline_text(handle_, nullptr, 0, error, sizeof error);
+    if (size == 0) throw std::invalid_argument(error);
+    std::string text(size, '\0');
+    zv_transformer_pipeline_text(handle_, text.data(), size, nullptr, 0);
+    text.resize(size - 1);
+    return text;
+  }
 
   py::tuple transform(const Array& a, const Array& b, bool wantStatus, const py::object& out,
                       int threads) const {
@@ -1212,6 +1239,14 @@ PYBIND11_MODULE(_zonvert, m) {
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
       .def("transform_operations", &Transformer::transformOperations, py::arg("a"), py::arg("b"),
            py::arg("want_status"), py::arg("out"), py::arg("threads"), py::arg("margin"))
+      .def_static(
+          "open_pipeline",
+          [](std::shared_ptr<Context> context, const std::string& text) {
+            return std::make_unique<Transformer>(std::move(context), text);
+          },
+          py::arg("context"), py::arg("text"))
+      .def("pipeline_units", &Transformer::pipelineUnits)
+      .def("pipeline_text", &Transformer::pipelineText)
       .def_property_readonly("datum_step", &Transformer::datumStep)
       .def("side", &Transformer::side, py::arg("side"))
       .def("candidates", &Transformer::candidates)

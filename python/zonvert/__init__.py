@@ -74,7 +74,7 @@ __version__ = _zv.__version__
 
 __all__ = [
     "AREA_MARGIN", "AreaOfUse", "ConversionError", "ConversionWarning", "DATA_DIR", "Factors",
-    "OutsideAreaError", "CRS", "CRSTransformer",
+    "OutsideAreaError", "CRS", "CRSTransformer", "PipelineTransformer",
     "DamagedGridWarning", "DowngradeWarning", "OutsideAreaWarning", "Transformer", "Zone", "ZonvertError",
     "factors", "operations", "set_buffer_cache", "shift", "status_text", "zones",
     "OK", "BAD_INPUT", "NO_RESULT", "OUTSIDE_GRID", "NO_CONVERGENCE", "OUTSIDE_AREA",
@@ -1350,6 +1350,16 @@ class Transformer:
         from ._crs import CRSTransformer
         return CRSTransformer(crs_from, crs_to, always_xy, area_of_interest, **options)
 
+    @staticmethod
+    def from_pipeline(pipeline, *, data_dir=None):
+        """A transformer with pyproj's conventions (a PipelineTransformer)
+        from a transformation written as a projection-string pipeline
+        ("+proj=pipeline +step ... +step ...") or one operation
+        ("+proj=utm +zone=33 +ellps=GRS80"); ZonvertError names the step
+        and what is wrong when a step is not run here."""
+        from ._crs import PipelineTransformer
+        return PipelineTransformer(pipeline, data_dir=data_dir)
+
     def __reduce__(self):
         return _rebuild, (Transformer, self._args)
 
@@ -1485,7 +1495,8 @@ def zones(text="", *, at=None, data_dir=None):
 
 
 # (after the names above, which it uses)
-from ._crs import CRS, CRSTransformer, Datum, Ellipsoid, PrimeMeridian  # noqa: E402,F401
+from ._crs import (CRS, CRSTransformer, Datum, Ellipsoid, PipelineTransformer,  # noqa: E402,F401
+                   PrimeMeridian)
 
 
 def __getattr__(name):

@@ -38,7 +38,7 @@ class _LazyJson:
 
 _json = _LazyJson()
 
-__all__ = ["CRS", "CRSTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid", "PrimeMeridian",
+__all__ = ["CRS", "CRSTransformer", "PipelineTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid", "PrimeMeridian",
            "Datum"]
 
 
@@ -907,6 +907,16 @@ class CRSTransformer:
         x, y = x[good], y[good]
         return (float(x.min()), float(y.min()), float(x.max()), float(y.max()))
 
+    def to_proj4(self):
+        """The transformation written as a projection-string pipeline
+        (zv_transformer_pipeline_text) in the axis order and units the two
+        systems give; ZonvertError for a transformation whose steps cannot
+        be written so (a grid or time-dependent datum step, a zone without
+        a definition)."""
+        source, target = self._sides
+        return _pipeline_in_order(_pipeline_text(self.transformer._handle), source.swap,
+                                  target.swap)
+
     def __eq__(self, other):
         return (type(other) is CRSTransformer and self._source == other._source
                 and self._target == other._target and self._always_xy == other._always_xy
@@ -926,3 +936,212 @@ class CRSTransformer:
 
 def _from_crs(crs_from, crs_to, always_xy, area_of_interest, options):
     return CRSTransformer(crs_from, crs_to, always_xy, area_of_interest, **options)
+
+
+# ---------------------------------------------------------------------------
+# Transformations written as projection-string pipelines.
+
+_UNITS_RADIANS = 1  # zv.h ZV_UNITS_RADIANS
+_UNITS_DEGREES = 2  # zv.h ZV_UNITS_DEGREES
+
+
+def _pipeline_text(handle):
+    try:
+        return handle.pipeline_text()
+    except ValueError as e:
+        raise ZonvertError(str(e)) from None
+
+
+_SWAP = "+proj=axisswap +order=2,1"
+
+
+def _pipeline_in_order(text, swap_in, swap_out):
+    """A pipeline written in the engine's order of coordinates
+    (zv_transformer_pipeline_text) with the caller's swaps of the two
+    coordinates added at either end, and the steps that then undo each
+    other left out."""
+    head = "+proj=pipeline +step "
+    if text == "+proj=noop":
+        steps = []
+    elif text.startswith(head):
+        steps = text[len(head):].split(" +step ")
+    else:
+        steps = [text]
+    steps = ([_SWAP] if swap_in else []) + steps + ([_SWAP] if swap_out else [])
+    kept = []
+    for step in steps:
+        if kept and _undoes(kept[-1], step):
+            kept.pop()
+        else:
+            kept.append(step)
+    if not kept:
+        return "+proj=noop"
+    if len(kept) == 1 and not kept[0].startswith("+inv "):
+        return kept[0]
+    return "+proj=pipeline +step " + " +step ".join(kept)
+
+
+def _undoes(a, b):
+    if a == b == _SWAP:
+        return True
+    match_a = _re.fullmatch(r"\+proj=unitconvert \+xy_in=(\S+) \+xy_out=(\S+)", a)
+    match_b = _re.fullmatch(r"\+proj=unitconvert \+xy_in=(\S+) \+xy_out=(\S+)", b)
+    return bool(match_a and match_b and match_a.groups() == match_b.groups()[::-1])
+
+
+def _inverse_pipeline(text):
+    """The text that runs a pipeline's written text (ProjPipeline::Text's
+    form) backwards: +inv before its first step, or after its one
+    operation."""
+    head = "+proj=pipeline"
+    if text.startswith(head + " "):
+        return head + " +inv" + text[len(head):]
+    return text + " +inv"
+
+
+class PipelineTransformer:
+    """A transformer with pyproj's conventions, from
+    zonvert.Transformer.from_pipeline(text): a transformation written as a
+    projection-string pipeline ("+proj=pipeline +step ... +step ...") or
+    one operation ("+proj=utm +zone=33 +ellps=GRS80").
+
+    transform and itransform take and give the pipeline's own coordinates,
+    in its order; where the pipeline takes (or gives) angles in radians
+    they are degrees to the caller unless radians=True, and where it takes
+    degrees, radians=True gives radians.  A point enters with height 0 and
+    leaves without its height (zz and tt come back as given; tt is each
+    point's time for time-dependent Helmert steps).  A point that cannot be
+    converted is inf; errcheck=True raises zonvert.ConversionError."""
+
+    def __init__(self, pipeline, *, data_dir=None):
+        if not isinstance(pipeline, str):
+            raise TypeError("the pipeline is a text")
+        self._data_dir = data_dir
+        self._handles = [self._open(pipeline), None]
+        self._text = _pipeline_text(self._handles[0])
+        self._lock = _threading.Lock()
+
+    def _open(self, text):
+        try:
+            return _zv.Transformer.open_pipeline(_context(self._data_dir), text)
+        except ValueError as e:
+            raise ZonvertError(str(e)) from None
+
+    def _handle(self, inverse):
+        if not inverse:
+            return self._handles[0]
+        with self._lock:
+            if self._handles[1] is None:
+                self._handles[1] = self._open(_inverse_pipeline(self._text))
+            return self._handles[1]
+
+    @property
+    def definition(self):
+        """The pipeline as written again in one form."""
+        return self._text
+
+    description = definition
+
+    @property
+    def accuracy(self):
+        """-1.0: a pipeline's accuracy is not known, as pyproj gives it."""
+        return -1.0
+
+    def to_proj4(self):
+        """The pipeline written again in one form ("+proj=pipeline +step
+        [+inv] +proj=NAME +param=value ...", or the one operation)."""
+        return self._text
+
+    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction):
+        _np = _numpy()
+        a = _np.array(xx, dtype=_np.float64, ndmin=0)
+        b = _np.array(yy, dtype=_np.float64, ndmin=0)
+        if a.shape != b.shape:
+            a, b = _np.broadcast_arrays(a, b)
+        if direction == "IDENT":
+            return a.copy(), b.copy()
+        handle = self._handle(direction == "INVERSE")
+        units_in, units_out = handle.pipeline_units()
+        if not radians and units_in == _UNITS_RADIANS:
+            a, b = _np.radians(a), _np.radians(b)
+        elif radians and units_in == _UNITS_DEGREES:
+            a, b = _np.degrees(a), _np.degrees(b)
+        shape = a.shape
+        a = _np.ascontiguousarray(a.reshape(-1))
+        b = _np.ascontiguousarray(b.reshape(-1))
+        if tt is not None:
+            tt = _np.ascontiguousarray(_np.broadcast_to(
+                _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
+            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
+        else:
+            x, y, status = handle.transform(a, b, True, None, 1)
+        failed = status != OK
+        if failed.any():
+            if errcheck:
+                given = _np.isfinite(a) & _np.isfinite(b)
+                if (failed & given).any():
+                    raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
+            x[failed] = _np.inf
+            y[failed] = _np.inf
+        if not radians and units_out == _UNITS_RADIANS:
+            x, y = _np.degrees(x), _np.degrees(y)
+        elif radians and units_out == _UNITS_DEGREES:
+            x, y = _np.radians(x), _np.radians(y)
+        return x.reshape(shape), y.reshape(shape)
+
+    def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
+                  direction="FORWARD", inplace=False):
+        """The pipeline's output for the points (xx, yy) (its input for
+        output points with direction="INVERSE"; the inputs as they are with
+        "IDENT"): floats for floats, lists for lists, tuples for tuples,
+        numpy arrays otherwise; zz and tt come back as given after them.
+        inplace is accepted and ignored."""
+        direction = _direction(direction)
+        x, y = self._transform_arrays(xx, yy, tt, radians, errcheck, direction)
+        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+        for extra in (zz, tt):
+            if extra is not None:
+                results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64),
+                                        _kind(extra)))
+        return tuple(results)
+
+    def itransform(self, points, switch=False, time_3rd=False, radians=False, errcheck=False,
+                   direction="FORWARD"):
+        """The converted points of an iterable of (x, y), (x, y, z) or
+        (x, y, z, t) tuples, one tuple each, converted in batches;
+        switch=True: the points give the two coordinates in the other
+        order; time_3rd=True: the third value is a time."""
+        direction = _direction(direction)
+        _np = _numpy()
+        iterator = iter(points)
+        while True:
+            chunk = list(_itertools.islice(iterator, 65536))
+            if not chunk:
+                return
+            width = len(chunk[0])
+            if width < 2 or width > 4 or any(len(p) != width for p in chunk):
+                raise ValueError("itransform takes points of 2, 3 or 4 values, all alike")
+            array = _np.array(chunk, dtype=_np.float64)
+            first, second = (1, 0) if switch else (0, 1)
+            times = (array[:, 3] if width == 4 else
+                     array[:, 2] if width == 3 and time_3rd else None)
+            x, y = self._transform_arrays(array[:, first], array[:, second], times, radians,
+                                          errcheck, direction)
+            array[:, first], array[:, second] = x, y
+            yield from (tuple(row) for row in array.tolist())
+
+    def __eq__(self, other):
+        return type(other) is PipelineTransformer and self._text == other._text
+
+    def __hash__(self):
+        return hash(self._text)
+
+    def __reduce__(self):
+        return _from_pipeline, (self._text, self._data_dir)
+
+    def __repr__(self):
+        return f"zonvert.Transformer.from_pipeline({self._text!r})"
+
+
+def _from_pipeline(text, data_dir):
+    return PipelineTransformer(text, data_dir=data_dir)

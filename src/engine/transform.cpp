@@ -17,6 +17,7 @@
 
 #include "engine/context.h"
 #include "engine/pipeline.h"
+#include "engine/proj_pipeline.h"
 #include "engine/steps.h"
 #include "engine/zone_ops.h"
 #include "projections/units.h"
@@ -778,11 +779,46 @@ struct zv_transformer {
   std::string notice;                // zv_transformer_notice
   zonvert::engine::Pipeline pipeline;
   std::vector<std::unique_ptr<zonvert::engine::AreaCheck>> areas;  // the zone sides' areas
+  // A transformer opened from a pipeline's text (zv_transformer_open_pipeline):
+  // its steps, the engine pipeline's one datum step; no sides.
+  std::shared_ptr<const zonvert::engine::ProjPipeline> written;
 };
 
 struct zv_operation_list {
   std::vector<Described> entries;
 };
+
+namespace {
+
+// A transformer between two systems written as a pipeline (see
+// zv_transformer_pipeline_text); false with the reason when it cannot be.
+bool WriteTransformerPipeline(const zv_transformer& t, std::string* text, std::string* why) {
+  const auto side = [](const Side& s) {
+    zonvert::engine::PipelineSide out;
+    out.zone = s.zone.get();
+    out.arcSeconds = s.arcSeconds;
+    out.degreesPerUnit = s.degreesPerUnit;
+    out.primeMeridianDeg = s.primeMeridianDeg;
+    return out;
+  };
+  const Operation* operation = nullptr;
+  if (t.step == ZV_DATUM_27TO83 || t.step == ZV_DATUM_83TO27 || t.nadconFallback != 0) {
+    *why = "the datum step takes NADCON's grids by area: not written as a pipeline";
+    return false;
+  }
+  if (t.step == ZV_DATUM_OPERATION) {
+    if (t.described.size() != 1) {
+      *why = "the datum step chooses among " + std::to_string(t.described.size()) +
+             " operations by where a point lies: pin one to write it as a pipeline";
+      return false;
+    }
+    operation = &t.described[0].op;
+  }
+  return zonvert::engine::WriteSidesPipeline(*t.context, side(t.from), side(t.to), operation,
+                                             text, why);
+}
+
+}  // namespace
 
 namespace {
 
@@ -908,6 +944,79 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     codeOut = ZV_ERR_MEMORY;
     SetError(error, error_size, "out of memory");
     return nullptr;
+  }
+}
+
+ZV_API zv_transformer* ZV_CALL zv_transformer_open_pipeline(const zv_context* context,
+                                                            const char* text, int* error_code,
+                                                            char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  int ignored = ZV_ERR_NONE;
+  int& codeOut = error_code != nullptr ? *error_code : ignored;
+  codeOut = ZV_ERR_NONE;
+  if (context == nullptr || text == nullptr) {
+    codeOut = ZV_ERR_ARGUMENT;
+    SetError(error, error_size, "no context or no text");
+    return nullptr;
+  }
+  try {
+    std::string why;
+    std::shared_ptr<const zonvert::engine::ProjPipeline> written =
+        zonvert::engine::ProjPipeline::Open(text, context->datum.get(), &why);
+    if (written == nullptr) {
+      codeOut = ZV_ERR_ARGUMENT;
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    auto t = std::make_unique<zv_transformer>();
+    t->context = context;
+    t->described.push_back(Pseudo("", kNaN));
+    t->described.back().op.name = "pipeline " + written->Text();
+    t->pipeline.datum.push_back(std::make_unique<zonvert::engine::ProjPipelineStep>(written));
+    t->written = std::move(written);
+    return t.release();
+  } catch (const std::bad_alloc&) {
+    codeOut = ZV_ERR_MEMORY;
+    SetError(error, error_size, "out of memory");
+    return nullptr;
+  }
+}
+
+ZV_API int ZV_CALL zv_transformer_pipeline_units(const zv_transformer* transformer, int* input,
+                                                 int* output) {
+  if (transformer == nullptr || transformer->written == nullptr) return 0;
+  const auto code = [](zonvert::engine::PipelineUnits units) {
+    return units == zonvert::engine::PipelineUnits::kRadians   ? ZV_UNITS_RADIANS
+           : units == zonvert::engine::PipelineUnits::kDegrees ? ZV_UNITS_DEGREES
+                                                               : ZV_UNITS_OTHER;
+  };
+  if (input != nullptr) *input = code(transformer->written->Input());
+  if (output != nullptr) *output = code(transformer->written->Output());
+  return 1;
+}
+
+ZV_API size_t ZV_CALL zv_transformer_pipeline_text(const zv_transformer* transformer, char* text,
+                                                   size_t size, char* error, size_t error_size) {
+  SetError(error, error_size, "");
+  SetError(text, size, "");
+  if (transformer == nullptr) {
+    SetError(error, error_size, "no transformer");
+    return 0;
+  }
+  try {
+    std::string written;
+    std::string why;
+    if (transformer->written != nullptr) {
+      written = transformer->written->Text();
+    } else if (!WriteTransformerPipeline(*transformer, &written, &why)) {
+      SetError(error, error_size, why);
+      return 0;
+    }
+    SetError(text, size, written);
+    return written.size() + 1;
+  } catch (const std::bad_alloc&) {
+    SetError(error, error_size, "out of memory");
+    return 0;
   }
 }
 

@@ -250,6 +250,22 @@ def crs_definition_seeds(source_dir, out_dir):
                 if text:
                     write(os.path.join(out_dir, "crs_definition"), "seed%d" % n, text)
                     n += 1
+def pipeline_seeds(out_dir):
+    texts = [
+        b"+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
+        b"+xy_out=rad +step +proj=cart +ellps=intl +step +proj=helmert +x=-87 +y=-98 +z=-121 "
+        b"+step +inv +proj=cart +ellps=WGS84 +step +proj=unitconvert +xy_in=rad +xy_out=deg",
+        b"+proj=pipeline +step +inv +proj=utm +zone=32 +ellps=GRS80 +step +proj=utm +zone=33",
+        b"+proj=helmert +x=1 +rx=5 +ds=0.1 +dx=0.01 +t_epoch=2010 +convention=position_vector +exact",
+        b"+proj=pipeline +inv +ellps=GRS80 +step +proj=push +v_3 +step +proj=cart +step +proj=pop +v_3",
+        b"+proj=lcc +lat_1=49 +lat_2=44 +lat_0=46.5 +lon_0=3 +x_0=700000 +y_0=6600000 +axis=wsu",
+    ]
+    for i, text in enumerate(texts):
+        c = Control()
+        for value in (0.2, 0.9, 2020.0, 3800000.0, 1000000.0, 0.0):
+            c.double(value)
+        write(os.path.join(out_dir, "pipeline"), "seed%d" % i, text.replace(b"\\", b"\\\\")
+              + b"\\ " + c.tail())
 
 
 def main():
@@ -261,6 +277,7 @@ def main():
     calls_seeds(out_dir)
     line_reader_seeds(out_dir)
     crs_definition_seeds(source_dir, out_dir)
+    pipeline_seeds(out_dir)
 
 
 if __name__ == "__main__":
