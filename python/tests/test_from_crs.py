@@ -225,15 +225,40 @@ def test_itransform_takes_points_of_two_to_four_values():
         list(t.itransform([(59.3, 18.1), (1.0,)]))
 
 
-@pytest.mark.parametrize("source,target,box", [
-    (4326, 32633, (46.0, 12.0, 49.0, 18.0)),
-    (4326, 3006, (56.0, 12.0, 60.0, 18.0)),
-    (3006, 4326, (6200000.0, 300000.0, 6700000.0, 700000.0)),
+@pytest.mark.parametrize("source,target,box,always_xy", [
+    (4326, 32633, (46.0, 12.0, 49.0, 18.0), False),
+    (4326, 3006, (56.0, 12.0, 60.0, 18.0), False),
+    (3006, 4326, (6200000.0, 300000.0, 6700000.0, 700000.0), False),
+    # Across the antimeridian: a target box comes back west > east, in
+    # either axis order; a source box given so is read across it.
+    (32660, 4326, (700000.0, 5000000.0, 900000.0, 5500000.0), True),
+    (32660, 4326, (700000.0, 5000000.0, 900000.0, 5500000.0), False),
+    (4326, 3832, (170.0, -10.0, -170.0, 10.0), True),
+    (3832, 4326, (-3e6, -1e6, 3e6, 1e6), True),
 ])
-def test_transform_bounds_equals_pyproj(source, target, box):
-    ours = Transformer.from_crs(source, target).transform_bounds(*box)
-    theirs = pyproj.Transformer.from_crs(source, target).transform_bounds(*box)
+def test_transform_bounds_equals_pyproj(source, target, box, always_xy):
+    ours = Transformer.from_crs(source, target, always_xy=always_xy).transform_bounds(*box)
+    theirs = pyproj.Transformer.from_crs(source, target,
+                                         always_xy=always_xy).transform_bounds(*box)
     assert close(ours, theirs, tolerance_of(target)), (ours, theirs)
+
+
+def test_area_of_interest_takes_one_operation_for_every_point():
+    """The first operation, in zonvert's ranking, whose area holds the area
+    of interest, run for every point (pyproj's meaning); an area no
+    operation meets leaves the choice to each point."""
+    aoi = pyproj.aoi.AreaOfInterest(-120.0, 35.0, -119.0, 36.0)
+    t = Transformer.from_crs(4267, 4326, area_of_interest=aoi)
+    per_point = Transformer.from_crs(4267, 4326)
+    *_, taken = per_point.transformer.transform(35.5, -119.5, return_operation=True)
+    assert t.transformer.operations == [per_point.transformer.candidates[taken]["code"]]
+    assert t.transform(35.5, -119.5) == per_point.transform(35.5, -119.5)
+    # In Hawaii the pinned CONUS operation has no grid: inf, not another shift.
+    assert math.isinf(t.transform(21.3, -157.8)[0])
+    assert Transformer.from_crs(4267, 4326, area_of_interest=(10.0, 10.0, 11.0, 11.0)
+                                ).transformer.operations == per_point.transformer.operations
+    with pytest.raises(ValueError, match="latitudes"):
+        Transformer.from_crs(4267, 4326, area_of_interest=(-120.0, 36.0, -119.0, 35.0))
 
 
 def test_the_transformer_describes_itself():

@@ -1343,9 +1343,11 @@ class Transformer:
         "OGC:CRS84", a pyproj CRS, a zonvert.CRS), each side's coordinates
         in its system's own axis order (EPSG's: latitude first for
         EPSG:4326, northing first for EPSG:3006), or longitude/easting
-        first with always_xy=True; failed points inf.  area_of_interest is
-        accepted and not needed: each point takes the datum operation whose
-        area holds it.  options (datum, operation, epoch, force_area,
+        first with always_xy=True; failed points inf.  Without
+        area_of_interest each point takes the datum operation whose area
+        holds it; with one (pyproj's AreaOfInterest or (west, south, east,
+        north) degrees) one operation, the first whose area holds it, runs
+        for every point.  options (datum, operation, epoch, force_area,
         data_dir, ...) are Transformer's."""
         from ._crs import CRSTransformer
         return CRSTransformer(crs_from, crs_to, always_xy, area_of_interest, **options)

@@ -20,6 +20,7 @@ projected systems from the data file axes.csv.
 
 import collections as _collections
 import itertools as _itertools
+import math as _math
 import operator as _operator
 import re as _re
 import threading as _threading
@@ -715,6 +716,85 @@ class _Side:
             self.degrees_per_unit = None
 
 
+def _longitude_bounds(longitudes, turn):
+    """(west, east) of longitudes in (-turn/2, turn/2]: the smallest arc
+    that holds them all, west > east when it crosses the antimeridian."""
+    _np = _numpy()
+    values = _np.sort(_np.asarray(longitudes, dtype=_np.float64))
+    if values.size == 1:
+        return float(values[0]), float(values[0])
+    gaps = _np.diff(values)
+    wrap = values[0] + turn - values[-1]  # the gap across the antimeridian
+    widest = int(_np.argmax(gaps))
+    if gaps[widest] <= wrap:
+        return float(values[0]), float(values[-1])
+    return float(values[widest + 1]), float(values[widest])
+
+
+def _area_of_interest_box(area):
+    """(west, south, east, north) degrees of an area of interest: pyproj's
+    AreaOfInterest (west_lon_degree, ...), a CRSAreaOfUse or a 4-tuple
+    (west, south, east, north; west > east across 180 degrees)."""
+    if hasattr(area, "west_lon_degree"):
+        box = (area.west_lon_degree, area.south_lat_degree, area.east_lon_degree,
+               area.north_lat_degree)
+    else:
+        try:
+            box = tuple(float(v) for v in area)
+        except (TypeError, ValueError):
+            raise TypeError("area_of_interest must be pyproj's AreaOfInterest or (west, south, "
+                            f"east, north) in degrees, not {type(area).__name__}") from None
+    if len(box) != 4 or not all(_math.isfinite(v) for v in box):
+        raise ValueError(f"area_of_interest must be four finite numbers, not {box!r}")
+    west, south, east, north = box
+    if not (-90.0 <= south <= north <= 90.0 and -180.0 <= west <= 180.0
+            and -180.0 <= east <= 180.0):
+        raise ValueError(f"area_of_interest {box!r}: latitudes within +-90 (south at most "
+                         "north), longitudes within +-180")
+    return box
+
+
+def _longitude_span(west, east):
+    """A longitude interval as (start, end) with end >= start, across 180
+    degrees when west > east."""
+    return (west, east + 360.0) if west > east else (west, east)
+
+
+def _spans_relate(outer, inner, contain):
+    """Whether the longitude interval `outer` holds (contain) or meets
+    `inner`, taking `inner` by whole turns."""
+    for turn in (-360.0, 0.0, 360.0):
+        a, b = inner[0] + turn, inner[1] + turn
+        if contain and outer[0] <= a and b <= outer[1]:
+            return True
+        if not contain and a <= outer[1] and outer[0] <= b:
+            return True
+    return False
+
+
+def _operation_for_area(candidates, box):
+    """The code of the operation for an area of interest: among the
+    candidates that can run, in zonvert's ranking, the first whose area of
+    use holds the whole area, else the first that meets it.  None to leave
+    the choice to each point: no candidates, none that meets the area, or
+    one that is a path of several operations (which cannot be pinned)."""
+    west, south, east, north = box
+    wanted = _longitude_span(west, east)
+    for contain in (True, False):
+        for c in candidates:
+            if not c["available"] or not c["code"]:
+                continue
+            area = c["area"]
+            span = _longitude_span(area.west, area.east)
+            if contain:
+                holds = area.south <= south and north <= area.north
+            else:
+                holds = south <= area.north and area.south <= north
+            if holds and _spans_relate(span, wanted, contain):
+                return c["code"] if "+" not in c["code"] else None
+    return None
+
+
 class CRSTransformer:
     """A transformer with pyproj's conventions, from
     zonvert.Transformer.from_crs(crs_from, crs_to, always_xy=False).
@@ -739,6 +819,15 @@ class CRSTransformer:
         self._sides = (_Side(self._source, self._always_xy), _Side(self._target, self._always_xy))
         self.transformer = Transformer(self._source._engine_name, self._target._engine_name,
                                        **options)
+        if area_of_interest is not None and "operation" not in options:
+            # pyproj's meaning: the one operation best for the area, used
+            # for every point (zonvert otherwise picks per point).
+            code = _operation_for_area(self.transformer.candidates,
+                                       _area_of_interest_box(area_of_interest))
+            if code is not None:
+                self._options = dict(options, operation=code)
+                self.transformer = Transformer(self._source._engine_name,
+                                               self._target._engine_name, **self._options)
         self._inverse = None
         self._lock = _threading.Lock()
 
@@ -888,34 +977,86 @@ class CRSTransformer:
         of the first, max of the second), in the target's axis order, of
         the box left..right along the source's first axis and bottom..top
         along its second: its edges, densify_pts points added between the
-        corners of each, converted, and their extremes.  Points that fail
-        are left out; ZonvertError when all do.  (A box across the
-        antimeridian on a geographic target is not unwrapped yet.)"""
+        corners of each, converted, and their extremes.  As pyproj's: on a
+        geographic source a box whose longitudes run from a larger to a
+        smaller value crosses the antimeridian; on a geographic target a
+        box across it comes back with its west bound larger than its east;
+        a projected box that holds a pole reaches it (latitude 90 and every
+        longitude).  Points that fail are left out; ZonvertError when all
+        do."""
         direction = _direction(direction)
         if densify_pts < 0:
             raise ValueError("densify_pts must be 0 or more")
         _np = _numpy()
+        source, target = self._sides if direction != "INVERSE" else self._sides[::-1]
+        if direction == "IDENT":
+            target = source
+        low, high = [float(left), float(bottom)], [float(right), float(top)]
+        source_lon = self._longitude_axis(source)
+        if source_lon is not None and low[source_lon] > high[source_lon]:
+            high[source_lon] += self._full_turn(source, radians)
         steps = _np.linspace(0.0, 1.0, densify_pts + 2)
-        xs = _np.concatenate([left + (right - left) * steps, _np.full(steps.size, right),
-                              right - (right - left) * steps, _np.full(steps.size, left)])
-        ys = _np.concatenate([_np.full(steps.size, bottom), bottom + (top - bottom) * steps,
-                              _np.full(steps.size, top), top - (top - bottom) * steps])
+        x0, y0, x1, y1 = low[0], low[1], high[0], high[1]
+        xs = _np.concatenate([x0 + (x1 - x0) * steps, _np.full(steps.size, x1),
+                              x1 - (x1 - x0) * steps, _np.full(steps.size, x0)])
+        ys = _np.concatenate([_np.full(steps.size, y0), y0 + (y1 - y0) * steps,
+                              _np.full(steps.size, y1), y1 - (y1 - y0) * steps])
+        if source_lon is not None:
+            # Longitudes past 180 degrees, whole turns back.
+            turn = self._full_turn(source, radians)
+            values = (xs, ys)[source_lon]
+            values[values > turn / 2] -= turn
         x, y = self._transform_arrays(xs, ys, radians, errcheck, direction)
         good = _np.isfinite(x) & _np.isfinite(y)
         if not good.any():
             raise ZonvertError("transform_bounds: no point of the box's edges converts")
-        x, y = x[good], y[good]
-        return (float(x.min()), float(y.min()), float(x.max()), float(y.max()))
+        out = [x[good], y[good]]
+        target_lon = self._longitude_axis(target)
+        lows = [float(out[0].min()), float(out[1].min())]
+        highs = [float(out[0].max()), float(out[1].max())]
+        if target_lon is not None:
+            turn = self._full_turn(target, radians)
+            lows[target_lon], highs[target_lon] = _longitude_bounds(out[target_lon], turn)
+            if source_lon is None:
+                self._reach_poles(direction, radians, (x0, y0, x1, y1), target_lon, turn,
+                                  lows, highs)
+        return (lows[0], lows[1], highs[0], highs[1])
 
-    def to_proj4(self):
-        """The transformation written as a projection-string pipeline
-        (zv_transformer_pipeline_text) in the axis order and units the two
-        systems give; ZonvertError for a transformation whose steps cannot
-        be written so (a grid or time-dependent datum step, a zone without
-        a definition)."""
-        source, target = self._sides
-        return _pipeline_in_order(_pipeline_text(self.transformer._handle), source.swap,
-                                  target.swap)
+    @staticmethod
+    def _longitude_axis(side):
+        """The caller's axis (0 or 1) that is longitude on a geographic
+        side, None on a projected one."""
+        if not side.crs.is_geographic:
+            return None
+        return 0 if side.swap else 1
+
+    @staticmethod
+    def _full_turn(side, radians):
+        """A whole turn in the side's angle unit (or radians)."""
+        return 2.0 * _math.pi if radians else 360.0 / (side.degrees_per_unit or 1.0)
+
+    def _reach_poles(self, direction, radians, box, target_lon, turn, lows, highs):
+        """Widens a geographic target's bounds to a pole that the source
+        box (x0, y0, x1, y1, projected) holds."""
+        _np = _numpy()
+        back = {"FORWARD": "INVERSE", "INVERSE": "FORWARD"}.get(direction)
+        if back is None:
+            return
+        lat_axis = 1 - target_lon
+        quarter = turn / 4.0
+        for pole in (quarter, -quarter):
+            point = [0.0, 0.0]
+            point[lat_axis] = pole
+            with _np.errstate(all="ignore"):
+                px, py = self._transform_arrays(point[0], point[1], radians, False, back)
+            px, py = float(px), float(py)
+            if (_math.isfinite(px) and _math.isfinite(py) and box[0] <= px <= box[2]
+                    and box[1] <= py <= box[3]):
+                lows[target_lon], highs[target_lon] = -turn / 2.0, turn / 2.0
+                if pole > 0:
+                    highs[lat_axis] = pole
+                else:
+                    lows[lat_axis] = pole
 
     def __eq__(self, other):
         return (type(other) is CRSTransformer and self._source == other._source
