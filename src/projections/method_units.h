@@ -15,5 +15,6 @@
 #include "projections/mercator_exact.h"
 #include "projections/oblique_conformal_double.h"
 #include "projections/oblique_mercator_exact.h"
+#include "projections/pseudo_mercator_exact.h"
 #include "projections/transverse_mercator.h"
 #include "projections/transverse_mercator_exact.h"
