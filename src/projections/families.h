@@ -69,4 +69,5 @@
   X(9815, kObliqueMercator, "Hotine Oblique Mercator (variant B)", "omerc lat_0=8811 lonc=8812 alpha=8813 gamma=8814 k_0=8815 x_0=8816 y_0=8817")          \
   X(9828, kBonne, "Bonne (South Orientated)", "bonne lat_1=8801 lon_0=8802 x_0=8806 y_0=8807 axes=ws")                                                     \
   X(9822, kAlbersEqualArea, "Albers Equal Area", "aea lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")                                      \
-  X(1024, kPseudoMercator, "Popular Visualisation Pseudo Mercator", "webmerc 8801=0 lon_0=8802 x_0=8806 y_0=8807")
+  X(1024, kPseudoMercator, "Popular Visualisation Pseudo Mercator", "webmerc 8801=0 lon_0=8802 x_0=8806 y_0=8807")                                         \
+  X(1044, kMercator, "Mercator (variant C)", "merc lat_ts=8823 lat_0=8821 lon_0=8802 x_0=8826 y_0=8827")

@@ -43,6 +43,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9828, Family::kBonne, "Bonne (South Orientated)"},
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
       {1024, Family::kPseudoMercator, "Popular Visualisation Pseudo Mercator"},
+      {1044, Family::kMercator, "Mercator (variant C)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
