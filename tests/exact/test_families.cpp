@@ -44,6 +44,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
       {1024, Family::kPseudoMercator, "Popular Visualisation Pseudo Mercator"},
       {1044, Family::kMercator, "Mercator (variant C)"},
+      {1028, Family::kEquidistantCylindrical, "Equidistant Cylindrical"},
+      {1029, Family::kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -87,6 +89,8 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<aea_exact::Constants>, 6378137.0},
       {"webmerc", "+proj=webmerc +lon_0=0 +a=6378137 +rf=298.257223563",
        Holds<webmerc_exact::Constants>, 6378137.0},
+      {"eqc", "+proj=eqc +lat_ts=0 +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<eqc_exact::Constants>, 6378137.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -157,6 +161,10 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{23.0, -96.0}, {40.0, -80.0}, {30.0, -110.0}, {-10.0, -70.0}}},
       {"webmerc", "+proj=webmerc +lon_0=0 +a=6378137 +rf=298.257223563",
        {{0.0, 0.0}, {51.5, -0.1}, {-33.9, 151.2}, {85.0, 179.0}}},
+      {"eqc", "+proj=eqc +lat_ts=30 +lon_0=10 +a=6378137 +rf=298.257223563",
+       {{0.0, 10.0}, {55.0, 20.0}, {-33.9, 151.2}, {89.0, -170.0}}},
+      {"eqc", "+proj=eqc +lat_ts=30 +lon_0=10 +a=6378137 +rf=298.257223563 +spherical",
+       {{0.0, 10.0}, {55.0, 20.0}, {-60.0, -100.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
