@@ -55,7 +55,8 @@
   X(kObliqueMercator, "omerc", hom)                                      \
   X(kAlbersEqualArea, "aea", aea)                                        \
   X(kPseudoMercator, "webmerc", webmerc)                                 \
-  X(kEquidistantCylindrical, "eqc", eqc)
+  X(kEquidistantCylindrical, "eqc", eqc)                                 \
+  X(kLambertCylindricalEqualArea, "cea", cea)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -73,4 +74,6 @@
   X(1024, kPseudoMercator, "Popular Visualisation Pseudo Mercator", "webmerc 8801=0 lon_0=8802 x_0=8806 y_0=8807")                                         \
   X(1044, kMercator, "Mercator (variant C)", "merc lat_ts=8823 lat_0=8821 lon_0=8802 x_0=8826 y_0=8827")                                                   \
   X(1028, kEquidistantCylindrical, "Equidistant Cylindrical", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                              \
-  X(1029, kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")
+  X(1029, kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")                       \
+  X(9835, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                  \
+  X(9834, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")

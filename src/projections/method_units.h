@@ -12,6 +12,7 @@
 #include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic.h"
 #include "projections/lambert_conformal_conic_exact.h"
+#include "projections/lambert_cylindrical_equal_area_exact.h"
 #include "projections/mercator.h"
 #include "projections/mercator_exact.h"
 #include "projections/oblique_conformal_double.h"

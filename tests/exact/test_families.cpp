@@ -46,6 +46,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {1044, Family::kMercator, "Mercator (variant C)"},
       {1028, Family::kEquidistantCylindrical, "Equidistant Cylindrical"},
       {1029, Family::kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)"},
+      {9835, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area"},
+      {9834, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -91,6 +93,8 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<webmerc_exact::Constants>, 6378137.0},
       {"eqc", "+proj=eqc +lat_ts=0 +lon_0=0 +a=6378137 +rf=298.257223563",
        Holds<eqc_exact::Constants>, 6378137.0},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<cea_exact::Constants>, 6378137.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -165,6 +169,10 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{0.0, 10.0}, {55.0, 20.0}, {-33.9, 151.2}, {89.0, -170.0}}},
       {"eqc", "+proj=eqc +lat_ts=30 +lon_0=10 +a=6378137 +rf=298.257223563 +spherical",
        {{0.0, 10.0}, {55.0, 20.0}, {-60.0, -100.0}}},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563",
+       {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563 +spherical",
+       {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
