@@ -56,7 +56,8 @@
   X(kAlbersEqualArea, "aea", aea)                                        \
   X(kPseudoMercator, "webmerc", webmerc)                                 \
   X(kEquidistantCylindrical, "eqc", eqc)                                 \
-  X(kLambertCylindricalEqualArea, "cea", cea)
+  X(kLambertCylindricalEqualArea, "cea", cea)                            \
+  X(kEqualEarth, "eqearth", eqearth)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -76,4 +77,5 @@
   X(1028, kEquidistantCylindrical, "Equidistant Cylindrical", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                              \
   X(1029, kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")                       \
   X(9835, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                  \
-  X(9834, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")
+  X(9834, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")           \
+  X(1078, kEqualEarth, "Equal Earth", "eqearth lon_0=8802 x_0=8806 y_0=8807")

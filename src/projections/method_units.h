@@ -8,6 +8,7 @@
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"
 #include "projections/cassini_soldner_exact.h"
+#include "projections/equal_earth_exact.h"
 #include "projections/equidistant_cylindrical_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic.h"

@@ -56,6 +56,7 @@ constexpr double ForwardUnits(const webmerc_exact::Constants&) { return 3.0; }
 // the families without a vector kernel: the scalar kernel itself
 constexpr double ForwardUnits(const eqc_exact::Constants&) { return 1.0; }
 constexpr double ForwardUnits(const cea_exact::Constants&) { return 1.0; }
+constexpr double ForwardUnits(const eqearth_exact::Constants&) { return 1.0; }
 
 double Ulp(double v) {
   v = std::fabs(v);
@@ -195,6 +196,7 @@ ZONVERT_TEST_FAMILY(eov_exact, eov)
 ZONVERT_TEST_FAMILY(webmerc_exact, webmerc)
 ZONVERT_TEST_FAMILY(eqc_exact, eqc)
 ZONVERT_TEST_FAMILY(cea_exact, cea)
+ZONVERT_TEST_FAMILY(eqearth_exact, eqearth)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -317,7 +319,7 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 // Bonne that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -347,6 +349,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &eqc);
     } else if (const auto* k = std::get_if<cea_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &cea);
+    } else if (const auto* k = std::get_if<eqearth_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &eqearth);
     }
     zv_zone_close(zone);
   }
@@ -379,7 +383,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
                                 std::pair{"omerc", hom}, std::pair{"eov", eov},
                                 std::pair{"webmerc", webmerc}, std::pair{"eqc", eqc},
-                                std::pair{"cea", cea}}) {
+                                std::pair{"cea", cea}, std::pair{"eqearth", eqearth}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -397,6 +401,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(webmerc.zones, 1u);
   EXPECT_GT(eqc.zones, 0u);
   EXPECT_GT(cea.zones, 0u);
+  EXPECT_GT(eqearth.zones, 0u);
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

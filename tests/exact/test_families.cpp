@@ -48,6 +48,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {1029, Family::kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)"},
       {9835, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area"},
       {9834, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)"},
+      {1078, Family::kEqualEarth, "Equal Earth"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -95,6 +96,8 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<eqc_exact::Constants>, 6378137.0},
       {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563",
        Holds<cea_exact::Constants>, 6378137.0},
+      {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
+       Holds<eqearth_exact::Constants>, 6378137.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -173,6 +176,8 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
       {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563 +spherical",
        {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
+      {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
+       {{0.0, -90.0}, {40.0, -60.0}, {-70.0, 60.0}, {85.0, 80.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
