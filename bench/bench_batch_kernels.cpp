@@ -181,6 +181,14 @@ const Zone<eov_exact::Constants>& Eov() {
   return zone;
 }
 
+// Pseudo Mercator (EPSG:3857), points over the whole square.
+const Zone<webmerc_exact::Constants>& WebMerc() {
+  static const auto zone = MakeZone(webmerc_exact::Prepare({kWgs84A, kWgs84F, 0.0, 0.0, 0.0}),
+                                    "+proj=webmerc +lon_0=0 +ellps=WGS84", -85.0, 170.0, -180.0,
+                                    360.0, webmerc_exact::Forward);
+  return zone;
+}
+
 void PerPoint(benchmark::State& state) {
   state.counters["per_point"] = benchmark::Counter(
       static_cast<double>(state.iterations()) * static_cast<double>(kPointCount),
@@ -378,6 +386,8 @@ void Register() {
          &batch::Kernels::homInverse);
   family("eov", Eov(), ZONVERT_SCALAR_KERNELS(eov_exact), &batch::Kernels::eovForward,
          &batch::Kernels::eovInverse);
+  family("webmerc", WebMerc(), ZONVERT_SCALAR_KERNELS(webmerc_exact),
+         &batch::Kernels::webmercForward, &batch::Kernels::webmercInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

@@ -92,6 +92,12 @@ def epsg_directions(code, definition):
     return [a.direction for a in pyproj.CRS.from_epsg(code).axis_info]
 
 
+def on_ellipsoid(row):
+    """True when the row's ellipsoid is not a sphere."""
+    tokens = definition_tokens(row["definition"])
+    return "rf" in tokens or ("b" in tokens and tokens["b"] != tokens.get("a"))
+
+
 def check_zone(row, kwargs, epsg):
     """The faults of one zone's WKT and PROJJSON, as texts."""
     label = f"{row['key']} {kwargs}"
@@ -138,7 +144,14 @@ def check_zone(row, kwargs, epsg):
     # southing, westing system's own order even with always_xy.
     if definition_tokens(row["definition"]).get("axis", "enu")[:1] == "s":
         x_ref, y_ref = y_ref, x_ref
-    miss = np.max(np.hypot(x - x_ref, y - y_ref)) * metres
+    dy = y - y_ref
+    if row["family"] == "eqc" and "+spherical" not in row["definition"] and on_ellipsoid(row):
+        # PROJ's eqc is the spherical form on the semi-major axis (EPSG
+        # method 1029) whatever the method; zonvert's 1028 takes the
+        # meridian distance of the ellipsoid (EPSG:4087: the northings differ
+        # by up to 25 km). Only the eastings are compared.
+        dy = np.zeros_like(dy)
+    miss = np.max(np.hypot(x - x_ref, dy)) * metres
     if not miss <= TOLERANCE:
         faults.append(f"{label}: points {miss:.4g} m from PROJ's")
     return faults

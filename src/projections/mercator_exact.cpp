@@ -141,6 +141,19 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
     *why = "the latitude of true scale lies at or beyond a pole";
     return false;
   }
+  if (c.lat0Deg != 0.0) {
+    // Variant C (EPSG 1044): the northing FN is that of the false origin's
+    // parallel phiF, N = FN - a k0 psi(phiF) + a k0 psi(phi) (GN 7-2), so
+    // the false northing of the equator is FN less the forward's northing
+    // of phiF on a grid without false origin.
+    if (!(std::fabs(c.lat0Deg) < kEpsgPoleDeg)) {
+      *why = "Mercator's latitude of false origin lies at or beyond a pole";
+      return false;
+    }
+    Definition atEquator = m;
+    atEquator.y0 = 0.0;
+    m.y0 = c.y0 - Forward(Prepare(atEquator), c.lat0Deg, c.lon0Deg).y;
+  }
   *out = m;
   return true;
 }
@@ -154,6 +167,20 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
   else if (!v.Angle("lat_ts", 0.0, &latTs)) {
     *why = "a malformed lat_ts";
     return false;
+  }
+  if (v.lat0Deg != 0.0) {
+    // Variant C: the latitude of true scale and that of the false origin
+    if (!variantB) {
+      *why = "Mercator with a latitude of false origin needs a latitude of true scale (lat_ts)";
+      return false;
+    }
+    SetMethod<1044>(crs);
+    AddParameter(crs, kLat1stParallel, latTs, K::kAngle);
+    AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
+    AddParameter(crs, kLatFalseOrigin, v.lat0Deg, K::kAngle);
+    AddParameter(crs, kEastingFalseOrigin, v.x0, K::kLength);
+    AddParameter(crs, kNorthingFalseOrigin, v.y0, K::kLength);
+    return true;
   }
   if (variantB) {
     SetMethod<9805>(crs);

@@ -1,5 +1,8 @@
 // Mercator, normal aspect, exact method: the ellipsoidal Mercator with true
-// scale on the parallel latTsDeg, with pi/180.
+// scale on the parallel latTsDeg, with pi/180.  EPSG's variants A (scale on
+// the equator), B (latitude of true scale) and C (B with a false origin on
+// the parallel +lat_0: its northing FN there, the equator's FN - a k0
+// psi(phiF), worked out once by DefineFromEpsg) share the kernel.
 #pragma once
 
 #include <string>

@@ -52,6 +52,11 @@ constexpr double ForwardUnits(const tmerc_exact::Constants&) { return 3.0; }   /
 constexpr double ForwardUnits(const merc_exact::Constants&) { return 3.0; }    // 2.8
 constexpr double ForwardUnits(const lcc_exact::Constants&) { return 8.5; }     // 7.0 of rho, far out
 constexpr double ForwardUnits(const cass_exact::Constants&) { return 1.0; }    // 0.9
+constexpr double ForwardUnits(const webmerc_exact::Constants&) { return 3.0; }
+// the families without a vector kernel: the scalar kernel itself
+constexpr double ForwardUnits(const eqc_exact::Constants&) { return 1.0; }
+constexpr double ForwardUnits(const cea_exact::Constants&) { return 1.0; }
+constexpr double ForwardUnits(const eqearth_exact::Constants&) { return 1.0; }
 
 double Ulp(double v) {
   v = std::fabs(v);
@@ -188,6 +193,10 @@ ZONVERT_TEST_FAMILY(aea_exact, aea)
 ZONVERT_TEST_FAMILY(bonne_exact, bonne)
 ZONVERT_TEST_FAMILY(hom_exact, hom)
 ZONVERT_TEST_FAMILY(eov_exact, eov)
+ZONVERT_TEST_FAMILY(webmerc_exact, webmerc)
+ZONVERT_TEST_FAMILY(eqc_exact, eqc)
+ZONVERT_TEST_FAMILY(cea_exact, cea)
+ZONVERT_TEST_FAMILY(eqearth_exact, eqearth)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -310,7 +319,7 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 // Bonne that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -334,6 +343,14 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &hom);
     } else if (const auto* k = std::get_if<eov_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &eov);
+    } else if (const auto* k = std::get_if<webmerc_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &webmerc);
+    } else if (const auto* k = std::get_if<eqc_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &eqc);
+    } else if (const auto* k = std::get_if<cea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &cea);
+    } else if (const auto* k = std::get_if<eqearth_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &eqearth);
     }
     zv_zone_close(zone);
   }
@@ -359,10 +376,14 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
     SCOPED_TRACE("bonne " + std::to_string(d.lat1Deg));
     CompareWithScalar(bonne_exact::Prepare(d), d.lon0Deg, random, &bonne);
   }
+  // Pseudo Mercator: a false origin and a central meridian off Greenwich
+  CompareWithScalar(webmerc_exact::Prepare({kA, kF, -60.0, 1e6, -2e6}), -60.0, random, &webmerc);
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
-                                std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
+                                std::pair{"omerc", hom}, std::pair{"eov", eov},
+                                std::pair{"webmerc", webmerc}, std::pair{"eqc", eqc},
+                                std::pair{"cea", cea}, std::pair{"eqearth", eqearth}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -377,6 +398,10 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(bonne.zones, std::size(bonnes));
   EXPECT_GT(hom.zones, 0u);
   EXPECT_GT(eov.zones, 0u);
+  EXPECT_GT(webmerc.zones, 1u);
+  EXPECT_GT(eqc.zones, 0u);
+  EXPECT_GT(cea.zones, 0u);
+  EXPECT_GT(eqearth.zones, 0u);
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the
@@ -728,6 +753,7 @@ TEST_F(BatchKernelTest, APointsResultDoesNotDependOnItsBatch) {
       {"epsg:3078", -86.0},         // Hotine Oblique Mercator, variant A (Michigan)
       {"epsg:2056", 7.4395833},     // Hotine Oblique Mercator, variant B (Switzerland)
       {"eov", 19.0485718},          // EOV
+      {"epsg:3857", 0.0},           // Pseudo Mercator
   };
   constexpr size_t kPoints = 1000;
   for (const Case& c : cases) {
@@ -816,6 +842,8 @@ TEST_F(BatchKernelTest, StatusesOfPointsOutsideTheDomain) {
       {"eov", 90.0, 19.0, ZV_NO_RESULT},  // atanh(sin phi) infinite, as the scalar kernel
       {"eov", -90.0, 19.0, ZV_NO_RESULT},
       {"eov", 47.5, 19.0, ZV_OK},
+      {"epsg:3857", 90.0, 0.0, ZV_NO_RESULT},  // Pseudo Mercator's poles are at infinity
+      {"epsg:3857", -89.9, 179.0, ZV_OK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.lat) + ", " + std::to_string(c.lon));

@@ -294,6 +294,15 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "600000", kMetre, 8806) + "," +
            Param("False northing", "2200000", kMetre, 8807) + "]," +
            Axes("Northing (N)\",north", "Easting (E)\",east", kMetre) + "]"},
+      // Pseudo Mercator (EPSG:3857's definition).
+      {"+proj=webmerc +lon_0=0 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m",
+       1.0,
+       "METHOD[\"Popular Visualisation Pseudo Mercator\",ID[\"EPSG\",1024]]," +
+           Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "0", kDeg, 8802) + "," +
+           Param("False easting", "0", kMetre, 8806) + "," +
+           Param("False northing", "0", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
   };
   for (const Case& c : cases) {
     zonvert::CrsNames names;

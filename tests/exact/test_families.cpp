@@ -42,6 +42,13 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9812, Family::kObliqueMercator, "Hotine Oblique Mercator (variant A)"},
       {9828, Family::kBonne, "Bonne (South Orientated)"},
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
+      {1024, Family::kPseudoMercator, "Popular Visualisation Pseudo Mercator"},
+      {1044, Family::kMercator, "Mercator (variant C)"},
+      {1028, Family::kEquidistantCylindrical, "Equidistant Cylindrical"},
+      {1029, Family::kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)"},
+      {9835, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area"},
+      {9834, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)"},
+      {1078, Family::kEqualEarth, "Equal Earth"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -83,6 +90,14 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<hom_exact::Constants>, 6377304.063},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
        Holds<aea_exact::Constants>, 6378137.0},
+      {"webmerc", "+proj=webmerc +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<webmerc_exact::Constants>, 6378137.0},
+      {"eqc", "+proj=eqc +lat_ts=0 +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<eqc_exact::Constants>, 6378137.0},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<cea_exact::Constants>, 6378137.0},
+      {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
+       Holds<eqearth_exact::Constants>, 6378137.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -151,6 +166,18 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{4.0, 102.25}, {6.0, 104.0}, {2.0, 100.0}, {1.5, 103.5}}},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
        {{23.0, -96.0}, {40.0, -80.0}, {30.0, -110.0}, {-10.0, -70.0}}},
+      {"webmerc", "+proj=webmerc +lon_0=0 +a=6378137 +rf=298.257223563",
+       {{0.0, 0.0}, {51.5, -0.1}, {-33.9, 151.2}, {85.0, 179.0}}},
+      {"eqc", "+proj=eqc +lat_ts=30 +lon_0=10 +a=6378137 +rf=298.257223563",
+       {{0.0, 10.0}, {55.0, 20.0}, {-33.9, 151.2}, {89.0, -170.0}}},
+      {"eqc", "+proj=eqc +lat_ts=30 +lon_0=10 +a=6378137 +rf=298.257223563 +spherical",
+       {{0.0, 10.0}, {55.0, 20.0}, {-60.0, -100.0}}},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563",
+       {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
+      {"cea", "+proj=cea +lat_ts=30 +lon_0=0 +a=6378137 +rf=298.257223563 +spherical",
+       {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
+      {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
+       {{0.0, -90.0}, {40.0, -60.0}, {-70.0, 60.0}, {85.0, 80.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
