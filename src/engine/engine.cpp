@@ -184,7 +184,7 @@ bool LoadCatalogues(const std::string& prefix, std::string_view parameterText, z
 // header "epsg,axes", '#' lines, rows "CODE,LETTERS".  A missing file
 // leaves every system easting, northing; a damaged one (a row that is not
 // a code and two axis letters) is left out whole, with a line in the
-// report.
+// report.  Two letters: one of e, w and one of n, s.
 void LoadAxes(const std::string& prefix, zv_context* context) {
   std::string text;
   const auto keep = [&](std::string_view block) {
@@ -218,9 +218,13 @@ void LoadAxes(const std::string& prefix, zv_context* context) {
     const char* last = comma == std::string_view::npos ? first : row.data() + comma;
     const auto [next, ec] = std::from_chars(first, last, code);
     const std::string_view letters = comma == std::string_view::npos ? "" : row.substr(comma + 1);
-    const auto axis = [](char c) { return c == 'e' || c == 'w' || c == 'n' || c == 's'; };
-    if (ec != std::errc() || next != last || code <= 0 || letters.size() != 2 ||
-        !axis(letters[0]) || !axis(letters[1])) {
+    const auto eastWest = [](char c) { return c == 'e' || c == 'w'; };
+    const auto northSouth = [](char c) { return c == 'n' || c == 's'; };
+    // One east or west axis and one north or south axis, in either order.
+    const bool grid = letters.size() == 2 &&
+                      ((eastWest(letters[0]) && northSouth(letters[1])) ||
+                       (northSouth(letters[0]) && eastWest(letters[1])));
+    if (ec != std::errc() || next != last || code <= 0 || !grid) {
       problem = "line " + std::to_string(line) + ": not an EPSG code and two axis letters";
     } else {
       axes[code] = std::string(letters);

@@ -454,6 +454,20 @@ std::string ProjEllipsoidText(double a, double rf) {
   return " +a=" + CrsNumber(a) + " +rf=" + CrsNumber(rf);
 }
 
+// EPSG datum codes of the datums a projection string names.
+constexpr int kWgs84DatumCode = 6326;
+constexpr int kNad83DatumCode = 6269;
+constexpr int kNad27DatumCode = 6267;
+
+// The projection string's name of a datum (by the catalogue's key or its
+// EPSG code), or "".
+std::string ProjDatumName(const std::string& key, int code) {
+  if (key == "wgs84" || code == kWgs84DatumCode) return "WGS84";
+  if (key == "nad83" || code == kNad83DatumCode) return "NAD83";
+  if (key == "nad27" || code == kNad27DatumCode) return "NAD27";
+  return "";
+}
+
 // " +datum=NAME" for a datum a projection string names on its own
 // ellipsoid, else the ellipsoid's text.
 std::string ProjDatumText(const std::string& datum, double a, double rf) {
@@ -506,11 +520,7 @@ std::string WriteProjString(std::string_view definition, const CrsSettings& sett
   if (settings.south) out += " +south";
   if (settings.hasCentralMeridian) out += " +lon_0=" + CrsNumber(settings.centralMeridianDeg);
   if (settings.hasTrueScaleLatitude) out += " +lat_ts=" + CrsNumber(settings.trueScaleLatitudeDeg);
-  const std::string datum = names.datum == "wgs84"   ? "WGS84"
-                            : names.datum == "nad83" ? "NAD83"
-                            : names.datum == "nad27" ? "NAD27"
-                                                     : "";
-  out += ProjDatumText(datum, crs.a, crs.rf);
+  out += ProjDatumText(ProjDatumName(names.datum, names.datumCode), crs.a, crs.rf);
   out += ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg);
   if (crs.axes[0].direction == "west" || crs.axes[0].direction == "south") {
     out += " +axis=";
@@ -656,11 +666,7 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
 }
 
 std::string WriteGeographicProjString(const GeographicDescription& crs) {
-  const std::string datum = crs.datumCode == 6326   ? "WGS84"
-                            : crs.datumCode == 6269 ? "NAD83"
-                            : crs.datumCode == 6267 ? "NAD27"
-                                                    : "";
-  return "+proj=longlat" + ProjDatumText(datum, crs.a, crs.rf) +
+  return "+proj=longlat" + ProjDatumText(ProjDatumName("", crs.datumCode), crs.a, crs.rf) +
          ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg) + " +no_defs +type=crs";
 }
 

@@ -558,6 +558,7 @@ TEST(EngineDamagedAxes, MissingOrDamagedAxesAreEastNorth) {
       {"missing", nullptr, "en", ""},
       {"a bad letter", "epsg,axes\n3006,nx\n", "en", "axes.csv: line 2: not an EPSG code"},
       {"a bad code", "epsg,axes\n2053,ws\n30x6,ne\n", "en", "axes.csv: line 3: not an EPSG code"},
+      {"two north axes", "epsg,axes\n3006,ns\n", "en", "axes.csv: line 2: not an EPSG code"},
       {"another header", "code,letters\n3006,ne\n", "en", "axes.csv: line 1: the header"},
   };
   for (const Case& c : kCases) {
