@@ -11,7 +11,7 @@ and a projection string, read by build/bin/zonvert_crs_definition_dump,
 and its family and definition tokens compared with the row's: the same
 tokens, numbers within 1e-12 relative (1e-9 for projection strings, which
 pyproj prints with fewer digits; +a with +rf or +b compared as the
-ellipsoid's a and flattening).
+ellipsoid's a and flattening; azimuths modulo 360 degrees).
 Geographic 2D systems: every non-deprecated EPSG geographic 2D CRS, in the
 same six forms, compared with proj.db: ellipsoid, prime meridian, and the
 datum code where the form carries identifiers.
@@ -81,6 +81,8 @@ def compare(mine, row, tol):
             x, y = float(a[k]), float(b[k])
         except ValueError:
             return f"+{k}={a[k]} | {b[k]}"
+        if k in ("alpha", "gamma"):  # an azimuth of -22.7 is one of 337.3
+            x = y + math.remainder(x - y, 360.0)
         if not close(x, y, tol):
             return f"+{k}={a[k]} | {b[k]}"
     (ea, fa), (eb, fb) = ellipsoid(a), ellipsoid(b)
@@ -134,6 +136,7 @@ def main():
     failed = False
     for kind, codes in (("projected", projected), ("geographic 2D", geographic)):
         jobs = []
+        unwritten = collections.Counter()
         for code in codes:
             crs = CRS.from_epsg(code)
             for form in FORMS:
@@ -143,6 +146,8 @@ def main():
                     text = None
                 if text:
                     jobs.append((code, form, text))
+                else:
+                    unwritten[form] += 1
         results = run_reader(binary, [t for _, _, t in jobs])
         stats = {form: collections.Counter() for form in FORMS}
         shown = collections.Counter()
@@ -157,7 +162,9 @@ def main():
                 if form in ("WKT1_GDAL", "WKT1_ESRI", "PROJ"):
                     # These forms do not give a northing-first order, which
                     # the kernel does not need (the catalogue's +axis=neu).
-                    expected = expected.replace(" +axis=neu", "")
+                    # Nor the order of westing and southing, which
+                    # the kernel does not need either.
+                    expected = expected.replace(" +axis=neu", "").replace("+axis=swu", "+axis=wsu")
                 detail = compare(r[15], expected, tol)
                 if not detail and r[2] != row["family"]:
                     detail = f"family {r[2]} | {row['family']}"
@@ -183,7 +190,8 @@ def main():
         print(f"{kind}: {len(codes)} systems")
         for form in FORMS:
             s = stats[form]
-            print(f"  {form:10s} agree {s['agree']:5d}  differ {s['differ']:5d}  refused {s['refused']:5d}")
+            print(f"  {form:10s} agree {s['agree']:5d}  differ {s['differ']:5d}  refused {s['refused']:5d}  "
+                  f"(pyproj wrote no text: {unwritten[form]})")
             failed = failed or s["differ"] > 0
     return 1 if failed else 0
 

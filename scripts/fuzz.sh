@@ -6,14 +6,15 @@
 # Every saved regression input (tests/fixtures/fuzz/TARGET/*) is run first.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET...]
 #   SECONDS defaults to 60; TARGET is parameter_file, lldrv_str,
-#   nadcon_grids, datum_grids, calls, line_reader or pipeline (default: all seven).
+#   nadcon_grids, datum_grids, calls, line_reader, crs_definition or pipeline
+#   (default: all eight).
 #   ZONVERT_NADCON_GRIDS: the NADCON grid folder (default template/, the shipped grids).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(parameter_file lldrv_str nadcon_grids datum_grids calls line_reader pipeline)
+[ ${#targets[@]} -gt 0 ] || targets=(parameter_file lldrv_str nadcon_grids datum_grids calls line_reader crs_definition pipeline)
 grids=${ZONVERT_NADCON_GRIDS:-$PWD/template}
 export ZONVERT_NADCON_GRIDS=$grids
 build=build-fuzz

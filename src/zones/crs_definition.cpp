@@ -19,14 +19,15 @@ using crsdef::EllipsoidValues;
 using crsdef::FormatNumber;
 
 constexpr std::string_view kWktKeywords[] = {
-    "PROJCS",        "GEOGCS",        "GEOCCS",          "COMPD_CS",      "VERT_CS",
-    "LOCAL_CS",      "FITTED_CS",     "PROJCRS",         "PROJECTEDCRS",  "GEOGCRS",
-    "GEOGRAPHICCRS", "GEODCRS",       "GEODETICCRS",     "BOUNDCRS",      "COMPOUNDCRS",
-    "VERTCRS",       "VERTICALCRS",   "ENGCRS",          "ENGINEERINGCRS", "BASEGEOGCRS",
-    "TIMECRS",       "PARAMETRICCRS", "DERIVEDPROJCRS",  "ENGCRS",
+    "PROJCS",         "GEOGCS",      "GEOCCS",       "COMPD_CS",      "VERT_CS",        "LOCAL_CS",
+    "FITTED_CS",      "PROJCRS",     "PROJECTEDCRS", "GEOGCRS",       "GEOGRAPHICCRS",  "GEODCRS",
+    "GEODETICCRS",    "BOUNDCRS",    "COMPOUNDCRS",  "VERTCRS",       "VERTICALCRS",    "ENGCRS",
+    "ENGINEERINGCRS", "BASEGEOGCRS", "TIMECRS",      "PARAMETRICCRS", "DERIVEDPROJCRS", "VERTCS",
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -36,19 +37,32 @@ std::string_view Trim(std::string_view s) {
 
 bool StartsWithWktKeyword(std::string_view s) {
   size_t n = 0;
-  while (n < s.size() && ((s[n] >= 'A' && s[n] <= 'Z') || (s[n] >= 'a' && s[n] <= 'z') || s[n] == '_')) ++n;
+  while (n < s.size() &&
+         ((s[n] >= 'A' && s[n] <= 'Z') || (s[n] >= 'a' && s[n] <= 'z') || s[n] == '_'))
+    ++n;
   if (n == 0) return false;
   std::string word(s.substr(0, n));
   for (char& c : word) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
   size_t i = n;
   while (i < s.size() && IsSpace(s[i])) ++i;
   if (i >= s.size() || (s[i] != '[' && s[i] != '(')) return false;
-  return std::find(std::begin(kWktKeywords), std::end(kWktKeywords), word) != std::end(kWktKeywords);
+  return std::find(std::begin(kWktKeywords), std::end(kWktKeywords), word) !=
+         std::end(kWktKeywords);
 }
 
+// "+proj=...", "proj=...", "+init=...", or any "+name=value" first word
+// (which the reader then refuses for want of +proj).
 bool IsProjectionString(std::string_view s) {
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  return s.starts_with("proj=") || s.starts_with("init=");
+  const bool plus = !s.empty() && s.front() == '+';
+  if (plus) s.remove_prefix(1);
+  if (s.starts_with("proj=") || s.starts_with("init=")) return true;
+  if (!plus || s.empty() || !((s[0] >= 'a' && s[0] <= 'z') || (s[0] >= 'A' && s[0] <= 'Z')))
+    return false;
+  for (char c : s) {
+    if (c == '=') return true;
+    if (IsSpace(c)) break;
+  }
+  return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -62,29 +76,52 @@ struct ProjEllipsoid {
 };
 // The ellipsoids projection strings name by +ellps (metres).
 constexpr ProjEllipsoid kProjEllipsoids[] = {
-    {"MERIT", 6378137.0, 298.257, 0},        {"SGS85", 6378136.0, 298.257, 0},
-    {"GRS80", 6378137.0, 298.257222101, 0},  {"IAU76", 6378140.0, 298.257, 0},
-    {"airy", 6377563.396, 299.3249646, 0},   {"APL4.9", 6378137.0, 298.25, 0},
-    {"NWL9D", 6378145.0, 298.25, 0},         {"mod_airy", 6377340.189, 0, 6356034.446},
-    {"andrae", 6377104.43, 300.0, 0},        {"danish", 6377019.2563, 300.0, 0},
-    {"aust_SA", 6378160.0, 298.25, 0},       {"GRS67", 6378160.0, 298.2471674270, 0},
-    {"GSK2011", 6378136.5, 298.2564151, 0},  {"bessel", 6377397.155, 299.1528128, 0},
-    {"bess_nam", 6377483.865, 299.1528128, 0}, {"clrk66", 6378206.4, 0, 6356583.8},
-    {"clrk80", 6378249.145, 293.4663, 0},    {"clrk80ign", 6378249.2, 293.4660212936269, 0},
-    {"CPM", 6375738.7, 334.29, 0},           {"delmbr", 6376428.0, 311.5, 0},
-    {"engelis", 6378136.05, 298.2566, 0},    {"evrst30", 6377276.345, 300.8017, 0},
-    {"evrst48", 6377304.063, 300.8017, 0},   {"evrst56", 6377301.243, 300.8017, 0},
-    {"evrst69", 6377295.664, 300.8017, 0},   {"evrstSS", 6377298.556, 300.8017, 0},
-    {"fschr60", 6378166.0, 298.3, 0},        {"fschr60m", 6378155.0, 298.3, 0},
-    {"fschr68", 6378150.0, 298.3, 0},        {"helmert", 6378200.0, 298.3, 0},
-    {"hough", 6378270.0, 297.0, 0},          {"intl", 6378388.0, 297.0, 0},
-    {"krass", 6378245.0, 298.3, 0},          {"kaula", 6378163.0, 298.24, 0},
-    {"lerch", 6378139.0, 298.257, 0},        {"mprts", 6397300.0, 191.0, 0},
-    {"new_intl", 6378157.5, 0, 6356772.2},   {"plessis", 6376523.0, 0, 6355863.0},
-    {"PZ90", 6378136.0, 298.25784, 0},       {"SEasia", 6378155.0, 0, 6356773.3205},
-    {"walbeck", 6376896.0, 0, 6355834.8467}, {"WGS60", 6378165.0, 298.3, 0},
-    {"WGS66", 6378145.0, 298.25, 0},         {"WGS72", 6378135.0, 298.26, 0},
-    {"WGS84", 6378137.0, 298.257223563, 0},  {"sphere", 6370997.0, 0, 6370997.0},
+    {"MERIT", 6378137.0, 298.257, 0},
+    {"SGS85", 6378136.0, 298.257, 0},
+    {"GRS80", 6378137.0, 298.257222101, 0},
+    {"IAU76", 6378140.0, 298.257, 0},
+    {"airy", 6377563.396, 299.3249646, 0},
+    {"APL4.9", 6378137.0, 298.25, 0},
+    {"NWL9D", 6378145.0, 298.25, 0},
+    {"mod_airy", 6377340.189, 0, 6356034.446},
+    {"andrae", 6377104.43, 300.0, 0},
+    {"danish", 6377019.2563, 300.0, 0},
+    {"aust_SA", 6378160.0, 298.25, 0},
+    {"GRS67", 6378160.0, 298.2471674270, 0},
+    {"GSK2011", 6378136.5, 298.2564151, 0},
+    {"bessel", 6377397.155, 299.1528128, 0},
+    {"bess_nam", 6377483.865, 299.1528128, 0},
+    {"clrk66", 6378206.4, 0, 6356583.8},
+    {"clrk80", 6378249.145, 293.4663, 0},
+    {"clrk80ign", 6378249.2, 293.4660212936269, 0},
+    {"CPM", 6375738.7, 334.29, 0},
+    {"delmbr", 6376428.0, 311.5, 0},
+    {"engelis", 6378136.05, 298.2566, 0},
+    {"evrst30", 6377276.345, 300.8017, 0},
+    {"evrst48", 6377304.063, 300.8017, 0},
+    {"evrst56", 6377301.243, 300.8017, 0},
+    {"evrst69", 6377295.664, 300.8017, 0},
+    {"evrstSS", 6377298.556, 300.8017, 0},
+    {"fschr60", 6378166.0, 298.3, 0},
+    {"fschr60m", 6378155.0, 298.3, 0},
+    {"fschr68", 6378150.0, 298.3, 0},
+    {"helmert", 6378200.0, 298.3, 0},
+    {"hough", 6378270.0, 297.0, 0},
+    {"intl", 6378388.0, 297.0, 0},
+    {"krass", 6378245.0, 298.3, 0},
+    {"kaula", 6378163.0, 298.24, 0},
+    {"lerch", 6378139.0, 298.257, 0},
+    {"mprts", 6397300.0, 191.0, 0},
+    {"new_intl", 6378157.5, 0, 6356772.2},
+    {"plessis", 6376523.0, 0, 6355863.0},
+    {"PZ90", 6378136.0, 298.25784, 0},
+    {"SEasia", 6378155.0, 0, 6356773.3205},
+    {"walbeck", 6376896.0, 0, 6355834.8467},
+    {"WGS60", 6378165.0, 298.3, 0},
+    {"WGS66", 6378145.0, 298.25, 0},
+    {"WGS72", 6378135.0, 298.26, 0},
+    {"WGS84", 6378137.0, 298.257223563, 0},
+    {"sphere", 6370997.0, 0, 6370997.0},
 };
 
 struct ProjDatum {
@@ -114,10 +151,10 @@ struct ProjPrimeMeridian {
   const char* longitude;  // degrees, minutes, seconds as +pm takes them
 };
 constexpr ProjPrimeMeridian kProjPrimeMeridians[] = {
-    {"greenwich", "0"},           {"lisbon", "9d07'54.862\"W"}, {"paris", "2d20'14.025\"E"},
-    {"bogota", "74d04'51.3\"W"},  {"madrid", "3d41'16.58\"W"},  {"rome", "12d27'8.4\"E"},
-    {"bern", "7d26'22.5\"E"},     {"jakarta", "106d48'27.79\"E"}, {"ferro", "17d40'W"},
-    {"brussels", "4d22'4.71\"E"}, {"stockholm", "18d3'29.8\"E"}, {"athens", "23d42'58.815\"E"},
+    {"greenwich", "0"},           {"lisbon", "9d07'54.862\"W"},     {"paris", "2d20'14.025\"E"},
+    {"bogota", "74d04'51.3\"W"},  {"madrid", "3d41'16.58\"W"},      {"rome", "12d27'8.4\"E"},
+    {"bern", "7d26'22.5\"E"},     {"jakarta", "106d48'27.79\"E"},   {"ferro", "17d40'W"},
+    {"brussels", "4d22'4.71\"E"}, {"stockholm", "18d3'29.8\"E"},    {"athens", "23d42'58.815\"E"},
     {"oslo", "10d43'22.5\"E"},    {"copenhagen", "12d34'40.35\"E"},
 };
 
@@ -151,13 +188,13 @@ constexpr ProjUnit kProjUnits[] = {
 
 // Keys that describe the system rather than the projection's parameters.
 constexpr std::string_view kGeneralKeys[] = {
-    "proj", "ellps", "a", "b", "rf", "f", "R", "datum", "towgs84", "pm", "units", "to_meter",
-    "axis", "no_defs", "type", "wktext", "zone", "south", "es", "e",
+    "proj",  "ellps",    "a",    "b",       "rf",   "f",      "R",    "datum", "towgs84", "pm",
+    "units", "to_meter", "axis", "no_defs", "type", "wktext", "zone", "south", "es",      "e",
 };
 // Keys that change the result and are not read: refused by name.
 constexpr std::string_view kRefusedKeys[] = {
-    "over", "lon_wrap", "geoc", "nadgrids", "geoidgrids", "vunits", "vto_meter", "init", "R_A",
-    "R_V", "R_a", "R_g", "R_h", "R_lat_a", "R_lat_g",
+    "over", "lon_wrap", "geoc", "nadgrids", "geoidgrids", "vunits",  "vto_meter", "init",
+    "R_A",  "R_V",      "R_a",  "R_g",      "R_h",        "R_lat_a", "R_lat_g",
 };
 
 struct Token {
@@ -205,8 +242,8 @@ bool ParseToMeter(std::string_view text, double* metres) {
   const size_t slash = text.find('/');
   if (slash == std::string_view::npos) return crsdef::ParseNumber(text, metres);
   double n, d;
-  if (!crsdef::ParseNumber(text.substr(0, slash), &n) || !crsdef::ParseNumber(text.substr(slash + 1), &d) ||
-      d == 0.0) {
+  if (!crsdef::ParseNumber(text.substr(0, slash), &n) ||
+      !crsdef::ParseNumber(text.substr(slash + 1), &d) || d == 0.0) {
     return false;
   }
   *metres = n / d;
@@ -322,8 +359,13 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     tokens.push_back(std::move(t));
   }
   if (FindToken(tokens, "init") != nullptr) {
-    *why = "+init= names a definition in a file, which is not read: write the system out in full "
-           "(+proj=... or EPSG:code)";
+    *why =
+        "+init= names a definition in a file, which is not read: write the system out in full "
+        "(+proj=... or EPSG:code)";
+    return false;
+  }
+  if (FindToken(tokens, "vunits") != nullptr || FindToken(tokens, "geoidgrids") != nullptr) {
+    *why = "a vertical unit or geoid (+vunits, +geoidgrids): heights are not converted yet (3D)";
     return false;
   }
   for (std::string_view key : kRefusedKeys) {
@@ -388,7 +430,8 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
       }
     }
     Token pm{"pm", value, true};
-    if (!TokenNumber(pm, true, &out->primeMeridianDeg) || std::fabs(out->primeMeridianDeg) > 180.0) {
+    if (!TokenNumber(pm, true, &out->primeMeridianDeg) ||
+        std::fabs(out->primeMeridianDeg) > 180.0) {
       *why = "+pm=" + t->value + " is neither a prime meridian's name nor a longitude";
       return false;
     }
@@ -406,13 +449,16 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     }
   }
 
-  const bool geographic = method == "longlat" || method == "latlong" || method == "lonlat" || method == "latlon";
+  const bool geographic =
+      method == "longlat" || method == "latlong" || method == "lonlat" || method == "latlon";
   auto isGeneral = [](std::string_view key) {
-    return std::find(std::begin(kGeneralKeys), std::end(kGeneralKeys), key) != std::end(kGeneralKeys);
+    return std::find(std::begin(kGeneralKeys), std::end(kGeneralKeys), key) !=
+           std::end(kGeneralKeys);
   };
   if (geographic) {
     for (const Token& t : tokens) {
-      if (!isGeneral(t.key) || t.key == "zone" || t.key == "south" || t.key == "units" || t.key == "to_meter") {
+      if (!isGeneral(t.key) || t.key == "zone" || t.key == "south" || t.key == "units" ||
+          t.key == "to_meter") {
         *why = "+" + t.key + " is not a parameter of a geographic system (+proj=" + method + ")";
         return false;
       }
@@ -469,11 +515,13 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
       return false;
     }
     double z;
-    if (zone == nullptr || !TokenNumber(*zone, false, &z) || z != std::floor(z) || z < 1 || z > 60) {
+    if (zone == nullptr || !TokenNumber(*zone, false, &z) || z != std::floor(z) || z < 1 ||
+        z > 60) {
       *why = "+proj=utm needs +zone=1 to 60";
       return false;
     }
-    constexpr double kUtmScale = 0.9996, kUtmFalseEasting = 500000.0, kUtmFalseNorthingSouth = 10000000.0;
+    constexpr double kUtmScale = 0.9996, kUtmFalseEasting = 500000.0,
+                     kUtmFalseNorthingSouth = 10000000.0;
     const crsdef::Parameters p = {{8801, 0.0},
                                   {8802, 6.0 * z - 183.0},
                                   {8805, kUtmScale},
@@ -484,10 +532,13 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
   if (method == "somerc") {
     // The oblique Mercator whose initial line runs east (azimuth and
     // rectified grid angle 90 degrees), variant B.
-    crsdef::Parameters p = {{8811, 0.0}, {8812, 0.0}, {8813, 90.0}, {8814, 90.0}, {8815, 1.0}, {8816, 0.0}, {8817, 0.0}};
-    const std::pair<const char*, int> keys[] = {{"lat_0", 0}, {"lon_0", 1}, {"k_0", 4}, {"x_0", 5}, {"y_0", 6}};
+    crsdef::Parameters p = {{8811, 0.0}, {8812, 0.0}, {8813, 90.0}, {8814, 90.0},
+                            {8815, 1.0}, {8816, 0.0}, {8817, 0.0}};
+    const std::pair<const char*, int> keys[] = {
+        {"lat_0", 0}, {"lon_0", 1}, {"k_0", 4}, {"x_0", 5}, {"y_0", 6}};
     for (const Token& t : own) {
-      const auto* k = std::find_if(std::begin(keys), std::end(keys), [&](const auto& k) { return t.key == k.first; });
+      const auto* k = std::find_if(std::begin(keys), std::end(keys),
+                                   [&](const auto& k) { return t.key == k.first; });
       if (k == std::end(keys)) {
         *why = "+" + t.key + " is not a parameter of +proj=somerc";
         return false;
@@ -547,11 +598,14 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
       }
     }
     for (const Token& t : own) {
-      const bool known = std::any_of(names.begin(), names.end(), [&](const auto& n) { return n.first == t.key; }) ||
+      const bool known = std::any_of(names.begin(), names.end(),
+                                     [&](const auto& n) { return n.first == t.key; }) ||
                          std::find(flags.begin(), flags.end(), t.key) != flags.end();
       if (!known) {
         fits = false;
-        if (reason.empty()) reason = "+" + t.key + " is not a parameter of +proj=" + method + " as zonvert converts it";
+        if (reason.empty())
+          reason =
+              "+" + t.key + " is not a parameter of +proj=" + method + " as zonvert converts it";
       }
     }
     if (!fits) continue;
@@ -559,7 +613,8 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     for (const auto& [name, code] : names) {
       const Token* t = FindToken(own, name);
       if (t == nullptr && name == "lat_2") t = FindToken(own, "lat_1");  // a tangent cone
-      if (t == nullptr && name == "gamma") t = FindToken(own, "alpha");  // grid along the initial line
+      if (t == nullptr && name == "gamma")
+        t = FindToken(own, "alpha");  // grid along the initial line
       double value = name == "k_0" ? 1.0 : 0.0;
       if (t == nullptr) {
         if (name == "alpha") {
@@ -569,14 +624,16 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
         }
         score -= 1;
       } else if (!TokenNumber(*t, IsAngleKey(name), &value)) {
-        *why = "+" + t->key + "=" + t->value + " is not " + (IsAngleKey(name) ? "an angle" : "a number");
+        *why = "+" + t->key + "=" + t->value + " is not " +
+               (IsAngleKey(name) ? "an angle" : "a number");
         return false;
       }
       bool clash = false;
       for (const auto& [c, v] : p) clash = clash || (c == code && v != value);
       if (clash) {
         fits = false;
-        if (reason.empty()) reason = "+proj=" + method + " with these parameters matches no method zonvert converts";
+        if (reason.empty())
+          reason = "+proj=" + method + " with these parameters matches no method zonvert converts";
         break;
       }
       p.emplace_back(code, value);
@@ -592,22 +649,29 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     // A parameter no method of this +proj takes is the reason first.
     for (const Token& t : own) {
       const std::string word = t.key + "=", flag = "+" + t.key;
-      const bool taken = std::any_of(candidates.begin(), candidates.end(), [&](const crsdef::EpsgMethod* m) {
-        const std::string_view tmpl = m->definitionTemplate;
-        return tmpl.find(" " + word) != std::string_view::npos || tmpl.find(" " + flag) != std::string_view::npos;
-      });
+      const bool taken =
+          std::any_of(candidates.begin(), candidates.end(), [&](const crsdef::EpsgMethod* m) {
+            const std::string_view tmpl = m->definitionTemplate;
+            return tmpl.find(" " + word) != std::string_view::npos ||
+                   tmpl.find(" " + flag) != std::string_view::npos;
+          });
       if (!taken) {
         *why = "+" + t.key + " is not a parameter of +proj=" + method + " as zonvert converts it";
         return false;
       }
     }
-    *why = reason.empty() ? "+proj=" + method + " with these parameters matches no method zonvert converts" : reason;
+    *why = reason.empty()
+               ? "+proj=" + method + " with these parameters matches no method zonvert converts"
+               : reason;
     return false;
   }
   // A code given twice (lat_0 and lat_1 of the 1SP) appears once.
   crsdef::Parameters unique;
-  for (const auto& [c, v] : bestParameters) {
-    if (std::none_of(unique.begin(), unique.end(), [&](const auto& u) { return u.first == c; })) unique.emplace_back(c, v);
+  for (const auto& parameter : bestParameters) {
+    if (std::none_of(unique.begin(), unique.end(),
+                     [&](const auto& u) { return u.first == parameter.first; })) {
+      unique.push_back(parameter);
+    }
   }
   return crsdef::WriteProjected(best->code, "", unique, e, out, why);
 }

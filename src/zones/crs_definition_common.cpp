@@ -14,7 +14,8 @@ namespace zonvert::crsdef {
 namespace {
 
 constexpr EpsgMethod kEpsgMethods[] = {
-#define ZONVERT_CRSDEF_METHOD(code, family, name, text) {code, FamilyName(Family::family), name, text},
+#define ZONVERT_CRSDEF_METHOD(code, family, name, text) \
+  {code, FamilyName(Family::family), name, text},
     ZONVERT_EPSG_METHODS(ZONVERT_CRSDEF_METHOD)
 #undef ZONVERT_CRSDEF_METHOD
 };
@@ -198,12 +199,12 @@ struct AngleUnit {
 constexpr double kRadiansPerDegree = std::numbers::pi / 180.0;
 constexpr AngleUnit kAngleUnits[] = {
     {kRadiansPerDegree, 1.0},
-    {std::numbers::pi / 200.0, 0.9},                     // grad
-    {kRadiansPerDegree / 3600.0, 1.0 / 3600.0},          // arc-second
-    {kRadiansPerDegree / 60.0, 1.0 / 60.0},              // arc-minute
-    {kRadiansPerDegree / 3600000.0, 1.0 / 3600000.0},    // milliarc-second
-    {1.0, 180.0 / std::numbers::pi},                     // radian
-    {1.0e-6, 180.0e-6 / std::numbers::pi},               // microradian
+    {std::numbers::pi / 200.0, 0.9},                   // grad
+    {kRadiansPerDegree / 3600.0, 1.0 / 3600.0},        // arc-second
+    {kRadiansPerDegree / 60.0, 1.0 / 60.0},            // arc-minute
+    {kRadiansPerDegree / 3600000.0, 1.0 / 3600000.0},  // milliarc-second
+    {1.0, 180.0 / std::numbers::pi},                   // radian
+    {1.0e-6, 180.0e-6 / std::numbers::pi},             // microradian
 };
 // Printed unit factors agree with the exact ones to 15 digits.
 constexpr double kFactorTolerance = 1e-13;
@@ -356,9 +357,10 @@ std::string FormatNumber(double value) {
   char buffer[400];
   // Plain decimals between 1e-4 and 1e16, as the catalogue writes them.
   const double magnitude = std::fabs(value);
-  const auto result = magnitude >= 1e-4 && magnitude < 1e16
-                          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                          : std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto result =
+      magnitude >= 1e-4 && magnitude < 1e16
+          ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+          : std::to_chars(buffer, buffer + sizeof buffer, value);
   return std::string(buffer, result.ptr);
 }
 
@@ -406,7 +408,8 @@ bool SetEllipsoid(const EllipsoidValues& e, CrsDefinition* out, std::string* why
     return true;
   }
   const double b = e.b > 0.0 ? e.b : e.a;
-  if (!(b <= e.a) || !(b > 0.0)) {
+  // b so small beside a that the flattening rounds to 1 is no ellipsoid either.
+  if (!(b <= e.a) || !(b > 0.0) || !((e.a - b) / e.a < 1.0)) {
     *why = "the ellipsoid's semi-minor axis must lie between 0 and the semi-major axis";
     return false;
   }
@@ -457,7 +460,8 @@ bool WriteProjected(int methodCode, std::string_view methodWritten, const Parame
         *why = std::string(m->name) + " with parameter " + std::to_string(code) + " not " +
                std::string(right) + " is not converted";
         if (code == 8801 && wanted == 0.0) {
-          *why = std::string(m->name) + " with a latitude of origin off the equator is not converted";
+          *why =
+              std::string(m->name) + " with a latitude of origin off the equator is not converted";
         }
         return false;
       }
@@ -507,13 +511,20 @@ void WriteGeographic(const EllipsoidValues& ellipsoid, CrsDefinition* out) {
 
 bool AxisLetter(std::string_view direction, char* letter) {
   const std::string s = Squeeze(direction);
-  if (s == "east") *letter = 'e';
-  else if (s == "west") *letter = 'w';
-  else if (s == "north") *letter = 'n';
-  else if (s == "south") *letter = 's';
-  else if (s == "up") *letter = 'u';
-  else if (s == "down") *letter = 'd';
-  else return false;
+  if (s == "east")
+    *letter = 'e';
+  else if (s == "west")
+    *letter = 'w';
+  else if (s == "north")
+    *letter = 'n';
+  else if (s == "south")
+    *letter = 's';
+  else if (s == "up")
+    *letter = 'u';
+  else if (s == "down")
+    *letter = 'd';
+  else
+    return false;
   return true;
 }
 
@@ -545,6 +556,18 @@ bool TransformationIsHelmert(int methodCode, bool* coordinateFrame, bool* threeP
     default:
       return false;
   }
+}
+
+double HelmertValue(int i, double value, double factor, bool coordinateFrame) {
+  constexpr double kRadiansPerArcSecond = std::numbers::pi / 648000.0;
+  constexpr double kPartsPerMillion = 1e6;
+  if (i < 3) return factor > 0.0 ? value * factor : value;
+  if (i < 6) {
+    const double arcSeconds = factor > 0.0 ? value * factor / kRadiansPerArcSecond : value;
+    return coordinateFrame ? -arcSeconds : arcSeconds;
+  }
+  if (factor > 0.0 && factor != 1.0) return value * factor * kPartsPerMillion;
+  return (value - 1.0) * kPartsPerMillion;
 }
 
 }  // namespace zonvert::crsdef

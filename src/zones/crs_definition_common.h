@@ -110,6 +110,14 @@ bool ValidAxisPair(std::string_view letters);
 // method.
 bool TransformationIsHelmert(int methodCode, bool* coordinateFrame, bool* threeParameters);
 
+// Helmert parameter i (0-2 translations, 3-5 rotations, 6 scale) of a
+// BOUNDCRS in +towgs84's terms: metres, arc-seconds as a position vector
+// rotation (a coordinate frame rotation's signs turned), parts per million.
+// `factor` is the written unit's (metres, radians or unity per unit), 0
+// when none is written: then metres, arc-seconds, and the scale as the
+// ratio 1 + ds (as ABRIDGEDTRANSFORMATION writes it).
+double HelmertValue(int i, double value, double factor, bool coordinateFrame);
+
 // The readers of the two text forms.
 bool ParseWkt(std::string_view text, CrsDefinition* out, std::string* why);
 bool ParseProjJson(std::string_view text, CrsDefinition* out, std::string* why);

@@ -30,7 +30,9 @@ struct WktTree {
   std::vector<WktNode> nodes;  // nodes[0] is the root
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 bool IsWordChar(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -48,7 +50,15 @@ class WktParser {
     Skip();
     if (!Node(0)) return false;
     Skip();
-    if (p_ != s_.size()) return Fail("text after the end of the definition");
+    if (p_ != s_.size()) {
+      // ESRI writes a compound system as its two systems in a row.
+      if (s_[p_] == ',') {
+        *why_ = "a compound system (horizontal and vertical, " + tree->nodes[0].keyword +
+                " and another): heights are not converted yet; give its horizontal system";
+        return false;
+      }
+      return Fail("text after the end of the definition");
+    }
     return true;
   }
 
@@ -74,7 +84,8 @@ class WktParser {
       node.keyword += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
     Skip();
-    if (p_ >= s_.size() || (s_[p_] != '[' && s_[p_] != '(')) return Fail("'[' expected after " + node.keyword);
+    if (p_ >= s_.size() || (s_[p_] != '[' && s_[p_] != '('))
+      return Fail("'[' expected after " + node.keyword);
     const char close = s_[p_] == '[' ? ']' : ')';
     ++p_;
     const int index = static_cast<int>(tree_->nodes.size());
@@ -90,7 +101,8 @@ class WktParser {
       if (!Value(depth, &v)) return false;
       tree_->nodes[index].values.push_back(std::move(v));
       Skip();
-      if (p_ >= s_.size()) return Fail("unbalanced brackets: '" + std::string(1, close) + "' expected");
+      if (p_ >= s_.size())
+        return Fail("unbalanced brackets: '" + std::string(1, close) + "' expected");
       if (s_[p_] == ',') {
         ++p_;
         continue;
@@ -181,7 +193,8 @@ class Reader {
   std::vector<const WktNode*> Children(const WktNode& n, std::string_view keyword) const {
     std::vector<const WktNode*> out;
     for (const WktValue& v : n.values) {
-      if (v.kind == WktValue::kNode && t_.nodes[v.node].keyword == keyword) out.push_back(&t_.nodes[v.node]);
+      if (v.kind == WktValue::kNode && t_.nodes[v.node].keyword == keyword)
+        out.push_back(&t_.nodes[v.node]);
     }
     return out;
   }
@@ -210,7 +223,8 @@ class Reader {
       } else if (code.kind == WktValue::kString && !ParseNumber(code.text, &number)) {
         continue;
       }
-      if (number >= 1 && number <= 2147483647.0 && number == std::floor(number)) return static_cast<int>(number);
+      if (number >= 1 && number <= 2147483647.0 && number == std::floor(number))
+        return static_cast<int>(number);
     }
     return 0;
   }
@@ -225,13 +239,14 @@ bool UnitFactor(const WktNode& unit, double* factor) {
   return Reader::NumberAt(unit, 1, factor) && *factor > 0.0 && std::isfinite(*factor);
 }
 
-
 std::string Refusal(std::string_view keyword) {
   if (keyword == "COMPD_CS" || keyword == "COMPOUNDCRS") {
     return "a compound system (horizontal and vertical, " + std::string(keyword) +
-           "): heights are not converted yet; give its horizontal system (3D systems are not converted)";
+           "): heights are not converted yet; give its horizontal system (3D systems are not "
+           "converted)";
   }
-  if (keyword == "VERT_CS" || keyword == "VERTCRS" || keyword == "VERTICALCRS") {
+  if (keyword == "VERT_CS" || keyword == "VERTCS" || keyword == "VERTCRS" ||
+      keyword == "VERTICALCRS") {
     return "a vertical system (" + std::string(keyword) + "): heights are not converted yet";
   }
   if (keyword == "GEOCCS") return "a geocentric system (GEOCCS) is not converted";
@@ -250,7 +265,8 @@ class CrsReader {
     if (k == "PROJCS") return Wkt1Projected(n);
     if (k == "GEOGCS") return Wkt1Geographic(n, true);
     if (k == "PROJCRS" || k == "PROJECTEDCRS") return Wkt2Projected(n);
-    if (k == "GEOGCRS" || k == "GEOGRAPHICCRS" || k == "GEODCRS" || k == "GEODETICCRS") return Wkt2Geodetic(n, true);
+    if (k == "GEOGCRS" || k == "GEOGRAPHICCRS" || k == "GEODCRS" || k == "GEODETICCRS")
+      return Wkt2Geodetic(n, true);
     if (k == "BOUNDCRS") return Bound(n);
     return Fail(Refusal(k));
   }
@@ -267,7 +283,8 @@ class CrsReader {
     out_->ellipsoidName = Reader::Name(*e);
     double a, rf;
     if (!Reader::NumberAt(*e, 1, &a) || !Reader::NumberAt(*e, 2, &rf)) {
-      return Fail("the ellipsoid '" + out_->ellipsoidName + "' needs a semi-major axis and an inverse flattening");
+      return Fail("the ellipsoid '" + out_->ellipsoidName +
+                  "' needs a semi-major axis and an inverse flattening");
     }
     double metres = metresPerLength;
     if (const WktNode* u = r_.Child(*e, {"LENGTHUNIT", "UNIT"})) {
@@ -296,9 +313,11 @@ class CrsReader {
     const std::vector<const WktNode*> axes = r_.Children(n, "AXIS");
     *count = axes.size();
     for (const WktNode* a : axes) {
-      if (a->values.size() < 2 || a->values[1].kind != WktValue::kWord) return Fail("AXIS without a direction");
+      if (a->values.size() < 2 || a->values[1].kind != WktValue::kWord)
+        return Fail("AXIS without a direction");
       char c;
-      if (!AxisLetter(a->values[1].text, &c)) return Fail("axis direction '" + a->values[1].text + "' is not converted");
+      if (!AxisLetter(a->values[1].text, &c))
+        return Fail("axis direction '" + a->values[1].text + "' is not converted");
       *letters += c;
     }
     return true;
@@ -317,7 +336,8 @@ class CrsReader {
     // ESRI write it.
     if (const WktNode* pm = r_.Child(g, {"PRIMEM", "PRIMEMERIDIAN"})) {
       out_->primeMeridianName = Reader::Name(*pm);
-      if (!Reader::NumberAt(*pm, 1, &out_->primeMeridianDeg) || std::fabs(out_->primeMeridianDeg) > 180.0) {
+      if (!Reader::NumberAt(*pm, 1, &out_->primeMeridianDeg) ||
+          std::fabs(out_->primeMeridianDeg) > 180.0) {
         return Fail("PRIMEM needs a longitude");
       }
     }
@@ -331,7 +351,8 @@ class CrsReader {
     if (!Axes(g, &letters, &count)) return false;
     if (count > 2) return Fail("a 3D geographic system (3 axes) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
+      if (!ValidAxisPair(letters))
+        return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
       out_->geographicAxes = letters;
     } else {
       out_->geographicAxes = "en";
@@ -348,7 +369,9 @@ class CrsReader {
     out_->name = Reader::Name(p);
     out_->epsg = r_.EpsgId(p);
     if (r_.Child(p, {"EXTENSION"}) != nullptr) {
-      return Fail("EXTENSION[...] replaces the definition with text that is not read");
+      return Fail(
+          "EXTENSION[...] replaces the definition with a projection string, which is not read "
+          "(WKT 1 writes Popular Visualisation Pseudo Mercator so)");
     }
     const WktNode* g = r_.Child(p, {"GEOGCS"});
     if (g == nullptr) return Fail("PROJCS without GEOGCS");
@@ -372,7 +395,9 @@ class CrsReader {
       }
       code = two ? (scaled ? 1051 : 9802) : 9801;
     }
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
     double metres = 1.0;
     if (const WktNode* u = r_.Child(p, {"UNIT"})) {
       if (!UnitFactor(*u, &metres)) return Fail("the grid unit has no factor");
@@ -386,11 +411,17 @@ class CrsReader {
       if (!Reader::NumberAt(*q, 1, &v)) return Fail("PARAMETER[\"" + name + "\"] needs a number");
       int pcode = r_.EpsgId(*q);
       if (pcode == 0) pcode = ParameterCodeByName(name, code);
-      if (pcode == 0) return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
+      if (pcode == 0)
+        return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
       switch (KindOfParameter(pcode)) {
-        case ParameterKind::kAngle: v *= out_->degreesPerAngleUnit; break;
-        case ParameterKind::kLength: v *= out_->metresPerUnit; break;
-        case ParameterKind::kScale: break;
+        case ParameterKind::kAngle:
+          v *= out_->degreesPerAngleUnit;
+          break;
+        case ParameterKind::kLength:
+          v *= out_->metresPerUnit;
+          break;
+        case ParameterKind::kScale:
+          break;
       }
       if (!Add(&values, pcode, v, name)) return false;
     }
@@ -399,7 +430,8 @@ class CrsReader {
     if (!Axes(p, &letters, &count)) return false;
     if (count > 2) return Fail("a 3D projected system (3 axes) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("grid axes '" + letters + "' are not an easting and a northing");
+      if (!ValidAxisPair(letters))
+        return Fail("grid axes '" + letters + "' are not an easting and a northing");
       out_->axes = letters;
     }
     return WriteProjected(code, out_->methodName, values, ellipsoid_, out_, why_, count == 2);
@@ -410,7 +442,8 @@ class CrsReader {
     for (const auto& [c, w] : *values) {
       if (c != code) continue;
       if (std::fabs(w - v) > 1e-12 * std::max(1.0, std::fabs(w))) {
-        return Fail("parameter '" + name + "' disagrees with another that gives the same EPSG parameter " +
+        return Fail("parameter '" + name +
+                    "' disagrees with another that gives the same EPSG parameter " +
                     std::to_string(code));
       }
       return true;
@@ -459,21 +492,25 @@ class CrsReader {
       double lon;
       if (!Reader::NumberAt(*pm, 1, &lon)) return Fail("PRIMEM needs a longitude");
       out_->primeMeridianDeg = lon * pmDegrees;
-      if (!(std::fabs(out_->primeMeridianDeg) <= 180.0)) return Fail("PRIMEM's longitude is out of range");
+      if (!(std::fabs(out_->primeMeridianDeg) <= 180.0))
+        return Fail("PRIMEM's longitude is out of range");
     }
     if (cs != nullptr) {
       const std::string type = cs->values.empty() ? "" : Squeeze(cs->values[0].text);
       double dimension = 0.0;
       Reader::NumberAt(*cs, 1, &dimension);
-      if (type != "ellipsoidal") return Fail("a geocentric system (CS[" + type + "]) is not converted");
-      if (dimension != 2.0) return Fail("a 3D geographic system (ellipsoidal height) is not converted");
+      if (type != "ellipsoidal")
+        return Fail("a geocentric system (CS[" + type + "]) is not converted");
+      if (dimension != 2.0)
+        return Fail("a 3D geographic system (ellipsoidal height) is not converted");
     }
     std::string letters;
     size_t count;
     if (!Axes(g, &letters, &count)) return false;
     if (count > 2) return Fail("a 3D geographic system (3 axes) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
+      if (!ValidAxisPair(letters))
+        return Fail("geographic axes '" + letters + "' are not a longitude and a latitude");
       out_->geographicAxes = letters;
     }
     if (self) {
@@ -490,7 +527,8 @@ class CrsReader {
     out_->epsg = r_.EpsgId(p);
     const WktNode* base = r_.Child(p, {"BASEGEOGCRS", "BASEGEODCRS"});
     if (base == nullptr) {
-      if (r_.Child(p, {"BASEPROJCRS"}) != nullptr) return Fail("a derived projected system is not converted");
+      if (r_.Child(p, {"BASEPROJCRS"}) != nullptr)
+        return Fail("a derived projected system is not converted");
       return Fail(p.keyword + " without BASEGEOGCRS");
     }
     if (!Wkt2Geodetic(*base, false)) return false;
@@ -502,7 +540,9 @@ class CrsReader {
     int code = r_.EpsgId(*method);
     if (code == 0) code = MethodCodeByName(out_->methodName);
     if (code == kEsriLambertConic) code = 0;
-    if (code == 0) return Fail(out_->methodName + " is not a method zonvert converts yet");
+    if (code == 0 || FindEpsgMethod(code) == nullptr) {
+      return Fail(MethodLabel(code, out_->methodName) + " is not a method zonvert converts yet");
+    }
 
     // The grid: CS, axes and their unit.
     const WktNode* cs = r_.Child(p, {"CS"});
@@ -531,7 +571,8 @@ class CrsReader {
     if (!Axes(p, &letters, &count)) return false;
     if (count > 2) return Fail("a 3D projected system (3 axes) is not converted");
     if (count == 2) {
-      if (!ValidAxisPair(letters)) return Fail("grid axes '" + letters + "' are not an easting and a northing");
+      if (!ValidAxisPair(letters))
+        return Fail("grid axes '" + letters + "' are not an easting and a northing");
       out_->axes = letters;
     }
 
@@ -542,19 +583,25 @@ class CrsReader {
       if (!Reader::NumberAt(*q, 1, &v)) return Fail("PARAMETER[\"" + name + "\"] needs a number");
       int pcode = r_.EpsgId(*q);
       if (pcode == 0) pcode = ParameterCodeByName(name, code);
-      if (pcode == 0) return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
+      if (pcode == 0)
+        return Fail("parameter '" + name + "' of " + out_->methodName + " is not known");
       ParameterKind kind = KindOfParameter(pcode);
       const WktNode* u = r_.Child(*q, {"ANGLEUNIT", "LENGTHUNIT", "SCALEUNIT", "UNIT"});
       if (u != nullptr && u->keyword != "UNIT") {
-        kind = u->keyword == "ANGLEUNIT" ? ParameterKind::kAngle
+        kind = u->keyword == "ANGLEUNIT"    ? ParameterKind::kAngle
                : u->keyword == "LENGTHUNIT" ? ParameterKind::kLength
                                             : ParameterKind::kScale;
       }
       double factor = 0.0;
-      if (u != nullptr && !UnitFactor(*u, &factor)) return Fail("the unit of '" + name + "' has no factor");
+      if (u != nullptr && !UnitFactor(*u, &factor))
+        return Fail("the unit of '" + name + "' has no factor");
       switch (kind) {
-        case ParameterKind::kAngle: v *= u != nullptr ? DegreesPerAngleUnit(factor) : out_->degreesPerAngleUnit; break;
-        case ParameterKind::kLength: v *= u != nullptr ? SnapMetresPerUnit(factor) : out_->metresPerUnit; break;
+        case ParameterKind::kAngle:
+          v *= u != nullptr ? DegreesPerAngleUnit(factor) : out_->degreesPerAngleUnit;
+          break;
+        case ParameterKind::kLength:
+          v *= u != nullptr ? SnapMetresPerUnit(factor) : out_->metresPerUnit;
+          break;
         case ParameterKind::kScale:
           // Parts per million as a scale: 1 + ppm (EPSG's unit 9202).
           if (u != nullptr && std::fabs(factor - 1e-6) <= 1e-18) v = 1.0 + v * 1e-6;
@@ -570,15 +617,17 @@ class CrsReader {
     const WktNode* source = r_.Child(b, {"SOURCECRS"});
     const WktNode* target = r_.Child(b, {"TARGETCRS"});
     const WktNode* transformation = r_.Child(b, {"ABRIDGEDTRANSFORMATION"});
-    if (source == nullptr || target == nullptr || transformation == nullptr || source->values.empty() ||
-        target->values.empty() || source->values[0].kind != WktValue::kNode ||
-        target->values[0].kind != WktValue::kNode) {
+    if (source == nullptr || target == nullptr || transformation == nullptr ||
+        source->values.empty() || target->values.empty() ||
+        source->values[0].kind != WktValue::kNode || target->values[0].kind != WktValue::kNode) {
       return Fail("BOUNDCRS needs SOURCECRS, TARGETCRS and ABRIDGEDTRANSFORMATION");
     }
-    const WktNode* targetCrs = r_.Child(*target, {"GEOGCRS", "GEODCRS", "GEOGRAPHICCRS", "GEODETICCRS", "GEOGCS"});
+    const WktNode* targetCrs =
+        r_.Child(*target, {"GEOGCRS", "GEODCRS", "GEOGRAPHICCRS", "GEODETICCRS", "GEOGCS"});
     const int targetEpsg = targetCrs != nullptr ? r_.EpsgId(*targetCrs) : 0;
     if (targetCrs == nullptr ||
-        (targetEpsg != 4326 && !(targetEpsg == 0 && Squeeze(Reader::Name(*targetCrs)) == "wgs84"))) {
+        (targetEpsg != 4326 &&
+         !(targetEpsg == 0 && Squeeze(Reader::Name(*targetCrs)) == "wgs84"))) {
       return Fail("BOUNDCRS to a system other than WGS 84 is not read");
     }
     const WktNode* method = r_.Child(*transformation, {"METHOD", "PROJECTION"});
@@ -592,7 +641,8 @@ class CrsReader {
     }
     bool frame, three;
     if (!TransformationIsHelmert(code, &frame, &three)) {
-      return Fail("the transformation '" + Reader::Name(*method) + "' of BOUNDCRS is not a Helmert transformation");
+      return Fail("the transformation '" + Reader::Name(*method) +
+                  "' of BOUNDCRS is not a Helmert transformation");
     }
     double h[7] = {};
     bool seen[7] = {};
@@ -603,24 +653,18 @@ class CrsReader {
       int pcode = r_.EpsgId(*q);
       if (pcode == 0) pcode = HelmertCodeByName(name);
       if (pcode < 8605 || pcode > 8611) continue;  // other parameters (a file name) do not enter
-      double factor = 1.0;
+      double factor = 0.0;                         // none written
       if (const WktNode* u = r_.Child(*q, {"ANGLEUNIT", "LENGTHUNIT", "SCALEUNIT", "UNIT"})) {
         if (!UnitFactor(*u, &factor)) return Fail("the unit of '" + name + "' has no factor");
       }
       const int i = pcode - 8605;
-      if (i < 3) {
-        v *= factor;  // metres
-      } else if (i < 6) {
-        v *= factor / (std::numbers::pi / 648000.0);  // arc-seconds
-        v = frame ? -v : v;
-      } else {
-        v *= factor * 1e6;  // parts per million
-      }
-      h[i] = v;
+      h[i] = HelmertValue(i, v, factor, frame);
       seen[i] = true;
     }
     for (int i = 0; i < (three ? 3 : 7); ++i) {
-      if (!seen[i]) return Fail("the Helmert transformation of BOUNDCRS lacks EPSG parameter " + std::to_string(8605 + i));
+      if (!seen[i])
+        return Fail("the Helmert transformation of BOUNDCRS lacks EPSG parameter " +
+                    std::to_string(8605 + i));
     }
     if (!Crs(*SourceNode(*source))) return false;
     out_->hasTowgs84 = true;
@@ -629,8 +673,9 @@ class CrsReader {
   }
 
   const WktNode* SourceNode(const WktNode& source) const {
-    for (const char* k : {"PROJCRS", "PROJECTEDCRS", "GEOGCRS", "GEOGRAPHICCRS", "GEODCRS", "GEODETICCRS", "PROJCS",
-                          "GEOGCS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "BOUNDCRS", "GEOCCS"}) {
+    for (const char* k :
+         {"PROJCRS", "PROJECTEDCRS", "GEOGCRS", "GEOGRAPHICCRS", "GEODCRS", "GEODETICCRS", "PROJCS",
+          "GEOGCS", "COMPOUNDCRS", "VERTCRS", "ENGCRS", "BOUNDCRS", "GEOCCS"}) {
       if (const WktNode* n = r_.Child(source, {k})) return n;
     }
     return &source;
@@ -662,11 +707,6 @@ bool ParseWkt(std::string_view text, CrsDefinition* out, std::string* why) {
   const Reader reader(tree);
   CrsReader crs(reader, out, why);
   return crs.Crs(reader.Root());
-}
-
-bool ParseProjJson(std::string_view, CrsDefinition*, std::string* why) {
-  *why = "PROJJSON is not read yet";
-  return false;
 }
 
 }  // namespace zonvert::crsdef

@@ -6,7 +6,8 @@ Usage: make_seeds.py SOURCE_DIR GRID_DIR OUT_DIR
 Reads parameter records from SOURCE_DIR/template/con_dos.asc and grid files
 from GRID_DIR (*.las, *.los) at run time and writes OUT_DIR/parameter_file,
 OUT_DIR/lldrv_str, OUT_DIR/nadcon_grids, OUT_DIR/datum_grids, OUT_DIR/calls and
-OUT_DIR/line_reader.  The control values of each
+OUT_DIR/line_reader, and OUT_DIR/crs_definition (the texts of
+SOURCE_DIR/tests/data/crs_definitions).  The control values of each
 target are taken from the end of its input, the first consumed from the
 last byte, so each seed ends with them in reverse order.
 """
@@ -238,6 +239,19 @@ def datum_grid_seeds(out_dir):
     write(directory, "geotiff", tiff_bytes())
 
 
+def crs_definition_seeds(source_dir, out_dir):
+    """One seed per text of the definition fixtures (a "FORM text" line)."""
+    directory = os.path.join(source_dir, "tests", "data", "crs_definitions")
+    n = 0
+    for name in sorted(os.listdir(directory)):
+        with open(os.path.join(directory, name), "rb") as f:
+            for line in f:
+                form, _, text = line.rstrip(b"\n").partition(b" ")
+                if text:
+                    write(os.path.join(out_dir, "crs_definition"), "seed%d" % n, text)
+                    n += 1
+
+
 def pipeline_seeds(out_dir):
     texts = [
         b"+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
@@ -264,6 +278,7 @@ def main():
     datum_grid_seeds(out_dir)
     calls_seeds(out_dir)
     line_reader_seeds(out_dir)
+    crs_definition_seeds(source_dir, out_dir)
     pipeline_seeds(out_dir)
 
 
