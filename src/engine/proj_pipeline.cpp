@@ -1236,15 +1236,13 @@ bool WriteSidesPipeline(const zv_context& context, const PipelineSide& from,
 }
 
 void ProjPipelineStep::Run(Block& block) const {
-  std::vector<double> z(block.n, 0.0);
-  std::vector<double> t;
-  if (block.epoch != nullptr) t.assign(block.epoch, block.epoch + block.n);
+  std::vector<double> z(block.n, 0.0);  // height 0 in, dropped out
   PointSet points;
   points.n = block.n;
   points.x = block.a;
   points.y = block.b;
   points.z = z.data();
-  points.t = block.epoch != nullptr ? t.data() : nullptr;
+  points.t = block.epoch;
   points.status = block.status;
   for (std::size_t i = 0; i < block.n; ++i) {
     if (Sound(block.status[i]) && (!std::isfinite(block.a[i]) || !std::isfinite(block.b[i]))) {

@@ -250,6 +250,8 @@ def crs_definition_seeds(source_dir, out_dir):
                 if text:
                     write(os.path.join(out_dir, "crs_definition"), "seed%d" % n, text)
                     n += 1
+
+
 def pipeline_seeds(out_dir):
     texts = [
         b"+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert +xy_in=deg "
