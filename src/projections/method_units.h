@@ -17,3 +17,4 @@
 #include "projections/oblique_mercator_exact.h"
 #include "projections/transverse_mercator.h"
 #include "projections/transverse_mercator_exact.h"
+#include "projections/oblique_stereographic_exact.h"

@@ -99,6 +99,15 @@ double FormulaScale(const hom_exact::Constants& k, double x, double y) {
 double FormulaScale(const eov_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
 }
+// Oblique Stereographic: the offsets from the false origin are 2 R k0
+// times a quotient N / D whose numerator, near the origin, is a difference
+// of terms of order 1, and whose denominator D = B cosh q (of order 1 at the
+// origin) vanishes toward the origin's antipode: a unit in the last place
+// of D moves an offset r by r^2 / (2 R k0) units.
+double FormulaScale(const sterea_exact::Constants& k, double x, double y) {
+  const double r = std::hypot(x - k.x0, y - k.y0);
+  return std::max({std::fabs(x), std::fabs(y), r, k.twoRk0, r * (r / k.twoRk0)});
+}
 // The forward tolerance at the coordinate `want` of the scalar result
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
@@ -188,6 +197,7 @@ ZONVERT_TEST_FAMILY(aea_exact, aea)
 ZONVERT_TEST_FAMILY(bonne_exact, bonne)
 ZONVERT_TEST_FAMILY(hom_exact, hom)
 ZONVERT_TEST_FAMILY(eov_exact, eov)
+ZONVERT_TEST_FAMILY(sterea_exact, sterea)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -310,7 +320,10 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 // Bonne that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov;
+  // the stereographic zones draw their points from a generator of their
+  // own, so that the other families' points stay those drawn before them
+  std::mt19937_64 stereographicRandom(27);
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, sterea;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -334,6 +347,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &hom);
     } else if (const auto* k = std::get_if<eov_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &eov);
+    } else if (const auto* k = std::get_if<sterea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, stereographicRandom, &sterea);
     }
     zv_zone_close(zone);
   }
@@ -359,10 +374,23 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
     SCOPED_TRACE("bonne " + std::to_string(d.lat1Deg));
     CompareWithScalar(bonne_exact::Prepare(d), d.lon0Deg, random, &bonne);
   }
+  // Oblique Stereographic: RD New (EPSG:28992), an origin on the equator
+  // (sin chi0 = 0) and a southern one
+  const sterea_exact::Definition stereas[] = {
+      {6377397.155, 1.0 / 299.1528128, 52.15616055555555, 5.38763888888889, 0.9999079, 155000.0,
+       463000.0},
+      {kA, kF, 0.0, -60.0, 1.0, 0.0, 0.0},
+      {kA, kF, -41.0, 173.0, 0.9996, 1000000.0, 2000000.0},
+  };
+  for (const sterea_exact::Definition& d : stereas) {
+    SCOPED_TRACE("sterea " + std::to_string(d.lat0Deg));
+    CompareWithScalar(sterea_exact::Prepare(d), d.lon0Deg, stereographicRandom, &sterea);
+  }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
-                                std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
+                                std::pair{"omerc", hom}, std::pair{"eov", eov},
+                                std::pair{"sterea", sterea}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -377,6 +405,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(bonne.zones, std::size(bonnes));
   EXPECT_GT(hom.zones, 0u);
   EXPECT_GT(eov.zones, 0u);
+  EXPECT_GE(sterea.zones, std::size(stereas));
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

@@ -42,6 +42,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9812, Family::kObliqueMercator, "Hotine Oblique Mercator (variant A)"},
       {9828, Family::kBonne, "Bonne (South Orientated)"},
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
+      {9809, Family::kObliqueStereographic, "Oblique Stereographic"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -82,7 +83,10 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        "+x_0=804671 +a=6377304.063 +rf=300.8017",
        Holds<hom_exact::Constants>, 6377304.063},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
-       Holds<aea_exact::Constants>, 6378137.0},
+       Holds<aea_exact::Constants>, 6378137.0},      {"sterea",
+       "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 "
+       "+x_0=155000 +y_0=463000 +a=6377397.155 +rf=299.1528128",
+       Holds<sterea_exact::Constants>, 6377397.155},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -151,6 +155,10 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{4.0, 102.25}, {6.0, 104.0}, {2.0, 100.0}, {1.5, 103.5}}},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
        {{23.0, -96.0}, {40.0, -80.0}, {30.0, -110.0}, {-10.0, -70.0}}},
+      {"sterea",
+       "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 "
+       "+x_0=155000 +y_0=463000 +a=6377397.155 +rf=299.1528128",
+       {{52.1561605555556, 5.38763888888889}, {53.0, 6.0}, {50.5, 3.0}, {20.0, 40.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
