@@ -27,7 +27,9 @@
 // Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2),
 // NAD83 / Michigan Oblique Mercator (Hotine, variant A, points over
 // Michigan), EOV (PROJ's somerc, points over Hungary) and RD New (Oblique
-// Stereographic, Bessel, latitudes 50.5 to 53.8, longitudes 3.2 to 7.3).  The goal: each
+// Stereographic, Bessel, latitudes 50.5 to 53.8, longitudes 3.2 to 7.3) and
+// Antarctic Polar Stereographic (EPSG:3031, variant B, latitudes -60 to
+// -90, all longitudes).  The goal: each
 // batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
@@ -153,6 +155,15 @@ const Zone<sterea_exact::Constants>& Sterea() {
       "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 "
       "+y_0=463000 +ellps=bessel",
       50.5, 3.3, 3.2, 4.1, sterea_exact::Forward);
+  return zone;
+}
+
+const Zone<stere_exact::Constants>& Stere() {
+  static const auto zone = MakeZone(
+      stere_exact::Prepare({kWgs84A, 1.0 / 298.257223563, -90.0, -71.0, 1.0, 0.0, 0.0, 0.0,
+                            stere_exact::Variant::kB}),
+      "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84", -90.0, 30.0,
+      -180.0, 360.0, stere_exact::Forward);
   return zone;
 }
 
@@ -393,6 +404,8 @@ void Register() {
          &batch::Kernels::eovInverse);
   family("sterea", Sterea(), ZONVERT_SCALAR_KERNELS(sterea_exact),
          &batch::Kernels::stereaForward, &batch::Kernels::stereaInverse);
+  family("stere", Stere(), ZONVERT_SCALAR_KERNELS(stere_exact),
+         &batch::Kernels::stereForward, &batch::Kernels::stereInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

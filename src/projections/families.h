@@ -54,7 +54,8 @@
 #define ZONVERT_EXACT_FAMILIES(X)                                        \
   X(kObliqueMercator, "omerc", hom)                                      \
   X(kAlbersEqualArea, "aea", aea)                                       \
-  X(kObliqueStereographic, "sterea", sterea)
+  X(kObliqueStereographic, "sterea", sterea)                             \
+  X(kPolarStereographic, "stere", stere)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -69,4 +70,7 @@
   X(9815, kObliqueMercator, "Hotine Oblique Mercator (variant B)", "omerc lat_0=8811 lonc=8812 alpha=8813 gamma=8814 k_0=8815 x_0=8816 y_0=8817")          \
   X(9828, kBonne, "Bonne (South Orientated)", "bonne lat_1=8801 lon_0=8802 x_0=8806 y_0=8807 axes=ws")                                                     \
   X(9822, kAlbersEqualArea, "Albers Equal Area", "aea lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")                    \
-  X(9809, kObliqueStereographic, "Oblique Stereographic", "sterea lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")
+  X(9809, kObliqueStereographic, "Oblique Stereographic", "sterea lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                                  \
+  X(9810, kPolarStereographic, "Polar Stereographic (variant A)", "stere lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                  \
+  X(9829, kPolarStereographic, "Polar Stereographic (variant B)", "stere lat_ts=8832 lon_0=8833 x_0=8806 y_0=8807")                                          \
+  X(9830, kPolarStereographic, "Polar Stereographic (variant C)", "stere lat_ts=8832 lon_0=8833 x_0=8826 y_0=8827 +variant_c")

@@ -18,3 +18,4 @@
 #include "projections/transverse_mercator.h"
 #include "projections/transverse_mercator_exact.h"
 #include "projections/oblique_stereographic_exact.h"
+#include "projections/polar_stereographic_exact.h"

@@ -108,6 +108,11 @@ double FormulaScale(const sterea_exact::Constants& k, double x, double y) {
   const double r = std::hypot(x - k.x0, y - k.y0);
   return std::max({std::fabs(x), std::fabs(y), r, k.twoRk0, r * (r / k.twoRk0)});
 }
+// Polar Stereographic: the offsets rho sin, rho cos from the pole's grid
+// point.
+double FormulaScale(const stere_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::hypot(x - k.x0, y - k.y0)});
+}
 // The forward tolerance at the coordinate `want` of the scalar result
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
@@ -198,6 +203,7 @@ ZONVERT_TEST_FAMILY(bonne_exact, bonne)
 ZONVERT_TEST_FAMILY(hom_exact, hom)
 ZONVERT_TEST_FAMILY(eov_exact, eov)
 ZONVERT_TEST_FAMILY(sterea_exact, sterea)
+ZONVERT_TEST_FAMILY(stere_exact, stere)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -323,7 +329,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   // the stereographic zones draw their points from a generator of their
   // own, so that the other families' points stay those drawn before them
   std::mt19937_64 stereographicRandom(27);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, sterea;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, sterea, stere;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -349,6 +355,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &eov);
     } else if (const auto* k = std::get_if<sterea_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, stereographicRandom, &sterea);
+    } else if (const auto* k = std::get_if<stere_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, stereographicRandom, &stere);
     }
     zv_zone_close(zone);
   }
@@ -386,11 +394,25 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
     SCOPED_TRACE("sterea " + std::to_string(d.lat0Deg));
     CompareWithScalar(sterea_exact::Prepare(d), d.lon0Deg, stereographicRandom, &sterea);
   }
+  // Polar Stereographic: the three variants, both poles, a sphere
+  const stere_exact::Definition steres[] = {
+      {kA, 1.0 / 298.257223563, 90.0, 0.0, 0.994, 0.0, 2000000.0, 2000000.0,
+       stere_exact::Variant::kA},
+      {kA, 1.0 / 298.257223563, -90.0, -71.0, 1.0, 70.0, 6000000.0, 6000000.0,
+       stere_exact::Variant::kB},
+      {6378388.0, 1.0 / 297.0, -90.0, -67.0, 1.0, 140.0, 300000.0, 200000.0,
+       stere_exact::Variant::kC},
+      {6371000.0, 0.0, 90.0, 70.0, 1.0, -45.0, 0.0, 0.0, stere_exact::Variant::kB},
+  };
+  for (const stere_exact::Definition& d : steres) {
+    SCOPED_TRACE("stere " + std::to_string(d.poleDeg) + " " + std::to_string(d.latTsDeg));
+    CompareWithScalar(stere_exact::Prepare(d), d.lon0Deg, stereographicRandom, &stere);
+  }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
                                 std::pair{"omerc", hom}, std::pair{"eov", eov},
-                                std::pair{"sterea", sterea}}) {
+                                std::pair{"sterea", sterea}, std::pair{"stere", stere}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -406,6 +428,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(hom.zones, 0u);
   EXPECT_GT(eov.zones, 0u);
   EXPECT_GE(sterea.zones, std::size(stereas));
+  EXPECT_GE(stere.zones, std::size(steres));
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the
