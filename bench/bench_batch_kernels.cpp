@@ -26,7 +26,10 @@
 // equal area, GRS 80, latitudes 48 to 60, longitudes -139 to -114),
 // Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2),
 // NAD83 / Michigan Oblique Mercator (Hotine, variant A, points over
-// Michigan) and EOV (PROJ's somerc, points over Hungary).  The goal: each
+// Michigan), EOV (PROJ's somerc, points over Hungary) and RD New (Oblique
+// Stereographic, Bessel, latitudes 50.5 to 53.8, longitudes 3.2 to 7.3) and
+// Antarctic Polar Stereographic (EPSG:3031, variant B, latitudes -60 to
+// -90, all longitudes).  The goal: each
 // batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
@@ -140,6 +143,27 @@ const Zone<aea_exact::Constants>& Aea() {
                "+proj=aea +lat_0=45 +lat_1=50 +lat_2=58.5 +lon_0=-126 +x_0=1000000 +y_0=0 "
                "+ellps=GRS80",
                48.0, 12.0, -139.0, 25.0, aea_exact::Forward);
+  return zone;
+}
+
+const Zone<sterea_exact::Constants>& Sterea() {
+  constexpr double kBesselA = 6377397.155;
+  constexpr double kBesselF = 1.0 / 299.1528128;
+  static const auto zone = MakeZone(
+      sterea_exact::Prepare({kBesselA, kBesselF, 52.15616055555555, 5.38763888888889, 0.9999079,
+                             155000.0, 463000.0}),
+      "+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k=0.9999079 +x_0=155000 "
+      "+y_0=463000 +ellps=bessel",
+      50.5, 3.3, 3.2, 4.1, sterea_exact::Forward);
+  return zone;
+}
+
+const Zone<stere_exact::Constants>& Stere() {
+  static const auto zone = MakeZone(
+      stere_exact::Prepare({kWgs84A, 1.0 / 298.257223563, -90.0, -71.0, 1.0, 0.0, 0.0, 0.0,
+                            stere_exact::Variant::kB}),
+      "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84", -90.0, 30.0,
+      -180.0, 360.0, stere_exact::Forward);
   return zone;
 }
 
@@ -388,6 +412,10 @@ void Register() {
          &batch::Kernels::eovInverse);
   family("webmerc", WebMerc(), ZONVERT_SCALAR_KERNELS(webmerc_exact),
          &batch::Kernels::webmercForward, &batch::Kernels::webmercInverse);
+  family("sterea", Sterea(), ZONVERT_SCALAR_KERNELS(sterea_exact),
+         &batch::Kernels::stereaForward, &batch::Kernels::stereaInverse);
+  family("stere", Stere(), ZONVERT_SCALAR_KERNELS(stere_exact),
+         &batch::Kernels::stereForward, &batch::Kernels::stereInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

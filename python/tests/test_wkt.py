@@ -33,6 +33,11 @@ def definition_tokens(text):
     return tokens
 
 
+# Methods whose CRS PROJ reads but cannot convert with ("Input is not a
+# transformation"): their WKT is checked, their points are not.
+PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)"}
+
+
 def zone_cases():
     """(row, open arguments, expected EPSG code or None) of every zone row:
     in its own unit, in each foot it has an EPSG code of, and south for
@@ -122,6 +127,8 @@ def check_zone(row, kwargs, epsg):
     if code != epsg:
         faults.append(f"{label}: EPSG code {code}, not {epsg}")
 
+    if crs.coordinate_operation.method_name in PROJ_CANNOT_RUN:
+        return faults  # the text alone: PROJ has no projection of the method
     lat0, lon0 = origin(crs)
     offsets = np.array([-OFFSET, 0.0, OFFSET])
     lat = np.clip(lat0 + offsets, -LAT_LIMIT, LAT_LIMIT).repeat(3)

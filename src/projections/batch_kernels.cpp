@@ -19,6 +19,8 @@
 #include "projections/batch_oblique_mercator-inl.h"
 #include "projections/batch_eov-inl.h"
 #include "projections/batch_pseudo_mercator-inl.h"
+#include "projections/batch_oblique_stereographic-inl.h"
+#include "projections/batch_polar_stereographic-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {

@@ -38,6 +38,8 @@ inline constexpr ParameterName kLat2ndParallel{"Latitude of 2nd standard paralle
 inline constexpr ParameterName kEastingFalseOrigin{"Easting at false origin", 8826};
 inline constexpr ParameterName kNorthingFalseOrigin{"Northing at false origin", 8827};
 inline constexpr ParameterName kEllipsoidScaling{"Ellipsoid scaling factor", 1038};
+inline constexpr ParameterName kLatStandardParallel{"Latitude of standard parallel", 8832};
+inline constexpr ParameterName kLonOrigin{"Longitude of origin", 8833};
 
 // The UTM constants: scale, false easting and the southern false northing
 // (metres).

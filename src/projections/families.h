@@ -43,21 +43,23 @@
 // Adding a method: docs/architecture.md, "How to add a projection method".
 #pragma once
 
-#define ZONVERT_LEGACY_FAMILIES(X)                                       \
-  X(kTransverseMercator, "tmerc", tmerc, tmerc)                          \
-  X(kLambertConformalConic, "lcc", lcc, lcc)                             \
-  X(kMercator, "merc", merc, merc)                                       \
-  X(kCassiniSoldner, "cass", cass, cass)                                 \
-  X(kBonne, "bonne", bonne, bonne)                                       \
+#define ZONVERT_LEGACY_FAMILIES(X)              \
+  X(kTransverseMercator, "tmerc", tmerc, tmerc) \
+  X(kLambertConformalConic, "lcc", lcc, lcc)    \
+  X(kMercator, "merc", merc, merc)              \
+  X(kCassiniSoldner, "cass", cass, cass)        \
+  X(kBonne, "bonne", bonne, bonne)              \
   X(kObliqueConformalDouble, "eov", ocd, eov)
 
-#define ZONVERT_EXACT_FAMILIES(X)                                        \
-  X(kObliqueMercator, "omerc", hom)                                      \
-  X(kAlbersEqualArea, "aea", aea)                                        \
-  X(kPseudoMercator, "webmerc", webmerc)                                 \
-  X(kEquidistantCylindrical, "eqc", eqc)                                 \
-  X(kLambertCylindricalEqualArea, "cea", cea)                            \
-  X(kEqualEarth, "eqearth", eqearth)
+#define ZONVERT_EXACT_FAMILIES(X)             \
+  X(kObliqueMercator, "omerc", hom)           \
+  X(kAlbersEqualArea, "aea", aea)             \
+  X(kPseudoMercator, "webmerc", webmerc)      \
+  X(kEquidistantCylindrical, "eqc", eqc)      \
+  X(kLambertCylindricalEqualArea, "cea", cea) \
+  X(kEqualEarth, "eqearth", eqearth)          \
+  X(kObliqueStereographic, "sterea", sterea)  \
+  X(kPolarStereographic, "stere", stere)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -78,4 +80,8 @@
   X(1029, kEquidistantCylindrical, "Equidistant Cylindrical (Spherical)", "eqc lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")                       \
   X(9835, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807")                                  \
   X(9834, kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)", "cea lat_ts=8823 lon_0=8802 x_0=8806 y_0=8807 +spherical")           \
-  X(1078, kEqualEarth, "Equal Earth", "eqearth lon_0=8802 x_0=8806 y_0=8807")
+  X(1078, kEqualEarth, "Equal Earth", "eqearth lon_0=8802 x_0=8806 y_0=8807")                                                                              \
+  X(9809, kObliqueStereographic, "Oblique Stereographic", "sterea lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                       \
+  X(9810, kPolarStereographic, "Polar Stereographic (variant A)", "stere lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                \
+  X(9829, kPolarStereographic, "Polar Stereographic (variant B)", "stere lat_ts=8832 lon_0=8833 x_0=8806 y_0=8807")                                        \
+  X(9830, kPolarStereographic, "Polar Stereographic (variant C)", "stere lat_ts=8832 lon_0=8833 x_0=8826 y_0=8827 +variant_c")

@@ -21,3 +21,5 @@
 #include "projections/pseudo_mercator_exact.h"
 #include "projections/transverse_mercator.h"
 #include "projections/transverse_mercator_exact.h"
+#include "projections/oblique_stereographic_exact.h"
+#include "projections/polar_stereographic_exact.h"

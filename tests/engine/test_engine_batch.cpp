@@ -104,6 +104,20 @@ double FormulaScale(const hom_exact::Constants& k, double x, double y) {
 double FormulaScale(const eov_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
 }
+// Oblique Stereographic: the offsets from the false origin are 2 R k0
+// times a quotient N / D whose numerator, near the origin, is a difference
+// of terms of order 1, and whose denominator D = B cosh q (of order 1 at the
+// origin) vanishes toward the origin's antipode: a unit in the last place
+// of D moves an offset r by r^2 / (2 R k0) units.
+double FormulaScale(const sterea_exact::Constants& k, double x, double y) {
+  const double r = std::hypot(x - k.x0, y - k.y0);
+  return std::max({std::fabs(x), std::fabs(y), r, k.twoRk0, r * (r / k.twoRk0)});
+}
+// Polar Stereographic: the offsets rho sin, rho cos from the pole's grid
+// point.
+double FormulaScale(const stere_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::hypot(x - k.x0, y - k.y0)});
+}
 // The forward tolerance at the coordinate `want` of the scalar result
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
@@ -197,6 +211,8 @@ ZONVERT_TEST_FAMILY(webmerc_exact, webmerc)
 ZONVERT_TEST_FAMILY(eqc_exact, eqc)
 ZONVERT_TEST_FAMILY(cea_exact, cea)
 ZONVERT_TEST_FAMILY(eqearth_exact, eqearth)
+ZONVERT_TEST_FAMILY(sterea_exact, sterea)
+ZONVERT_TEST_FAMILY(stere_exact, stere)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -319,7 +335,10 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 // Bonne that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth;
+  // the stereographic zones draw their points from a generator of their
+  // own, so that the other families' points stay those drawn before them
+  std::mt19937_64 stereographicRandom(27);
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth, sterea, stere;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -351,6 +370,10 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &cea);
     } else if (const auto* k = std::get_if<eqearth_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &eqearth);
+    } else if (const auto* k = std::get_if<sterea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, stereographicRandom, &sterea);
+    } else if (const auto* k = std::get_if<stere_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, stereographicRandom, &stere);
     }
     zv_zone_close(zone);
   }
@@ -378,12 +401,39 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   }
   // Pseudo Mercator: a false origin and a central meridian off Greenwich
   CompareWithScalar(webmerc_exact::Prepare({kA, kF, -60.0, 1e6, -2e6}), -60.0, random, &webmerc);
+  // Oblique Stereographic: RD New (EPSG:28992), an origin on the equator
+  // (sin chi0 = 0) and a southern one
+  const sterea_exact::Definition stereas[] = {
+      {6377397.155, 1.0 / 299.1528128, 52.15616055555555, 5.38763888888889, 0.9999079, 155000.0,
+       463000.0},
+      {kA, kF, 0.0, -60.0, 1.0, 0.0, 0.0},
+      {kA, kF, -41.0, 173.0, 0.9996, 1000000.0, 2000000.0},
+  };
+  for (const sterea_exact::Definition& d : stereas) {
+    SCOPED_TRACE("sterea " + std::to_string(d.lat0Deg));
+    CompareWithScalar(sterea_exact::Prepare(d), d.lon0Deg, stereographicRandom, &sterea);
+  }
+  // Polar Stereographic: the three variants, both poles, a sphere
+  const stere_exact::Definition steres[] = {
+      {kA, 1.0 / 298.257223563, 90.0, 0.0, 0.994, 0.0, 2000000.0, 2000000.0,
+       stere_exact::Variant::kA},
+      {kA, 1.0 / 298.257223563, -90.0, -71.0, 1.0, 70.0, 6000000.0, 6000000.0,
+       stere_exact::Variant::kB},
+      {6378388.0, 1.0 / 297.0, -90.0, -67.0, 1.0, 140.0, 300000.0, 200000.0,
+       stere_exact::Variant::kC},
+      {6371000.0, 0.0, 90.0, 70.0, 1.0, -45.0, 0.0, 0.0, stere_exact::Variant::kB},
+  };
+  for (const stere_exact::Definition& d : steres) {
+    SCOPED_TRACE("stere " + std::to_string(d.poleDeg) + " " + std::to_string(d.latTsDeg));
+    CompareWithScalar(stere_exact::Prepare(d), d.lon0Deg, stereographicRandom, &stere);
+  }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
                                 std::pair{"omerc", hom}, std::pair{"eov", eov},
                                 std::pair{"webmerc", webmerc}, std::pair{"eqc", eqc},
-                                std::pair{"cea", cea}, std::pair{"eqearth", eqearth}}) {
+                                std::pair{"cea", cea}, std::pair{"eqearth", eqearth},
+                                std::pair{"sterea", sterea}, std::pair{"stere", stere}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -402,6 +452,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(eqc.zones, 0u);
   EXPECT_GT(cea.zones, 0u);
   EXPECT_GT(eqearth.zones, 0u);
+  EXPECT_GE(sterea.zones, std::size(stereas));
+  EXPECT_GE(stere.zones, std::size(steres));
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

@@ -270,6 +270,44 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("Easting at false origin", "0", kMetre, 8826) + "," +
            Param("Northing at false origin", "0", kMetre, 8827) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Oblique Stereographic.
+      {"+proj=sterea +lat_0=52.15616055555555 +lon_0=5.38763888888889 +k_0=0.9999079 "
+       "+x_0=155000 +y_0=463000 +a=6377397.155 +rf=299.1528128",
+       1.0,
+       "METHOD[\"Oblique Stereographic\",ID[\"EPSG\",9809]]," +
+           Param("Latitude of natural origin", "52.15616055555555", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "5.38763888888889", kDeg, 8802) + "," +
+           Param("Scale factor at natural origin", "0.9999079", unity, 8805) + "," +
+           Param("False easting", "155000", kMetre, 8806) + "," +
+           Param("False northing", "463000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Polar Stereographic, variants A, B and C.
+      {"+proj=stere +lat_0=90 +lon_0=0 +k_0=0.994 +x_0=2000000 +y_0=2000000 +a=6378137 "
+       "+rf=298.257223563",
+       1.0,
+       "METHOD[\"Polar Stereographic (variant A)\",ID[\"EPSG\",9810]]," +
+           Param("Latitude of natural origin", "90", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "0", kDeg, 8802) + "," +
+           Param("Scale factor at natural origin", "0.994", unity, 8805) + "," +
+           Param("False easting", "2000000", kMetre, 8806) + "," +
+           Param("False northing", "2000000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563",
+       1.0,
+       "METHOD[\"Polar Stereographic (variant B)\",ID[\"EPSG\",9829]]," +
+           Param("Latitude of standard parallel", "-71", kDeg, 8832) + "," +
+           Param("Longitude of origin", "0", kDeg, 8833) + "," +
+           Param("False easting", "0", kMetre, 8806) + "," +
+           Param("False northing", "0", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      {"+proj=stere +lat_ts=-67 +lon_0=140 +x_0=300000 +y_0=200000 +variant_c +a=6378388 +rf=297",
+       1.0,
+       "METHOD[\"Polar Stereographic (variant C)\",ID[\"EPSG\",9830]]," +
+           Param("Latitude of standard parallel", "-67", kDeg, 8832) + "," +
+           Param("Longitude of origin", "140", kDeg, 8833) + "," +
+           Param("Easting at false origin", "300000", kMetre, 8826) + "," +
+           Param("Northing at false origin", "200000", kMetre, 8827) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

@@ -102,8 +102,11 @@ def main(argv=None):
         glon = [math.radians(v - pm_deg) * per_radian for v in lons]
         glat = [math.radians(v) * per_radian for v in lats]
         px, py = forward.transform(glon, glat)
-        if crs.axis_info[0].direction == "south":
+        axes = [a.direction for a in crs.axis_info]
+        if axes[0] == "south" and axes[1] != "south":
             px, py = py, px  # PROJ keeps a southing first in "x, y" order
+        # (a polar system's axes run "south along 90°E" and "south along
+        # 180°E" alike, both "south" here: PROJ gives them easting first)
         px = np.asarray(px) * to_metre
         py = np.asarray(py) * to_metre
         zx, zy = zone.to_grid(np.asarray(lats), np.asarray(lons))

@@ -7,6 +7,7 @@
 #include "projections/cassini_soldner_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
+#include "projections/oblique_stereographic_exact.h"
 #include "projections/oblique_mercator_exact.h"
 #include "projections/projection.h"
 #include "projections/transverse_mercator_exact.h"
@@ -24,6 +25,7 @@ inline constexpr Ellipsoid kGrs67{6378160.0, 1.0 / 298.247167427};
 inline constexpr Ellipsoid kInternational{6378388.0, 1.0 / 297.0};
 inline constexpr Ellipsoid kClarke1880Ign{6378249.2, 1.0 / 293.4660212936269};
 inline constexpr Ellipsoid kClarke1866{6378206.4, (6378206.4 - 6356583.8) / 6378206.4};
+inline constexpr Ellipsoid kBessel{6377397.155, 1.0 / 299.1528128};
 
 inline constexpr double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
 
@@ -44,6 +46,7 @@ ZONVERT_TEST_KERNEL(Lcc, lcc_exact)
 ZONVERT_TEST_KERNEL(Cass, cass_exact)
 ZONVERT_TEST_KERNEL(Eov, eov_exact)
 ZONVERT_TEST_KERNEL(Hom, hom_exact)
+ZONVERT_TEST_KERNEL(Sterea, sterea_exact)
 #undef ZONVERT_TEST_KERNEL
 
 }  // namespace zonvert::exact_test

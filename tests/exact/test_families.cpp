@@ -49,6 +49,10 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9835, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area"},
       {9834, Family::kLambertCylindricalEqualArea, "Lambert Cylindrical Equal Area (Spherical)"},
       {1078, Family::kEqualEarth, "Equal Earth"},
+      {9809, Family::kObliqueStereographic, "Oblique Stereographic"},
+      {9810, Family::kPolarStereographic, "Polar Stereographic (variant A)"},
+      {9829, Family::kPolarStereographic, "Polar Stereographic (variant B)"},
+      {9830, Family::kPolarStereographic, "Polar Stereographic (variant C)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -98,6 +102,16 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<cea_exact::Constants>, 6378137.0},
       {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
        Holds<eqearth_exact::Constants>, 6378137.0},
+      {"sterea",
+       "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 "
+       "+x_0=155000 +y_0=463000 +a=6377397.155 +rf=299.1528128",
+       Holds<sterea_exact::Constants>, 6377397.155},
+      {"stere", "+proj=stere +lat_0=90 +lon_0=0 +k_0=0.994 +x_0=2000000 +y_0=2000000 +a=6378137 "
+       "+rf=298.257223563", Holds<stere_exact::Constants>, 6378137.0},
+      {"stere", "+proj=stere +lat_ts=-71 +lon_0=0 +a=6378137 +rf=298.257223563",
+       Holds<stere_exact::Constants>, 6378137.0},
+      {"stere", "+proj=stere +lat_ts=-67 +lon_0=140 +x_0=300000 +y_0=200000 +a=6378388 +rf=297 "
+       "+variant_c", Holds<stere_exact::Constants>, 6378388.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -128,6 +142,36 @@ TEST(FamilyList, EpsgRowRefusals) {
     std::string why;
     EXPECT_FALSE(PrepareEpsgKernel(c.family, "+proj=x +lon_0=19 +a=6378160 +rf=298.25", &kernel,
                                    &ellipsoid, &frame, &why));
+    EXPECT_EQ(why, c.reason);
+  }
+}
+
+// Definitions of the stereographic families that name no projection of
+// theirs: each refused with its reason.
+TEST(FamilyList, StereographicDefinitionsRefused) {
+  struct Case {
+    const char* family;
+    const char* definition;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"stere", "+proj=stere +lat_0=45 +lon_0=10 +a=6378137 +rf=298.257223563",
+       "+proj=stere takes the polar aspect only (+lat_0=90 or -90); the oblique one is "
+       "+proj=sterea"},
+      {"stere", "+proj=stere +lat_0=-90 +lon_0=10 +variant_c +a=6378137 +rf=298.257223563",
+       "polar stereographic variant C needs its standard parallel (+lat_ts)"},
+      {"stere", "+proj=stere +lat_ts=95 +lon_0=10 +a=6378137 +rf=298.257223563",
+       "the standard parallel lies beyond a pole"},
+      {"sterea", "+proj=sterea +lat_0=90 +lon_0=10 +a=6378137 +rf=298.257223563",
+       "an oblique stereographic origin at a pole (the polar aspect is +proj=stere)"},
+  };
+  for (const Case& c : cases) {
+    Kernel kernel;
+    ExactEllipsoid ellipsoid{};
+    EpsgFrame frame;
+    std::string why;
+    EXPECT_FALSE(PrepareEpsgKernel(c.family, c.definition, &kernel, &ellipsoid, &frame, &why))
+        << c.definition;
     EXPECT_EQ(why, c.reason);
   }
 }
@@ -178,6 +222,16 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{0.0, 0.0}, {30.0, 50.0}, {-75.0, -120.0}}},
       {"eqearth", "+proj=eqearth +lon_0=-90 +a=6378137 +rf=298.257223563",
        {{0.0, -90.0}, {40.0, -60.0}, {-70.0, 60.0}, {85.0, 80.0}}},
+      {"sterea",
+       "+proj=sterea +lat_0=52.1561605555556 +lon_0=5.38763888888889 +k_0=0.9999079 "
+       "+x_0=155000 +y_0=463000 +a=6377397.155 +rf=299.1528128",
+       {{52.1561605555556, 5.38763888888889}, {53.0, 6.0}, {50.5, 3.0}, {20.0, 40.0}}},
+      {"stere", "+proj=stere +lat_0=90 +lon_0=0 +k_0=0.994 +x_0=2000000 +y_0=2000000 +a=6378137 "
+       "+rf=298.257223563",
+       {{90.0, 0.0}, {73.0, 44.0}, {60.0, -170.0}, {-20.0, 100.0}}},
+      {"stere", "+proj=stere +lat_ts=-67 +lon_0=140 +x_0=300000 +y_0=200000 +a=6378388 +rf=297 "
+       "+variant_c",
+       {{-90.0, 140.0}, {-66.6, 140.07}, {-75.0, -60.0}, {10.0, 0.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -100,7 +100,7 @@ TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
 
 // GIGS CRS definitions from the files' headers and the EPSG dataset
 // (projinfo EPSG:32631, 28354, 2049, 3377, 23700, 2192, 27572, 31370, 2921,
-// 3568).
+// 3568, 28992).
 const GigsCase kGigsCases[] = {
     // 5101, file 1: WGS 84 / British National Grid (no EPSG equivalent)
     {"GIGS_conv_5101_TM_output_set1_JHS.txt",
@@ -155,6 +155,11 @@ const GigsCase kGigsCases[] = {
      Lcc({kGrs80.a, kGrs80.f, Dms(40, 20, 0), Dms(41, 47, 0), Dms(40, 43, 0), -111.5, 1.0,
           500000.00001016, 999999.99998984}),
      1.0, 0.0, kUsFootMetres, 1.0},
+    // 5104: Amersfoort / RD New (Oblique Stereographic)
+    {"GIGS_conv_5104_OblStereo_output.txt",
+     Sterea({kBessel.a, kBessel.f, Dms(52, 9, 22.178), Dms(5, 23, 15.5), 0.9999079, 155000.0,
+             463000.0}),
+     1.0, 0.0, 1.0, 1.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gigs, GigsTest, ::testing::ValuesIn(kGigsCases),

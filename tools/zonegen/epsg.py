@@ -12,7 +12,7 @@ database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
-  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
@@ -26,10 +26,15 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +units=m|us-ft|ft, or +to_meter=F for any other EPSG length unit
           (metres per unit, EPSG's factor at full precision)
   +axis=XYZ  PROJ's axis letters when the axes are not east, north (enu):
-          wsu (south-orientated westing/southing), neu (northing first) ...
+          wsu (south-orientated westing/southing), neu (northing first) ...;
+          a polar system's axes ("South along 90°E") by the direction of
+          their meridian on the grid (polar_axis_letter)
           The engine returns easting before northing whatever the order; a
           w or s negates that coordinate.
   +no_uoff  Hotine variant A (false origin at the natural origin)
+  +variant_c  Polar Stereographic variant C (false origin where the standard
+          parallel meets the origin's meridian); variant B is +lat_ts alone,
+          its pole the standard parallel's
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).
@@ -190,14 +195,18 @@ class Reader:
             (code,)).fetchone()
         return angle_degrees(lon, int(uom))
 
-    def axes(self, cs_code):
+    def axes(self, cs_code, params=None):
+        """PROJ's axis letters of a coordinate system and its length unit;
+        the polar systems' axes ("South along 90°E") read with the origin's
+        longitude in params (see polar_axis_letter)."""
         rows = self.db.execute(
             "select orientation, uom_code from axis where coordinate_system_auth_name='EPSG' "
             "and coordinate_system_code=? order by coordinate_system_order", (cs_code,)).fetchall()
         letters = ""
         for orientation, _ in rows:
             o = orientation.lower()
-            letters += {"east": "e", "west": "w", "north": "n", "south": "s"}.get(o, "?")
+            letters += {"east": "e", "west": "w", "north": "n", "south": "s"}.get(o, "") or \
+                polar_axis_letter(o, params or {})
         if "?" in letters or len(letters) != 2 or set(letters) & {"e", "w"} == set():
             raise EpsgError(f"axes {[r[0] for r in rows]}")
         return letters + "u", int(rows[0][1])
@@ -209,6 +218,37 @@ class Reader:
             "where u.object_table_name='projected_crs' and u.object_auth_name='EPSG' "
             "and u.object_code=? order by u.rowid limit 1", (str(code),)).fetchone()
         return ["" if v is None else fmt(v) for v in row] if row else ["", "", "", ""]
+
+
+# EPSG's axes of polar systems: "north along 140°E" (from the south pole),
+# "south along 90°W" (from the north pole).
+POLAR_AXIS = re.compile(r"(north|south) along (\d+(?:\.\d+)?)°([ew])")
+# The origin's longitude: Longitude of natural origin (variant A), of
+# origin (variants B and C).
+ORIGIN_LONGITUDES = (8802, 8833)
+
+
+def polar_axis_letter(orientation, params):
+    """PROJ's letter of a polar axis: the direction of the meridian the
+    axis runs along, seen on the grid of a polar projection about the
+    origin's longitude lam0, where x = rho sin(lam - lam0) and y = -rho
+    cos(lam - lam0) from the north pole (+rho from the south pole).  An axis
+    "south along L" (from the north pole) points to (sin d, -cos d), "north
+    along L" (from the south pole) to (sin d, cos d), d = L - lam0: e for
+    (1, 0), w, n, s alike; "?" when the axis is not one of those four or the
+    origin's longitude is unknown."""
+    match = POLAR_AXIS.fullmatch(orientation)
+    origin = next((params[c] for c in ORIGIN_LONGITUDES if c in params), None)
+    if match is None or origin is None:
+        return "?"
+    along = float(match.group(2)) * (1.0 if match.group(3) == "e" else -1.0)
+    d = math.radians(along - angle_degrees(*origin))
+    pole = 1.0 if match.group(1) == "south" else -1.0  # the pole the axis leaves
+    vector = (math.sin(d), -pole * math.cos(d))
+    for letter, (ux, uy) in (("e", (1, 0)), ("w", (-1, 0)), ("n", (0, 1)), ("s", (0, -1))):
+        if abs(vector[0] - ux) < 1e-9 and abs(vector[1] - uy) < 1e-9:
+            return letter
+    return "?"
 
 
 class Template:
@@ -316,7 +356,7 @@ def extract(db_path):
             datum_name, ell_code, pm_code = reader.datum(datum_code)
             ell_name, ell_tokens = reader.ellipsoid(ell_code)
             pm = reader.prime_meridian(pm_code)
-            axis, uom = reader.axes(cs_code)
+            axis, uom = reader.axes(cs_code, params)
             tokens = conversion_tokens(reader, method, params, axis)
             tokens += ell_tokens
             if pm != 0.0:

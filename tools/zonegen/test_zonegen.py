@@ -155,6 +155,30 @@ class DefinitionTemplates(unittest.TestCase):
                     self.tokens(template, params, axis)
                 self.assertEqual(str(caught.exception), message)
 
+    def test_polar_axes_by_their_meridian(self):
+        # EPSG's axes of polar systems, about an origin's longitude (EPSG
+        # 8802 or 8833, in degrees or DMS): UPS North, UPS South, EPSG:3413
+        # (origin -45), Terre Adelie (south pole, origin 140), a northing
+        # first (RSPS2000, origin 180), and axes off the four directions
+        for orientation, params, letter in (
+                ("south along 90°e", {8802: (0, 9102)}, "e"),
+                ("south along 180°e", {8802: (0, 9102)}, "n"),
+                ("north along 90°e", {8802: (0, 9102)}, "e"),
+                ("north along 0°e", {8802: (0, 9102)}, "n"),
+                ("south along 45°e", {8833: (-45, 9102)}, "e"),
+                ("south along 135°e", {8833: (-45, 9102)}, "n"),
+                ("north along 130°w", {8833: (140, 9102)}, "e"),
+                ("north along 140°e", {8833: (140, 9102)}, "n"),
+                ("north along 180°e", {8802: (180, 9102)}, "n"),
+                ("north along 90°w", {8802: (180, 9110)}, "e"),
+                ("south along 0°e", {8802: (0, 9102)}, "s"),
+                ("south along 90°w", {8802: (0, 9102)}, "w"),
+                ("south along 60°e", {8802: (0, 9102)}, "?"),
+                ("south along 90°e", {}, "?"),
+                ("along 90°e", {8802: (0, 9102)}, "?")):
+            with self.subTest(orientation=orientation, params=params):
+                self.assertEqual(epsg.polar_axis_letter(orientation, params), letter)
+
     def test_unknown_template_words_are_refused(self):
         for template, word in (("tmerc lat_0", "lat_0"), ("tmerc lat_0=lat", "lat_0=lat"),
                                ("tmerc lat_0=8801 8801", "8801"), ("tmerc 8801=zero", "8801=zero"),

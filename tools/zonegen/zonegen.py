@@ -83,6 +83,7 @@ import tempfile
 from fractions import Fraction
 
 import table_file
+from epsg import ORIGIN_LONGITUDES, polar_axis_letter
 from families import read_families
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -995,11 +996,28 @@ class EpsgAreas:
         if not rows:
             return None
         letters = "".join({"east": "e", "west": "w", "north": "n", "south": "s"}.get(
-            o.lower(), "?") for (o,) in rows)
+            o.lower(), "") or polar_axis_letter(o.lower(), self.origin_longitude(code))
+            for (o,) in rows)
         if len(letters) != 2 or "?" in letters:
             raise DefinitionError(f"{self.path}: EPSG:{code} has axes "
                                   f"{', '.join(o for (o,) in rows)}")
         return letters
+
+    def origin_longitude(self, code):
+        """{EPSG parameter code: (value, unit code)} of the origin's
+        longitude (8802 or 8833) of the EPSG projected system `code`, for
+        the axes of its polar systems ("South along 90°E")."""
+        columns = ", ".join(f"c.param{i}_code, c.param{i}_value, c.param{i}_uom_code"
+                            for i in range(1, 8))
+        row = self.db.execute(
+            f"SELECT {columns} FROM projected_crs p JOIN conversion_table c "
+            "ON c.auth_name = p.conversion_auth_name AND c.code = p.conversion_code "
+            "WHERE p.auth_name = 'EPSG' AND p.code = ?", (str(code),)).fetchone()
+        params = {}
+        for i in range(0, len(row or ()), 3):
+            if row[i] is not None and int(row[i]) in ORIGIN_LONGITUDES:
+                params[int(row[i])] = (row[i + 1], int(row[i + 2]))
+        return params
 
     def superseded(self, row):
         """How many generations of its datum replace the row's (0 for a
