@@ -18,6 +18,7 @@
 #include "projections/batch_bonne-inl.h"
 #include "projections/batch_oblique_mercator-inl.h"
 #include "projections/batch_eov-inl.h"
+#include "projections/batch_laea-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {

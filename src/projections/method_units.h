@@ -9,6 +9,7 @@
 #include "projections/cassini_soldner.h"
 #include "projections/cassini_soldner_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
+#include "projections/lambert_azimuthal_equal_area_exact.h"
 #include "projections/lambert_conformal_conic.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/mercator.h"

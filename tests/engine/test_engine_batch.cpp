@@ -99,6 +99,11 @@ double FormulaScale(const hom_exact::Constants& k, double x, double y) {
 double FormulaScale(const eov_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::fabs(x - k.x0), ObliqueScale(k.kR, y - k.y0)});
 }
+// Lambert azimuthal: B D and B / D, up to 2 Rq times D or 1 / D at the
+// antipode's circle (the polar aspects: D = 1).
+double FormulaScale(const laea_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), 2.0 * k.Rq * std::max(k.D, 1.0 / k.D)});
+}
 // The forward tolerance at the coordinate `want` of the scalar result
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
@@ -188,6 +193,7 @@ ZONVERT_TEST_FAMILY(aea_exact, aea)
 ZONVERT_TEST_FAMILY(bonne_exact, bonne)
 ZONVERT_TEST_FAMILY(hom_exact, hom)
 ZONVERT_TEST_FAMILY(eov_exact, eov)
+ZONVERT_TEST_FAMILY(laea_exact, laea)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -306,11 +312,12 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
 // Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area, Bonne, Hotine Oblique Mercator or EOV, and the cases of Albers and
-// Bonne that no catalogue zone takes (definitions below).
+// area, Bonne, Hotine Oblique Mercator, EOV or Lambert azimuthal equal
+// area, and the cases of Albers, Bonne and Lambert azimuthal that no
+// catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, laea;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -334,6 +341,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &hom);
     } else if (const auto* k = std::get_if<eov_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &eov);
+    } else if (const auto* k = std::get_if<laea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &laea);
     }
     zv_zone_close(zone);
   }
@@ -359,10 +368,22 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
     SCOPED_TRACE("bonne " + std::to_string(d.lat1Deg));
     CompareWithScalar(bonne_exact::Prepare(d), d.lon0Deg, random, &bonne);
   }
+  // Lambert azimuthal: the sphere (1027), a south polar origin with false
+  // origin, the equatorial aspect
+  const laea_exact::Definition azimuthals[] = {
+      {6378206.4, 1.0 / 294.978698213898, 45.0, -100.0, 0.0, 0.0, true},
+      {kA, kF, -90.0, 0.0, 3000000.0, 3000000.0, false},
+      {kA, kF, 0.0, 20.0, 0.0, 0.0, false},
+  };
+  for (const laea_exact::Definition& d : azimuthals) {
+    SCOPED_TRACE("laea " + std::to_string(d.lat0Deg));
+    CompareWithScalar(laea_exact::Prepare(d), d.lon0Deg, random, &laea);
+  }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
-                                std::pair{"omerc", hom}, std::pair{"eov", eov}}) {
+                                std::pair{"omerc", hom}, std::pair{"eov", eov},
+                                std::pair{"laea", laea}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -377,6 +398,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(bonne.zones, std::size(bonnes));
   EXPECT_GT(hom.zones, 0u);
   EXPECT_GT(eov.zones, 0u);
+  EXPECT_GT(laea.zones, std::size(azimuthals));
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

@@ -260,6 +260,15 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("Easting at false origin", "0", kMetre, 8826) + "," +
            Param("Northing at false origin", "0", kMetre, 8827) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Lambert Azimuthal Equal Area (EPSG:3035's conversion).
+      {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +a=6378137 +rf=298.257222101",
+       1.0,
+       "METHOD[\"Lambert Azimuthal Equal Area\",ID[\"EPSG\",9820]]," +
+           Param("Latitude of natural origin", "52", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "10", kDeg, 8802) + "," +
+           Param("False easting", "4321000", kMetre, 8806) + "," +
+           Param("False northing", "3210000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

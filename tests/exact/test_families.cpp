@@ -42,6 +42,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9812, Family::kObliqueMercator, "Hotine Oblique Mercator (variant A)"},
       {9828, Family::kBonne, "Bonne (South Orientated)"},
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
+      {9820, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area"},
+      {1027, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -151,6 +153,10 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{4.0, 102.25}, {6.0, 104.0}, {2.0, 100.0}, {1.5, 103.5}}},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
        {{23.0, -96.0}, {40.0, -80.0}, {30.0, -110.0}, {-10.0, -70.0}}},
+      {"laea", "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +a=6378137 +rf=298.257222101",
+       {{52.0, 10.0}, {35.0, -10.0}, {70.0, 40.0}, {-20.0, 60.0}}},
+      {"laea", "+proj=laea +lat_0=-90 +lon_0=0 +a=6378137 +rf=298.257223563",
+       {{-90.0, 0.0}, {-60.0, 45.0}, {-75.0, -120.0}, {10.0, 170.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -82,6 +82,9 @@ WELL_KNOWN_DATUMS = {6267: "nad27", 6269: "nad83", 6326: "wgs84"}
 REQUIREMENT_WORDS = {"8801=0": "a latitude of origin off the equator"}
 
 
+# An axis named by its meridian: "South along 90°W" (polar aspects).
+POLAR_AXIS_RE = re.compile(r"(North|South) along (\d+(?:\.\d+)?)°([EW])")
+
 class EpsgError(Exception):
     """A CRS whose definition cannot be written."""
 
@@ -202,6 +205,45 @@ class Reader:
             raise EpsgError(f"axes {[r[0] for r in rows]}")
         return letters + "u", int(rows[0][1])
 
+    def polar_axes(self, cs_code, params):
+        """The axes of a polar aspect's grid, named by meridians ("South along
+        90°W"), as PROJ's letters: at the north pole (latitude of natural
+        origin 90) easting runs south along lon_0 + 90 and northing south
+        along lon_0 + 180; at the south pole north along lon_0 + 90 and along
+        lon_0.  EpsgError for another origin or other axes."""
+        rows = self.db.execute(
+            "select orientation, uom_code from axis where coordinate_system_auth_name='EPSG' "
+            "and coordinate_system_code=? order by coordinate_system_order", (cs_code,)).fetchall()
+        failure = EpsgError(f"axes {[r[0] for r in rows]}")
+        try:
+            lat0 = float(parameter_text(self, 8801, params))
+            lon0 = float(parameter_text(self, 8802, params))
+        except (EpsgError, ValueError):
+            raise failure from None
+        if abs(lat0) != 90.0 or len(rows) != 2:
+            raise failure
+        way = "south" if lat0 > 0 else "north"
+        east = lon0 + 90.0
+        north = lon0 + 180.0 if lat0 > 0 else lon0
+        # a meridian's direction -> letter; the opposite meridian the other way
+        letters = ""
+        for orientation, _ in rows:
+            match = POLAR_AXIS_RE.fullmatch(orientation.strip())
+            if not match:
+                raise failure
+            lon = float(match.group(2)) * (-1.0 if match.group(3) == "W" else 1.0)
+            toward = match.group(1).lower() == way
+            for letter, meridian in (("e", east), ("n", north), ("w", east + 180.0),
+                                     ("s", north + 180.0)):
+                if math.isclose(math.remainder(lon - meridian, 360.0), 0.0, abs_tol=1e-9):
+                    letters += letter if toward else "?"
+                    break
+            else:
+                letters += "?"
+        if "?" in letters or set(letters) & {"e", "w"} == set():
+            raise failure
+        return letters + "u", int(rows[0][1])
+
     def area(self, code):
         row = self.db.execute(
             "select e.south_lat, e.west_lon, e.north_lat, e.east_lon from usage u "
@@ -316,7 +358,10 @@ def extract(db_path):
             datum_name, ell_code, pm_code = reader.datum(datum_code)
             ell_name, ell_tokens = reader.ellipsoid(ell_code)
             pm = reader.prime_meridian(pm_code)
-            axis, uom = reader.axes(cs_code)
+            try:
+                axis, uom = reader.axes(cs_code)
+            except EpsgError:
+                axis, uom = reader.polar_axes(cs_code, params)
             tokens = conversion_tokens(reader, method, params, axis)
             tokens += ell_tokens
             if pm != 0.0:
