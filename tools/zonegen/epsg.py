@@ -85,6 +85,34 @@ REQUIREMENT_WORDS = {"8801=0": "a latitude of origin off the equator"}
 # An axis named by its meridian: "South along 90°W" (polar aspects).
 POLAR_AXIS_RE = re.compile(r"(North|South) along (\d+(?:\.\d+)?)°([EW])")
 
+
+def polar_axis_letters(orientations, lat0, lon0):
+    """PROJ's letters ("en", "ne", ...) of two axes named by meridians
+    ("South along 90°W") on the grid of a polar aspect, latitude of origin
+    lat0 = +-90 and central meridian lon0 (degrees): at the north pole
+    easting runs south along lon0 + 90 and northing south along lon0 + 180,
+    at the south pole north along lon0 + 90 and along lon0 (westing and
+    southing the opposite meridians).  None for another origin or axes."""
+    if abs(lat0) != 90.0 or len(orientations) != 2:
+        return None
+    way = "south" if lat0 > 0 else "north"
+    east = lon0 + 90.0
+    north = lon0 + 180.0 if lat0 > 0 else lon0
+    letters = ""
+    for orientation in orientations:
+        match = POLAR_AXIS_RE.fullmatch(orientation.strip())
+        if not match or match.group(1).lower() != way:
+            return None
+        lon = float(match.group(2)) * (-1.0 if match.group(3) == "W" else 1.0)
+        for letter, meridian in (("e", east), ("n", north), ("w", east + 180.0),
+                                 ("s", north + 180.0)):
+            if math.isclose(math.remainder(lon - meridian, 360.0), 0.0, abs_tol=1e-9):
+                letters += letter
+                break
+        else:
+            return None
+    return letters if set(letters) & {"e", "w"} and set(letters) & {"n", "s"} else None
+
 class EpsgError(Exception):
     """A CRS whose definition cannot be written."""
 
@@ -206,42 +234,19 @@ class Reader:
         return letters + "u", int(rows[0][1])
 
     def polar_axes(self, cs_code, params):
-        """The axes of a polar aspect's grid, named by meridians ("South along
-        90°W"), as PROJ's letters: at the north pole (latitude of natural
-        origin 90) easting runs south along lon_0 + 90 and northing south
-        along lon_0 + 180; at the south pole north along lon_0 + 90 and along
-        lon_0.  EpsgError for another origin or other axes."""
+        """The axes of a polar aspect's grid named by meridians, as PROJ's
+        letters (polar_axis_letters); EpsgError for other axes."""
         rows = self.db.execute(
             "select orientation, uom_code from axis where coordinate_system_auth_name='EPSG' "
             "and coordinate_system_code=? order by coordinate_system_order", (cs_code,)).fetchall()
-        failure = EpsgError(f"axes {[r[0] for r in rows]}")
         try:
             lat0 = float(parameter_text(self, 8801, params))
             lon0 = float(parameter_text(self, 8802, params))
         except (EpsgError, ValueError):
-            raise failure from None
-        if abs(lat0) != 90.0 or len(rows) != 2:
-            raise failure
-        way = "south" if lat0 > 0 else "north"
-        east = lon0 + 90.0
-        north = lon0 + 180.0 if lat0 > 0 else lon0
-        # a meridian's direction -> letter; the opposite meridian the other way
-        letters = ""
-        for orientation, _ in rows:
-            match = POLAR_AXIS_RE.fullmatch(orientation.strip())
-            if not match:
-                raise failure
-            lon = float(match.group(2)) * (-1.0 if match.group(3) == "W" else 1.0)
-            toward = match.group(1).lower() == way
-            for letter, meridian in (("e", east), ("n", north), ("w", east + 180.0),
-                                     ("s", north + 180.0)):
-                if math.isclose(math.remainder(lon - meridian, 360.0), 0.0, abs_tol=1e-9):
-                    letters += letter if toward else "?"
-                    break
-            else:
-                letters += "?"
-        if "?" in letters or set(letters) & {"e", "w"} == set():
-            raise failure
+            lat0 = lon0 = None
+        letters = None if lat0 is None else polar_axis_letters([r[0] for r in rows], lat0, lon0)
+        if letters is None:
+            raise EpsgError(f"axes {[r[0] for r in rows]}")
         return letters + "u", int(rows[0][1])
 
     def area(self, code):

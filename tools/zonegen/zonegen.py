@@ -83,6 +83,7 @@ import tempfile
 from fractions import Fraction
 
 import table_file
+from epsg import polar_axis_letters
 from families import read_families
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -829,7 +830,7 @@ class Generator:
         for row in self.rows:
             for column in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south"):
                 if row[column] and row["family"] != "geog":
-                    letters = areas.axes(row[column])
+                    letters = areas.axes(row[column], row.get("definition", ""))
                     if letters is not None and letters != "en":
                         found[int(row[column])] = letters
         out = io.StringIO()
@@ -982,10 +983,12 @@ class EpsgAreas:
             raise DefinitionError(f"{self.path}: EPSG:{code} has no area of use")
         return tuple(float(v) for v in found)
 
-    def axes(self, code):
+    def axes(self, code, definition=""):
         """The axis directions of the EPSG projected system `code` in
         EPSG's order, a letter each ("en", "ne", "ws", "sw"); None for a
-        code that is no projected system of the dataset."""
+        code that is no projected system of the dataset.  Axes named by
+        meridians (polar grids) are read with the +lat_0 and +lon_0 of the
+        row's definition."""
         rows = self.db.execute(
             "SELECT a.orientation FROM projected_crs p JOIN axis a "
             "ON a.coordinate_system_auth_name = p.coordinate_system_auth_name "
@@ -996,6 +999,14 @@ class EpsgAreas:
             return None
         letters = "".join({"east": "e", "west": "w", "north": "n", "south": "s"}.get(
             o.lower(), "?") for (o,) in rows)
+        if "?" in letters:
+            origin = dict(re.findall(r"\+(lat_0|lon_0)=(\S+)", definition))
+            try:
+                polar = polar_axis_letters([o for (o,) in rows], float(origin["lat_0"]),
+                                           float(origin["lon_0"]))
+            except (KeyError, ValueError):
+                polar = None
+            letters = polar or letters
         if len(letters) != 2 or "?" in letters:
             raise DefinitionError(f"{self.path}: EPSG:{code} has axes "
                                   f"{', '.join(o for (o,) in rows)}")
