@@ -54,7 +54,8 @@
 #define ZONVERT_EXACT_FAMILIES(X)                                        \
   X(kObliqueMercator, "omerc", hom)                                      \
   X(kAlbersEqualArea, "aea", aea)                                        \
-  X(kLambertAzimuthalEqualArea, "laea", laea)
+  X(kLambertAzimuthalEqualArea, "laea", laea)                            \
+  X(kAmericanPolyconic, "poly", poly)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -70,4 +71,5 @@
   X(9828, kBonne, "Bonne (South Orientated)", "bonne lat_1=8801 lon_0=8802 x_0=8806 y_0=8807 axes=ws")                                                     \
   X(9822, kAlbersEqualArea, "Albers Equal Area", "aea lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")                    \
   X(9820, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                    \
-  X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")
+  X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")                   \
+  X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")

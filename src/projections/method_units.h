@@ -4,6 +4,7 @@
 #pragma once
 
 #include "projections/albers_equal_area_exact.h"
+#include "projections/american_polyconic_exact.h"
 #include "projections/bonne.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"

@@ -269,6 +269,15 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "4321000", kMetre, 8806) + "," +
            Param("False northing", "3210000", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // American Polyconic (EPSG:5880's conversion).
+      {"+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 +rf=298.257222101",
+       1.0,
+       "METHOD[\"American Polyconic\",ID[\"EPSG\",9818]]," +
+           Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "-54", kDeg, 8802) + "," +
+           Param("False easting", "5000000", kMetre, 8806) + "," +
+           Param("False northing", "10000000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

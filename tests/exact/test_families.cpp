@@ -44,6 +44,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9822, Family::kAlbersEqualArea, "Albers Equal Area"},
       {9820, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area"},
       {1027, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)"},
+      {9818, Family::kAmericanPolyconic, "American Polyconic"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -157,6 +158,8 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{52.0, 10.0}, {35.0, -10.0}, {70.0, 40.0}, {-20.0, 60.0}}},
       {"laea", "+proj=laea +lat_0=-90 +lon_0=0 +a=6378137 +rf=298.257223563",
        {{-90.0, 0.0}, {-60.0, 45.0}, {-75.0, -120.0}, {10.0, 170.0}}},
+      {"poly", "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 +rf=298.257222101",
+       {{0.0, -54.0}, {-20.0, -40.0}, {3.0, -70.0}, {-33.0, -60.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
