@@ -55,7 +55,8 @@
   X(kObliqueMercator, "omerc", hom)                                      \
   X(kAlbersEqualArea, "aea", aea)                                        \
   X(kLambertAzimuthalEqualArea, "laea", laea)                            \
-  X(kAmericanPolyconic, "poly", poly)
+  X(kAmericanPolyconic, "poly", poly)                                    \
+  X(kAzimuthalEquidistant, "aeqd", aeqd)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -72,4 +73,6 @@
   X(9822, kAlbersEqualArea, "Albers Equal Area", "aea lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827")                    \
   X(9820, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                    \
   X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")                   \
-  X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")
+  X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                        \
+  X(9832, kAzimuthalEquidistant, "Modified Azimuthal Equidistant", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                        \
+  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")

@@ -5,6 +5,7 @@
 
 #include "projections/albers_equal_area_exact.h"
 #include "projections/american_polyconic_exact.h"
+#include "projections/azimuthal_equidistant_exact.h"
 #include "projections/bonne.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"

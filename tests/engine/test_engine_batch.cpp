@@ -104,6 +104,11 @@ double FormulaScale(const eov_exact::Constants& k, double x, double y) {
 double FormulaScale(const poly_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0), k.meridian.A * 2.0});
 }
+// The azimuthal equidistant methods (the scalar kernel point by point):
+// the coordinates and the meridian distance.
+double FormulaScale(const aeqd_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0), k.meridian.A * 2.0});
+}
 // Lambert azimuthal: B D and B / D, up to 2 Rq times D or 1 / D at the
 // antipode's circle (the polar aspects: D = 1).
 double FormulaScale(const laea_exact::Constants& k, double x, double y) {
@@ -200,6 +205,7 @@ ZONVERT_TEST_FAMILY(hom_exact, hom)
 ZONVERT_TEST_FAMILY(eov_exact, eov)
 ZONVERT_TEST_FAMILY(laea_exact, laea)
 ZONVERT_TEST_FAMILY(poly_exact, poly)
+ZONVERT_TEST_FAMILY(aeqd_exact, aeqd)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -323,7 +329,7 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 // catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, laea, poly;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, laea, poly, aeqd;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -351,6 +357,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, random, &laea);
     } else if (const auto* k = std::get_if<poly_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, random, &poly);
+    } else if (const auto* k = std::get_if<aeqd_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &aeqd);
     }
     zv_zone_close(zone);
   }
@@ -391,7 +399,8 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
                                 std::pair{"aea", aea}, std::pair{"bonne", bonne},
                                 std::pair{"omerc", hom}, std::pair{"eov", eov},
-                                std::pair{"laea", laea}, std::pair{"poly", poly}}) {
+                                std::pair{"laea", laea}, std::pair{"poly", poly},
+                                std::pair{"aeqd", aeqd}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -408,6 +417,7 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(eov.zones, 0u);
   EXPECT_GT(laea.zones, std::size(azimuthals));
   EXPECT_GT(poly.zones, 0u);
+  EXPECT_GT(aeqd.zones, 0u);
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

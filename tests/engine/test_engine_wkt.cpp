@@ -278,6 +278,16 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "5000000", kMetre, 8806) + "," +
            Param("False northing", "10000000", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Guam Projection (EPSG:3993's conversion).
+      {"+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +x_0=50000 +y_0=50000 +a=6378206.4 "
+       "+b=6356583.8",
+       1.0,
+       "METHOD[\"Guam Projection\",ID[\"EPSG\",9831]]," +
+           Param("Latitude of natural origin", "13.5", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "144.75", kDeg, 8802) + "," +
+           Param("False easting", "50000", kMetre, 8806) + "," +
+           Param("False northing", "50000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

@@ -1,8 +1,10 @@
-// The exact Lambert Azimuthal Equal Area kernel on its own: published
-// worked examples, the factors against the grid's own derivatives (and
-// equal area), round trips over the whole ellipsoid in every aspect, and
-// the domain edges (the antipode, the poles, grid points beyond the
-// antipode's circle, not-a-number).  The GIGS 5110 file runs in
+// The exact azimuthal kernels on their own.  Lambert Azimuthal Equal Area:
+// published worked examples, the factors against the grid's own
+// derivatives (and equal area), round trips over the whole ellipsoid in
+// every aspect, and the domain edges (the antipode, the poles, grid points
+// beyond the antipode's circle, not-a-number).  Modified Azimuthal
+// Equidistant and the Guam Projection: GN 7-2's examples, the factors, round
+// trips over the islands' extent, points without a result.  The GIGS 5110 file runs in
 // test_gigs.cpp; agreement with PROJ over the EPSG systems is
 // tests/epsg/compare_epsg.py.
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "exact/kernel_fixture.h"
+#include "projections/azimuthal_equidistant_exact.h"
 #include "projections/lambert_azimuthal_equal_area_exact.h"
 
 namespace zonvert {
@@ -202,6 +205,113 @@ TEST(LaeaExact, DomainEdges) {
   EXPECT_FALSE(laea_exact::HasFactorsAt(south, 90.0));
   EXPECT_TRUE(laea_exact::HasFactorsAt(south, -90.0));
   EXPECT_FALSE(laea_exact::HasFactorsAt(europe, 90.0));
+}
+
+// Guam 1963 / Yap Islands, EPSG:3295 (Modified Azimuthal Equidistant), and
+// Guam 1963 / Guam SPCS, EPSG:3993 (Guam Projection): the examples of GN 7-2.
+constexpr aeqd_exact::Definition kYap{kClarke1866.a, kClarke1866.f, exact_test::Dms(9, 32, 48.15),
+                                      exact_test::Dms(138, 10, 7.48), 40000.0, 60000.0,
+                                      aeqd_exact::Variant::kModified};
+constexpr aeqd_exact::Definition kGuam{
+    kClarke1866.a,   kClarke1866.f, exact_test::Dms(13, 28, 20.87887),
+    exact_test::Dms(144, 44, 55.50254), 50000.0, 50000.0, aeqd_exact::Variant::kGuam};
+
+TEST(AeqdExact, PublishedExamples) {
+  struct Case {
+    const char* what;
+    aeqd_exact::Definition d;
+    double lat, lon, x, y;
+  };
+  const Case cases[] = {
+      {"GN 7-2 Modified Azimuthal Equidistant (Yap)", kYap, exact_test::Dms(9, 35, 47.493),
+       exact_test::Dms(138, 11, 34.908), 42665.90, 65509.82},
+      {"GN 7-2 Guam Projection", kGuam, exact_test::Dms(13, 20, 20.53846),
+       exact_test::Dms(144, 38, 7.19265), 37712.48, 35242.00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto k = aeqd_exact::Prepare(c.d);
+    const GridPoint g = aeqd_exact::Forward(k, c.lat, c.lon);
+    EXPECT_NEAR(g.x, c.x, 0.005);
+    EXPECT_NEAR(g.y, c.y, 0.005);
+    // the inverse of the rounded grid values: 5 mm is 5e-8 degree
+    const GeoPoint p = aeqd_exact::Inverse(k, c.x, c.y);
+    EXPECT_NEAR(p.lat, c.lat, 5e-8);
+    EXPECT_NEAR(p.lon, c.lon, 5e-8);
+  }
+}
+
+// Factors against central differences of the forward, and round trips
+// within 60 km of the origin (the islands' extent and more): the Guam
+// Projection's inverse iterates to its forward's point (1e-11 degree), the
+// modified method's is EPSG's series (to a micrometre at these distances).
+TEST(AeqdExact, FactorsAndRoundTrips) {
+  for (const aeqd_exact::Definition& d : {kYap, kGuam}) {
+    const auto k = aeqd_exact::Prepare(d);
+    const double e2 = d.f * (2.0 - d.f);
+    for (const double dLat : {-0.5, -0.1, 0.0, 0.2, 0.5}) {
+      for (const double dLon : {-0.5, 0.0, 0.05, 0.5}) {
+        const double lat = d.lat0Deg + dLat, lon = d.lon0Deg + dLon;
+        SCOPED_TRACE(std::to_string(lat) + " " + std::to_string(lon));
+        constexpr double kStepDeg = 1e-5;
+        const GridPoint n1 = aeqd_exact::Forward(k, lat + kStepDeg, lon);
+        const GridPoint n0 = aeqd_exact::Forward(k, lat - kStepDeg, lon);
+        const GridPoint e1 = aeqd_exact::Forward(k, lat, lon + kStepDeg);
+        const GridPoint e0 = aeqd_exact::Forward(k, lat, lon - kStepDeg);
+        const double sinPhi = std::sin(lat * kDegToRad);
+        const double w = std::sqrt(1.0 - e2 * sinPhi * sinPhi);
+        const double M = d.a * (1.0 - e2) / (w * w * w);
+        const double N = d.a / w;
+        const double step = 2.0 * kStepDeg * kDegToRad;
+        const PointFactors got = aeqd_exact::Factors(k, lat, lon);
+        EXPECT_NEAR(got.h, std::hypot(n1.x - n0.x, n1.y - n0.y) / (M * step), 1e-9);
+        EXPECT_NEAR(got.k, std::hypot(e1.x - e0.x, e1.y - e0.y) / (N * std::cos(lat * kDegToRad) * step),
+                    1e-9);
+        EXPECT_NEAR(got.gammaDeg, -std::atan2(n1.x - n0.x, n1.y - n0.y) / kDegToRad, 1e-7);
+        // close to the origin both methods are nearly true to scale
+        EXPECT_NEAR(got.h, 1.0, 1e-3);
+        EXPECT_NEAR(got.k, 1.0, 1e-3);
+
+        const GridPoint g = aeqd_exact::Forward(k, lat, lon);
+        const GeoPoint p = aeqd_exact::Inverse(k, g.x, g.y);
+        const double tolerance = d.variant == aeqd_exact::Variant::kGuam ? 1e-11 : 1e-10;
+        EXPECT_NEAR(p.lat, lat, tolerance);
+        EXPECT_NEAR(p.lon, lon, tolerance);
+      }
+    }
+    // the origin
+    const GridPoint origin = aeqd_exact::Forward(k, d.lat0Deg, d.lon0Deg);
+    EXPECT_NEAR(origin.x, d.x0, 1e-9);
+    EXPECT_NEAR(origin.y, d.y0, 1e-9);
+    const GeoPoint back = aeqd_exact::Inverse(k, d.x0, d.y0);
+    EXPECT_NEAR(back.lat, d.lat0Deg, 1e-12);
+    EXPECT_NEAR(back.lon, d.lon0Deg, 1e-12);
+  }
+}
+
+// No result: beyond the poles, not-a-number, and grid points the inverse
+// cannot reach (the arc sines' range, a footpoint iteration that does not
+// settle: it stops).
+TEST(AeqdExact, PointsWithoutResult) {
+  for (const aeqd_exact::Definition& d : {kYap, kGuam}) {
+    const auto k = aeqd_exact::Prepare(d);
+    for (const auto& [lat, lon] : {std::pair{90.5, 0.0}, std::pair{-91.0, 0.0},
+                                   std::pair{kNaN, 140.0}, std::pair{10.0, kNaN}}) {
+      const GridPoint g = aeqd_exact::Forward(k, lat, lon);
+      EXPECT_TRUE(std::isnan(g.x) && std::isnan(g.y)) << lat << " " << lon;
+    }
+    for (const GridPoint g : {GridPoint{kNaN, 0.0}, GridPoint{0.0, kNaN}, GridPoint{1e300, 0.0},
+                              GridPoint{3e7, 3e7}}) {
+      const GeoPoint p = aeqd_exact::Inverse(k, g.x, g.y);
+      EXPECT_TRUE(std::isnan(p.lat) && std::isnan(p.lon)) << g.x << " " << g.y;
+    }
+    EXPECT_FALSE(aeqd_exact::HasFactorsAt(k, 90.0));
+  }
+  // the modified method beyond a quarter turn from the origin: the arc sine
+  // would fold the point back
+  const auto yap = aeqd_exact::Prepare(kYap);
+  EXPECT_TRUE(std::isnan(aeqd_exact::Forward(yap, -20.0, kYap.lon0Deg + 170.0).x));
+  EXPECT_TRUE(std::isfinite(aeqd_exact::Forward(yap, 30.0, kYap.lon0Deg + 40.0).x));
 }
 
 }  // namespace

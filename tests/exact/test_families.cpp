@@ -45,6 +45,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9820, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area"},
       {1027, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)"},
       {9818, Family::kAmericanPolyconic, "American Polyconic"},
+      {9832, Family::kAzimuthalEquidistant, "Modified Azimuthal Equidistant"},
+      {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -160,6 +162,12 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{-90.0, 0.0}, {-60.0, 45.0}, {-75.0, -120.0}, {10.0, 170.0}}},
       {"poly", "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 +rf=298.257222101",
        {{0.0, -54.0}, {-20.0, -40.0}, {3.0, -70.0}, {-33.0, -60.0}}},
+      {"aeqd", "+proj=aeqd +lat_0=9.546708333333333 +lon_0=138.16874444444443 +x_0=40000 "
+       "+y_0=60000 +a=6378206.4 +b=6356583.8",
+       {{9.6, 138.2}, {9.3, 138.0}, {9.9, 138.5}, {9.0, 137.9}}},
+      {"aeqd", "+proj=aeqd +guam +lat_0=13.472466353 +lon_0=144.748750706 +x_0=50000 "
+       "+y_0=50000 +a=6378206.4 +b=6356583.8",
+       {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
