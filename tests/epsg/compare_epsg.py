@@ -102,8 +102,9 @@ def main(argv=None):
         glon = [math.radians(v - pm_deg) * per_radian for v in lons]
         glat = [math.radians(v) * per_radian for v in lats]
         px, py = forward.transform(glon, glat)
-        if crs.axis_info[0].direction == "south":
+        if crs.axis_info[0].direction == "south" and crs.axis_info[0].name != "Easting":
             px, py = py, px  # PROJ keeps a southing first in "x, y" order
+            # (not a polar grid's easting "South along 90°W")
         px = np.asarray(px) * to_metre
         py = np.asarray(py) * to_metre
         zx, zy = zone.to_grid(np.asarray(lats), np.asarray(lons))
