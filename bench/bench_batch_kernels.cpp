@@ -26,7 +26,9 @@
 // equal area, GRS 80, latitudes 48 to 60, longitudes -139 to -114),
 // Portugal Bonne (Bessel, latitudes 37 to 42, longitudes -9.6 to -6.2),
 // NAD83 / Michigan Oblique Mercator (Hotine, variant A, points over
-// Michigan) and EOV (PROJ's somerc, points over Hungary).  The goal: each
+// Michigan), EOV (PROJ's somerc, points over Hungary) and ETRS89-extended /
+// LAEA Europe (Lambert azimuthal equal area, GRS 80, latitudes 35 to 70,
+// longitudes -10 to 30).  The goal: each
 // batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
@@ -140,6 +142,15 @@ const Zone<aea_exact::Constants>& Aea() {
                "+proj=aea +lat_0=45 +lat_1=50 +lat_2=58.5 +lon_0=-126 +x_0=1000000 +y_0=0 "
                "+ellps=GRS80",
                48.0, 12.0, -139.0, 25.0, aea_exact::Forward);
+  return zone;
+}
+
+const Zone<laea_exact::Constants>& Laea() {
+  constexpr double kGrs80F = 1.0 / 298.257222101;
+  static const auto zone = MakeZone(
+      laea_exact::Prepare({kWgs84A, kGrs80F, 52.0, 10.0, 4321000.0, 3210000.0, false}),
+      "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", 35.0, 35.0, -10.0,
+      40.0, laea_exact::Forward);
   return zone;
 }
 
@@ -378,6 +389,8 @@ void Register() {
          &batch::Kernels::homInverse);
   family("eov", Eov(), ZONVERT_SCALAR_KERNELS(eov_exact), &batch::Kernels::eovForward,
          &batch::Kernels::eovInverse);
+  family("laea", Laea(), ZONVERT_SCALAR_KERNELS(laea_exact), &batch::Kernels::laeaForward,
+         &batch::Kernels::laeaInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2
