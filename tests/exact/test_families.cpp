@@ -88,6 +88,13 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<hom_exact::Constants>, 6377304.063},
       {"aea", "+proj=aea +lat_0=23 +lon_0=-96 +lat_1=29.5 +lat_2=45.5 +a=6378137 +rf=298.257222101",
        Holds<aea_exact::Constants>, 6378137.0},
+      {"laea", "+proj=laea +lat_0=45 +lon_0=-100 +R_A +a=6378206.4 +b=6356583.8",
+       Holds<laea_exact::Constants>, 6378206.4},
+      {"poly", "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 "
+       "+rf=298.257222101",
+       Holds<poly_exact::Constants>, 6378137.0},
+      {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
+       Holds<aeqd_exact::Constants>, 6378206.4},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -100,6 +107,29 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
     EXPECT_EQ(MethodOf(kernel), Method::kExact) << c.family;
     EXPECT_EQ(ellipsoid.a, c.a) << c.family;
   }
+  // The tokens that choose a method within a family: +R_A (Lambert
+  // azimuthal's spherical method, on the sphere of the ellipsoid's area) and
+  // +guam (the Guam Projection).
+  const auto prepare = [](const char* family, const char* definition) {
+    Kernel kernel;
+    ExactEllipsoid ellipsoid{};
+    EpsgFrame frame;
+    std::string why;
+    EXPECT_TRUE(PrepareEpsgKernel(family, definition, &kernel, &ellipsoid, &frame, &why)) << why;
+    return kernel;
+  };
+  const char* kClarke = " +a=6378206.4 +b=6356583.8";
+  const Kernel sphere = prepare("laea", (std::string("+proj=laea +lat_0=45 +lon_0=-100 +R_A") + kClarke).c_str());
+  const Kernel ellipsoidal = prepare("laea", (std::string("+proj=laea +lat_0=45 +lon_0=-100") + kClarke).c_str());
+  ASSERT_TRUE(Holds<laea_exact::Constants>(sphere) && Holds<laea_exact::Constants>(ellipsoidal));
+  EXPECT_EQ(std::get<laea_exact::Constants>(sphere).e, 0.0);
+  EXPECT_NEAR(std::get<laea_exact::Constants>(sphere).a, 6370997.2, 0.1);  // R_A of Clarke 1866
+  EXPECT_GT(std::get<laea_exact::Constants>(ellipsoidal).e, 0.08);
+  const Kernel guam = prepare("aeqd", (std::string("+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75") + kClarke).c_str());
+  const Kernel yap = prepare("aeqd", (std::string("+proj=aeqd +lat_0=9.5 +lon_0=138.2") + kClarke).c_str());
+  ASSERT_TRUE(Holds<aeqd_exact::Constants>(guam) && Holds<aeqd_exact::Constants>(yap));
+  EXPECT_EQ(std::get<aeqd_exact::Constants>(guam).variant, aeqd_exact::Variant::kGuam);
+  EXPECT_EQ(std::get<aeqd_exact::Constants>(yap).variant, aeqd_exact::Variant::kModified);
 }
 
 TEST(FamilyList, EpsgRowRefusals) {

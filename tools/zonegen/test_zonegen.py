@@ -179,6 +179,23 @@ class DefinitionTemplates(unittest.TestCase):
         self.assertEqual(" ".join(epsg.conversion_tokens(fake_reader(), 9804, params, "enu")),
                          "+proj=merc +lon_0=45 +k_0=1 +x_0=304.8 +y_0=0")
 
+    def test_polar_axes_named_by_meridians(self):
+        """Polar grids' axes ("South along 90°W") read against the origin."""
+        for orientations, lat0, lon0, expected in (
+                # EPSG:3571 (north pole, lon_0 180), EPSG:6932 (south pole, lon_0 0)
+                (["South along 90°W", "South along 0°E"], 90.0, 180.0, "en"),
+                (["North along 90°E", "North along 0°E"], -90.0, 0.0, "en"),
+                # northing first; westing and southing (the opposite meridians)
+                (["South along 180°E", "South along 90°E"], 90.0, 0.0, "ne"),
+                (["South along 90°W", "South along 0°E"], 90.0, 0.0, "ws"),
+                # the wrong pole's words, an origin off the pole, other axes: none
+                (["North along 90°E", "North along 180°E"], 90.0, 0.0, None),
+                (["South along 90°E", "South along 180°E"], 60.0, 0.0, None),
+                (["South along 45°E", "South along 180°E"], 90.0, 0.0, None),
+                (["South along 90°E", "east"], 90.0, 0.0, None)):
+            with self.subTest(orientations=orientations, lat0=lat0, lon0=lon0):
+                self.assertEqual(epsg.polar_axis_letters(orientations, lat0, lon0), expected)
+
     def test_a_method_line_without_its_template_stops_the_run(self):
         with tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "families.h")
