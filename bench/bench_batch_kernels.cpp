@@ -29,7 +29,8 @@
 // Michigan), EOV (PROJ's somerc, points over Hungary) and RD New (Oblique
 // Stereographic, Bessel, latitudes 50.5 to 53.8, longitudes 3.2 to 7.3) and
 // Antarctic Polar Stereographic (EPSG:3031, variant B, latitudes -60 to
-// -90, all longitudes).  The goal: each
+// -90, all longitudes) and ETRS89-extended / LAEA Europe (Lambert azimuthal
+// equal area, GRS 80, latitudes 35 to 70, longitudes -10 to 30).  The goal: each
 // batch kernel at most 0.15 times PROJ's time per point.
 //
 // This program is compiled for AVX2 (the maths comparison needs the
@@ -164,6 +165,15 @@ const Zone<stere_exact::Constants>& Stere() {
                             stere_exact::Variant::kB}),
       "+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +ellps=WGS84", -90.0, 30.0,
       -180.0, 360.0, stere_exact::Forward);
+  return zone;
+}
+
+const Zone<laea_exact::Constants>& Laea() {
+  constexpr double kGrs80F = 1.0 / 298.257222101;
+  static const auto zone = MakeZone(
+      laea_exact::Prepare({kWgs84A, kGrs80F, 52.0, 10.0, 4321000.0, 3210000.0, false}),
+      "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +ellps=GRS80", 35.0, 35.0, -10.0,
+      40.0, laea_exact::Forward);
   return zone;
 }
 
@@ -416,6 +426,8 @@ void Register() {
          &batch::Kernels::stereaForward, &batch::Kernels::stereaInverse);
   family("stere", Stere(), ZONVERT_SCALAR_KERNELS(stere_exact),
          &batch::Kernels::stereForward, &batch::Kernels::stereInverse);
+  family("laea", Laea(), ZONVERT_SCALAR_KERNELS(laea_exact), &batch::Kernels::laeaForward,
+         &batch::Kernels::laeaInverse);
 
 #if HWY_TARGET == HWY_AVX2
   // the library's AVX2 kernel, beside the others on AVX2

@@ -11,9 +11,15 @@ catalogue), at the centre of each one's area of use:
 
 from the system's own geographic CRS (no datum step: the projection and
 the axis order alone) and from EPSG:4326 (with the datum step each picks).
+With --forms, each system written as pyproj writes it instead: to_wkt()
+(WKT2:2019), to_wkt("WKT2_2015"), to_wkt("WKT1_GDAL"), to_wkt("WKT1_ESRI"),
+to_json(), to_json_dict(), to_proj4() (degree systems) and the pyproj CRS
+itself, each from the same form of its geographic CRS, against the EPSG
+code's results (1 mm forward, 1e-8 degree back).
+
 Run by hand:
 
-  PYTHONPATH=build/python /usr/bin/python3 scripts/compare-fromcrs-pyproj.py [--limit N]
+  PYTHONPATH=build/python /usr/bin/python3 scripts/compare-fromcrs-pyproj.py [--limit N] [--forms]
 
 It prints a line per system that differs and the counts of each outcome.
 """
@@ -116,13 +122,87 @@ def compare(source, code, outcomes, problems):
                         f"({theirs.description} / {ours.description})")
 
 
+FORMS = {
+    "WKT2_2019": lambda c: c.to_wkt(),
+    "WKT2_2015": lambda c: c.to_wkt("WKT2_2015"),
+    "WKT1_GDAL": lambda c: c.to_wkt("WKT1_GDAL"),
+    "WKT1_ESRI": lambda c: c.to_wkt("WKT1_ESRI"),
+    "PROJJSON": lambda c: c.to_json(),
+    "PROJJSON dict": lambda c: c.to_json_dict(),
+    "PROJ string": lambda c: c.to_proj4(),
+    "pyproj CRS": lambda c: c,
+}
+
+
+def compare_forms(code, outcomes, problems):
+    """Each form of `code` from the same form of its geographic CRS, against
+    the EPSG code from its geographic CRS's code."""
+    try:
+        crs = pyproj.CRS(code)
+        base = crs.geodetic_crs
+        source = base.to_epsg()
+    except pyproj.exceptions.CRSError:
+        source = None
+    if source is None:
+        outcomes["no geographic EPSG code"] += 1
+        return
+    lon, lat = centre(crs.area_of_use)
+    try:
+        expected = zonvert.Transformer.from_crs(source, code, always_xy=True)
+        ex, ey = expected.transform(lon, lat)
+    except zonvert.ZonvertError:
+        outcomes["the code does not open"] += 1
+        return
+    if not (math.isfinite(ex) and math.isfinite(ey)):
+        outcomes["the code gives inf"] += 1
+        return
+    metres = crs.axis_info[0].unit_conversion_factor
+    for name, form in FORMS.items():
+        if name == "PROJ string" and base.axis_info[0].unit_name != "degree":
+            continue  # a PROJ string is in degrees
+        try:
+            text_from, text_to = form(base), form(crs)
+        except pyproj.exceptions.CRSError:
+            outcomes[f"{name}: pyproj writes none"] += 1
+            continue
+        try:
+            t = zonvert.Transformer.from_crs(text_from, text_to, always_xy=True)
+            x, y = t.transform(lon, lat)
+            blon, blat = t.transform(ex, ey, direction="INVERSE")
+        except zonvert.ZonvertError as e:
+            outcomes[f"{name}: refused"] += 1
+            problems.append(f"EPSG:{code} {name}: refused: {e}")
+            continue
+        forward = max(abs(x - ex), abs(y - ey)) * metres
+        inverse = max(abs(blon - lon), abs(blat - lat))
+        if forward <= FORWARD_TOLERANCE and inverse <= INVERSE_TOLERANCE:
+            outcomes[f"{name}: equal"] += 1
+        else:
+            outcomes[f"{name}: differ"] += 1
+            problems.append(f"EPSG:{code} {name}: forward {forward:.3g}, inverse {inverse:.3g} deg")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--limit", type=int, default=None, help="only the first N codes")
     parser.add_argument("--quiet", action="store_true", help="counts only")
+    parser.add_argument("--forms", action="store_true",
+                        help="each system in every form pyproj writes, against its code")
     args = parser.parse_args()
     warnings.simplefilter("ignore")
     all_codes = codes()[:args.limit]
+    if args.forms:
+        outcomes = collections.Counter()
+        problems = []
+        for code in all_codes:
+            compare_forms(code, outcomes, problems)
+        if not args.quiet:
+            for line in problems:
+                print(line)
+        print(f"{len(all_codes)} systems:")
+        for key, count in sorted(outcomes.items()):
+            print(f"  {key}: {count}")
+        return 0
     for label in ("own geographic CRS", "EPSG:4326"):
         outcomes = collections.Counter()
         outcomes["worst forward (m)"] = outcomes["worst inverse (deg)"] = 0.0

@@ -13,6 +13,16 @@ import zonvert
 pyproj = pytest.importorskip("pyproj", reason="pyproj is not installed: WKT read-back not checked")
 
 TOLERANCE = 0.001  # metres
+# Rows whose EPSG method PROJ runs by other formulas: the points' tolerance
+# (metres), None where they are not compared.
+PROJ_FORMULAS_DIFFER = {
+    # Modified Azimuthal Equidistant: EPSG's series, PROJ's geodesic
+    # (0.1 mm at 40 km, 5 cm at OFFSET)
+    "epsg:3295": 0.1,
+    # Lambert Azimuthal Equal Area (Spherical): EPSG's sphere of equal area,
+    # PROJ's ellipsoidal formulas
+    "epsg:9311": None,
+}
 # Values for the zones that take them from the call.
 CALL_CENTRAL_MERIDIAN = -75.0
 CALL_MERC_LAT_TS = 30.0
@@ -159,7 +169,8 @@ def check_zone(row, kwargs, epsg):
         # by up to 25 km). Only the eastings are compared.
         dy = np.zeros_like(dy)
     miss = np.max(np.hypot(x - x_ref, dy)) * metres
-    if not miss <= TOLERANCE:
+    tolerance = PROJ_FORMULAS_DIFFER.get(row["key"], TOLERANCE)
+    if tolerance is not None and not miss <= tolerance:
         faults.append(f"{label}: points {miss:.4g} m from PROJ's")
     return faults
 

@@ -21,6 +21,7 @@
 #include "projections/batch_pseudo_mercator-inl.h"
 #include "projections/batch_oblique_stereographic-inl.h"
 #include "projections/batch_polar_stereographic-inl.h"
+#include "projections/batch_laea-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {

@@ -20,6 +20,11 @@
 //   +proj=aea                          Albers Equal Area (9822)
 //   +proj=bonne                        Bonne (9827)
 //   +proj=bonne +axis=wsu              Bonne (South Orientated) (9828)
+//   +proj=laea                         Lambert Azimuthal Equal Area (9820)
+//   +proj=laea +R_A                    Lambert Azimuthal Equal Area (Spherical) (1027)
+//   +proj=poly                         American Polyconic (9818)
+//   +proj=aeqd                         Modified Azimuthal Equidistant (9832)
+//   +proj=aeqd +guam                   Guam Projection (9831)
 // Other tokens: +lat_0 +lon_0 +lonc +lat_1 +lat_2 +lat_ts +alpha +gamma
 // (angles, degrees or 34d20'10.5"), +k_0 or +k, +x_0 +y_0 (metres), +a with
 // +rf, +b or +f, +units (m, us-ft, ft) or +to_meter=F (metres per unit),

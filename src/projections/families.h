@@ -59,7 +59,10 @@
   X(kLambertCylindricalEqualArea, "cea", cea) \
   X(kEqualEarth, "eqearth", eqearth)          \
   X(kObliqueStereographic, "sterea", sterea)  \
-  X(kPolarStereographic, "stere", stere)
+  X(kPolarStereographic, "stere", stere)      \
+  X(kLambertAzimuthalEqualArea, "laea", laea) \
+  X(kAmericanPolyconic, "poly", poly)         \
+  X(kAzimuthalEquidistant, "aeqd", aeqd)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -84,4 +87,9 @@
   X(9809, kObliqueStereographic, "Oblique Stereographic", "sterea lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                       \
   X(9810, kPolarStereographic, "Polar Stereographic (variant A)", "stere lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                \
   X(9829, kPolarStereographic, "Polar Stereographic (variant B)", "stere lat_ts=8832 lon_0=8833 x_0=8806 y_0=8807")                                        \
-  X(9830, kPolarStereographic, "Polar Stereographic (variant C)", "stere lat_ts=8832 lon_0=8833 x_0=8826 y_0=8827 +variant_c")
+  X(9830, kPolarStereographic, "Polar Stereographic (variant C)", "stere lat_ts=8832 lon_0=8833 x_0=8826 y_0=8827 +variant_c")                             \
+  X(9820, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                      \
+  X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")                     \
+  X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                        \
+  X(9832, kAzimuthalEquidistant, "Modified Azimuthal Equidistant", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                         \
+  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "projections/albers_equal_area_exact.h"
+#include "projections/american_polyconic_exact.h"
+#include "projections/azimuthal_equidistant_exact.h"
 #include "projections/bonne.h"
 #include "projections/bonne_exact.h"
 #include "projections/cassini_soldner.h"
@@ -11,6 +13,7 @@
 #include "projections/equal_earth_exact.h"
 #include "projections/equidistant_cylindrical_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
+#include "projections/lambert_azimuthal_equal_area_exact.h"
 #include "projections/lambert_conformal_conic.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/lambert_cylindrical_equal_area_exact.h"

@@ -118,6 +118,21 @@ double FormulaScale(const sterea_exact::Constants& k, double x, double y) {
 double FormulaScale(const stere_exact::Constants& k, double x, double y) {
   return std::max({std::fabs(x), std::fabs(y), std::hypot(x - k.x0, y - k.y0)});
 }
+// Polyconic (the scalar kernel point by point): the coordinates and the
+// meridian distance.
+double FormulaScale(const poly_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0), k.meridian.A * 2.0});
+}
+// The azimuthal equidistant methods (the scalar kernel point by point):
+// the coordinates and the meridian distance.
+double FormulaScale(const aeqd_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), std::fabs(k.M0), k.meridian.A * 2.0});
+}
+// Lambert azimuthal: B D and B / D, up to 2 Rq times D or 1 / D at the
+// antipode's circle (the polar aspects: D = 1).
+double FormulaScale(const laea_exact::Constants& k, double x, double y) {
+  return std::max({std::fabs(x), std::fabs(y), 2.0 * k.Rq * std::max(k.D, 1.0 / k.D)});
+}
 // The forward tolerance at the coordinate `want` of the scalar result
 // (x, y), and the unit the printout counts it in.
 template <typename Constants>
@@ -213,6 +228,9 @@ ZONVERT_TEST_FAMILY(cea_exact, cea)
 ZONVERT_TEST_FAMILY(eqearth_exact, eqearth)
 ZONVERT_TEST_FAMILY(sterea_exact, sterea)
 ZONVERT_TEST_FAMILY(stere_exact, stere)
+ZONVERT_TEST_FAMILY(laea_exact, laea)
+ZONVERT_TEST_FAMILY(poly_exact, poly)
+ZONVERT_TEST_FAMILY(aeqd_exact, aeqd)
 #undef ZONVERT_TEST_FAMILY
 
 // The inverse's tolerance at the grid point (x, y) whose scalar result is
@@ -331,14 +349,16 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
 
 // Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
 // Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area, Bonne, Hotine Oblique Mercator or EOV, and the cases of Albers and
-// Bonne that no catalogue zone takes (definitions below).
+// area, Bonne, Hotine Oblique Mercator, EOV or Lambert azimuthal equal
+// area, and the cases of Albers, Bonne and Lambert azimuthal that no
+// catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
   // the stereographic zones draw their points from a generator of their
   // own, so that the other families' points stay those drawn before them
   std::mt19937_64 stereographicRandom(27);
-  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth, sterea, stere;
+  Counts tmerc, merc, lcc, cass, aea, bonne, hom, eov, webmerc, eqc, cea, eqearth, sterea, stere,
+      laea, poly, aeqd;
   for (size_t r = 0; r < zv_catalogue_count(context_); ++r) {
     zv_catalogue_row entry;
     ASSERT_EQ(zv_catalogue_row_at(context_, r, &entry), 1);
@@ -374,6 +394,12 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
       CompareWithScalar(*k, cm, stereographicRandom, &sterea);
     } else if (const auto* k = std::get_if<stere_exact::Constants>(&zone->zone.kernel)) {
       CompareWithScalar(*k, cm, stereographicRandom, &stere);
+    } else if (const auto* k = std::get_if<laea_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &laea);
+    } else if (const auto* k = std::get_if<poly_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &poly);
+    } else if (const auto* k = std::get_if<aeqd_exact::Constants>(&zone->zone.kernel)) {
+      CompareWithScalar(*k, cm, random, &aeqd);
     }
     zv_zone_close(zone);
   }
@@ -426,6 +452,15 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   for (const stere_exact::Definition& d : steres) {
     SCOPED_TRACE("stere " + std::to_string(d.poleDeg) + " " + std::to_string(d.latTsDeg));
     CompareWithScalar(stere_exact::Prepare(d), d.lon0Deg, stereographicRandom, &stere);
+  // Lambert azimuthal: the sphere (1027), a south polar origin with false
+  // origin, the equatorial aspect
+  const laea_exact::Definition azimuthals[] = {
+      {6378206.4, 1.0 / 294.978698213898, 45.0, -100.0, 0.0, 0.0, true},
+      {kA, kF, -90.0, 0.0, 3000000.0, 3000000.0, false},
+      {kA, kF, 0.0, 20.0, 0.0, 0.0, false},
+  for (const laea_exact::Definition& d : azimuthals) {
+    SCOPED_TRACE("laea " + std::to_string(d.lat0Deg));
+    CompareWithScalar(laea_exact::Prepare(d), d.lon0Deg, random, &laea);
   }
   for (const auto& [name, c] : {std::pair{"tmerc", tmerc}, std::pair{"merc", merc},
                                 std::pair{"lcc", lcc}, std::pair{"cass", cass},
@@ -433,7 +468,9 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
                                 std::pair{"omerc", hom}, std::pair{"eov", eov},
                                 std::pair{"webmerc", webmerc}, std::pair{"eqc", eqc},
                                 std::pair{"cea", cea}, std::pair{"eqearth", eqearth},
-                                std::pair{"sterea", sterea}, std::pair{"stere", stere}}) {
+                                std::pair{"sterea", sterea}, std::pair{"stere", stere},
+                                std::pair{"laea", laea}, std::pair{"poly", poly},
+                                std::pair{"aeqd", aeqd}}) {
     std::printf("%s: %zu zones, %zu points, largest forward difference %.3g m (%.1f units), "
                 "inverse %.3g deg; %zu ill-conditioned inverse points, largest %.3g deg\n",
                 name, c.zones, c.points, c.worstM, c.worstUlps, c.worstDeg, c.illConditioned,
@@ -454,6 +491,9 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   EXPECT_GT(eqearth.zones, 0u);
   EXPECT_GE(sterea.zones, std::size(stereas));
   EXPECT_GE(stere.zones, std::size(steres));
+  EXPECT_GT(laea.zones, std::size(azimuthals));
+  EXPECT_GT(poly.zones, 0u);
+  EXPECT_GT(aeqd.zones, 0u);
 }
 
 // Whether long double arithmetic carries a 64-bit significand when run: the

@@ -70,6 +70,16 @@ TEST_F(EngineEpsg, RowsProjectAsEpsgDefinesThem) {
       {"epsg:27572", 47.0, 3.0, 650403.59000, 2222443.50561, "lcc", "m"},
       // Hotine variant B: Malaysia RSO (GDM2000).
       {"epsg:3375", 4.0, 102.0, 445072.33326, 442508.89862, "omerc", "m"},
+      // LAEA Europe (northing first in EPSG's order); a polar aspect whose
+      // axes EPSG names by meridians.
+      {"epsg:3035", 50.0, 5.0, 3962799.45096, 2999718.85316, "laea", "m"},
+      {"epsg:6931", 70.0, 30.0, 1110835.44375, -1924023.42742, "laea", "m"},
+      // Brazil Polyconic; Guam Projection; Modified Azimuthal Equidistant
+      // (PROJ's geodesic azimuthal equidistant, 0.1 mm from EPSG's
+      // series at 40 km).
+      {"epsg:5880", -20.0, -45.0, 5941370.77612, 7762340.37254, "poly", "m"},
+      {"epsg:3993", 13.4, 144.7, 44719.82170, 41983.72382, "aeqd", "m"},
+      {"epsg:3295", 9.6, 138.2, 43430.98857, 65894.12149, "aeqd", "m"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -308,6 +308,34 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("Easting at false origin", "300000", kMetre, 8826) + "," +
            Param("Northing at false origin", "200000", kMetre, 8827) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Lambert Azimuthal Equal Area (EPSG:3035's conversion).
+      {"+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +a=6378137 +rf=298.257222101",
+       1.0,
+       "METHOD[\"Lambert Azimuthal Equal Area\",ID[\"EPSG\",9820]]," +
+           Param("Latitude of natural origin", "52", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "10", kDeg, 8802) + "," +
+           Param("False easting", "4321000", kMetre, 8806) + "," +
+           Param("False northing", "3210000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // American Polyconic (EPSG:5880's conversion).
+      {"+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 +rf=298.257222101",
+       1.0,
+       "METHOD[\"American Polyconic\",ID[\"EPSG\",9818]]," +
+           Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "-54", kDeg, 8802) + "," +
+           Param("False easting", "5000000", kMetre, 8806) + "," +
+           Param("False northing", "10000000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Guam Projection (EPSG:3993's conversion).
+      {"+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +x_0=50000 +y_0=50000 +a=6378206.4 "
+       "+b=6356583.8",
+       1.0,
+       "METHOD[\"Guam Projection\",ID[\"EPSG\",9831]]," +
+           Param("Latitude of natural origin", "13.5", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "144.75", kDeg, 8802) + "," +
+           Param("False easting", "50000", kMetre, 8806) + "," +
+           Param("False northing", "50000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

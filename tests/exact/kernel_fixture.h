@@ -6,6 +6,7 @@
 
 #include "projections/cassini_soldner_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
+#include "projections/lambert_azimuthal_equal_area_exact.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/oblique_stereographic_exact.h"
 #include "projections/oblique_mercator_exact.h"
@@ -47,6 +48,7 @@ ZONVERT_TEST_KERNEL(Cass, cass_exact)
 ZONVERT_TEST_KERNEL(Eov, eov_exact)
 ZONVERT_TEST_KERNEL(Hom, hom_exact)
 ZONVERT_TEST_KERNEL(Sterea, sterea_exact)
+ZONVERT_TEST_KERNEL(Laea, laea_exact)
 #undef ZONVERT_TEST_KERNEL
 
 }  // namespace zonvert::exact_test

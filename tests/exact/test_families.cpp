@@ -53,6 +53,11 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9810, Family::kPolarStereographic, "Polar Stereographic (variant A)"},
       {9829, Family::kPolarStereographic, "Polar Stereographic (variant B)"},
       {9830, Family::kPolarStereographic, "Polar Stereographic (variant C)"},
+      {9820, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area"},
+      {1027, Family::kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)"},
+      {9818, Family::kAmericanPolyconic, "American Polyconic"},
+      {9832, Family::kAzimuthalEquidistant, "Modified Azimuthal Equidistant"},
+      {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -112,6 +117,13 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<stere_exact::Constants>, 6378137.0},
       {"stere", "+proj=stere +lat_ts=-67 +lon_0=140 +x_0=300000 +y_0=200000 +a=6378388 +rf=297 "
        "+variant_c", Holds<stere_exact::Constants>, 6378388.0},
+      {"laea", "+proj=laea +lat_0=45 +lon_0=-100 +R_A +a=6378206.4 +b=6356583.8",
+       Holds<laea_exact::Constants>, 6378206.4},
+      {"poly", "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 "
+       "+rf=298.257222101",
+       Holds<poly_exact::Constants>, 6378137.0},
+      {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
+       Holds<aeqd_exact::Constants>, 6378206.4},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -124,6 +136,29 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
     EXPECT_EQ(MethodOf(kernel), Method::kExact) << c.family;
     EXPECT_EQ(ellipsoid.a, c.a) << c.family;
   }
+  // The tokens that choose a method within a family: +R_A (Lambert
+  // azimuthal's spherical method, on the sphere of the ellipsoid's area) and
+  // +guam (the Guam Projection).
+  const auto prepare = [](const char* family, const char* definition) {
+    Kernel kernel;
+    ExactEllipsoid ellipsoid{};
+    EpsgFrame frame;
+    std::string why;
+    EXPECT_TRUE(PrepareEpsgKernel(family, definition, &kernel, &ellipsoid, &frame, &why)) << why;
+    return kernel;
+  };
+  const char* kClarke = " +a=6378206.4 +b=6356583.8";
+  const Kernel sphere = prepare("laea", (std::string("+proj=laea +lat_0=45 +lon_0=-100 +R_A") + kClarke).c_str());
+  const Kernel ellipsoidal = prepare("laea", (std::string("+proj=laea +lat_0=45 +lon_0=-100") + kClarke).c_str());
+  ASSERT_TRUE(Holds<laea_exact::Constants>(sphere) && Holds<laea_exact::Constants>(ellipsoidal));
+  EXPECT_EQ(std::get<laea_exact::Constants>(sphere).e, 0.0);
+  EXPECT_NEAR(std::get<laea_exact::Constants>(sphere).a, 6370997.2, 0.1);  // R_A of Clarke 1866
+  EXPECT_GT(std::get<laea_exact::Constants>(ellipsoidal).e, 0.08);
+  const Kernel guam = prepare("aeqd", (std::string("+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75") + kClarke).c_str());
+  const Kernel yap = prepare("aeqd", (std::string("+proj=aeqd +lat_0=9.5 +lon_0=138.2") + kClarke).c_str());
+  ASSERT_TRUE(Holds<aeqd_exact::Constants>(guam) && Holds<aeqd_exact::Constants>(yap));
+  EXPECT_EQ(std::get<aeqd_exact::Constants>(guam).variant, aeqd_exact::Variant::kGuam);
+  EXPECT_EQ(std::get<aeqd_exact::Constants>(yap).variant, aeqd_exact::Variant::kModified);
 }
 
 TEST(FamilyList, EpsgRowRefusals) {
@@ -232,6 +267,18 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
       {"stere", "+proj=stere +lat_ts=-67 +lon_0=140 +x_0=300000 +y_0=200000 +a=6378388 +rf=297 "
        "+variant_c",
        {{-90.0, 140.0}, {-66.6, 140.07}, {-75.0, -60.0}, {10.0, 0.0}}},
+      {"laea", "+proj=laea +lat_0=52 +lon_0=10 +x_0=4321000 +y_0=3210000 +a=6378137 +rf=298.257222101",
+       {{52.0, 10.0}, {35.0, -10.0}, {70.0, 40.0}, {-20.0, 60.0}}},
+      {"laea", "+proj=laea +lat_0=-90 +lon_0=0 +a=6378137 +rf=298.257223563",
+       {{-90.0, 0.0}, {-60.0, 45.0}, {-75.0, -120.0}, {10.0, 170.0}}},
+      {"poly", "+proj=poly +lat_0=0 +lon_0=-54 +x_0=5000000 +y_0=10000000 +a=6378137 +rf=298.257222101",
+       {{0.0, -54.0}, {-20.0, -40.0}, {3.0, -70.0}, {-33.0, -60.0}}},
+      {"aeqd", "+proj=aeqd +lat_0=9.546708333333333 +lon_0=138.16874444444443 +x_0=40000 "
+       "+y_0=60000 +a=6378206.4 +b=6356583.8",
+       {{9.6, 138.2}, {9.3, 138.0}, {9.9, 138.5}, {9.0, 137.9}}},
+      {"aeqd", "+proj=aeqd +guam +lat_0=13.472466353 +lon_0=144.748750706 +x_0=50000 "
+       "+y_0=50000 +a=6378206.4 +b=6356583.8",
+       {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -100,7 +100,7 @@ TEST_P(GigsTest, EveryRowBothDirectionsAndRoundTrips) {
 
 // GIGS CRS definitions from the files' headers and the EPSG dataset
 // (projinfo EPSG:32631, 28354, 2049, 3377, 23700, 2192, 27572, 31370, 2921,
-// 3568, 28992).
+// 3568, 28992, 3035).
 const GigsCase kGigsCases[] = {
     // 5101, file 1: WGS 84 / British National Grid (no EPSG equivalent)
     {"GIGS_conv_5101_TM_output_set1_JHS.txt",
@@ -160,6 +160,9 @@ const GigsCase kGigsCases[] = {
      Sterea({kBessel.a, kBessel.f, Dms(52, 9, 22.178), Dms(5, 23, 15.5), 0.9999079, 155000.0,
              463000.0}),
      1.0, 0.0, 1.0, 1.0},
+    // 5110: ETRS89-extended / LAEA Europe (northing before easting in the file)
+    {"GIGS_conv_5110_LAEA_output.txt",
+     Laea({kGrs80.a, kGrs80.f, 52.0, 10.0, 4321000.0, 3210000.0, false}), 1.0, 0.0, 1.0, 1.0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Gigs, GigsTest, ::testing::ValuesIn(kGigsCases),

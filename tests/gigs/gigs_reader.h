@@ -17,8 +17,8 @@ struct Row {
   std::string point;    // GIGS-5108-01
   double lat = 0.0;     // column 1, the file's angle unit (degrees or grads)
   double lon = 0.0;     // column 2
-  double x = 0.0;       // column 3, easting (westing for south-orientated files)
-  double y = 0.0;       // column 4, northing (southing)
+  double x = 0.0;       // easting (westing for south-orientated files): column 3, or 4
+  double y = 0.0;       // northing (southing): column 4, or 3 where the header names it first
   bool forward = true;  // FORWARD: geographic to grid; REVERSE: grid to geographic
   bool roundTrip = false;  // "Round Trip calculation point" in the remarks
 };
@@ -54,6 +54,7 @@ inline File Read(const std::string& name) {
   if (!in) return file;
   file.read = true;
   std::string line;
+  bool northingFirst = false;  // "# [3]: Northing ..." (5110): the grid columns swapped
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("#", 0) == 0) {
@@ -66,6 +67,8 @@ inline File Read(const std::string& name) {
         file.cartesianTolerance = HeaderValue(line, "Cartesian Tolerance");
       } else if (line.find("Geographic Tolerance:") != std::string::npos) {
         file.geographicTolerance = HeaderValue(line, "Geographic Tolerance");
+      } else if (line.rfind("# [3]: Northing", 0) == 0) {
+        northingFirst = true;
       }
       continue;
     }
@@ -78,8 +81,8 @@ inline File Read(const std::string& name) {
     row.point = fields[0];
     row.lat = std::strtod(fields[1].c_str(), nullptr);
     row.lon = std::strtod(fields[2].c_str(), nullptr);
-    row.x = std::strtod(fields[3].c_str(), nullptr);
-    row.y = std::strtod(fields[4].c_str(), nullptr);
+    row.x = std::strtod(fields[northingFirst ? 4 : 3].c_str(), nullptr);
+    row.y = std::strtod(fields[northingFirst ? 3 : 4].c_str(), nullptr);
     row.forward = fields[6].find("FORWARD") != std::string::npos;
     row.roundTrip = fields.size() > 7 && fields[7].find("Round Trip") != std::string::npos;
     file.rows.push_back(row);

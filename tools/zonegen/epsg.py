@@ -12,7 +12,7 @@ database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
-  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
@@ -35,6 +35,9 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +variant_c  Polar Stereographic variant C (false origin where the standard
           parallel meets the origin's meridian); variant B is +lat_ts alone,
           its pole the standard parallel's
+  +R_A    Lambert Azimuthal Equal Area (Spherical): the sphere of the
+          ellipsoid's area
+  +guam   the Guam Projection (azimuthal equidistant family)
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).

@@ -830,7 +830,7 @@ class Generator:
         for row in self.rows:
             for column in ("epsg", "epsg_us_ft", "epsg_ft", "epsg_south"):
                 if row[column] and row["family"] != "geog":
-                    letters = areas.axes(row[column])
+                    letters = areas.axes(row[column], row.get("definition", ""))
                     if letters is not None and letters != "en":
                         found[int(row[column])] = letters
         out = io.StringIO()
@@ -983,10 +983,12 @@ class EpsgAreas:
             raise DefinitionError(f"{self.path}: EPSG:{code} has no area of use")
         return tuple(float(v) for v in found)
 
-    def axes(self, code):
+    def axes(self, code, definition=""):
         """The axis directions of the EPSG projected system `code` in
         EPSG's order, a letter each ("en", "ne", "ws", "sw"); None for a
-        code that is no projected system of the dataset."""
+        code that is no projected system of the dataset.  Axes named by
+        meridians (polar grids) are read with the +lat_0 and +lon_0 of the
+        row's definition."""
         rows = self.db.execute(
             "SELECT a.orientation FROM projected_crs p JOIN axis a "
             "ON a.coordinate_system_auth_name = p.coordinate_system_auth_name "
