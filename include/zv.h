@@ -292,7 +292,9 @@ ZV_API void ZV_CALL zv_zone_close(zv_zone *zone);
  * unit.  Strings are valid while the context is open; "" when unknown. */
 typedef struct zv_zone_info {
   int code;               /* internal zone code (after the State Plane 1927 table) */
-  const char *family;     /* tmerc, lcc, merc, cass, bonne, eov, omerc, aea */
+  const char *family;     /* the family of the method list: tmerc, lcc, merc, cass, bonne,
+                             eov, omerc, aea, webmerc, eqc, cea, eqearth, sterea, stere,
+                             laea, poly, aeqd */
   const char *key;        /* catalogue key, or "" for a code without a row */
   const char *name;       /* readable name, or "" */
   const char *datum;      /* nad27, nad83, wgs84, another datum, "none", or "" */

@@ -163,6 +163,8 @@ def compare_forms(code, outcomes, problems):
         try:
             text_from, text_to = form(base), form(crs)
         except pyproj.exceptions.CRSError:
+            text_from = text_to = None
+        if not text_from or not text_to:
             outcomes[f"{name}: pyproj writes none"] += 1
             continue
         try:

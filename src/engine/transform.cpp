@@ -699,8 +699,10 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   if (a == 0 && b == 0 && from.defined != nullptr && to.defined != nullptr) {
     const zonvert::CrsDefinition& x = from.defined->definition;
     const zonvert::CrsDefinition& y = to.defined->definition;
-    if (x.datumName == y.datumName && x.a == y.a && x.f == y.f &&
-        x.primeMeridianDeg == y.primeMeridianDeg) {
+    // The same ellipsoid as written two ways (+rf or +b) agrees to a tenth
+    // of a millimetre and 1e-11 in flattening.
+    if (x.datumName == y.datumName && std::fabs(x.a - y.a) <= 1e-4 &&
+        std::fabs(x.f - y.f) <= 1e-11 && std::fabs(x.primeMeridianDeg - y.primeMeridianDeg) <= 1e-12) {
       plan->step = ZV_DATUM_NONE;
       plan->candidates.push_back(Pseudo(kNoStepName, 0.0));
       return ZV_ERR_NONE;

@@ -347,11 +347,9 @@ void CompareWithScalar(const Constants& k, double centralMeridian, std::mt19937_
   counts->points += kPoints;
 }
 
-// Every catalogue zone (zone codes and EPSG rows) whose exact kernel is
-// Transverse Mercator, Mercator, Lambert, Cassini-Soldner, Albers equal
-// area, Bonne, Hotine Oblique Mercator, EOV or Lambert azimuthal equal
-// area, and the cases of Albers, Bonne and Lambert azimuthal that no
-// catalogue zone takes (definitions below).
+// Every catalogue zone (zone codes and EPSG rows) of every exact family,
+// and the cases of Albers, Bonne, Pseudo Mercator, the stereographics and
+// Lambert azimuthal that no catalogue zone takes (definitions below).
 TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   std::mt19937_64 random(26);
   // the stereographic zones draw their points from a generator of their
@@ -452,12 +450,14 @@ TEST_F(BatchKernelTest, EveryTargetMatchesTheScalarKernelOverTheCatalogue) {
   for (const stere_exact::Definition& d : steres) {
     SCOPED_TRACE("stere " + std::to_string(d.poleDeg) + " " + std::to_string(d.latTsDeg));
     CompareWithScalar(stere_exact::Prepare(d), d.lon0Deg, stereographicRandom, &stere);
+  }
   // Lambert azimuthal: the sphere (1027), a south polar origin with false
   // origin, the equatorial aspect
   const laea_exact::Definition azimuthals[] = {
       {6378206.4, 1.0 / 294.978698213898, 45.0, -100.0, 0.0, 0.0, true},
       {kA, kF, -90.0, 0.0, 3000000.0, 3000000.0, false},
       {kA, kF, 0.0, 20.0, 0.0, 0.0, false},
+  };
   for (const laea_exact::Definition& d : azimuthals) {
     SCOPED_TRACE("laea " + std::to_string(d.lat0Deg));
     CompareWithScalar(laea_exact::Prepare(d), d.lon0Deg, random, &laea);
