@@ -274,3 +274,17 @@ def test_the_transformer_describes_itself():
         Transformer.from_crs(4326, 3006, always_xy=True)
     again = pickle.loads(pickle.dumps(t))
     assert again == t and again.transform(59.3, 18.1) == t.transform(59.3, 18.1)
+
+
+def test_the_transformer_written_out():
+    """to_proj4() as a pipeline in the callers' orders; to_wkt() the
+    zone's conversion, as pyproj's; a datum step is not written as WKT."""
+    t = Transformer.from_crs(4326, 32633)
+    # pyproj's ends in the conversion's EPSG code (16033), which zonvert's data lack.
+    assert pyproj.Transformer.from_crs(4326, 32633).to_wkt().startswith(t.to_wkt()[:-1])
+    text = t.to_proj4()
+    assert text.startswith("+proj=pipeline +step +proj=axisswap +order=2,1")
+    again = Transformer.from_pipeline(text)
+    assert close(again.transform(48.2, 16.4), t.transform(48.2, 16.4), 1e-6)
+    with pytest.raises(zonvert.ZonvertError, match="to_proj4"):
+        Transformer.from_crs(4267, 32633).to_wkt()

@@ -28,19 +28,8 @@ import threading as _threading
 from . import _zv
 from . import OK, Transformer, Zone, ZonvertError, _conversion_error, _context, _numpy
 
-class _LazyJson:
-    """The json module, imported at its first use: importing zonvert stays
-    as light as plain conversions need."""
-
-    def __getattr__(self, name):
-        import json
-        return getattr(json, name)
-
-
-_json = _LazyJson()
-
-__all__ = ["CRS", "CRSTransformer", "PipelineTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid", "PrimeMeridian",
-           "Datum"]
+__all__ = ["CRS", "CRSTransformer", "PipelineTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid",
+           "PrimeMeridian", "Datum"]
 
 
 class CRSAreaOfUse(_collections.namedtuple("CRSAreaOfUse", "west south east north name")):
@@ -332,7 +321,7 @@ class CRS:
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
             # parameters as pyproj.CRS takes them ({"proj": "utm", "zone": 33}).
             if "type" in projparams or "$schema" in projparams:
-                projparams = _json.dumps(projparams)
+                projparams = _json_module().dumps(projparams)
             else:
                 projparams = " ".join(
                     f"+{k}" if v is None or v is True else f"+{k}={v}"
@@ -496,7 +485,7 @@ class CRS:
     @classmethod
     def from_json_dict(cls, value):
         """A system from PROJJSON as a dict."""
-        return cls(_json.dumps(value))
+        return cls(_json_module().dumps(value))
 
 
     @property
@@ -1021,6 +1010,43 @@ class CRSTransformer:
                 self._reach_poles(direction, radians, (x0, y0, x1, y1), target_lon, turn,
                                   lows, highs)
         return (lows[0], lows[1], highs[0], highs[1])
+
+    def to_proj4(self):
+        """The transformation written as a projection-string pipeline
+        (zv_transformer_pipeline_text) in the axis order and units the two
+        systems give; ZonvertError for a transformation whose steps cannot
+        be written so (a grid or time-dependent datum step, a zone without
+        a definition)."""
+        source, target = self._sides
+        return _pipeline_in_order(_pipeline_text(self.transformer._handle), source.swap,
+                                  target.swap)
+
+    def to_wkt(self, version="WKT2_2019", pretty=False):
+        """The transformation as WKT2:2019, as pyproj's to_wkt() gives it,
+        where it is a conversion alone: from a geographic system to a zone
+        on its datum, the zone's CONVERSION.  ZonvertError otherwise (a
+        datum step, an inverse projection, two zones: to_proj4() writes
+        those as a pipeline)."""
+        if str(getattr(version, "value", version)).upper() not in ("WKT2_2019",
+                                                                   "WKT2_2019_SIMPLIFIED"):
+            raise ZonvertError(f"to_wkt: version {version!r} is not written; WKT2_2019 is")
+        if not (self._source.is_geographic and self._target.is_projected
+                and self.transformer.datum_step in ("none", None)
+                and not self.transformer.operations):
+            raise ZonvertError("to_wkt: only a conversion from a geographic system to a zone on "
+                               "its datum is written as WKT; to_proj4() writes this "
+                               "transformation as a pipeline")
+        text = self._target.to_wkt()
+        start = text.find("CONVERSION[")
+        if start < 0:
+            raise ZonvertError(f"to_wkt: {self._target.srs} has no conversion to write")
+        depth = 0
+        for end in range(start, len(text)):
+            depth += {"[": 1, "]": -1}.get(text[end], 0)
+            if depth == 0 and text[end] == "]":
+                break
+        body = text[start:end + 1]
+        return _pretty_wkt(body) if pretty else body
 
     @staticmethod
     def _longitude_axis(side):
