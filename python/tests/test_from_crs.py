@@ -288,3 +288,18 @@ def test_the_transformer_written_out():
     assert close(again.transform(48.2, 16.4), t.transform(48.2, 16.4), 1e-6)
     with pytest.raises(zonvert.ZonvertError, match="to_proj4"):
         Transformer.from_crs(4267, 32633).to_wkt()
+
+
+def test_time_dependent_operations_take_each_points_time():
+    """Opened without epoch=, as pyproj's: each point's tt sets the
+    time-dependent step (pyproj's value); a point without a time fails and
+    a call without tt is refused, never run at an epoch of its own."""
+    t = Transformer.from_crs("EPSG:9000", "EPSG:6318", always_xy=True)
+    theirs = pyproj.Transformer.from_crs("EPSG:9000", "EPSG:6318", always_xy=True)
+    x, y, tt = t.transform(-100.0, 40.0, tt=2020.0)
+    assert close((x, y), theirs.transform(-100.0, 40.0, 0.0, 2020.0)[:2], 1e-9) and tt == 2020.0
+    x, _, _ = t.transform(np.array([-100.0, -100.0]), np.array([40.0, 40.0]),
+                          tt=np.array([2020.0, np.nan]))
+    assert math.isfinite(x[0]) and math.isinf(x[1])
+    with pytest.raises(zonvert.ZonvertError, match="tt"):
+        t.transform(-100.0, 40.0)

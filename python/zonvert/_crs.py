@@ -26,7 +26,12 @@ import re as _re
 import threading as _threading
 
 from . import _zv
-from . import OK, Transformer, Zone, ZonvertError, _conversion_error, _context, _numpy
+from . import (BAD_INPUT, OK, Transformer, Zone, ZonvertError, _conversion_error, _context,
+               _numpy)
+
+# The epoch a transformer whose points bring their own times (tt) opens
+# with: every point is set to its own, so this one is never applied.
+_PLACEHOLDER_EPOCH = 2000.0
 
 __all__ = ["CRS", "CRSTransformer", "PipelineTransformer", "Axis", "CRSAreaOfUse", "Ellipsoid",
            "PrimeMeridian", "Datum"]
@@ -806,8 +811,20 @@ class CRSTransformer:
         self._area_of_interest = area_of_interest
         self._options = options
         self._sides = (_Side(self._source, self._always_xy), _Side(self._target, self._always_xy))
-        self.transformer = Transformer(self._source._engine_name, self._target._engine_name,
-                                       **options)
+        self._times_from_tt = False
+        try:
+            self.transformer = Transformer(self._source._engine_name,
+                                           self._target._engine_name, **options)
+        except ZonvertError as e:
+            if options.get("epoch") is not None or "is time-dependent" not in str(e):
+                raise
+            # pyproj's way: the time-dependent operations take each point's
+            # time (tt); the epoch the transformer opens with is never used
+            # (a point without a time fails).
+            self._options = options = dict(options, epoch=_PLACEHOLDER_EPOCH)
+            self._times_from_tt = True
+            self.transformer = Transformer(self._source._engine_name,
+                                           self._target._engine_name, **options)
         if area_of_interest is not None and "operation" not in options:
             # pyproj's meaning: the one operation best for the area, used
             # for every point (zonvert otherwise picks per point).
@@ -868,6 +885,17 @@ class CRSTransformer:
 
     def _engine_call(self, inverse, a, b, tt=None):
         transformer = self._inverse_transformer() if inverse else self.transformer
+        if self._times_from_tt:
+            if tt is None:
+                raise ZonvertError(
+                    f"{self.description} is time-dependent: give each point's time as tt "
+                    "(decimal years), or open the transformer with epoch=")
+            _np = _numpy()
+            timed = _np.isfinite(tt) & (tt > 0)
+            x, y, status = transformer._handle.transform_at_epochs(
+                a, b, _np.where(timed, tt, _PLACEHOLDER_EPOCH), True, None, 1)
+            status[~timed & (status == OK)] = BAD_INPUT
+            return x, y, status
         if tt is not None and transformer._core.epoch:
             # Each point at its own coordinate epoch: the time-dependent
             # steps of a transformer opened with epoch= are set per point.
