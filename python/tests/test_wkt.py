@@ -128,7 +128,11 @@ def check_zone(row, kwargs, epsg):
     # EPSG code; the definition's otherwise.
     want = epsg_directions(epsg, row["definition"])
     got = [a.direction for a in crs.axis_info]
-    if got != want:
+    # EPSG names a polar grid's axes by meridians ("south along 90°E",
+    # both "south" here); the text writes the same axes as the east and
+    # north they are on the grid (zonegen's reading), in that order.
+    polar = len(set(want)) == 1 and sorted(got) == ["east", "north"]
+    if got != want and not polar:
         faults.append(f"{label}: axes {got}, not {want}")
     for a in crs.axis_info:
         if not math.isclose(a.unit_conversion_factor, metres, rel_tol=1e-12):
