@@ -421,8 +421,24 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     return false;
   }
   if (!ReadPseudoMercatorString(&tokens, why)) return false;
+  // A key refused in general that a method's template of this +proj takes
+  // as a flag (+R_A of the spherical Lambert azimuthal) is that method's.
+  const Token* projToken = FindToken(tokens, "proj");
+  auto templateFlag = [&](std::string_view key) {
+    if (projToken == nullptr) return false;
+    const std::string flag = " +" + std::string(key);
+    for (const crsdef::EpsgMethod* m : crsdef::EpsgMethodsOfProj(projToken->value)) {
+      const std::string_view t = m->definitionTemplate;
+      const size_t at = t.find(flag);
+      if (at != std::string_view::npos &&
+          (at + flag.size() == t.size() || t[at + flag.size()] == ' ')) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (std::string_view key : kRefusedKeys) {
-    if (FindToken(tokens, key) != nullptr) {
+    if (FindToken(tokens, key) != nullptr && !templateFlag(key)) {
       *why = std::string("+").append(key).append(" is not supported in a projection string");
       return false;
     }
