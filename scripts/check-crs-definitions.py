@@ -2,7 +2,7 @@
 """Reads every EPSG system of the registry, as pyproj writes it, with the
 library's CRS definition reader and compares the result with the catalogue.
 
-    /usr/bin/python3 scripts/check-crs-definitions.py [--build build] [--limit N] [--show N]
+    /usr/bin/python3 scripts/check-crs-definitions.py [--build build] [--limit N] [--show N] [--proj stere,laea]
 
 Projected systems: every non-deprecated EPSG projected CRS that the zone
 catalogue (template/zones.csv) has as an EPSG row (key epsg:N).  Each is
@@ -119,6 +119,9 @@ def main():
     parser.add_argument("--db", default="/usr/share/proj/proj.db")
     parser.add_argument("--limit", type=int, default=0, help="read only the first N systems of each kind")
     parser.add_argument("--show", type=int, default=10, help="disagreements shown per form")
+    parser.add_argument("--proj", default="",
+                        help="only the projected systems whose catalogue row writes one of these "
+                             "+proj names (comma-separated, e.g. stere,laea); no geographic systems")
     args = parser.parse_args()
     binary = os.path.join(args.build, "bin", "zonvert_crs_definition_dump")
     db = sqlite3.connect(f"file:{args.db}?mode=ro", uri=True)
@@ -130,11 +133,17 @@ def main():
     geographic = [int(c) for (c,) in db.execute(
         "select code from geodetic_crs where auth_name='EPSG' and deprecated=0 and type='geographic 2D' "
         "order by cast(code as int)")]
+    if args.proj:
+        wanted = set(args.proj.split(","))
+        projected = [c for c in projected if tokens(rows[c]["definition"]).get("proj") in wanted]
+        geographic = []
     if args.limit:
         projected, geographic = projected[:args.limit], geographic[:args.limit]
 
     failed = False
     for kind, codes in (("projected", projected), ("geographic 2D", geographic)):
+        if not codes:
+            continue
         jobs = []
         unwritten = collections.Counter()
         for code in codes:

@@ -134,7 +134,9 @@ std::unique_ptr<const PipelineOperation> MakePipelineProjection(const PipelineSt
       }
       continue;
     }
-    text += " +" + key;
+    // Step keys arrive in lower case; the definition reader spells the
+    // sphere's radius and the spherical Lambert azimuthal's flag in capitals.
+    text += " +" + (key == "r" ? std::string("R") : key == "r_a" ? std::string("R_A") : key);
     if (!value.empty()) text += "=" + value;
     hasEllipsoid = hasEllipsoid || key == "ellps" || key == "datum" || key == "a" || key == "r";
   }

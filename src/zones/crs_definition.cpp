@@ -325,6 +325,60 @@ bool ReadProjEllipsoid(const std::vector<Token>& tokens, const ProjDatum* datum,
   return true;
 }
 
+// Projection strings write Popular Visualisation Pseudo Mercator as +proj=merc
+// on a sphere of WGS 84's semi-major axis (+a=6378137 +b=6378137, or +R)
+// with +nadgrids=@null: the spherical Mercator formulas applied to WGS 84
+// coordinates as they stand, the null grid shifting nothing.  Such a string
+// is rewritten as that method on WGS 84 (+proj=webmerc +datum=WGS84); its
+// +lat_ts must be 0 and +k 1.  Other strings are left as they are (and
+// +nadgrids refused after).  False with a reason for a string of this form
+// with another standard parallel or scale.
+bool ReadPseudoMercatorString(std::vector<Token>* tokens, std::string* why) {
+  constexpr double kWgs84SemiMajorMetres = 6378137.0;
+  const Token* proj = FindToken(*tokens, "proj");
+  const Token* grids = FindToken(*tokens, "nadgrids");
+  if (proj == nullptr || proj->value != "merc" || grids == nullptr || grids->value != "@null")
+    return true;
+  if (FindToken(*tokens, "datum") != nullptr || FindToken(*tokens, "ellps") != nullptr ||
+      FindToken(*tokens, "towgs84") != nullptr || FindToken(*tokens, "rf") != nullptr ||
+      FindToken(*tokens, "f") != nullptr) {
+    return true;
+  }
+  auto is = [&](const char* key, double wanted, bool angle) {
+    const Token* t = FindToken(*tokens, key);
+    double v;
+    return t != nullptr && TokenNumber(*t, angle, &v) && v == wanted;
+  };
+  const bool sphere = FindToken(*tokens, "R") != nullptr
+                          ? is("R", kWgs84SemiMajorMetres, false) &&
+                                FindToken(*tokens, "a") == nullptr &&
+                                FindToken(*tokens, "b") == nullptr
+                          : is("a", kWgs84SemiMajorMetres, false) &&
+                                is("b", kWgs84SemiMajorMetres, false);
+  if (!sphere) return true;
+  for (const auto& [key, neutral] : {std::pair<const char*, double>{"lat_ts", 0.0}, {"lat_0", 0.0},
+                                     {"k", 1.0}, {"k_0", 1.0}}) {
+    if (FindToken(*tokens, key) != nullptr && !is(key, neutral, key[0] == 'l')) {
+      *why = std::string("+proj=merc with +nadgrids=@null (Popular Visualisation Pseudo Mercator) "
+                         "with +") +
+             key + " other than " + (neutral == 0.0 ? "0" : "1") + " is not converted";
+      return false;
+    }
+  }
+  std::vector<Token> kept;
+  for (Token& t : *tokens) {
+    if (t.key == "nadgrids" || t.key == "a" || t.key == "b" || t.key == "R" || t.key == "lat_ts" ||
+        t.key == "lat_0" || t.key == "k" || t.key == "k_0") {
+      continue;
+    }
+    if (t.key == "proj") t.value = "webmerc";
+    kept.push_back(std::move(t));
+  }
+  kept.push_back(Token{"datum", "WGS84", true});
+  *tokens = std::move(kept);
+  return true;
+}
+
 bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why) {
   std::vector<Token> tokens;
   size_t i = 0;
@@ -366,8 +420,25 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     *why = "a vertical unit or geoid (+vunits, +geoidgrids): heights are not converted yet (3D)";
     return false;
   }
+  if (!ReadPseudoMercatorString(&tokens, why)) return false;
+  // A key refused in general that a method's template of this +proj takes
+  // as a flag (+R_A of the spherical Lambert azimuthal) is that method's.
+  const Token* projToken = FindToken(tokens, "proj");
+  auto templateFlag = [&](std::string_view key) {
+    if (projToken == nullptr) return false;
+    const std::string flag = " +" + std::string(key);
+    for (const crsdef::EpsgMethod* m : crsdef::EpsgMethodsOfProj(projToken->value)) {
+      const std::string_view t = m->definitionTemplate;
+      const size_t at = t.find(flag);
+      if (at != std::string_view::npos &&
+          (at + flag.size() == t.size() || t[at + flag.size()] == ' ')) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (std::string_view key : kRefusedKeys) {
-    if (FindToken(tokens, key) != nullptr) {
+    if (FindToken(tokens, key) != nullptr && !templateFlag(key)) {
       *why = std::string("+").append(key).append(" is not supported in a projection string");
       return false;
     }
@@ -527,6 +598,23 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
                                   {8807, south != nullptr ? kUtmFalseNorthingSouth : 0.0}};
     return crsdef::WriteProjected(9807, "", p, e, out, why);
   }
+  if (method == "ups") {
+    // Universal Polar Stereographic: variant A about the north pole (the
+    // south pole with +south), origin longitude 0, scale 0.994, false
+    // easting and northing 2000000 m.
+    if (!own.empty() || zone != nullptr) {
+      *why = "+" + (own.empty() ? std::string("zone") : own.front().key) +
+             " is not a parameter of +proj=ups";
+      return false;
+    }
+    constexpr double kUpsScale = 0.994, kUpsFalseOrigin = 2000000.0, kPoleDeg = 90.0;
+    const crsdef::Parameters p = {{8801, south != nullptr ? -kPoleDeg : kPoleDeg},
+                                  {8802, 0.0},
+                                  {8805, kUpsScale},
+                                  {8806, kUpsFalseOrigin},
+                                  {8807, kUpsFalseOrigin}};
+    return crsdef::WriteProjected(9810, "", p, e, out, why);
+  }
   if (method == "somerc") {
     // The oblique Mercator whose initial line runs east (azimuth and
     // rectified grid angle 90 degrees), variant B.
@@ -562,6 +650,42 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     *why = "+proj=" + method + " is not a method zonvert converts yet";
     return false;
   }
+  // Polar stereographic variant B is written with the pole as +lat_0=+-90
+  // beside its standard parallel +lat_ts; the pole is the one on
+  // +lat_ts's side of the equator, which the method's template takes from
+  // +lat_ts's sign, so +lat_0 says nothing more.
+  if (method == "stere") {
+    const Token* ts = FindToken(own, "lat_ts");
+    const Token* lat0 = FindToken(own, "lat_0");
+    double pole, parallel;
+    if (ts != nullptr && lat0 != nullptr && TokenNumber(*lat0, true, &pole) &&
+        TokenNumber(*ts, true, &parallel) && std::fabs(pole) == 90.0) {
+      if (!(parallel * pole > 0.0)) {
+        *why = "+lat_ts=" + ts->value + " does not lie on the side of the pole +lat_0=" +
+               lat0->value;
+        return false;
+      }
+      own.erase(own.begin() + (lat0 - own.data()));
+    }
+  }
+  // A parameter at its default (+lat_0, +x_0, +y_0 0; +k_0 1) that no
+  // method of this +proj names says nothing (+proj=eqc +lat_0=0).
+  own.erase(std::remove_if(own.begin(), own.end(),
+                           [&](const Token& t) {
+                             double v;
+                             const bool neutral =
+                                 ((t.key == "lat_0" || t.key == "x_0" || t.key == "y_0") &&
+                                  TokenNumber(t, t.key == "lat_0", &v) && v == 0.0) ||
+                                 (t.key == "k_0" && TokenNumber(t, false, &v) && v == 1.0);
+                             return neutral && std::none_of(candidates.begin(), candidates.end(),
+                                                            [&](const crsdef::EpsgMethod* m) {
+                                                              return std::string_view(
+                                                                         m->definitionTemplate)
+                                                                         .find(" " + t.key + "=") !=
+                                                                     std::string_view::npos;
+                                                            });
+                           }),
+            own.end());
   const crsdef::EpsgMethod* best = nullptr;
   crsdef::Parameters bestParameters;
   int bestScore = 0;

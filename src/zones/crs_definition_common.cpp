@@ -87,6 +87,8 @@ constexpr NamedCode kMethodNames[] = {
     {"newzealandmapgrid", 9811},
     {"lambertcylindricalequalarea", 9835},
     {"cylindricalequalarea", 9835},
+    {"behrmann", 9835},  // ESRI: the equal-area cylinder of standard parallel 30 degrees
+    {"azimuthalequidistant", 9832},
     {"labordeobliquemercator", 9813},
     {"orthographic", 9840},
     {"lambertconicnearconformal", 9817},
@@ -175,8 +177,8 @@ constexpr NamedParameter kParameterNames[] = {
     {"scalefactoronpseudostandardparallel", {8819}},
     {"colatitudeofconeaxis", {1036}},
     // WKT 1 (GDAL) and ESRI.
-    {"latitudeoforigin", {8801, 8821, 8811}},
-    {"centralmeridian", {8802, 8822, 8812}},
+    {"latitudeoforigin", {8801, 8821, 8811, 8832}},  // 8832: polar variant B in WKT 1
+    {"centralmeridian", {8802, 8822, 8812, 8833}},
     {"scalefactor", {8805, 8815, 1038}},
     {"standardparallel1", {8823, 8801, 8832}},
     {"standardparallel2", {8824}},
@@ -525,6 +527,36 @@ bool AxisLetter(std::string_view direction, char* letter) {
     *letter = 'd';
   else
     return false;
+  return true;
+}
+
+bool ResolveMeridianAxes(const std::vector<MeridianAxis>& axes, const Parameters& parameters,
+                         std::string* letters, std::string* why) {
+  if (axes.empty()) return true;
+  const double* origin = FindParameter(parameters, 8802);
+  if (origin == nullptr) origin = FindParameter(parameters, 8833);
+  if (origin == nullptr) {
+    *why = "axes along meridians need the origin's longitude of a polar projection";
+    return false;
+  }
+  // Directions within this of a grid axis are that axis.
+  constexpr double kDirectionTolerance = 1e-9;
+  for (const MeridianAxis& a : axes) {
+    const double d = (a.meridianDeg - *origin) * kRadiansPerDegree;
+    const double pole = a.direction == 's' ? 1.0 : -1.0;  // leaving the north pole: 1
+    const double x = std::sin(d), y = -pole * std::cos(d);
+    char letter = 0;
+    if (std::fabs(x - 1.0) < kDirectionTolerance && std::fabs(y) < kDirectionTolerance) letter = 'e';
+    if (std::fabs(x + 1.0) < kDirectionTolerance && std::fabs(y) < kDirectionTolerance) letter = 'w';
+    if (std::fabs(x) < kDirectionTolerance && std::fabs(y - 1.0) < kDirectionTolerance) letter = 'n';
+    if (std::fabs(x) < kDirectionTolerance && std::fabs(y + 1.0) < kDirectionTolerance) letter = 's';
+    if (letter == 0 || a.index >= letters->size()) {
+      *why = "an axis along meridian " + FormatNumber(a.meridianDeg) +
+             " points along no grid axis of the projection";
+      return false;
+    }
+    (*letters)[a.index] = letter;
+  }
   return true;
 }
 

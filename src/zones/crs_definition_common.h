@@ -102,6 +102,26 @@ void WriteGeographic(const EllipsoidValues& ellipsoid, CrsDefinition* out);
 // Two of PROJ's axis letters from directions ("east", "north", ...); false
 // for other directions.
 bool AxisLetter(std::string_view direction, char* letter);
+// An axis of a polar grid that runs along a meridian ("north along 90°E"
+// from the south pole, "south along 180°E" from the north pole): its place
+// in the axis order, its direction letter ('n' or 's') and the meridian's
+// longitude in degrees.
+struct MeridianAxis {
+  size_t index;
+  char direction;
+  double meridianDeg;
+};
+// Replaces the letters of `axes` in `letters` by the directions they point
+// on the grid, as tools/zonegen/epsg.py's polar_axis_letter reads EPSG's
+// axes: about the origin's longitude lam0 (EPSG 8802 or 8833 of
+// `parameters`), x = rho sin(lam - lam0), y = -rho cos(lam - lam0) from the
+// north pole (+rho cos from the south pole), so an axis leaving the north
+// pole along L points to (sin d, -cos d), one leaving the south pole to
+// (sin d, cos d), d = L - lam0.  False with a reason when an axis points
+// along none of the four grid directions or no origin longitude is given.
+bool ResolveMeridianAxes(const std::vector<MeridianAxis>& axes, const Parameters& parameters,
+                         std::string* letters, std::string* why);
+
 // Whether two letters name one east-west and one north-south axis.
 bool ValidAxisPair(std::string_view letters);
 

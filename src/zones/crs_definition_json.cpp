@@ -373,6 +373,31 @@ class CrsReader {
     return true;
   }
 
+  // The longitude of an axis's meridian, a number in degrees or a value
+  // with an angle unit, kept for ResolveMeridianAxes.
+  bool MeridianLongitude(const JsonValue* longitude, size_t index, char direction) {
+    double degrees = 0.0;
+    bool ok = longitude != nullptr && (direction == 'n' || direction == 's');
+    if (ok && longitude->kind == JsonValue::kNumber) {
+      degrees = longitude->number;
+    } else if (ok && longitude->kind == JsonValue::kObject) {
+      const JsonValue* value = longitude->Get("value");
+      const JsonValue* unit = longitude->Get("unit");
+      UnitKind kind = UnitKind::kUnknown;
+      double factor = 0.0;
+      std::string name;
+      ok = value != nullptr && value->kind == JsonValue::kNumber;
+      if (ok && unit != nullptr) ok = Unit(unit, &kind, &factor, &name) && kind == UnitKind::kAngle;
+      if (ok) degrees = value->number * (unit != nullptr ? DegreesPerAngleUnit(factor) : 1.0);
+    } else {
+      ok = false;
+    }
+    if (!ok || !std::isfinite(degrees))
+      return Fail("an axis's meridian takes a longitude of an axis running north or south");
+    meridianAxes_.push_back({index, direction, degrees});
+    return true;
+  }
+
   bool Axes(const JsonValue* cs, std::string* letters, size_t* count, double* unitFactor,
             UnitKind* unitKind, std::string* unitName) {
     letters->clear();
@@ -385,6 +410,11 @@ class CrsReader {
       const std::string direction = a.String("direction");
       if (!AxisLetter(direction, &c))
         return Fail("axis direction '" + direction + "' is not converted");
+      // A polar grid's axis along a meridian: its grid direction is settled
+      // with the origin's longitude (ResolveMeridianAxes).
+      if (const JsonValue* m = a.Get("meridian")) {
+        if (!MeridianLongitude(m->Get("longitude"), letters->size(), c)) return false;
+      }
       *letters += c;
       if (*unitKind == UnitKind::kUnknown) {
         if (const JsonValue* u = a.Get("unit");
@@ -503,11 +533,6 @@ class CrsReader {
       return Fail("the grid unit is not a length");
     out_->metresPerUnit = SnapMetresPerUnit(metres);
     if (count > 2) return Fail("a 3D projected system (3 axes) is not converted");
-    if (count == 2) {
-      if (!ValidAxisPair(letters))
-        return Fail("grid axes '" + letters + "' are not an easting and a northing");
-      out_->axes = letters;
-    }
 
     Parameters values;
     const JsonValue* parameters = conversion->Get("parameters");
@@ -557,6 +582,12 @@ class CrsReader {
         }
         if (!seen) values.emplace_back(pcode, v);
       }
+    }
+    if (!ResolveMeridianAxes(meridianAxes_, values, &letters, why_)) return false;
+    if (count == 2) {
+      if (!ValidAxisPair(letters))
+        return Fail("grid axes '" + letters + "' are not an easting and a northing");
+      out_->axes = letters;
     }
     return WriteProjected(code, out_->methodName, values, ellipsoid_, out_, why_);
   }
@@ -620,6 +651,7 @@ class CrsReader {
 
   CrsDefinition* out_;
   std::string* why_;
+  std::vector<MeridianAxis> meridianAxes_;  // of the projected system's axes
   EllipsoidValues ellipsoid_;
 };
 

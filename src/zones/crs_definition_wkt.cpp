@@ -318,6 +318,16 @@ class CrsReader {
       char c;
       if (!AxisLetter(a->values[1].text, &c))
         return Fail("axis direction '" + a->values[1].text + "' is not converted");
+      // A polar grid's axis along a meridian: its grid direction is settled
+      // with the origin's longitude (ResolveMeridianAxes).
+      if (const WktNode* m = r_.Child(*a, {"MERIDIAN"})) {
+        double longitude, degrees = 1.0;
+        if ((c != 'n' && c != 's') || !Reader::NumberAt(*m, 0, &longitude) ||
+            !AngleUnitOf(*m, &degrees) || !std::isfinite(longitude)) {
+          return Fail("MERIDIAN takes a longitude of an axis running north or south");
+        }
+        meridianAxes_.push_back({letters->size(), c, longitude * degrees});
+      }
       *letters += c;
     }
     return true;
@@ -368,10 +378,22 @@ class CrsReader {
   bool Wkt1Projected(const WktNode& p) {
     out_->name = Reader::Name(p);
     out_->epsg = r_.EpsgId(p);
-    if (r_.Child(p, {"EXTENSION"}) != nullptr) {
-      return Fail(
-          "EXTENSION[...] replaces the definition with a projection string, which is not read "
-          "(WKT 1 writes Popular Visualisation Pseudo Mercator so)");
+    // WKT 1 writes Popular Visualisation Pseudo Mercator as Mercator_1SP
+    // with EXTENSION["PROJ4", string], the string naming the method
+    // (+proj=merc on a sphere with +nadgrids=@null); the system's datum is
+    // the GEOGCS's.  Any other EXTENSION replaces the definition with a
+    // string that is not read.
+    bool pseudoMercator = false;
+    if (const WktNode* x = r_.Child(p, {"EXTENSION"})) {
+      CrsDefinition viaString;
+      std::string ignored;
+      pseudoMercator = x->values.size() >= 2 && x->values[1].kind == WktValue::kString &&
+                       ParseCrsDefinition(x->values[1].text, &viaString, &ignored) &&
+                       viaString.methodEpsg == 1024;
+      if (!pseudoMercator) {
+        return Fail(
+            "EXTENSION[...] replaces the definition with a projection string, which is not read");
+      }
     }
     const WktNode* g = r_.Child(p, {"GEOGCS"});
     if (g == nullptr) return Fail("PROJCS without GEOGCS");
@@ -380,8 +402,23 @@ class CrsReader {
     if (method == nullptr) return Fail("PROJCS without PROJECTION");
     out_->methodName = Reader::Name(*method);
     int code = r_.EpsgId(*method);
+    const bool byName = code == 0;
     if (code == 0) code = MethodCodeByName(out_->methodName);
     const std::vector<const WktNode*> parameters = r_.Children(p, "PARAMETER");
+    if (pseudoMercator) {
+      if (code != 9804 && code != 1024)
+        return Fail("EXTENSION of Popular Visualisation Pseudo Mercator on another method");
+      code = 1024;
+    }
+    if (byName && code == 9810) {
+      // WKT 1 names both polar variants Polar_Stereographic: with a scale
+      // factor variant A (latitude_of_origin the pole), without it variant B
+      // (latitude_of_origin the standard parallel).
+      const bool scaled = std::any_of(parameters.begin(), parameters.end(), [](const WktNode* q) {
+        return Squeeze(Reader::Name(*q)) == "scalefactor";
+      });
+      if (!scaled) code = 9829;
+    }
     if (code == kEsriLambertConic) {
       // ESRI's one name for the conic: two parallels (with a scale, the
       // Michigan form) or one at the origin.
@@ -409,6 +446,13 @@ class CrsReader {
       const std::string name = Reader::Name(*q);
       double v;
       if (!Reader::NumberAt(*q, 1, &v)) return Fail("PARAMETER[\"" + name + "\"] needs a number");
+      if (code == 1024 && Squeeze(name) == "auxiliaryspheretype") {
+        // ESRI's sphere of Mercator_Auxiliary_Sphere: 0 is the sphere of
+        // the ellipsoid's semi-major axis, this method; the others (minor
+        // axis, authalic) are other projections.
+        if (v != 0.0) return Fail("Auxiliary_Sphere_Type other than 0 is not converted");
+        continue;
+      }
       int pcode = r_.EpsgId(*q);
       if (pcode == 0) pcode = ParameterCodeByName(name, code);
       if (pcode == 0)
@@ -570,11 +614,6 @@ class CrsReader {
     size_t count;
     if (!Axes(p, &letters, &count)) return false;
     if (count > 2) return Fail("a 3D projected system (3 axes) is not converted");
-    if (count == 2) {
-      if (!ValidAxisPair(letters))
-        return Fail("grid axes '" + letters + "' are not an easting and a northing");
-      out_->axes = letters;
-    }
 
     Parameters values;
     for (const WktNode* q : r_.Children(*conversion, "PARAMETER")) {
@@ -608,6 +647,12 @@ class CrsReader {
           break;
       }
       if (!Add(&values, pcode, v, name)) return false;
+    }
+    if (!ResolveMeridianAxes(meridianAxes_, values, &letters, why_)) return false;
+    if (count == 2) {
+      if (!ValidAxisPair(letters))
+        return Fail("grid axes '" + letters + "' are not an easting and a northing");
+      out_->axes = letters;
     }
     return WriteProjected(code, out_->methodName, values, ellipsoid_, out_, why_);
   }
@@ -697,6 +742,7 @@ class CrsReader {
   CrsDefinition* out_;
   std::string* why_;
   EllipsoidValues ellipsoid_;
+  std::vector<MeridianAxis> meridianAxes_;  // of the projected system's axes
 };
 
 }  // namespace

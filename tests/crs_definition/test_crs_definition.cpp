@@ -132,6 +132,27 @@ TEST(CrsDefinition, ProjectionStrings) {
        "+proj=cass +lat_0=10.4416666666667 +lon_0=-61.3333333333333 +x_0=86501.46392052 "
        "+y_0=65379.0134283 "
        "+a=6378293.645208759 +b=6356617.987679838 +to_meter=0.201166195164"},
+      // Polar stereographic: the pole with a standard parallel is variant B,
+      // the pole with a scale variant A; +proj=ups is variant A.
+      {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=70 +x_0=6000000 +y_0=6000000 +datum=WGS84",
+       "stere", 9829, 6326,
+       "+proj=stere +lat_ts=-71 +lon_0=70 +x_0=6000000 +y_0=6000000 +a=6378137 +rf=298.257223563 "
+       "+units=m"},
+      {"+proj=stere +lat_0=90 +lon_0=0 +k=0.994 +x_0=2000000 +y_0=2000000 +ellps=WGS84", "stere",
+       9810, 0,
+       "+proj=stere +lat_0=90 +lon_0=0 +k_0=0.994 +x_0=2000000 +y_0=2000000 +a=6378137 "
+       "+rf=298.257223563 +units=m"},
+      {"+proj=ups +south +ellps=WGS84", "stere", 9810, 0,
+       "+proj=stere +lat_0=-90 +lon_0=0 +k_0=0.994 +x_0=2000000 +y_0=2000000 +a=6378137 "
+       "+rf=298.257223563 +units=m"},
+      // The pseudo Mercator as strings write it: on WGS 84.
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +k=1 +units=m "
+       "+nadgrids=@null +wktext +no_defs +type=crs",
+       "webmerc", 1024, 6326,
+       "+proj=webmerc +lon_0=0 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
+      // +lat_0=0, which no template of eqc names, is its default.
+      {"+proj=eqc +lat_ts=0 +lat_0=0 +lon_0=0 +x_0=0 +y_0=0 +datum=WGS84", "eqc", 1028, 6326,
+       "+proj=eqc +lat_ts=0 +lon_0=0 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
   };
   for (const Case& c : cases) {
     CrsDefinition d;
@@ -191,7 +212,12 @@ TEST(CrsDefinition, RefusedProjectionStrings) {
   };
   const Case cases[] = {
       {"+init=epsg:4326", "+init="},
-      {"+proj=stere +lat_0=90 +ellps=WGS84", "+proj=stere is not a method zonvert converts yet"},
+      {"+proj=robin +ellps=WGS84", "+proj=robin is not a method zonvert converts yet"},
+      {"+proj=stere +lat_0=90 +lat_ts=-71 +ellps=WGS84", "+lat_ts=-71 does not lie"},
+      {"+proj=eqc +lat_0=10 +ellps=WGS84", "+lat_0"},
+      {"+proj=ups +lon_0=3 +ellps=WGS84", "+lon_0"},
+      {"+proj=merc +a=6378137 +b=6378137 +lat_ts=10 +nadgrids=@null", "+lat_ts other than 0"},
+      {"+proj=merc +a=6371000 +b=6371000 +nadgrids=@null", "+nadgrids"},
       {"+proj=utm +zone=33 +ellps=WGS84 +over", "+over"},
       {"+proj=utm +zone=33 +ellps=WGS84 +nadgrids=@null", "+nadgrids"},
       {"+proj=tmerc +lat_ts=3 +ellps=WGS84", "+lat_ts"},
@@ -360,6 +386,21 @@ TEST(CrsDefinition, SystemsInEveryForm) {
       {5070, "epsg:5070", nullptr, kProj, 9822, 6269, 1.0, "en", 0.0, 1.0},
       {30200, "epsg:30200", nullptr, kProj, 9806, 6302, 0.201166195164, "en", 0.0, 1.0},
       {27572, "epsg:27572", nullptr, kProj, 9801, 6807, 1.0, "en", 2.33722917, 0.9},
+      // Polar grids: WKT 2 and PROJJSON give axes along meridians (3413's
+      // about origin longitude -45), WKT 1 Polar_Stereographic is variant B
+      // without a scale factor and A with one, the string +lat_0=90 +lat_ts.
+      {3413, "epsg:3413", nullptr, kProj, 9829, 6326, 1.0, "en", 0.0, 1.0},
+      {32661, "epsg:32661", nullptr, kProj, 9810, 6326, 1.0, "ne", 0.0, 1.0},
+      {3571, "epsg:3571", nullptr, kProj, 9820, 6326, 1.0, "en", 0.0, 1.0},
+      // Written as Mercator_1SP with EXTENSION, Mercator_Auxiliary_Sphere and
+      // +proj=merc +a=+b +nadgrids=@null.
+      {3857, "epsg:3857", nullptr, kProj, 1024, 6326, 1.0, "en", 0.0, 1.0},
+      {28992, "epsg:28992", nullptr, kProj, 9809, 6289, 1.0, "en", 0.0, 1.0},
+      {4087, "epsg:4087", nullptr, kProj, 1028, 6326, 1.0, "en", 0.0, 1.0},  // +lat_0=0
+      {6933, "epsg:6933", nullptr, kProj, 9835, 6326, 1.0, "en", 0.0, 1.0},  // ESRI Behrmann
+      {3295, "epsg:3295", nullptr, kProj, 9832, 6675, 1.0, "en", 0.0, 1.0},
+      {8857, "epsg:8857", nullptr, kProj, 1078, 6326, 1.0, "en", 0.0, 1.0},
+      {5880, "epsg:5880", nullptr, kProj, 9818, 6674, 1.0, "en", 0.0, 1.0},
   };
   const std::string source = ZONVERT_SOURCE_DIR;
   Catalogue catalogue;
@@ -559,10 +600,23 @@ TEST(CrsDefinition, RefusedWktAndJson) {
            "CS[Cartesian,3]]",
        "3D"},
       {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid +
-           "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9810]]]]",
-       "Polar Stereographic (variant A) is not a method zonvert converts yet"},
-      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Lambert_Azimuthal_Equal_Area\"]]",
-       "Lambert Azimuthal Equal Area is not a method zonvert converts yet"},
+           "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9840]]]]",
+       "Orthographic is not a method zonvert converts yet"},
+      {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Bonne\"]]", "Bonne is not a method zonvert converts yet"},
+      // A polar grid's axis along a meridian 45 degrees off the grid's axes.
+      {"PROJCRS[\"p\",BASEGEOGCRS[\"g\"," + ellipsoid +
+           "],CONVERSION[\"c\",METHOD[\"m\",ID[\"EPSG\",9829]],"
+           "PARAMETER[\"s\",-71,ID[\"EPSG\",8832]],PARAMETER[\"o\",0,ID[\"EPSG\",8833]],"
+           "PARAMETER[\"e\",0,ID[\"EPSG\",8806]],PARAMETER[\"n\",0,ID[\"EPSG\",8807]]],"
+           "CS[Cartesian,2],AXIS[\"E\",north,MERIDIAN[45,ANGLEUNIT[\"degree\",0.0174532925199433]]],"
+           "AXIS[\"N\",north,MERIDIAN[0,ANGLEUNIT[\"degree\",0.0174532925199433]]],"
+           "LENGTHUNIT[\"metre\",1]]",
+       "points along no grid axis"},
+      {"PROJCS[\"p\"," + geog +
+           "],PROJECTION[\"Mercator_Auxiliary_Sphere\"],PARAMETER[\"Central_Meridian\",0],"
+           "PARAMETER[\"Standard_Parallel_1\",0],PARAMETER[\"Auxiliary_Sphere_Type\",2],"
+           "UNIT[\"Meter\",1]]",
+       "Auxiliary_Sphere_Type other than 0"},
       {"PROJCS[\"p\"," + geog + "],PROJECTION[\"Sinusoidal\"]]",
        "Sinusoidal is not a method zonvert converts yet"},
       {tm + "PARAMETER[\"latitude_of_origin\",0],UNIT[\"metre\",1]]", "is missing"},
@@ -627,6 +681,11 @@ TEST(CrsDefinition, RefusedWktAndJson) {
       {"{\"type\":\"GeographicCRS\",\"datum\":{\"name\":\"d\",\"ellipsoid\":{\"semi_major_axis\":"
        "\"x\"}}}",
        "semi-major axis"},
+      {"{\"type\":\"ProjectedCRS\",\"base_crs\":{\"type\":\"GeographicCRS\"," + jsonDatum +
+           "},\"conversion\":{\"method\":{\"name\":\"Polar Stereographic (variant B)\"}},"
+           "\"coordinate_system\":{\"subtype\":\"Cartesian\",\"axis\":[{\"direction\":\"north\","
+           "\"meridian\":{\"longitude\":\"x\"}},{\"direction\":\"north\"}]}}",
+       "meridian takes a longitude"},
   };
   for (const Case& c : cases) {
     CrsDefinition d;
