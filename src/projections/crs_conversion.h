@@ -40,6 +40,9 @@ inline constexpr ParameterName kNorthingFalseOrigin{"Northing at false origin", 
 inline constexpr ParameterName kEllipsoidScaling{"Ellipsoid scaling factor", 1038};
 inline constexpr ParameterName kLatStandardParallel{"Latitude of standard parallel", 8832};
 inline constexpr ParameterName kLonOrigin{"Longitude of origin", 8833};
+inline constexpr ParameterName kConeAxisCoLatitude{"Co-latitude of cone axis", 1036};
+inline constexpr ParameterName kLatPseudoParallel{"Latitude of pseudo standard parallel", 8818};
+inline constexpr ParameterName kScalePseudoParallel{"Scale factor on pseudo standard parallel", 8819};
 
 // The UTM constants: scale, false easting and the southern false northing
 // (metres).

@@ -62,7 +62,8 @@
   X(kPolarStereographic, "stere", stere)      \
   X(kLambertAzimuthalEqualArea, "laea", laea) \
   X(kAmericanPolyconic, "poly", poly)         \
-  X(kAzimuthalEquidistant, "aeqd", aeqd)
+  X(kAzimuthalEquidistant, "aeqd", aeqd)      \
+  X(kKrovak, "krovak", krovak)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -92,4 +93,6 @@
   X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")                     \
   X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                        \
   X(9832, kAzimuthalEquidistant, "Modified Azimuthal Equidistant", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                         \
-  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")
+  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")                                                    \
+  X(9819, kKrovak, "Krovak", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                                    \
+  X(1041, kKrovak, "Krovak (North Orientated)", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")

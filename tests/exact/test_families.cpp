@@ -58,6 +58,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9818, Family::kAmericanPolyconic, "American Polyconic"},
       {9832, Family::kAzimuthalEquidistant, "Modified Azimuthal Equidistant"},
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
+      {9819, Family::kKrovak, "Krovak"},
+      {1041, Family::kKrovak, "Krovak (North Orientated)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -279,6 +281,8 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
       {"aeqd", "+proj=aeqd +guam +lat_0=13.472466353 +lon_0=144.748750706 +x_0=50000 "
        "+y_0=50000 +a=6378206.4 +b=6356583.8",
        {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
+      {"krovak", "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +a=6377397.155 +rf=299.1528128",
+       {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
