@@ -219,7 +219,12 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
 }
 
 
-// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+// The rotation a of the 2SP Belgium method, 29.2985 arc-seconds, in degrees.
+constexpr double kBelgiumRotationDeg = 29.2985 / 3600.0;
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp);
+// +belgium is the 2SP Belgium method (the longitude of false origin as
+// EPSG gives it).
 bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
   Definition l{};
   l.a = c.a;
@@ -235,6 +240,12 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
       l.lat1Deg + l.lat2Deg == 0.0) {
     *why = "the standard parallels define no cone";
     return false;
+  }
+  if (d.Has("belgium")) {
+    // 2SP Belgium (EPSG 9803, GN 7-2): theta' = n (lam - lamF) - a, a =
+    // 29.2985", which is the 2SP cone about the meridian lamF + a / n; the
+    // kernel's convergence n (lam - lam0) is then theta' too.
+    l.lon0Deg = c.lon0Deg + kBelgiumRotationDeg / Prepare(l).n;
   }
   *out = l;
   return true;
@@ -266,7 +277,13 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
   }
   scaling *= v.k0;
   const bool michigan = scaling != 1.0;
+  const bool belgium = v.Has("belgium");
+  if (belgium && michigan) {
+    *why = "a Belgian Lambert definition with an ellipsoid scaling";
+    return false;
+  }
   if (michigan) SetMethod<1051>(crs);
+  else if (belgium) SetMethod<9803>(crs);
   else SetMethod<9802>(crs);
   AddParameter(crs, kLatFalseOrigin, v.lat0Deg, K::kAngle);
   AddParameter(crs, kLonFalseOrigin, v.lon0Deg, K::kAngle);

@@ -58,6 +58,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9818, Family::kAmericanPolyconic, "American Polyconic"},
       {9832, Family::kAzimuthalEquidistant, "Modified Azimuthal Equidistant"},
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
+      {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
