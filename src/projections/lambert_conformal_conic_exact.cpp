@@ -260,7 +260,15 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
     return false;
   }
   if (lat2 == lat1 && v.lat0Deg == lat1) {
-    SetMethod<9801>(crs);
+    // A westing axis with a northing: West Orientated (9826), W = FE - rho
+    // sin theta, the false easting as the catalogue and the EPSG kernel
+    // read +x_0 on such axes (zones/epsg_kernel.cpp).
+    std::string axis;
+    const bool westOrientated = v.text.Text("axis", &axis) &&
+                                axis.find('w') != std::string::npos &&
+                                axis.find('s') == std::string::npos;
+    if (westOrientated) SetMethod<9826>(crs);
+    else SetMethod<9801>(crs);
     AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);
     AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
     AddParameter(crs, kScaleNaturalOrigin, v.k0, K::kScale);

@@ -59,6 +59,7 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9832, Family::kAzimuthalEquidistant, "Modified Azimuthal Equidistant"},
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
+      {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
