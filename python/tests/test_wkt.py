@@ -22,6 +22,9 @@ PROJ_FORMULAS_DIFFER = {
     # Lambert Azimuthal Equal Area (Spherical): EPSG's sphere of equal area,
     # PROJ's ellipsoidal formulas
     "epsg:9311": None,
+    # Lambert Conic Conformal (2SP Belgium): EPSG's cone turned by 29.2985",
+    # PROJ's 2SP cone without the turn (hundreds of metres)
+    "epsg:31300": None,
 }
 # Values for the zones that take them from the call.
 CALL_CENTRAL_MERIDIAN = -75.0
@@ -45,7 +48,7 @@ def definition_tokens(text):
 
 # Methods whose CRS PROJ reads but cannot convert with ("Input is not a
 # transformation"): their WKT is checked, their points are not.
-PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)"}
+PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)", "Lambert Conic Conformal (West Orientated)"}
 
 
 def zone_cases():

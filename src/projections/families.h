@@ -93,6 +93,8 @@
   X(1027, kLambertAzimuthalEqualArea, "Lambert Azimuthal Equal Area (Spherical)", "laea lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +R_A")                     \
   X(9818, kAmericanPolyconic, "American Polyconic", "poly lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                        \
   X(9832, kAzimuthalEquidistant, "Modified Azimuthal Equidistant", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                         \
-  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")                                                    \
-  X(9819, kKrovak, "Krovak", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                                    \
-  X(1041, kKrovak, "Krovak (North Orientated)", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")
+  X(9831, kAzimuthalEquidistant, "Guam Projection", "aeqd lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +guam")                                                  \
+  X(9819, kKrovak, "Krovak", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                                     \
+  X(1041, kKrovak, "Krovak (North Orientated)", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")                  \
+  X(9803, kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827 +belgium")   \
+  X(9826, kLambertConformalConic, "Lambert Conic Conformal (West Orientated)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=wn")

@@ -219,7 +219,12 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
 }
 
 
-// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
+// The rotation a of the 2SP Belgium method, 29.2985 arc-seconds, in degrees.
+constexpr double kBelgiumRotationDeg = 29.2985 / 3600.0;
+
+// The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp);
+// +belgium is the 2SP Belgium method (the longitude of false origin as
+// EPSG gives it).
 bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string* why) {
   Definition l{};
   l.a = c.a;
@@ -236,6 +241,12 @@ bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* ou
     *why = "the standard parallels define no cone";
     return false;
   }
+  if (d.Has("belgium")) {
+    // 2SP Belgium (EPSG 9803, GN 7-2): theta' = n (lam - lamF) - a, a =
+    // 29.2985", which is the 2SP cone about the meridian lamF + a / n; the
+    // kernel's convergence n (lam - lam0) is then theta' too.
+    l.lon0Deg = c.lon0Deg + kBelgiumRotationDeg / Prepare(l).n;
+  }
   *out = l;
   return true;
 }
@@ -249,7 +260,15 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
     return false;
   }
   if (lat2 == lat1 && v.lat0Deg == lat1) {
-    SetMethod<9801>(crs);
+    // A westing axis with a northing: West Orientated (9826), W = FE - rho
+    // sin theta, the false easting as the catalogue and the EPSG kernel
+    // read +x_0 on such axes (zones/epsg_kernel.cpp).
+    std::string axis;
+    const bool westOrientated = v.text.Text("axis", &axis) &&
+                                axis.find('w') != std::string::npos &&
+                                axis.find('s') == std::string::npos;
+    if (westOrientated) SetMethod<9826>(crs);
+    else SetMethod<9801>(crs);
     AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);
     AddParameter(crs, kLonNaturalOrigin, v.lon0Deg, K::kAngle);
     AddParameter(crs, kScaleNaturalOrigin, v.k0, K::kScale);
@@ -266,7 +285,13 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
   }
   scaling *= v.k0;
   const bool michigan = scaling != 1.0;
+  const bool belgium = v.Has("belgium");
+  if (belgium && michigan) {
+    *why = "a Belgian Lambert definition with an ellipsoid scaling";
+    return false;
+  }
   if (michigan) SetMethod<1051>(crs);
+  else if (belgium) SetMethod<9803>(crs);
   else SetMethod<9802>(crs);
   AddParameter(crs, kLatFalseOrigin, v.lat0Deg, K::kAngle);
   AddParameter(crs, kLonFalseOrigin, v.lon0Deg, K::kAngle);

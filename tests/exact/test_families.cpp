@@ -60,6 +60,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
       {9819, Family::kKrovak, "Krovak"},
       {1041, Family::kKrovak, "Krovak (North Orientated)"},
+      {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
+      {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
