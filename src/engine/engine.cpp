@@ -896,15 +896,7 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
       int code = ZV_ERR_NONE;
       std::shared_ptr<const DefinedSystem> defined = ReadDefinition(*context, zone, &code, &why);
       if (defined == nullptr) return refuse(code, why);
-      if (defined->definition.kind != CrsDefinitionKind::kProjected) {
-        return refuse(ZV_ERR_NOT_A_ZONE, "the definition of " + defined->name +
-                                             " is a geographic system, not a zone");
-      }
-      std::unique_ptr<zv_zone> z = OpenEpsgRow(context, defined->row, -1, "the definition", o, refuse);
-      if (z == nullptr) return z;
-      z->namedByEpsg = false;
-      z->defined = std::move(defined);
-      return z;
+      return OpenDefinedZone(*context, std::move(defined), &o, error_code, error);
     }
     ResolvedName name;
     NameFailure failure = NameFailure::kNone;
@@ -1056,6 +1048,31 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
         z->zone.kernel);
     return z;
   }
+}
+
+std::unique_ptr<zv_zone> OpenDefinedZone(const zv_context& context,
+                                         std::shared_ptr<const DefinedSystem> defined,
+                                         const zv_zone_options* options, int* error_code,
+                                         std::string* error) {
+  *error_code = ZV_ERR_NONE;
+  error->clear();
+  const auto refuse = [&](int code, const std::string& message) -> std::unique_ptr<zv_zone> {
+    *error_code = code;
+    *error = message;
+    return nullptr;
+  };
+  const zv_zone_options o = options != nullptr ? *options : DefaultZoneOptions();
+  std::string why;
+  if (!OptionsAreValid(o, &why)) return refuse(ZV_ERR_ARGUMENT, why);
+  if (defined->definition.kind != CrsDefinitionKind::kProjected) {
+    return refuse(ZV_ERR_NOT_A_ZONE,
+                  "the definition of " + defined->name + " is a geographic system, not a zone");
+  }
+  std::unique_ptr<zv_zone> z = OpenEpsgRow(&context, defined->row, -1, "the definition", o, refuse);
+  if (z == nullptr) return z;
+  z->namedByEpsg = false;
+  z->defined = std::move(defined);
+  return z;
 }
 
 }  // namespace zonvert::engine

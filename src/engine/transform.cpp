@@ -101,7 +101,7 @@ bool OpenDefinedSide(const zv_context* context, const char* name, const zv_zone_
   }
   zv_zone_options inside = options;
   inside.angle_unit = ZV_DEGREE;
-  side->zone = zonvert::engine::OpenZone(*context, name, &inside, code, why);
+  side->zone = zonvert::engine::OpenDefinedZone(*context, defined, &inside, code, why);
   if (side->zone == nullptr) return false;
   side->datum = defined->row.datum == "none" ? std::string() : std::string(defined->row.datum);
   side->datumCode = defined->datumCodeText;

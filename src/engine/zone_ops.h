@@ -20,6 +20,14 @@ zv_zone_options DefaultZoneOptions();
 std::unique_ptr<zv_zone> OpenZone(const zv_context& context, std::string_view name,
                                   const zv_zone_options* options, int* code, std::string* why);
 
+// Opens the zone a definition already read stands for (ReadDefinition):
+// refused as OpenZone refuses it, and a geographic definition as no zone.
+struct DefinedSystem;
+std::unique_ptr<zv_zone> OpenDefinedZone(const zv_context& context,
+                                         std::shared_ptr<const DefinedSystem> defined,
+                                         const zv_zone_options* options, int* code,
+                                         std::string* why);
+
 // Where a conversion writes the factors of its points (zv_to_grid_factors,
 // zv_to_geo_factors): convergence (degrees), meridional and parallel scale;
 // each array may be null.
@@ -59,7 +67,6 @@ std::string ZoneAxisLetters(const zv_zone& zone);
 std::string ZoneCrsText(const zv_zone& zone, int format);
 std::string GeographicCrsText(const zv_context& context, int code, int format);
 // The same of a geographic system given as a definition.
-struct DefinedSystem;
 std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,
                                   int format);
 
