@@ -8,7 +8,10 @@
 # thousands of points per zone through PROJ and would take most of an hour
 # under valgrind; the same code paths run in the unit tests.  The Python
 # tests (label python) run the interpreter, which valgrind does not wrap:
-# they are left out too.
+# they are left out too.  So is the batch test that runs every catalogue
+# zone through every vector target (a third of the run under valgrind, which
+# offers no AVX-512 target anyway): its kernels run under valgrind in the
+# other batch tests, on fixtures of a few zones.
 # Usage: scripts/run-valgrind.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,5 +29,6 @@ cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZONVERT_WERROR=
 cmake --build build-valgrind -j 2
 start=$(date +%s)
 ZONVERT_TOOL_LAUNCHER=$memcheck \
-  ctest --test-dir build-valgrind --no-tests=error --output-on-failure -j 2 -LE "proj|python" "$@"
+  ctest --test-dir build-valgrind --no-tests=error --output-on-failure -j 2 -LE "proj|python" \
+  -E "EveryTargetMatchesTheScalarKernelOverTheCatalogue" "$@"
 echo "valgrind: $(( $(date +%s) - start )) s"
