@@ -443,6 +443,11 @@ class CRS:
             text = _zv.crs_text(_context(self._data_dir), self._engine_name, fmt,
                                 _ENGINE_OPTIONS)
             if text is None:
+                if fmt == _zv.PROJ_STRING:
+                    raise ZonvertError(
+                        f"CRS {self.srs}: no projection string expresses its method (as with "
+                        "Mercator and polar stereographic variant C); write it with to_wkt() "
+                        "or to_json()")
                 raise ZonvertError(f"CRS {self.srs}: the engine writes no text of it")
             if self._authority == "OGC":
                 text = _as_crs84(text, fmt)
@@ -575,7 +580,8 @@ class CRS:
     def to_proj4(self, version=None):
         """The system as a projection string, as pyproj's to_proj4 writes
         it: "+proj=utm +zone=33 +datum=WGS84 +units=m +no_defs +type=crs"
-        (no axis order, no angle unit)."""
+        (no axis order, no angle unit), in the form PROJ reads as the same
+        system; ZonvertError for a method no string expresses."""
         return self._text(_zv.PROJ_STRING)
 
     # ------------------------------------------------------------ parts

@@ -1,12 +1,14 @@
 // WKT2:2019 and PROJJSON of a zone (see crs_text.h).
 #include "projections/crs_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "projections/method_units.h"
 #include "projections/units.h"
@@ -155,9 +157,12 @@ constexpr double kFlatteningTolerance = 1e-9;
 constexpr double kSemiMajorTolerance = 1e-4;  // metres
 
 // The prime meridians a projection string names (EPSG's name, folded).
-const char* const kProjMeridians[] = {"lisbon", "paris",    "bogota",    "madrid", "rome",
-                                      "bern",   "jakarta",  "ferro",     "brussels",
-                                      "stockholm", "athens", "oslo"};
+// Degrees, minutes and seconds as degrees.
+constexpr double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
+
+// A longitude written by name matches the name's within this (a millimetre
+// on the equator: Paris in grads, 2.5969213, is 2 20 14.025 E to 3e-9 deg).
+constexpr double kMeridianToleranceDeg = 1e-8;
 
 bool SameRelative(double a, double b, double tolerance) {
   return std::fabs(a - b) <= tolerance * std::fabs(b);
@@ -483,13 +488,32 @@ std::string ProjMeridianText(const std::string& name, double degrees) {
   if (degrees == 0.0) return "";
   std::string folded;
   for (const char c : name) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  for (const char* m : kProjMeridians) {
-    if (folded == m) return std::string(" +pm=") + m;
+  for (const ProjPrimeMeridian& m : kProjPrimeMeridians) {
+    if (folded == m.name && std::fabs(degrees - m.degrees) <= kMeridianToleranceDeg) {
+      return std::string(" +pm=") + m.name;
+    }
   }
   return " +pm=" + CrsNumber(degrees);
 }
 
 }  // namespace
+
+const ProjPrimeMeridian kProjPrimeMeridians[14] = {
+    {"greenwich", 0.0},
+    {"lisbon", -Dms(9, 7, 54.862)},
+    {"paris", Dms(2, 20, 14.025)},
+    {"bogota", -Dms(74, 4, 51.3)},
+    {"madrid", -Dms(3, 41, 16.58)},
+    {"rome", Dms(12, 27, 8.4)},
+    {"bern", Dms(7, 26, 22.5)},
+    {"jakarta", Dms(106, 48, 27.79)},
+    {"ferro", -Dms(17, 40, 0)},
+    {"brussels", Dms(4, 22, 4.71)},
+    {"stockholm", Dms(18, 3, 29.8)},
+    {"athens", Dms(23, 42, 58.815)},
+    {"oslo", Dms(10, 43, 22.5)},
+    {"copenhagen", Dms(12, 34, 40.35)},
+};
 
 std::string WriteProjString(std::string_view definition, const CrsSettings& settings,
                             const CrsNames& names, const CrsDescription& crs) {
@@ -498,7 +522,16 @@ std::string WriteProjString(std::string_view definition, const CrsSettings& sett
                                               "R",     "ellps",    "datum",   "towgs84",
                                               "units", "to_meter", "no_defs", "type",
                                               "pm",    "south",    "axis"};
-  std::string out;
+  // The definition's tokens as PROJ reads them.  +axis turns the whole
+  // coordinate, so a westing's false easting is written negated (PROJ's
+  // W = -(x_0 + x) is EPSG's W = FE - x with x_0 = -FE), and a southing's
+  // false northing.  Polar stereographic variant B names its pole, which
+  // the definition takes from the standard parallel's sign.  Mercator
+  // (variant C) and polar stereographic variant C have no string PROJ
+  // reads as them: none is written.
+  const bool westing = crs.axes[0].direction == "west" || crs.axes[1].direction == "west";
+  const bool southing = crs.axes[0].direction == "south" || crs.axes[1].direction == "south";
+  std::vector<std::pair<std::string_view, std::string_view>> tokens;  // key, value
   size_t i = 0;
   while (i < definition.size()) {
     while (i < definition.size() && (definition[i] == ' ' || definition[i] == '\t')) ++i;
@@ -507,7 +540,23 @@ std::string WriteProjString(std::string_view definition, const CrsSettings& sett
     const std::string_view token = definition.substr(i, end - i);
     i = end;
     if (token.size() < 2 || token[0] != '+') continue;
-    const std::string_view key = token.substr(1, token.find('=') - 1);
+    const size_t eq = token.find('=');
+    tokens.emplace_back(token.substr(1, eq - 1),
+                        eq == std::string_view::npos ? std::string_view() : token.substr(eq + 1));
+  }
+  auto has = [&](std::string_view key) {
+    return std::any_of(tokens.begin(), tokens.end(), [&](const auto& t) { return t.first == key; });
+  };
+  auto valueOf = [&](std::string_view key) {
+    for (const auto& [k, v] : tokens) {
+      if (k == key) return v;
+    }
+    return std::string_view();
+  };
+  const std::string_view proj = valueOf("proj");
+  if (has("variant_c") || (proj == "merc" && has("lat_0"))) return "";
+  std::string out;
+  for (const auto& [key, value] : tokens) {
     bool own = false;
     for (const std::string_view k : kOwn) own = own || key == k;
     if (own || (key == "lon_0" && settings.hasCentralMeridian) ||
@@ -515,16 +564,34 @@ std::string WriteProjString(std::string_view definition, const CrsSettings& sett
       continue;
     }
     if (!out.empty()) out += ' ';
-    out += token;
+    out += '+';
+    out += key;
+    if (key == "proj" && value == "stere" && !has("lat_0")) {
+      const double parallel = settings.hasTrueScaleLatitude
+                                  ? settings.trueScaleLatitudeDeg
+                                  : std::strtod(std::string(valueOf("lat_ts")).c_str(), nullptr);
+      out += parallel < 0.0 ? "=stere +lat_0=-90" : "=stere +lat_0=90";
+      continue;
+    }
+    if (value.empty()) continue;
+    out += '=';
+    const double number = std::strtod(std::string(value).c_str(), nullptr);
+    if (((key == "x_0" && westing) || (key == "y_0" && southing)) && number != 0.0) {
+      out += CrsNumber(-number);
+    } else {
+      out += value;
+    }
   }
   if (settings.south) out += " +south";
   if (settings.hasCentralMeridian) out += " +lon_0=" + CrsNumber(settings.centralMeridianDeg);
   if (settings.hasTrueScaleLatitude) out += " +lat_ts=" + CrsNumber(settings.trueScaleLatitudeDeg);
   out += ProjDatumText(ProjDatumName(names.datum, names.datumCode), crs.a, crs.rf);
   out += ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg);
-  if (crs.axes[0].direction == "west" || crs.axes[0].direction == "south") {
+  // Easting-first, as a projection string's coordinates are.
+  if (westing || southing) {
     out += " +axis=";
-    for (const CrsAxis& axis : crs.axes) out += axis.direction[0];
+    out += westing ? 'w' : 'e';
+    out += southing ? 's' : 'n';
     out += 'u';
   }
   if (crs.metresPerUnit == 1.0) {

@@ -169,6 +169,16 @@ std::string WriteGeographicWkt2(const GeographicDescription& crs);
 std::string WriteGeographicProjJson(const GeographicDescription& crs);
 std::string WriteGeographicProjString(const GeographicDescription& crs);
 
+// The prime meridians a projection string names (+pm=NAME) and the
+// longitude it reads for each, degrees east of Greenwich.  Madrid's is not
+// EPSG's (3 41 16.58 W against EPSG's 3 41 14.55 W): a system on EPSG's
+// Madrid meridian is written with the number.
+struct ProjPrimeMeridian {
+  const char* name;
+  double degrees;
+};
+extern const ProjPrimeMeridian kProjPrimeMeridians[14];
+
 // A number as both formats write it: the shortest text that reads back as
 // the same double, without exponent; -0 written 0.
 std::string CrsNumber(double value);

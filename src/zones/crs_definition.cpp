@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "projections/crs_text.h"
 #include "projections/definition_text.h"
 #include "projections/units.h"
 #include "zones/crs_definition_common.h"
@@ -142,18 +143,6 @@ constexpr ProjDatum kProjDatums[] = {
     {"ire65", "mod_airy", 6299},
     {"nzgd49", "intl", 6272},
     {"OSGB36", "airy", 6277},
-};
-
-struct ProjPrimeMeridian {
-  const char* name;
-  const char* longitude;  // degrees, minutes, seconds as +pm takes them
-};
-constexpr ProjPrimeMeridian kProjPrimeMeridians[] = {
-    {"greenwich", "0"},           {"lisbon", "9d07'54.862\"W"},     {"paris", "2d20'14.025\"E"},
-    {"bogota", "74d04'51.3\"W"},  {"madrid", "3d41'16.58\"W"},      {"rome", "12d27'8.4\"E"},
-    {"bern", "7d26'22.5\"E"},     {"jakarta", "106d48'27.79\"E"},   {"ferro", "17d40'W"},
-    {"brussels", "4d22'4.71\"E"}, {"stockholm", "18d3'29.8\"E"},    {"athens", "23d42'58.815\"E"},
-    {"oslo", "10d43'22.5\"E"},    {"copenhagen", "12d34'40.35\"E"},
 };
 
 struct ProjUnit {
@@ -491,16 +480,15 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
   // the registry's operations: its own Helmert parameters to WGS 84 are
   // not a bound transformation of the system (only +towgs84 is one).
   if (const Token* t = FindToken(tokens, "pm")) {
-    std::string value = t->value;
+    const ProjPrimeMeridian* named = nullptr;
     for (const ProjPrimeMeridian& p : kProjPrimeMeridians) {
-      if (value == p.name) {
-        out->primeMeridianName = p.name;
-        value = p.longitude;
-      }
+      if (t->value == p.name) named = &p;
     }
-    Token pm{"pm", value, true};
-    if (!TokenNumber(pm, true, &out->primeMeridianDeg) ||
-        std::fabs(out->primeMeridianDeg) > 180.0) {
+    if (named != nullptr) {
+      out->primeMeridianName = named->name;
+      out->primeMeridianDeg = named->degrees;
+    } else if (!TokenNumber(*t, true, &out->primeMeridianDeg) ||
+               std::fabs(out->primeMeridianDeg) > 180.0) {
       *why = "+pm=" + t->value + " is neither a prime meridian's name nor a longitude";
       return false;
     }
@@ -576,6 +564,18 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     }
     own.push_back(std::move(o));
   }
+  // +axis turns the whole coordinate, false origin included: on a westing
+  // axis the string's +x_0 is the negated false easting of EPSG's westing
+  // (W = FE - x), on a southing axis +y_0 the negated false northing.
+  const bool westing = out->axes.find('w') != std::string::npos;
+  const bool southing = out->axes.find('s') != std::string::npos;
+  for (Token& t : own) {
+    double v;
+    if (((t.key == "x_0" && westing) || (t.key == "y_0" && southing)) &&
+        TokenNumber(t, false, &v) && v != 0.0) {
+      t.value = crsdef::FormatNumber(-v);
+    }
+  }
   const Token* zone = FindToken(tokens, "zone");
   const Token* south = FindToken(tokens, "south");
   if (method == "utm") {
@@ -594,8 +594,10 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     const crsdef::Parameters p = {{8801, 0.0},
                                   {8802, 6.0 * z - 183.0},
                                   {8805, kUtmScale},
-                                  {8806, kUtmFalseEasting},
-                                  {8807, south != nullptr ? kUtmFalseNorthingSouth : 0.0}};
+                                  {8806, westing ? -kUtmFalseEasting : kUtmFalseEasting},
+                                  {8807, south == nullptr ? 0.0
+                                         : southing       ? -kUtmFalseNorthingSouth
+                                                          : kUtmFalseNorthingSouth}};
     return crsdef::WriteProjected(9807, "", p, e, out, why);
   }
   if (method == "ups") {
@@ -611,8 +613,8 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
     const crsdef::Parameters p = {{8801, south != nullptr ? -kPoleDeg : kPoleDeg},
                                   {8802, 0.0},
                                   {8805, kUpsScale},
-                                  {8806, kUpsFalseOrigin},
-                                  {8807, kUpsFalseOrigin}};
+                                  {8806, westing ? -kUpsFalseOrigin : kUpsFalseOrigin},
+                                  {8807, southing ? -kUpsFalseOrigin : kUpsFalseOrigin}};
     return crsdef::WriteProjected(9810, "", p, e, out, why);
   }
   if (method == "somerc") {
@@ -648,6 +650,23 @@ bool ParseProjString(std::string_view text, CrsDefinition* out, std::string* why
   const std::vector<const crsdef::EpsgMethod*> candidates = crsdef::EpsgMethodsOfProj(method);
   if (candidates.empty()) {
     *why = "+proj=" + method + " is not a method zonvert converts yet";
+    return false;
+  }
+  // PROJ's Mercator has no latitude of origin: it reads +lat_0 as nothing
+  // (the equator), and so does this reader.  Mercator (variant C), whose
+  // false origin lies off the equator, has no projection-string form.
+  if (method == "merc") {
+    own.erase(std::remove_if(own.begin(), own.end(),
+                             [](const Token& t) { return t.key == "lat_0"; }),
+              own.end());
+  }
+  // +proj=stere is polar only with +lat_0=90 or -90; without +lat_0 it is
+  // the stereographic about a point of the equator, which is no method of
+  // EPSG's polar stereographic.
+  if (method == "stere" && FindToken(own, "lat_0") == nullptr) {
+    *why =
+        "+proj=stere without +lat_0 is the stereographic about a point of the equator; the "
+        "polar aspect needs +lat_0=90 or -90";
     return false;
   }
   // Polar stereographic variant B is written with the pole as +lat_0=+-90

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "projections/crs_text.h"
+#include "projections/definition_text.h"
 #include "zones/catalogue.h"
 #include "zones/crs_definition.h"
 
@@ -86,6 +88,24 @@ TEST(CrsDefinition, ProjectionStrings) {
        9808, 0,
        "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m "
        "+axis=wsu"},
+      // +axis turns the false origin with the coordinate: x_0 on a westing
+      // axis is the negated false easting (EPSG:3053's is 500000 m).
+      {"+proj=lcc +lat_1=65 +lat_0=65 +lon_0=-18 +k=1 +x_0=-500000 +y_0=500000 +ellps=intl "
+       "+axis=wnu",
+       "lcc", 9826, 0,
+       "+proj=lcc +lat_0=65 +lat_1=65 +lon_0=-18 +k_0=1 +x_0=500000 +y_0=500000 +a=6378388 "
+       "+rf=297 +units=m +axis=wnu"},
+      {"+proj=utm +zone=33 +south +axis=wsu +ellps=WGS84", "tmerc", 9807, 0,
+       "+proj=tmerc +lat_0=0 +lon_0=15 +k_0=0.9996 +x_0=-500000 +y_0=-10000000 +a=6378137 "
+       "+rf=298.257223563 +units=m +axis=wsu"},
+      // Mercator has no latitude of origin in a projection string: +lat_0
+      // is read as nothing, as PROJ reads it.
+      {"+proj=merc +lat_0=30 +lon_0=10 +ellps=WGS84", "merc", 9804, 0,
+       "+proj=merc +lon_0=10 +k_0=1 +x_0=0 +y_0=0 +a=6378137 +rf=298.257223563 +units=m"},
+      // +pm=madrid is the string's Madrid, 3 41 16.58 W, not EPSG's.
+      {"+proj=tmerc +lon_0=1 +ellps=intl +pm=madrid", "tmerc", 9807, 0,
+       "+proj=tmerc +lat_0=0 +lon_0=1 +k_0=1 +x_0=0 +y_0=0 +a=6378388 +rf=297 "
+       "+pm=-3.687938888888889 +units=m"},
       {"+proj=tmerc +lat_0=49 +lon_0=-2 +k=0.9996012717 +x_0=400000 +y_0=-100000 +datum=OSGB36 "
        "+units=m",
        "tmerc", 9807, 6277,
@@ -214,6 +234,7 @@ TEST(CrsDefinition, RefusedProjectionStrings) {
       {"+init=epsg:4326", "+init="},
       {"+proj=robin +ellps=WGS84", "+proj=robin is not a method zonvert converts yet"},
       {"+proj=stere +lat_0=90 +lat_ts=-71 +ellps=WGS84", "+lat_ts=-71 does not lie"},
+      {"+proj=stere +lat_ts=70 +ellps=WGS84", "the polar aspect needs +lat_0=90 or -90"},
       {"+proj=eqc +lat_0=10 +ellps=WGS84", "+lat_0"},
       {"+proj=ups +lon_0=3 +ellps=WGS84", "+lon_0"},
       {"+proj=merc +a=6378137 +b=6378137 +lat_ts=10 +nadgrids=@null", "+lat_ts other than 0"},
@@ -467,9 +488,11 @@ TEST(CrsDefinition, SystemsInEveryForm) {
   }
 }
 
-// Every EPSG row's definition of the catalogue, read as a projection
-// string, gives back its own tokens and family: the method found from the
-// tokens writes them as the template that wrote the row.
+// Every EPSG row of the catalogue, written as a projection string and read
+// back, gives its own tokens and family: the method found from the string
+// writes them as the template that wrote the row.  Only the methods no
+// string expresses (Mercator and polar stereographic variant C) write none;
+// a prime meridian written by its name is read as the name's longitude.
 TEST(CrsDefinition, CatalogueDefinitionsReadBack) {
   Catalogue catalogue;
   std::string error;
@@ -480,12 +503,25 @@ TEST(CrsDefinition, CatalogueDefinitionsReadBack) {
   for (const CatalogueRow& row : catalogue.rows) {
     if (!IsEpsgRow(row)) continue;
     ++rows;
-    CrsDefinition d;
+    const std::string definition(row.definition);
+    zonvert::CrsNames names;
+    const zonvert::DefinitionText tokens(definition);
+    ASSERT_TRUE(tokens.Number("to_meter", &names.metresPerUnit) ||
+                tokens.MetresPerUnit(&names.metresPerUnit))
+        << row.key;
+    zonvert::CrsDescription crs;
     std::string why;
-    ASSERT_TRUE(ParseCrsDefinition(row.definition, &d, &why)) << row.key << ": " << why;
+    ASSERT_TRUE(zonvert::DescribeCrs(definition, {}, names, &crs, &why)) << row.key << ": " << why;
+    const std::string text = zonvert::WriteProjString(definition, {}, names, crs);
+    if (text.empty()) {
+      EXPECT_TRUE(crs.methodCode == 1044 || crs.methodCode == 9830) << row.key;
+      continue;
+    }
+    CrsDefinition d;
+    ASSERT_TRUE(ParseCrsDefinition(text, &d, &why)) << row.key << ": " << text << ": " << why;
     EXPECT_EQ(d.family, std::string(row.family)) << row.key;
-    ExpectSameDefinition(d.definition, std::string(row.definition), {1e-15, 1e-15, false},
-                         std::string(row.key));
+    ExpectSameDefinition(d.definition, definition, {1e-15, 1e-8, true},
+                         std::string(row.key) + ": " + text);
   }
   EXPECT_GT(rows, 0);
 }

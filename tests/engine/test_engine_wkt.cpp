@@ -505,6 +505,20 @@ TEST_F(CrsTextTest, SystemsAndFormats) {
       {"epsg:2053", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
        {"+proj=tmerc +lat_0=0 +lon_0=29 +k_0=1 +x_0=0 +y_0=0 +ellps=WGS84 +axis=wsu +units=m "
         "+no_defs +type=crs"}},
+      // Strings as PROJ reads them: the polar stereographic's pole named, a
+      // westing's false easting negated with the axis, EPSG's Madrid
+      // meridian (not the string's madrid) by its number.
+      {"epsg:3031", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=stere +lat_0=-90 +lat_ts=-71 +lon_0=0 +x_0=0 +y_0=0 +datum=WGS84 +units=m "
+        "+no_defs +type=crs"}},
+      {"epsg:3053", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=lcc +lat_0=65 +lat_1=65 +lon_0=-18 +k_0=1 +x_0=-500000 +y_0=500000 +ellps=intl "
+        "+axis=wnu +units=m +no_defs +type=crs"}},
+      {"epsg:2062", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
+       {"+proj=lcc +lat_0=40 +lat_1=40 +lon_0=0 +k_0=0.9988085293 +x_0=600000 +y_0=600000 "
+        "+a=6378298.3 +rf=294.73 +pm=-3.687375 +units=m +no_defs +type=crs"}},
+      // Polar stereographic variant C has no string PROJ reads as it.
+      {"epsg:2985", ZV_ZONE_UNIT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING, {""}},
       {"utm:wgs84:33", ZV_METRE, ZV_SOUTH, ZV_PROJ_STRING,
        {"+proj=utm +zone=33 +south +datum=WGS84 +units=m +no_defs +type=crs"}},
       {"utm:wgs84:33", ZV_US_FOOT, ZV_HEMISPHERE_AUTO, ZV_PROJ_STRING,
