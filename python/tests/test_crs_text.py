@@ -164,16 +164,20 @@ def test_pyproj_reads_the_texts_as_the_system(given):
 
 # Projection strings PROJ reads as the system they were written from: the
 # polar stereographic's pole (south, north), a westing's false easting
-# (EPSG:3053, compared in the string's east-north order), EPSG's Madrid
+# (EPSG:3053; EPSG:2218, northing first), EPSG's Madrid
 # meridian (EPSG:2062; longitudes from it), which is not the string's madrid.
 @pytest.mark.parametrize("code, lon, lat", [(3031, 30.0, -75.0), (3413, -40.0, 75.0),
-                                            (3053, -19.0, 65.0), (2062, 1.0, 40.0)])
+                                            (3053, -19.0, 65.0), (2218, -23.0, 71.0),
+                                            (2062, 1.0, 40.0)])
 def test_pyproj_reads_the_projection_string_as_the_system(code, lon, lat):
     pyproj = pytest.importorskip("pyproj", reason="pyproj is not installed")
     mine = pyproj.CRS(CRS(code).to_proj4())
     x, y = pyproj.Transformer.from_crs(mine.geodetic_crs, mine, always_xy=True).transform(lon, lat)
     theirs = zonvert.Transformer.from_crs(CRS(code).geodetic_crs, CRS(code), always_xy=True)
     x_ref, y_ref = theirs.transform(lon, lat)
+    # pyproj's always_xy leaves a string's northing, westing order as it is
+    if mine.axis_info[1].direction in ("east", "west"):
+        x, y = y, x
     assert math.hypot(x - x_ref, y - y_ref) < 1e-3
 
 

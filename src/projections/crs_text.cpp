@@ -587,11 +587,10 @@ std::string WriteProjString(std::string_view definition, const CrsSettings& sett
   if (settings.hasTrueScaleLatitude) out += " +lat_ts=" + CrsNumber(settings.trueScaleLatitudeDeg);
   out += ProjDatumText(ProjDatumName(names.datum, names.datumCode), crs.a, crs.rf);
   out += ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg);
-  // Easting-first, as a projection string's coordinates are.
+  // In the system's order (+axis=nwu for a northing, westing system).
   if (westing || southing) {
     out += " +axis=";
-    out += westing ? 'w' : 'e';
-    out += southing ? 's' : 'n';
+    for (const CrsAxis& axis : crs.axes) out += axis.direction[0];
     out += 'u';
   }
   if (crs.metresPerUnit == 1.0) {
