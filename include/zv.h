@@ -123,6 +123,9 @@ extern "C" {
                                              PROJJSON, a projection string) that does
                                              not read, or of a kind or method not
                                              converted (the message names it) */
+#define ZV_ERR_EPOCH_NEEDED 14            /* the only operations between the two datums
+                                             are time-dependent: the transformer needs
+                                             the coordinate epoch (options.epoch) */
 
 /* Status of one point. */
 #define ZV_OK 0              /* converted */
@@ -560,8 +563,8 @@ ZV_API zv_transformer *ZV_CALL zv_transformer_open(const zv_context *context, co
                                                    char *error, size_t error_size);
 
 /* zv_transformer_open that also tells why it failed (*error_code as
- * zv_zone_open_ex: ZV_ERR_DATUM or ZV_ERR_GRID_MISSING for a datum
- * refusal, ZV_ERR_ARGUMENT for a pinned operation that does not fit, a
+ * zv_zone_open_ex: ZV_ERR_DATUM, ZV_ERR_GRID_MISSING or ZV_ERR_EPOCH_NEEDED
+ * for a datum refusal, ZV_ERR_ARGUMENT for a pinned operation that does not fit, a
  * side's code when a side cannot be opened). */
 ZV_API zv_transformer *ZV_CALL zv_transformer_open_ex(const zv_context *context,
                                                       const char *from, const char *to,

@@ -83,7 +83,7 @@ int OpenFailure(int code, const char* message, const Options& o) {
       missing += std::string(missing.empty() ? "" : " and ") + "--merc-cm DEG (central meridian)";
     }
     std::fprintf(stderr, "zonvert: give %s\n", missing.c_str());
-  } else if (code == ZV_ERR_DATUM) {
+  } else if (code == ZV_ERR_DATUM || code == ZV_ERR_EPOCH_NEEDED) {
     std::fprintf(stderr, "zonvert: see \"The datum step\" in docs/zonvert.md\n");
   } else if (code == ZV_ERR_GRID_MISSING) {
     std::fprintf(stderr,

@@ -39,6 +39,15 @@ namespace {
 
 constexpr size_t kErrorSize = 16384;  // room for a refusal naming missing grids
 
+// A refusal of the engine with its ZV_ERR_ code: Python sees _zv.EngineError
+// (a ValueError) whose attribute code holds it.
+struct EngineError : std::invalid_argument {
+  EngineError(int errorCode, const char* message)
+      : std::invalid_argument(message), code(errorCode) {}
+  int code;
+};
+PyObject* engineErrorType = nullptr;  // the module's EngineError, set once at import
+
 // A text handed to the engine as a C string: one with a NUL byte in it
 // would be cut short there and name something else, so it is refused.
 const char* CText(const std::string& text, const char* what) {
@@ -568,9 +577,11 @@ class Transformer {
     o.epoch = epoch;
     o.area_fallback = forceArea ? 1 : 0;
     char error[kErrorSize] = "";
-    handle_ = zv_transformer_open(context_->get(), CText(from, "the source name"),
-                                  CText(to, "the target name"), &o, error, sizeof error);
-    if (handle_ == nullptr) throw std::invalid_argument(error);
+    int code = ZV_ERR_NONE;
+    handle_ = zv_transformer_open_ex(context_->get(), CText(from, "the source name"),
+                                     CText(to, "the target name"), &o, &code, error,
+                                     sizeof error);
+    if (handle_ == nullptr) throw EngineError(code, error);
   }
   // A transformer opened from a pipeline's text (zv_transformer_open_pipeline).
   Transformer(std::shared_ptr<Context> context, const std::string& pipeline)
@@ -1170,6 +1181,25 @@ py::object CrsText(const std::shared_ptr<Context>& context, const std::string& n
 PYBIND11_MODULE(_zonvert, m) {
   m.doc() = "The compiled engine of the zonvert package; use the zonvert module.";
   m.attr("__version__") = ZONVERT_VERSION;
+
+  engineErrorType = PyErr_NewException("zonvert._zonvert.EngineError", PyExc_ValueError, nullptr);
+  if (engineErrorType == nullptr) throw py::error_already_set();
+  m.attr("EngineError") = py::handle(engineErrorType);
+  py::register_exception_translator([](std::exception_ptr p) {
+    try {
+      if (p) std::rethrow_exception(p);
+    } catch (const EngineError& e) {
+      py::object error = py::reinterpret_steal<py::object>(
+          PyObject_CallFunction(engineErrorType, "s", e.what()));
+      if (!error) return;  // the call's own exception stands
+      error.attr("code") = e.code;
+      PyErr_SetObject(engineErrorType, error.ptr());
+    }
+  });
+  m.attr("ERR_DATUM") = ZV_ERR_DATUM;
+  m.attr("ERR_GRID_MISSING") = ZV_ERR_GRID_MISSING;
+  m.attr("ERR_DEFINITION") = ZV_ERR_DEFINITION;
+  m.attr("ERR_EPOCH_NEEDED") = ZV_ERR_EPOCH_NEEDED;
 
   m.attr("METRE") = ZV_METRE;
   m.attr("US_FOOT") = ZV_US_FOOT;

@@ -13,6 +13,7 @@ conversions (proj_operation)."""
 
 import math
 import os
+import pickle
 import sqlite3
 import subprocess
 import sys
@@ -274,9 +275,14 @@ def test_time_dependent_agrees_with_proj_at_each_epoch(code, source, target, epo
 def test_time_dependent_needs_an_epoch():
     # No epoch: refused with the operation named, pinned or not; never run
     # at the reference epoch.
+    # The reason is the error's code too, kept when the error is pickled
+    # (as a Dask worker sends it).
     for operation in (None, "EPSG:8970"):
-        with pytest.raises(zonvert.ZonvertError, match=r"EPSG:8970 .* time-dependent.*epoch"):
+        with pytest.raises(zonvert.ZonvertError,
+                           match=r"EPSG:8970 .* time-dependent.*epoch") as refused:
             zonvert.Transformer("epsg:9000", "epsg:6318", operation=operation)
+        assert refused.value.code == zonvert._zv.ERR_EPOCH_NEEDED
+        assert pickle.loads(pickle.dumps(refused.value)).code == zonvert._zv.ERR_EPOCH_NEEDED
     t = zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2020.0)
     assert t.operations == ["EPSG:8970"] and t.epoch == 2020.0
     assert t != zonvert.Transformer("epsg:9000", "epsg:6318", epoch=2021.0)
@@ -311,6 +317,7 @@ def test_missing_grid_refused_by_name():
     with pytest.raises(zonvert.ZonvertError, match=r"NTv2_0\.gsb") as refused:
         zonvert.Transformer("epsg:4267", "epsg:4269", operation="EPSG:1313")
     assert "ZONVERT_DATA" in str(refused.value)
+    assert refused.value.code == zonvert._zv.ERR_GRID_MISSING
     # Unpinned, NAD 83 to NAD83(CSRS)v2 has only operations by Canadian
     # grids, chains through another datum too (not shipped): refused with
     # the files named.

@@ -145,7 +145,19 @@ class DamagedGridWarning(DowngradeWarning):
 
 
 class ZonvertError(ValueError):
-    """A zone, transformer or data directory that cannot be opened."""
+    """A zone, transformer or data directory that cannot be opened.
+
+    code      the engine's reason where it gives one (a transformer that
+              does not open: _zv.ERR_DATUM, ERR_GRID_MISSING,
+              ERR_DEFINITION, ERR_EPOCH_NEEDED ...), else None.
+    """
+
+    def __init__(self, *args, code=None):
+        super().__init__(*args)
+        self.code = code
+
+    def __reduce__(self):
+        return type(self), self.args, {"code": self.code}
 
 
 class ConversionError(ZonvertError):
@@ -1105,7 +1117,7 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
                                  _choice(_DATUMS, datum, "datum"), pinned, epoch or 0.0,
                                  bool(force_area))
     except ValueError as e:
-        raise ZonvertError(str(e)) from None
+        raise ZonvertError(str(e), code=getattr(e, "code", None)) from None
     notice = handle.notice()
     if notice:
         # Transformer.__init__'s caller: through _Opened.get and its lambda.

@@ -822,7 +822,7 @@ class CRSTransformer:
             self.transformer = Transformer(self._source._engine_name,
                                            self._target._engine_name, **options)
         except ZonvertError as e:
-            if options.get("epoch") is not None or "is time-dependent" not in str(e):
+            if options.get("epoch") is not None or e.code != _zv.ERR_EPOCH_NEEDED:
                 raise
             # pyproj's way: the time-dependent operations take each point's
             # time (tt); the epoch the transformer opens with is never used

@@ -579,7 +579,7 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
     plan->candidates = std::move(all);
     return ZV_ERR_NONE;
   }
-  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_DATUM;
+  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_EPOCH_NEEDED;
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }
@@ -640,7 +640,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     plan->pinned = true;
     plan->step = ZV_DATUM_OPERATION;
     plan->candidates.push_back(Describe(zonvert::datum::BuildPinned(*registry, *record, !forward, find)));
-    if (!listing && !SetEpoch(o.epoch, &plan->candidates, why)) return ZV_ERR_DATUM;
+    if (!listing && !SetEpoch(o.epoch, &plan->candidates, why)) return ZV_ERR_EPOCH_NEEDED;
     if (!listing && !plan->candidates.front().op.Available()) {
       *why = MissingGridMessage(context, from, to, plan->candidates);
       return ZV_ERR_GRID_MISSING;
@@ -744,7 +744,7 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
     *why = NoStepMessage(from, to);
     return ZV_ERR_DATUM;
   }
-  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_DATUM;
+  if (!SetEpoch(o.epoch, &all, why)) return ZV_ERR_EPOCH_NEEDED;
   for (Described& d : all) {
     if (d.op.Available()) plan->candidates.push_back(d);
   }

@@ -825,7 +825,7 @@ TEST_F(DatumTest, TimeDependentOperationsRunAtThePointsEpochs) {
     int code = 0;
     std::string message;
     EXPECT_EQ(Open("epsg:9000", "epsg:6318", pin, &code, &message), nullptr);
-    EXPECT_EQ(code, ZV_ERR_DATUM);
+    EXPECT_EQ(code, ZV_ERR_EPOCH_NEEDED);
     EXPECT_NE(message.find("EPSG:8970"), std::string::npos) << message;
     EXPECT_NE(message.find("epoch"), std::string::npos) << message;
   }
