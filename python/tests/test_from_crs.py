@@ -303,3 +303,8 @@ def test_time_dependent_operations_take_each_points_time():
     assert math.isfinite(x[0]) and math.isinf(x[1])
     with pytest.raises(zonvert.ZonvertError, match="tt"):
         t.transform(-100.0, 40.0)
+    # itransform: a point's fourth value (or third, time_3rd=True) is its time.
+    for point, options in (((-100.0, 40.0, 0.0, 2020.0), {}), ((-100.0, 40.0, 2020.0),
+                                                               {"time_3rd": True})):
+        (converted,) = t.itransform([point], **options)
+        assert close(converted[:2], (x[0], y), 1e-9) and converted[2:] == point[2:]

@@ -795,7 +795,90 @@ def _operation_for_area(candidates, box):
     return None
 
 
-class CRSTransformer:
+class _ArrayTransformer:
+    """What CRSTransformer and PipelineTransformer share: pyproj's
+    transform and itransform over one engine call on flat arrays.  A
+    subclass gives _units (the caller's coordinates to the engine's, and
+    back) and _engine_call (the engine's arrays and statuses)."""
+
+    def _units(self, inverse, radians, a, b):
+        """(a, b, finish): the coordinates as the engine takes them and the
+        function that turns the engine's results into the caller's."""
+        raise NotImplementedError
+
+    def _engine_call(self, inverse, a, b, tt):
+        raise NotImplementedError
+
+    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction):
+        """The converted arrays (copies) of the caller's two coordinates,
+        tt each point's time (or None)."""
+        _np = _numpy()
+        a = _np.array(xx, dtype=_np.float64, ndmin=0)
+        b = _np.array(yy, dtype=_np.float64, ndmin=0)
+        if a.shape != b.shape:
+            a, b = _np.broadcast_arrays(a, b)
+        if direction == "IDENT":
+            return a.copy(), b.copy()
+        inverse = direction == "INVERSE"
+        a, b, finish = self._units(inverse, radians, a, b)
+        shape = a.shape
+        a = _np.ascontiguousarray(a.reshape(-1))
+        b = _np.ascontiguousarray(b.reshape(-1))
+        if tt is not None:
+            tt = _np.ascontiguousarray(_np.broadcast_to(
+                _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
+        x, y, status = self._engine_call(inverse, a, b, tt)
+        failed = status != OK
+        if failed.any():
+            if errcheck:
+                given = _np.isfinite(a) & _np.isfinite(b)
+                if (failed & given).any():
+                    raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
+            x[failed] = _np.inf
+            y[failed] = _np.inf
+        x, y = finish(x, y)
+        return x.reshape(shape), y.reshape(shape)
+
+    def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
+                  direction="FORWARD", inplace=False):
+        direction = _direction(direction)
+        x, y = self._transform_arrays(xx, yy, tt, radians, errcheck, direction)
+        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+        for extra in (zz, tt):
+            if extra is not None:
+                results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64),
+                                        _kind(extra)))
+        return tuple(results)
+
+    def itransform(self, points, switch=False, time_3rd=False, radians=False, errcheck=False,
+                   direction="FORWARD"):
+        """The converted points of an iterable of (x, y), (x, y, z) or
+        (x, y, z, t) tuples, one tuple each, converted in batches.
+        switch=True: the points give (and get) the two coordinates in the
+        other order; time_3rd=True: the third value is a time, not a
+        height.  Times are each point's time, as transform's tt; heights
+        and times come back as they are."""
+        direction = _direction(direction)
+        _np = _numpy()
+        iterator = iter(points)
+        while True:
+            chunk = list(_itertools.islice(iterator, 65536))
+            if not chunk:
+                return
+            width = len(chunk[0])
+            if width < 2 or width > 4 or any(len(p) != width for p in chunk):
+                raise ValueError("itransform takes points of 2, 3 or 4 values, all alike")
+            array = _np.array(chunk, dtype=_np.float64)
+            first, second = (1, 0) if switch else (0, 1)
+            times = (array[:, 3] if width == 4 else
+                     array[:, 2] if width == 3 and time_3rd else None)
+            x, y = self._transform_arrays(array[:, first], array[:, second], times, radians,
+                                          errcheck, direction)
+            array[:, first], array[:, second] = x, y
+            yield from (tuple(row) for row in array.tolist())
+
+
+class CRSTransformer(_ArrayTransformer):
     """A transformer with pyproj's conventions, from
     zonvert.Transformer.from_crs(crs_from, crs_to, always_xy=False).
 
@@ -908,16 +991,8 @@ class CRSTransformer:
             return transformer._handle.transform_at_epochs(a, b, tt, True, None, 1)
         return transformer._handle.transform(a, b, True, None, 1)
 
-    def _transform_arrays(self, xx, yy, radians, errcheck, direction, tt=None):
-        """The converted arrays (copies) of the caller's two coordinates."""
-        _np = _numpy()
-        a = _np.array(xx, dtype=_np.float64, ndmin=0)
-        b = _np.array(yy, dtype=_np.float64, ndmin=0)
-        if a.shape != b.shape:
-            a, b = _np.broadcast_arrays(a, b)
-        if direction == "IDENT":
-            return a.copy(), b.copy()
-        source, target = self._sides if direction == "FORWARD" else self._sides[::-1]
+    def _units(self, inverse, radians, a, b):
+        source, target = self._sides[::-1] if inverse else self._sides
         if source.swap:
             a, b = b, a
         if radians:
@@ -926,27 +1001,13 @@ class CRSTransformer:
                     raise ZonvertError(f"radians=True with {side.crs.srs}, whose angle unit "
                                        f"is not the degree, is not supported yet")
             if source.degrees_per_unit is not None:
-                a, b = _np.degrees(a), _np.degrees(b)
-        shape = a.shape
-        a = _np.ascontiguousarray(a.reshape(-1))
-        b = _np.ascontiguousarray(b.reshape(-1))
-        if tt is not None:
-            tt = _np.ascontiguousarray(_np.broadcast_to(
-                _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
-        x, y, status = self._engine_call(direction == "INVERSE", a, b, tt)
-        failed = status != OK
-        if failed.any():
-            if errcheck:
-                given = _np.isfinite(a) & _np.isfinite(b)
-                if (failed & given).any():
-                    raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
-            x[failed] = _np.inf
-            y[failed] = _np.inf
-        if radians and target.degrees_per_unit is not None:
-            x, y = _np.radians(x), _np.radians(y)
-        if target.swap:
-            x, y = y, x
-        return x.reshape(shape), y.reshape(shape)
+                a, b = _numpy().degrees(a), _numpy().degrees(b)
+
+        def finish(x, y):
+            if radians and target.degrees_per_unit is not None:
+                x, y = _numpy().radians(x), _numpy().radians(y)
+            return (y, x) if target.swap else (x, y)
+        return a, b, finish
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):
@@ -961,38 +1022,7 @@ class CRSTransformer:
         that cannot be converted is inf; errcheck=True raises
         zonvert.ConversionError for it.  inplace is accepted and ignored
         (the results are new objects)."""
-        direction = _direction(direction)
-        x, y = self._transform_arrays(xx, yy, radians, errcheck, direction, tt)
-        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
-        for extra in (zz, tt):
-            if extra is not None:
-                kind = _kind(extra)
-                results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64), kind))
-        return tuple(results)
-
-    def itransform(self, points, switch=False, time_3rd=False, radians=False, errcheck=False,
-                   direction="FORWARD"):
-        """The converted points of an iterable of (x, y), (x, y, z) or
-        (x, y, z, t) tuples, one tuple each, converted in batches.
-        switch=True: the points give (and get) the two coordinates in the
-        other order; time_3rd=True: the third value is a time, not a
-        height.  Heights and times come back as they are."""
-        direction = _direction(direction)
-        _np = _numpy()
-        iterator = iter(points)
-        while True:
-            chunk = list(_itertools.islice(iterator, 65536))
-            if not chunk:
-                return
-            width = len(chunk[0])
-            if width < 2 or width > 4 or any(len(p) != width for p in chunk):
-                raise ValueError("itransform takes points of 2, 3 or 4 values, all alike")
-            array = _np.array(chunk, dtype=_np.float64)
-            first, second = (1, 0) if switch else (0, 1)
-            x, y = self._transform_arrays(array[:, first], array[:, second], radians, errcheck,
-                                          direction)
-            array[:, first], array[:, second] = x, y
-            yield from (tuple(row) for row in array.tolist())
+        return super().transform(xx, yy, zz, tt, radians, errcheck, direction, inplace)
 
     def transform_bounds(self, left, bottom, right, top, densify_pts=21, radians=False,
                          errcheck=False, direction="FORWARD"):
@@ -1029,7 +1059,7 @@ class CRSTransformer:
             turn = self._full_turn(source, radians)
             values = (xs, ys)[source_lon]
             values[values > turn / 2] -= turn
-        x, y = self._transform_arrays(xs, ys, radians, errcheck, direction)
+        x, y = self._transform_arrays(xs, ys, None, radians, errcheck, direction)
         good = _np.isfinite(x) & _np.isfinite(y)
         if not good.any():
             raise ZonvertError("transform_bounds: no point of the box's edges converts")
@@ -1108,7 +1138,8 @@ class CRSTransformer:
             point = [0.0, 0.0]
             point[lat_axis] = pole
             with _np.errstate(all="ignore"):
-                px, py = self._transform_arrays(point[0], point[1], radians, False, back)
+                px, py = self._transform_arrays(point[0], point[1], None, radians, False,
+                                                back)
             px, py = float(px), float(py)
             if (_math.isfinite(px) and _math.isfinite(py) and box[0] <= px <= box[2]
                     and box[1] <= py <= box[3]):
@@ -1200,7 +1231,7 @@ def _inverse_pipeline(text):
     return text + " +inv"
 
 
-class PipelineTransformer:
+class PipelineTransformer(_ArrayTransformer):
     """A transformer with pyproj's conventions, from
     zonvert.Transformer.from_pipeline(text): a transformation written as a
     projection-string pipeline ("+proj=pipeline +step ... +step ...") or
@@ -1253,42 +1284,27 @@ class PipelineTransformer:
         [+inv] +proj=NAME +param=value ...", or the one operation)."""
         return self._text
 
-    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction):
+    def _units(self, inverse, radians, a, b):
+        units_in, units_out = self._handle(inverse).pipeline_units()
         _np = _numpy()
-        a = _np.array(xx, dtype=_np.float64, ndmin=0)
-        b = _np.array(yy, dtype=_np.float64, ndmin=0)
-        if a.shape != b.shape:
-            a, b = _np.broadcast_arrays(a, b)
-        if direction == "IDENT":
-            return a.copy(), b.copy()
-        handle = self._handle(direction == "INVERSE")
-        units_in, units_out = handle.pipeline_units()
         if not radians and units_in == _UNITS_RADIANS:
             a, b = _np.radians(a), _np.radians(b)
         elif radians and units_in == _UNITS_DEGREES:
             a, b = _np.degrees(a), _np.degrees(b)
-        shape = a.shape
-        a = _np.ascontiguousarray(a.reshape(-1))
-        b = _np.ascontiguousarray(b.reshape(-1))
+
+        def finish(x, y):
+            if not radians and units_out == _UNITS_RADIANS:
+                return _np.degrees(x), _np.degrees(y)
+            if radians and units_out == _UNITS_DEGREES:
+                return _np.radians(x), _np.radians(y)
+            return x, y
+        return a, b, finish
+
+    def _engine_call(self, inverse, a, b, tt):
+        handle = self._handle(inverse)
         if tt is not None:
-            tt = _np.ascontiguousarray(_np.broadcast_to(
-                _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
-            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
-        else:
-            x, y, status = handle.transform(a, b, True, None, 1)
-        failed = status != OK
-        if failed.any():
-            if errcheck:
-                given = _np.isfinite(a) & _np.isfinite(b)
-                if (failed & given).any():
-                    raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
-            x[failed] = _np.inf
-            y[failed] = _np.inf
-        if not radians and units_out == _UNITS_RADIANS:
-            x, y = _np.degrees(x), _np.degrees(y)
-        elif radians and units_out == _UNITS_DEGREES:
-            x, y = _np.radians(x), _np.radians(y)
-        return x.reshape(shape), y.reshape(shape)
+            return handle.transform_at_epochs(a, b, tt, True, None, 1)
+        return handle.transform(a, b, True, None, 1)
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):
@@ -1297,39 +1313,7 @@ class PipelineTransformer:
         "IDENT"): floats for floats, lists for lists, tuples for tuples,
         numpy arrays otherwise; zz and tt come back as given after them.
         inplace is accepted and ignored."""
-        direction = _direction(direction)
-        x, y = self._transform_arrays(xx, yy, tt, radians, errcheck, direction)
-        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
-        for extra in (zz, tt):
-            if extra is not None:
-                results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64),
-                                        _kind(extra)))
-        return tuple(results)
-
-    def itransform(self, points, switch=False, time_3rd=False, radians=False, errcheck=False,
-                   direction="FORWARD"):
-        """The converted points of an iterable of (x, y), (x, y, z) or
-        (x, y, z, t) tuples, one tuple each, converted in batches;
-        switch=True: the points give the two coordinates in the other
-        order; time_3rd=True: the third value is a time."""
-        direction = _direction(direction)
-        _np = _numpy()
-        iterator = iter(points)
-        while True:
-            chunk = list(_itertools.islice(iterator, 65536))
-            if not chunk:
-                return
-            width = len(chunk[0])
-            if width < 2 or width > 4 or any(len(p) != width for p in chunk):
-                raise ValueError("itransform takes points of 2, 3 or 4 values, all alike")
-            array = _np.array(chunk, dtype=_np.float64)
-            first, second = (1, 0) if switch else (0, 1)
-            times = (array[:, 3] if width == 4 else
-                     array[:, 2] if width == 3 and time_3rd else None)
-            x, y = self._transform_arrays(array[:, first], array[:, second], times, radians,
-                                          errcheck, direction)
-            array[:, first], array[:, second] = x, y
-            yield from (tuple(row) for row in array.tolist())
+        return super().transform(xx, yy, zz, tt, radians, errcheck, direction, inplace)
 
     def __eq__(self, other):
         return type(other) is PipelineTransformer and self._text == other._text
