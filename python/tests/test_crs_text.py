@@ -74,6 +74,13 @@ def test_parts_as_pyproj_gives_them(given, datum, datum_type, ellipsoid, meridia
     assert math.isclose(e.inverse_flattening, rf, rel_tol=1e-12)
     assert e.is_semi_minor_computed is computed
     assert crs.datum.ellipsoid == e and crs.datum.prime_meridian == crs.prime_meridian
+    # A zone's parts are its geographic system's, identifiers included (as
+    # pyproj compares them).
+    geodetic = crs.geodetic_crs
+    assert (crs.datum, e, crs.prime_meridian) == (geodetic.datum, geodetic.ellipsoid,
+                                                  geodetic.prime_meridian)
+    assert e.to_authority() is not None
+    assert e.to_authority() == geodetic.ellipsoid.to_authority()
     pm = crs.prime_meridian
     assert (pm.name, pm.unit_name) == (meridian[0], meridian[2])
     assert math.isclose(pm.longitude, meridian[1], rel_tol=1e-12)

@@ -75,18 +75,39 @@ _WKT_VERSIONS = ("WKT2_2019", "WKT2_2019_SIMPLIFIED")
 _RADIANS_PER_DEGREE = 0.0174532925199433
 
 
-class Ellipsoid:
+class _JsonPart:
+    """A part of a CRS (ellipsoid, prime meridian, datum) held as its
+    PROJJSON: equal to a part of the same kind with the same JSON, hashed
+    by it, named by its "name"."""
+
+    __slots__ = ("_json",)
+    _default_name = "unknown"
+
+    def __init__(self, json_dict):
+        self._json = json_dict
+
+    name = property(lambda self: self._json.get("name", self._default_name))
+
+    def to_json_dict(self):
+        return dict(self._json)
+
+    def __eq__(self, other):
+        return type(other) is type(self) and self._json == other._json
+
+    def __hash__(self):
+        return hash(_json_module().dumps(self._json, sort_keys=True))
+
+    def __repr__(self):
+        return f"<zonvert.{type(self).__name__} {self.name}>"
+
+
+class Ellipsoid(_JsonPart):
     """The ellipsoid of a CRS, with the values pyproj's Ellipsoid gives:
     name, semi_major_metre, semi_minor_metre, inverse_flattening (0.0 for a
     sphere), is_semi_minor_computed (True: b from a and 1/f), and its EPSG
     code (to_authority())."""
 
-    __slots__ = ("_json",)
-
-    def __init__(self, json_dict):
-        self._json = json_dict
-
-    name = property(lambda self: self._json.get("name", "unknown"))
+    __slots__ = ()
 
     @property
     def semi_major_metre(self):
@@ -114,29 +135,13 @@ class Ellipsoid:
     def to_authority(self, auth_name=None, min_confidence=70):
         return _authority_of(self._json, auth_name)
 
-    def to_json_dict(self):
-        return dict(self._json)
 
-    def __eq__(self, other):
-        return isinstance(other, Ellipsoid) and self._json == other._json
-
-    def __hash__(self):
-        return hash(_json_module().dumps(self._json, sort_keys=True))
-
-    def __repr__(self):
-        return f"<zonvert.Ellipsoid {self.name}>"
-
-
-class PrimeMeridian:
+class PrimeMeridian(_JsonPart):
     """The prime meridian of a CRS, as pyproj's PrimeMeridian gives it: name,
     longitude east of Greenwich and unit_name ("degree")."""
 
-    __slots__ = ("_json",)
-
-    def __init__(self, json_dict):
-        self._json = json_dict
-
-    name = property(lambda self: self._json.get("name", "Greenwich"))
+    __slots__ = ()
+    _default_name = "Greenwich"
 
     @property
     def longitude(self):
@@ -148,31 +153,18 @@ class PrimeMeridian:
         value = self._json.get("longitude", 0.0)
         return _unit_name(value["unit"]) if isinstance(value, dict) else "degree"
 
-    def to_json_dict(self):
-        return dict(self._json)
-
-    def __eq__(self, other):
-        return isinstance(other, PrimeMeridian) and self._json == other._json
-
-    def __hash__(self):
-        return hash(_json_module().dumps(self._json, sort_keys=True))
-
-    def __repr__(self):
-        return f"<zonvert.PrimeMeridian {self.name}>"
 
 
-class Datum:
+class Datum(_JsonPart):
     """The datum (or datum ensemble) of a CRS, as pyproj's Datum gives it:
     name, type_name ("Geodetic Reference Frame", "Datum Ensemble"),
     ellipsoid, prime_meridian, to_authority(), to_json_dict()."""
 
-    __slots__ = ("_json", "_prime_meridian")
+    __slots__ = ("_prime_meridian",)
 
     def __init__(self, json_dict, prime_meridian):
-        self._json = json_dict
+        super().__init__(json_dict)
         self._prime_meridian = prime_meridian
-
-    name = property(lambda self: self._json.get("name", "unknown"))
 
     @property
     def type_name(self):
@@ -189,21 +181,10 @@ class Datum:
     def to_authority(self, auth_name=None, min_confidence=70):
         return _authority_of(self._json, auth_name)
 
-    def to_json_dict(self):
-        return dict(self._json)
-
     def to_json(self, pretty=False, indentation=2):
         return _json_module().dumps(self._json, indent=indentation if pretty else None,
                            separators=None if pretty else (",", ":"))
 
-    def __eq__(self, other):
-        return isinstance(other, Datum) and self._json == other._json
-
-    def __hash__(self):
-        return hash(_json_module().dumps(self._json, sort_keys=True))
-
-    def __repr__(self):
-        return f"<zonvert.Datum {self.name}>"
 
 
 def _json_module():

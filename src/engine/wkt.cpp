@@ -134,6 +134,9 @@ std::string ZoneCrsText(const zv_zone& zone, int format) {
     names.baseName = base->name;
     names.baseCode = base->code;
     names.baseDegreesPerUnit = base->degreesPerUnit;
+    names.baseEllipsoidName = base->ellipsoidName;
+    names.baseEllipsoidCode = base->ellipsoidCode;
+    names.baseEllipsoidA = base->ellipsoid.a;
   }
   if (!rowUnit) names.name += UnitLabel(zone.gridUnit);
   if (zone.south) names.name += " (southern hemisphere)";

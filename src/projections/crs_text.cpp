@@ -54,29 +54,30 @@ const NamedMeridian kPrimeMeridians[] = {
 struct NamedEllipsoid {
   const char* key;
   const char* name;
+  int code;  // EPSG's
 };
 
 // The catalogue's ellipsoid keys and EPSG's names.
 const NamedEllipsoid kEllipsoids[] = {
-    {"airy1830", "Airy 1830"},
-    {"airymod1849", "Airy Modified 1849"},
-    {"australian", "Australian National Spheroid"},
-    {"bessel1841", "Bessel 1841"},
-    {"clarke1866", "Clarke 1866"},
-    {"clarke1866mi", "Clarke 1866 Michigan"},
-    {"clarke1880", "Clarke 1880 (RGS)"},
-    {"clarke1880benoit", "Clarke 1880 (Benoit)"},
-    {"clarke1880ign", "Clarke 1880 (IGN)"},
-    {"everest1830", "Everest 1830 (1937 Adjustment)"},
-    {"everest1830mod", "Everest 1830 Modified"},
-    {"grs67", "GRS 1967"},
-    {"grs80", "GRS 1980"},
-    {"helmert1906", "Helmert 1906"},
-    {"intl1924", "International 1924"},
-    {"krassovsky1940", "Krassowsky 1940"},
-    {"plessis1817", "Plessis 1817"},
-    {"wgs72", "WGS 72"},
-    {"wgs84", "WGS 84"},
+    {"airy1830", "Airy 1830", 7001},
+    {"airymod1849", "Airy Modified 1849", 7002},
+    {"australian", "Australian National Spheroid", 7003},
+    {"bessel1841", "Bessel 1841", 7004},
+    {"clarke1866", "Clarke 1866", 7008},
+    {"clarke1866mi", "Clarke 1866 Michigan", 7009},
+    {"clarke1880", "Clarke 1880 (RGS)", 7012},
+    {"clarke1880benoit", "Clarke 1880 (Benoit)", 7010},
+    {"clarke1880ign", "Clarke 1880 (IGN)", 7011},
+    {"everest1830", "Everest 1830 (1937 Adjustment)", 7015},
+    {"everest1830mod", "Everest 1830 Modified", 7018},
+    {"grs67", "GRS 1967", 7036},
+    {"grs80", "GRS 1980", 7019},
+    {"helmert1906", "Helmert 1906", 7020},
+    {"intl1924", "International 1924", 7022},
+    {"krassovsky1940", "Krassowsky 1940", 7024},
+    {"plessis1817", "Plessis 1817", 7027},
+    {"wgs72", "WGS 72", 7043},
+    {"wgs84", "WGS 84", 7030},
 };
 
 struct NamedDatum {
@@ -157,12 +158,6 @@ constexpr double kFlatteningTolerance = 1e-9;
 constexpr double kSemiMajorTolerance = 1e-4;  // metres
 
 // The prime meridians a projection string names (EPSG's name, folded).
-// Degrees, minutes and seconds as degrees.
-constexpr double Dms(double d, double m, double s) { return d + m / 60.0 + s / 3600.0; }
-
-// A longitude written by name matches the name's within this (a millimetre
-// on the equator: Paris in grads, 2.5969213, is 2 20 14.025 E to 3e-9 deg).
-constexpr double kMeridianToleranceDeg = 1e-8;
 
 bool SameRelative(double a, double b, double tolerance) {
   return std::fabs(a - b) <= tolerance * std::fabs(b);
@@ -379,9 +374,16 @@ bool DescribeCrs(std::string_view definition, const CrsSettings& settings, const
   if (crs.rf != 0.0 && v.text().Number("b", &b)) crs.b = b;
   crs.ellipsoidName = names.ellipsoid;
   for (const NamedEllipsoid& e : kEllipsoids) {
-    if (names.ellipsoid == e.key) crs.ellipsoidName = e.name;
+    if (names.ellipsoid == e.key) {
+      crs.ellipsoidName = e.name;
+      crs.ellipsoidCode = e.code;
+    }
   }
   if (crs.ellipsoidName.empty()) crs.ellipsoidName = "unnamed";
+  if (names.baseEllipsoidCode != 0 && names.baseEllipsoidA == crs.a) {
+    crs.ellipsoidCode = names.baseEllipsoidCode;
+    if (!names.baseEllipsoidName.empty()) crs.ellipsoidName = names.baseEllipsoidName;
+  }
 
   double pm = 0.0;
   if (!v.Angle("pm", 0.0, &pm)) {
@@ -489,7 +491,7 @@ std::string ProjMeridianText(const std::string& name, double degrees) {
   std::string folded;
   for (const char c : name) folded += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   for (const ProjPrimeMeridian& m : kProjPrimeMeridians) {
-    if (folded == m.name && std::fabs(degrees - m.degrees) <= kMeridianToleranceDeg) {
+    if (folded == m.name && std::fabs(degrees - m.degrees) <= kMeridianTolerance) {
       return std::string(" +pm=") + m.name;
     }
   }
@@ -498,21 +500,23 @@ std::string ProjMeridianText(const std::string& name, double degrees) {
 
 }  // namespace
 
+// Paris in grads (EPSG's 2.5969213) is the string's 2 20 14.025 E to 3e-9
+// degrees, within kMeridianTolerance; Madrid differs by 2.03 seconds.
 const ProjPrimeMeridian kProjPrimeMeridians[14] = {
     {"greenwich", 0.0},
-    {"lisbon", -Dms(9, 7, 54.862)},
-    {"paris", Dms(2, 20, 14.025)},
-    {"bogota", -Dms(74, 4, 51.3)},
-    {"madrid", -Dms(3, 41, 16.58)},
-    {"rome", Dms(12, 27, 8.4)},
-    {"bern", Dms(7, 26, 22.5)},
-    {"jakarta", Dms(106, 48, 27.79)},
-    {"ferro", -Dms(17, 40, 0)},
-    {"brussels", Dms(4, 22, 4.71)},
-    {"stockholm", Dms(18, 3, 29.8)},
-    {"athens", Dms(23, 42, 58.815)},
-    {"oslo", Dms(10, 43, 22.5)},
-    {"copenhagen", Dms(12, 34, 40.35)},
+    {"lisbon", -(9.0 + 7 * kMinute + 54.862 * kSecond)},
+    {"paris", 2.0 + 20 * kMinute + 14.025 * kSecond},
+    {"bogota", -(74.0 + 4 * kMinute + 51.3 * kSecond)},
+    {"madrid", -(3.0 + 41 * kMinute + 16.58 * kSecond)},
+    {"rome", 12.0 + 27 * kMinute + 8.4 * kSecond},
+    {"bern", 7.0 + 26 * kMinute + 22.5 * kSecond},
+    {"jakarta", 106.0 + 48 * kMinute + 27.79 * kSecond},
+    {"ferro", -(17.0 + 40 * kMinute)},
+    {"brussels", 4.0 + 22 * kMinute + 4.71 * kSecond},
+    {"stockholm", 18.0 + 3 * kMinute + 29.8 * kSecond},
+    {"athens", 23.0 + 42 * kMinute + 58.815 * kSecond},
+    {"oslo", 10.0 + 43 * kMinute + 22.5 * kSecond},
+    {"copenhagen", 12.0 + 34 * kMinute + 40.35 * kSecond},
 };
 
 std::string WriteProjString(std::string_view definition, const CrsSettings& settings,
@@ -747,7 +751,9 @@ std::string WriteWkt2(const CrsDescription& crs) {
   AppendWktMembers(&w, crs.ensembleMembers);
   w += ",ELLIPSOID[";
   AppendEscapedWkt(&w, crs.ellipsoidName);
-  Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]]");
+  Append(&w, ",", CrsNumber(crs.a), ",", CrsNumber(crs.rf), ",LENGTHUNIT[\"metre\",1]");
+  if (crs.ellipsoidCode != 0) Append(&w, ",", WktId(crs.ellipsoidCode));
+  w += "]";
   if (ensemble) Append(&w, ",ENSEMBLEACCURACY[", CrsNumber(crs.ensembleAccuracy), "]");
   if (crs.datumCode != 0) Append(&w, ",", WktId(crs.datumCode));
   w += "],PRIMEM[";
@@ -803,7 +809,9 @@ std::string WriteProjJson(const CrsDescription& crs) {
   AppendJsonMembers(&j, crs.ensembleMembers);
   j += ",\"ellipsoid\":{\"name\":";
   AppendEscapedJson(&j, crs.ellipsoidName);
-  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b) + "}";
+  j += JsonEllipsoidSize(crs.a, crs.rf, crs.b);
+  if (crs.ellipsoidCode != 0) Append(&j, ",\"id\":", JsonId(crs.ellipsoidCode));
+  j += "}";
   if (ensemble) {
     Append(&j, ",\"accuracy\":\"", CrsNumber(crs.ensembleAccuracy), "\"");
   } else {

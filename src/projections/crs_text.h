@@ -64,6 +64,11 @@ struct CrsNames {
   std::string baseName;
   int baseCode = 0;
   double baseDegreesPerUnit = 1;
+  // That geographic CRS's ellipsoid (EPSG's name and code, its semi-major
+  // axis in metres), written where the definition's ellipsoid is it.
+  std::string baseEllipsoidName;
+  int baseEllipsoidCode = 0;
+  double baseEllipsoidA = 0;
   // The members of the datum where it is an ensemble (WGS 84, ETRS89).
   std::vector<std::string> ensembleMembers;
   double ensembleAccuracy = 0;  // metres
@@ -95,6 +100,7 @@ struct CrsDescription {
   std::string datumName;
   int datumCode = 0;
   std::string ellipsoidName;
+  int ellipsoidCode = 0;  // EPSG code, or 0
   double a = 0;   // metres
   double rf = 0;  // inverse flattening; 0 for a sphere
   double b = 0;   // metres, where the definition gives the ellipsoid by it (PROJJSON writes it)

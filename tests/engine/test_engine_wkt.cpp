@@ -58,7 +58,8 @@ zv_context* WktTest::context_ = nullptr;
 TEST_F(WktTest, CatalogueZones) {
   const std::string nad83 =
       "BASEGEOGCRS[\"NAD83\",DATUM[\"North American Datum 1983\",ELLIPSOID[\"GRS 1980\",6378137,"
-      "298.257222101," + kMetre + "],ID[\"EPSG\",6269]],PRIMEM[\"Greenwich\",0," + kDeg +
+      "298.257222101," + kMetre + ",ID[\"EPSG\",7019]],ID[\"EPSG\",6269]],PRIMEM[\"Greenwich\",0," +
+      kDeg +
       "],ID[\"EPSG\",4269]]";
   const std::string lcc0405 =
       "METHOD[\"Lambert Conic Conformal (2SP)\",ID[\"EPSG\",9802]]," +
@@ -101,7 +102,8 @@ TEST_F(WktTest, CatalogueZones) {
        "MEMBER[\"World Geodetic System 1984 (G1762)\"],"
        "MEMBER[\"World Geodetic System 1984 (G2139)\"],"
        "ELLIPSOID[\"WGS 84\",6378137,298.257223563," +
-           kMetre + "],ENSEMBLEACCURACY[2],ID[\"EPSG\",6326]],PRIMEM[\"Greenwich\",0," + kDeg +
+           kMetre + ",ID[\"EPSG\",7030]],ENSEMBLEACCURACY[2],ID[\"EPSG\",6326]],PRIMEM[\"Greenwich\",0," +
+           kDeg +
            "],ID[\"EPSG\",4326]],CONVERSION[\"UTM zone 33S\",METHOD[\"Transverse Mercator\","
            "ID[\"EPSG\",9807]]," +
            Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
@@ -114,7 +116,7 @@ TEST_F(WktTest, CatalogueZones) {
       {"eov", ZV_METRE, ZV_HEMISPHERE_AUTO,
        "PROJCRS[\"HD72 / EOV (Hungarian national grid)\",BASEGEOGCRS[\"HD72\",DATUM[\"Hungarian "
        "Datum 1972\",ELLIPSOID[\"GRS 1967\",6378160,298.247167427," +
-           kMetre + "],ID[\"EPSG\",6237]],PRIMEM[\"Greenwich\",0," + kDeg +
+           kMetre + ",ID[\"EPSG\",7036]],ID[\"EPSG\",6237]],PRIMEM[\"Greenwich\",0," + kDeg +
            "],ID[\"EPSG\",4237]],CONVERSION[\"HD72 / EOV (Hungarian national grid)\","
            "METHOD[\"Hotine Oblique Mercator (variant B)\",ID[\"EPSG\",9815]]," +
            Param("Latitude of projection centre", "47.14439372222222", kDeg, 8811) + "," +
@@ -165,7 +167,8 @@ TEST_F(WktTest, ProjJson) {
       "{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\",\"type\":\"ProjectedCRS\","
       "\"name\":\"NAD83 California V\",\"base_crs\":{\"name\":\"NAD83\",\"datum\":{\"type\":"
       "\"GeodeticReferenceFrame\",\"name\":\"North American Datum 1983\",\"ellipsoid\":{\"name\":"
-      "\"GRS 1980\",\"semi_major_axis\":6378137,\"inverse_flattening\":298.257222101},"
+      "\"GRS 1980\",\"semi_major_axis\":6378137,\"inverse_flattening\":298.257222101,"
+      "\"id\":{\"authority\":\"EPSG\",\"code\":7019}},"
       "\"prime_meridian\":{\"name\":\"Greenwich\",\"longitude\":0},\"id\":{\"authority\":\"EPSG\","
       "\"code\":6269}},\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[{\"name\":"
       "\"Geodetic latitude\",\"abbreviation\":\"Lat\",\"direction\":\"north\",\"unit\":\"degree\"},"
@@ -401,7 +404,8 @@ TEST(CrsText, PrimeMeridianAndUnknownDatum) {
   EXPECT_EQ(wkt.substr(0, wkt.find(",CONVERSION")),
             "PROJCRS[\"z\",BASEGEOGCRS[\"Unknown based on Clarke 1880 (IGN) ellipsoid\",DATUM["
             "\"Unknown based on Clarke 1880 (IGN) ellipsoid\",ELLIPSOID[\"Clarke 1880 (IGN)\","
-            "6378249.2,293.4660212936269,LENGTHUNIT[\"metre\",1]]],PRIMEM[\"Paris\",2.33722917,"
+            "6378249.2,293.4660212936269,LENGTHUNIT[\"metre\",1],ID[\"EPSG\",7011]]],"
+            "PRIMEM[\"Paris\",2.33722917,"
             "ANGLEUNIT[\"degree\",0.0174532925199433]]]");
 }
 
