@@ -498,12 +498,23 @@ Operation Towgs84Operation(const Side& side, const zonvert::datum::Ellipsoid& wg
   return op;
 }
 
-// `first` then `second` as one operation: their steps in order, the area
-// of the one that has one (the Helmert parameters of a definition hold
-// everywhere), the accuracies added (unknown when either is).
-Operation Joined(const Operation& first, const Operation& second) {
+// One leg of a definition's datum step, to or from WGS 84: no step (the
+// side is on WGS 84), the Helmert parameters of the side's definition
+// (which hold everywhere), or an operation of the registry.
+struct Leg {
+  enum class Kind { kNone, kDefinition, kRegistry };
+  Kind kind;
+  Operation op;
+};
+
+// Leg `first` then `second` as one operation: their steps in order, the
+// area of the registry's leg when the first is a definition's, the
+// accuracies added (unknown when either is).
+Operation Joined(const Leg& firstLeg, const Leg& secondLeg) {
+  const Operation& first = firstLeg.op;
+  const Operation& second = secondLeg.op;
   Operation op = first;
-  const bool firstWorld = first.code == "definition";
+  const bool firstWorld = firstLeg.kind == Leg::Kind::kDefinition;
   op.code = first.code + " + " + second.code;
   op.name = first.name + " + " + second.name;
   op.areaName = firstWorld ? second.areaName : first.areaName;
@@ -535,40 +546,37 @@ int PlanTowgs84(const zv_context* context, const Side& from, const Side& to, int
     *why = NoStepMessage(from, to) + " (the datum registry cannot be read: " + problem + ")";
     return ZV_ERR_DATUM;
   }
-  // Each leg's operations, to WGS 84 and from it; an operation without a
-  // code stands for no step (a side on WGS 84).
-  const auto leg = [&](const Side& side, int datumCode, bool toWgs84, std::vector<Operation>* out) {
+  // Each leg's operations, to WGS 84 and from it.
+  const auto leg = [&](const Side& side, int datumCode, bool toWgs84, std::vector<Leg>* out) {
     if (HasTowgs84(side)) {
-      out->push_back(Towgs84Operation(side, wgs84->ellipsoid, !toWgs84));
+      out->push_back({Leg::Kind::kDefinition, Towgs84Operation(side, wgs84->ellipsoid, !toWgs84)});
       return true;
     }
     if (datumCode == kWgs84Datum) {
-      Operation none;
-      none.accuracy = 0.0;
-      out->push_back(std::move(none));
+      out->push_back({Leg::Kind::kNone, Operation{}});
       return true;
     }
     const int crs = side.crs != 0 ? side.crs : datumCode != 0 ? registry->CrsOfDatum(datumCode) : 0;
     if (crs == 0) return false;
     for (const Operation& op : *context->datum->Operations(toWgs84 ? crs : kWgs84Crs,
                                                            toWgs84 ? kWgs84Crs : crs)) {
-      out->push_back(op);
+      out->push_back({Leg::Kind::kRegistry, op});
     }
     return !out->empty();
   };
-  std::vector<Operation> first, second;
+  std::vector<Leg> first, second;
   if (!leg(from, a, true, &first) || !leg(to, b, false, &second)) {
     if (listing) return ZV_ERR_NONE;
     *why = NoStepMessage(from, to);
     return ZV_ERR_DATUM;
   }
   std::vector<Described> all;
-  for (const Operation& f : first) {
-    for (const Operation& g : second) {
-      if (f.code.empty()) {
-        all.push_back(Describe(g));
-      } else if (g.code.empty()) {
-        all.push_back(Describe(f));
+  for (const Leg& f : first) {
+    for (const Leg& g : second) {
+      if (f.kind == Leg::Kind::kNone) {
+        all.push_back(Describe(g.op));
+      } else if (g.kind == Leg::Kind::kNone) {
+        all.push_back(Describe(f.op));
       } else {
         all.push_back(Describe(Joined(f, g)));
       }
