@@ -252,13 +252,12 @@ double NormalLongitude(double lon) {
 // optional: files written before them read on).
 const std::vector<std::string_view> kOperationColumns = {
     "code", "name", "kind", "method", "source", "target", "accuracy", "south", "west", "north", "east", "area",
-    "tx",   "ty",   "tz",   "rx",     "ry",     "rz",     "ds",       "px",    "py",   "pz",    "dlat", "dlon",
-    "grids", "steps"};
-const std::vector<std::string_view> kOperationOptional = {"dtx", "dty", "dtz", "drx",          "dry",
+    "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz", "dlat", "dlon", "grids", "steps"};
+const std::vector<std::string_view> kOperationOptional = {"dtx", "dty", "dtz", "drx", "dry",
                                                           "drz", "dds", "epoch", "superseded_by"};
 
 // One row of an operations file (fields in kOperationColumns' order, then
-// kOperationOptional's) into *op: "" or what is wrong.
+// kOperationOptional's) into *out: "" or what is wrong.
 std::string ParseOperationRow(const std::vector<std::string_view>& f, OperationRecord* out) {
   OperationRecord& op = *out;
   op.name = f[1];
@@ -1028,11 +1027,11 @@ bool Registry::IndexHeights(std::string* why) {
     if (op.kind == VerticalKind::kGeoid) {
       const Geodetic3dCrs* source = Crs3d(op.sourceCrs);
       const CompoundCrs* compound = Compound(op.targetCrs);
-      if (compound != nullptr && !compound->horizontalProjected) op.targetVertical = compound->verticalCrs;
+      if (compound != nullptr) op.targetVertical = compound->verticalCrs;
       if (source == nullptr || source->geocentric) {
         problem = std::string("its source is no geographic 3D CRS of ") + kGeodetic3dFile;
       } else if (Vertical(op.targetVertical) == nullptr) {
-        problem = "its target is no vertical CRS, nor a compound one of a geographic and a vertical CRS";
+        problem = "its target is no vertical CRS, nor a compound one";
       }
     } else if (Vertical(op.sourceCrs) == nullptr || Vertical(op.targetCrs) == nullptr) {
       problem = std::string("its source or target is no CRS of ") + kVerticalFile;

@@ -1,6 +1,8 @@
 // The datum registry: the EPSG geographic 2D CRSs and the transformations
 // between them, read from the shipped files geodetic.csv and
-// operations.csv (written by tools/zonegen/datums.py from the EPSG
+// operations.csv, and the files of heights: geographic 3D, geocentric,
+// vertical and compound CRSs, the Helmerts between 3D CRSs and the
+// vertical operations (all written by tools/zonegen/datums.py from the EPSG
 // dataset; the columns are described there).
 //
 // Coordinates of the subsystem are "normalised geographic": longitude east
@@ -131,10 +133,11 @@ struct CompoundCrs {
 
 // kGeoid: geographic 3D to gravity-related height over a geoid grid, H = h
 // - N (the target a vertical CRS, or a compound one of the source datum's
-// 2D CRS and a vertical CRS).  kGrid: vertical offset by grid
-// interpolation, H_target = H_source + the grid's value.  kOffset (EPSG
-// 9616): H_target = H_source + offset.  kOffsetSlope (1046): the offset
-// plus inclinations about an evaluation point.  Heights in metres, up.
+// 2D CRS, or a projected CRS on it, and a vertical CRS).  kGrid: vertical
+// offset by grid interpolation, H_target = H_source + the grid's value.
+// kOffset (EPSG 9616): H_target = H_source + offset.  kOffsetSlope (1046):
+// the offset plus inclinations about an evaluation point.  Heights in
+// metres, up.
 enum class VerticalKind { kGeoid, kGrid, kOffset, kOffsetSlope };
 
 struct VerticalOperationRecord {

@@ -289,9 +289,14 @@ TEST_F(RegistryAgainstProjDb, EveryVerticalCrsAndOperation) {
     EXPECT_EQ(op->targetCrs, std::stoi(row.text[3]));
     for (int p = 4; p < 19 && !row.null[p]; p += 3) {
       const int parameter = std::stoi(row.text[p]);
-      if (parameter == kVerticalOffset) EXPECT_TRUE(Near(op->offsetM, To(row, p + 1, p + 2, kMetre))) << op->code;
-      if (parameter == kInclinationLat) EXPECT_TRUE(Near(op->slopeLatSec, To(row, p + 1, p + 2, kArcSecond)));
-      if (parameter == kInclinationLon) EXPECT_TRUE(Near(op->slopeLonSec, To(row, p + 1, p + 2, kArcSecond)));
+      const double* const value = parameter == kVerticalOffset   ? &op->offsetM
+                                  : parameter == kInclinationLat ? &op->slopeLatSec
+                                  : parameter == kInclinationLon ? &op->slopeLonSec
+                                                                 : nullptr;
+      const int unit = parameter == kVerticalOffset ? kMetre : kArcSecond;
+      if (value != nullptr) {
+        EXPECT_TRUE(Near(*value, To(row, p + 1, p + 2, unit))) << op->code << " parameter " << parameter;
+      }
     }
     ++compared;
   }

@@ -972,7 +972,7 @@ TEST(RegistryHeights, DamagedFilesRefusedWithAReason) {
       {kOps3d, "201,B to C,helmert,1033", "201,B to C,grid,9615", true, "line 3: a grid operation names no grid"},
       {kVops, "9665,21,31,0.1", "9665,22,31,0.1", true,
        "vertical_operations.csv: EPSG:301: its source is no geographic 3D CRS"},
-      {kVops, "1088,23,51", "1088,23,52", true, "EPSG:303: its target is no vertical CRS"},
+      {kVops, "1088,23,51", "1088,23,53", true, "EPSG:303: its target is no vertical CRS"},
       {kVops, "9616,31,32", "9616,31,21", true, "EPSG:304: its source or target is no CRS of vertical.csv"},
       {kVops, ",H,0.5,", ",H,,", true, "vertical_operations.csv: line 6: '' is not a number"},
       {kVops, "-0.02,5.5,", "-0.02,95.5,", true, "line 7: the evaluation point is not a latitude and longitude"},

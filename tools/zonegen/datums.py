@@ -172,7 +172,8 @@ VERTICAL_GRID_METHODS, 9616 or 1046:
   kind              geoid: a geoid model, source a geographic 3D CRS of
                     geodetic3d.csv, target a vertical CRS, or (methods
                     "Geog3D to Geog2D+GravityRelatedHeight") a compound CRS
-                    of compound.csv whose horizontal part is geographic;
+                    of compound.csv (its horizontal part the source
+                    datum's 2D CRS, or in a few a projected CRS on it);
                     H = h - N, N the grid's geoid height at the point.
                     grid: a vertical offset by grid interpolation between two
                     vertical CRSs: H_target = H_source + the grid's value.
@@ -713,8 +714,7 @@ class Dataset:
             elif method in GEOID_METHODS:
                 kind, fits = "geoid", source in crss3d and target in vertical
             else:
-                kind, fits = "geoid", source in crss3d and target in compound \
-                    and compound[target]["horizontal_type"] == "geographic"
+                kind, fits = "geoid", source in crss3d and target in compound
             if not fits or crss3d.get(source, {}).get("type", "geographic-3d") != "geographic-3d":
                 continue
             row = self.operation_row("grid_transformation", code, name, kind, method, source,
