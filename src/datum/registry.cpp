@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 
 #include "zones/table_file.h"
 #include "platform/platform.h"
@@ -51,6 +52,11 @@ std::string DatumNameKey(std::string_view name) {
 constexpr char kGeodeticFile[] = "geodetic.csv";
 constexpr char kOperationsFile[] = "operations.csv";
 constexpr char kRefusalsFile[] = "refusals.csv";
+constexpr char kGeodetic3dFile[] = "geodetic3d.csv";
+constexpr char kVerticalFile[] = "vertical.csv";
+constexpr char kCompoundFile[] = "compound.csv";
+constexpr char kOperations3dFile[] = "operations3d.csv";
+constexpr char kVerticalOperationsFile[] = "vertical_operations.csv";
 constexpr std::string_view kVersionStart = "# EPSG dataset ";
 constexpr std::string_view kInverseMark = ":inverse";
 constexpr char kGridSeparator = '|';  // between grid names, which may hold blanks
@@ -242,6 +248,144 @@ double NormalLongitude(double lon) {
   return lon;
 }
 
+// The columns of operations.csv and operations3d.csv (the last ones
+// optional: files written before them read on).
+const std::vector<std::string_view> kOperationColumns = {
+    "code", "name", "kind", "method", "source", "target", "accuracy", "south", "west", "north", "east", "area",
+    "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz", "dlat", "dlon", "grids", "steps"};
+const std::vector<std::string_view> kOperationOptional = {"dtx", "dty", "dtz", "drx", "dry",
+                                                          "drz", "dds", "epoch", "superseded_by"};
+
+// One row of an operations file (fields in kOperationColumns' order, then
+// kOperationOptional's) into *out: "" or what is wrong.
+std::string ParseOperationRow(const std::vector<std::string_view>& f, OperationRecord* out) {
+  OperationRecord& op = *out;
+  op.name = f[1];
+  op.areaName = f[11];
+  std::string problem = ParseInt(f[0], &op.code);
+  const std::string_view kind = f[2];
+  if (kind == "null") {
+    op.kind = OperationKind::kNull;
+  } else if (kind == "helmert") {
+    op.kind = OperationKind::kHelmert;
+  } else if (kind == "grid") {
+    op.kind = OperationKind::kGrid;
+  } else if (kind == "offsets") {
+    op.kind = OperationKind::kOffsets;
+  } else if (kind == "concatenated") {
+    op.kind = OperationKind::kConcatenated;
+  } else if (problem.empty()) {
+    problem = "unknown kind '" + std::string(kind) + "'";
+  }
+  if (problem.empty() && op.kind != OperationKind::kConcatenated) problem = ParseInt(f[3], &op.method);
+  if (problem.empty() && op.kind == OperationKind::kConcatenated && !f[3].empty()) {
+    problem = "a concatenated operation has no method";
+  }
+  if (problem.empty()) problem = ParseInt(f[4], &op.sourceCrs);
+  if (problem.empty()) problem = ParseInt(f[5], &op.targetCrs);
+  op.accuracy = std::numeric_limits<double>::quiet_NaN();
+  if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
+  if (problem.empty() && op.accuracy < 0.0) problem = "the accuracy is negative";
+  const std::string_view area[4] = {f[7], f[8], f[9], f[10]};
+  if (problem.empty()) problem = ParseArea(area, &op.area);
+  double* const numbers[] = {&op.helmert.tx, &op.helmert.ty, &op.helmert.tz, &op.helmert.rx,
+                             &op.helmert.ry, &op.helmert.rz, &op.helmert.ds, &op.helmert.px,
+                             &op.helmert.py, &op.helmert.pz, &op.dLatSec, &op.dLonSec};
+  for (std::size_t k = 0; k < std::size(numbers) && problem.empty(); ++k) {
+    problem = ParseOptional(f[12 + k], numbers[k]);
+  }
+  op.helmert.method = op.method;
+  double* const rates[] = {&op.rates.tx, &op.rates.ty, &op.rates.tz, &op.rates.rx,
+                           &op.rates.ry, &op.rates.rz, &op.rates.ds, &op.rates.referenceEpoch};
+  for (std::size_t k = 0; k < std::size(rates) && problem.empty(); ++k) {
+    problem = ParseOptional(f[26 + k], rates[k]);
+  }
+  if (problem.empty() && op.kind == OperationKind::kHelmert && IsTimeDependentMethod(op.method) &&
+      !(op.rates.referenceEpoch > 0.0)) {
+    problem = "a time-dependent transformation has no reference epoch";
+  }
+  if (problem.empty() && op.name.empty()) problem = "the name is empty";
+  if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
+    problem = "method " + std::string(f[3]) + " is not a Helmert method";
+  }
+  if (problem.empty() && op.kind == OperationKind::kGrid) {
+    for (const std::string_view word : SplitWords(f[24], kGridSeparator)) {
+      bool inverse = false;
+      const std::string_view name = WithoutInverse(word, &inverse);
+      op.grids.push_back(GridName{std::string(name), inverse});
+    }
+    if (op.grids.empty()) problem = "a grid operation names no grid";
+  }
+  if (problem.empty() && op.kind == OperationKind::kConcatenated) {
+    for (const std::string_view word : SplitWords(f[25], ' ')) {
+      bool inverse = false;
+      const std::string code(WithoutInverse(word, &inverse));
+      int step = 0;
+      if (problem.empty()) problem = ParseInt(code, &step);
+      op.steps.emplace_back(step, inverse);
+    }
+    if (problem.empty() && op.steps.empty()) problem = "a concatenated operation has no steps";
+  }
+  for (const std::string_view word : SplitWords(f[34], ' ')) {  // superseded_by
+    int replacement = 0;
+    if (problem.empty()) problem = ParseInt(word, &replacement);
+    if (!problem.empty()) problem = "superseded_by: " + problem;
+    op.supersededBy.push_back(replacement);
+  }
+  return problem;
+}
+
+// The rows of operations file `file` into *ops; false with *why.
+bool ReadOperations(std::string_view file, std::string_view text, std::vector<OperationRecord>* ops,
+                    std::string* why) {
+  Table table(file, text);
+  if (!table.Read(kOperationColumns, why, kOperationOptional)) return false;
+  ops->reserve(table.RowCount());
+  for (std::size_t r = 0; r < table.RowCount(); ++r) {
+    OperationRecord op{};
+    const std::string problem = ParseOperationRow(table.Row(r), &op);
+    if (!problem.empty()) {
+      *why = table.RowProblem(r, problem);
+      return false;
+    }
+    ops->push_back(std::move(op));
+  }
+  return true;
+}
+
+// "" or what is wrong with what a record refers to in its file (`find`
+// gives the file's records by code): the steps of a concatenated one
+// (present, not concatenated themselves, chained from its source to its
+// target) and its replacements (other records between the same CRSs).
+template <class Record, class Find>
+std::string StepsProblem(const Record& op, const Find& find) {
+  if constexpr (std::is_same_v<Record, OperationRecord>) {
+    if (op.kind == OperationKind::kConcatenated) {
+      int at = op.sourceCrs;
+      for (const auto& [code, reversed] : op.steps) {
+        const OperationRecord* step = find(code);
+        if (step == nullptr || step->kind == OperationKind::kConcatenated) {
+          return "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
+        }
+        if ((reversed ? step->targetCrs : step->sourceCrs) != at) {
+          return "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
+        }
+        at = reversed ? step->sourceCrs : step->targetCrs;
+      }
+      if (at != op.targetCrs) return "its steps do not end at its target";
+    }
+  }
+  for (const int code : op.supersededBy) {
+    const Record* replacement = find(code);
+    if (replacement == nullptr || replacement->sourceCrs != op.sourceCrs ||
+        replacement->targetCrs != op.targetCrs || code == op.code) {
+      return "its replacement EPSG:" + std::to_string(code) +
+             " is no other operation of the file between the same CRSs";
+    }
+  }
+  return "";
+}
+
 bool ReadFile(const std::filesystem::path& path, std::string* text, std::string* why) {
   std::error_code ec;
   const auto type = std::filesystem::status(path, ec).type();
@@ -319,6 +463,21 @@ std::unique_ptr<const Registry> Registry::Load(const std::string& dataDir, std::
     return nullptr;
   }
   std::unique_ptr<const Registry> registry = Parse(geodetic, operations, why);
+  // The files of heights: without them, or with a damaged one, the registry
+  // serves the 2D records and says why it has no heights.
+  if (registry != nullptr) {
+    Registry* writable = const_cast<Registry*>(registry.get());  // made by Parse, handed out only here
+    std::string texts[5];
+    const char* const names[5] = {kGeodetic3dFile, kVerticalFile, kCompoundFile, kOperations3dFile,
+                                  kVerticalOperationsFile};
+    std::string problem;
+    for (int k = 0; k < 5 && problem.empty(); ++k) ReadFile(dir / names[k], &texts[k], &problem);
+    if (problem.empty()) {
+      writable->ParseHeights(HeightTexts{texts[0], texts[1], texts[2], texts[3], texts[4]}, &problem);
+    } else {
+      writable->heightsProblem_ = problem;
+    }
+  }
   // The refusals only make messages better: without the file, or with a
   // damaged one, CRS codes that do not open are refused as unknown.
   std::string refusals;
@@ -424,95 +583,7 @@ std::unique_ptr<const Registry> Registry::Parse(std::string_view geodeticText,
     registry->crss_.push_back(std::move(crs));
   }
 
-  Table opTable(kOperationsFile, operationsText);
-  if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west",
-                     "north", "east", "area", "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
-                     "dlat", "dlon", "grids", "steps"},
-                    why, {"dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch", "superseded_by"})) {
-    return nullptr;
-  }
-  registry->operations_.reserve(opTable.RowCount());
-  for (std::size_t r = 0; r < opTable.RowCount(); ++r) {
-    const std::vector<std::string_view>& f = opTable.Row(r);
-    OperationRecord op{};
-    op.name = f[1];
-    op.areaName = f[11];
-    std::string problem = ParseInt(f[0], &op.code);
-    const std::string_view kind = f[2];
-    if (kind == "null") {
-      op.kind = OperationKind::kNull;
-    } else if (kind == "helmert") {
-      op.kind = OperationKind::kHelmert;
-    } else if (kind == "grid") {
-      op.kind = OperationKind::kGrid;
-    } else if (kind == "offsets") {
-      op.kind = OperationKind::kOffsets;
-    } else if (kind == "concatenated") {
-      op.kind = OperationKind::kConcatenated;
-    } else if (problem.empty()) {
-      problem = "unknown kind '" + std::string(kind) + "'";
-    }
-    if (problem.empty() && op.kind != OperationKind::kConcatenated) problem = ParseInt(f[3], &op.method);
-    if (problem.empty() && op.kind == OperationKind::kConcatenated && !f[3].empty()) {
-      problem = "a concatenated operation has no method";
-    }
-    if (problem.empty()) problem = ParseInt(f[4], &op.sourceCrs);
-    if (problem.empty()) problem = ParseInt(f[5], &op.targetCrs);
-    op.accuracy = std::numeric_limits<double>::quiet_NaN();
-    if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
-    if (problem.empty() && op.accuracy < 0.0) problem = "the accuracy is negative";
-    const std::string_view area[4] = {f[7], f[8], f[9], f[10]};
-    if (problem.empty()) problem = ParseArea(area, &op.area);
-    double* const numbers[] = {&op.helmert.tx, &op.helmert.ty, &op.helmert.tz, &op.helmert.rx,
-                               &op.helmert.ry, &op.helmert.rz, &op.helmert.ds, &op.helmert.px,
-                               &op.helmert.py, &op.helmert.pz, &op.dLatSec, &op.dLonSec};
-    for (std::size_t k = 0; k < std::size(numbers) && problem.empty(); ++k) {
-      problem = ParseOptional(f[12 + k], numbers[k]);
-    }
-    op.helmert.method = op.method;
-    double* const rates[] = {&op.rates.tx, &op.rates.ty, &op.rates.tz, &op.rates.rx,
-                             &op.rates.ry, &op.rates.rz, &op.rates.ds, &op.rates.referenceEpoch};
-    for (std::size_t k = 0; k < std::size(rates) && problem.empty(); ++k) {
-      problem = ParseOptional(f[26 + k], rates[k]);
-    }
-    if (problem.empty() && op.kind == OperationKind::kHelmert && IsTimeDependentMethod(op.method) &&
-        !(op.rates.referenceEpoch > 0.0)) {
-      problem = "a time-dependent transformation has no reference epoch";
-    }
-    if (problem.empty() && op.name.empty()) problem = "the name is empty";
-    if (problem.empty() && op.kind == OperationKind::kHelmert && !IsHelmertMethod(op.method)) {
-      problem = "method " + std::string(f[3]) + " is not a Helmert method";
-    }
-    if (problem.empty() && op.kind == OperationKind::kGrid) {
-      for (const std::string_view word : SplitWords(f[24], kGridSeparator)) {
-        bool inverse = false;
-        const std::string_view name = WithoutInverse(word, &inverse);
-        op.grids.push_back(GridName{std::string(name), inverse});
-      }
-      if (op.grids.empty()) problem = "a grid operation names no grid";
-    }
-    if (problem.empty() && op.kind == OperationKind::kConcatenated) {
-      for (const std::string_view word : SplitWords(f[25], ' ')) {
-        bool inverse = false;
-        const std::string code(WithoutInverse(word, &inverse));
-        int step = 0;
-        if (problem.empty()) problem = ParseInt(code, &step);
-        op.steps.emplace_back(step, inverse);
-      }
-      if (problem.empty() && op.steps.empty()) problem = "a concatenated operation has no steps";
-    }
-    for (const std::string_view word : SplitWords(f[34], ' ')) {  // superseded_by
-      int replacement = 0;
-      if (problem.empty()) problem = ParseInt(word, &replacement);
-      if (!problem.empty()) problem = "superseded_by: " + problem;
-      op.supersededBy.push_back(replacement);
-    }
-    if (!problem.empty()) {
-      *why = opTable.RowProblem(r, problem);
-      return nullptr;
-    }
-    registry->operations_.push_back(std::move(op));
-  }
+  if (!ReadOperations(kOperationsFile, operationsText, &registry->operations_, why)) return nullptr;
   if (!registry->Index(why)) return nullptr;
   return registry;
 }
@@ -572,33 +643,10 @@ bool Registry::Index(std::string* why) {
       *why = where() + "its source or target is no CRS of " + kGeodeticFile;
       return false;
     }
-    if (op.kind == OperationKind::kConcatenated) {
-      int at = op.sourceCrs;
-      for (const auto& [code, reversed] : op.steps) {
-        const OperationRecord* step = Operation(code);
-        if (step == nullptr || step->kind == OperationKind::kConcatenated) {
-          *why = where() + "its step EPSG:" + std::to_string(code) + " is no single operation of the file";
-          return false;
-        }
-        if ((reversed ? step->targetCrs : step->sourceCrs) != at) {
-          *why = where() + "its step EPSG:" + std::to_string(code) + " does not start where the one before ends";
-          return false;
-        }
-        at = reversed ? step->sourceCrs : step->targetCrs;
-      }
-      if (at != op.targetCrs) {
-        *why = where() + "its steps do not end at its target";
-        return false;
-      }
-    }
-    for (const int code : op.supersededBy) {
-      const OperationRecord* replacement = Operation(code);
-      if (replacement == nullptr || replacement->sourceCrs != op.sourceCrs ||
-          replacement->targetCrs != op.targetCrs || code == op.code) {
-        *why = where() + "its replacement EPSG:" + std::to_string(code) +
-               " is no other operation of the file between the same CRSs";
-        return false;
-      }
+    if (const std::string problem = StepsProblem(op, [this](int code) { return Operation(code); });
+        !problem.empty()) {
+      *why = where() + problem;
+      return false;
     }
     const int sourceDatum = Crs(op.sourceCrs)->datumCode;
     const int targetDatum = Crs(op.targetCrs)->datumCode;
@@ -725,6 +773,340 @@ std::vector<Registry::Path> Registry::IndirectPaths(int fromCrs, int toCrs) cons
     }
   }
   return paths;
+}
+
+// ------------------------------------------------------------------ heights
+
+void Registry::ClearHeights() {
+  crss3d_.clear();
+  verticals_.clear();
+  compounds_.clear();
+  operations3d_.clear();
+  verticalOps_.clear();
+  crs3dIndex_.clear();
+  verticalIndex_.clear();
+  compoundIndex_.clear();
+  operation3dIndex_.clear();
+  verticalOpIndex_.clear();
+}
+
+bool Registry::ParseHeights(const HeightTexts& texts, std::string* why) {
+  ClearHeights();
+  const auto fail = [this, why](const std::string& problem) {
+    ClearHeights();
+    heightsProblem_ = problem;
+    *why = problem;
+    return false;
+  };
+  std::string problem;
+
+  Table crsTable(kGeodetic3dFile, texts.geodetic3d);
+  if (!crsTable.Read({"code", "name", "type", "datum_code", "datum_name", "crs2d", "a", "f", "pm", "unit", "axes",
+                      "length_unit", "south", "west", "north", "east", "ensemble", "ensemble_accuracy",
+                      "ellipsoid_code", "ellipsoid_name", "rf", "pm_name", "b"},
+                     &problem)) {
+    return fail(problem);
+  }
+  for (std::size_t r = 0; r < crsTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = crsTable.Row(r);
+    Geodetic3dCrs crs{};
+    crs.name = f[1];
+    crs.datumName = f[4];
+    problem = ParseInt(f[0], &crs.code);
+    if (problem.empty() && f[2] != "geographic-3d" && f[2] != "geocentric") {
+      problem = "the type " + Quoted(f[2], "is not geographic-3d or geocentric");
+    }
+    crs.geocentric = f[2] == "geocentric";
+    if (problem.empty()) problem = ParseInt(f[3], &crs.datumCode);
+    if (problem.empty() && !f[5].empty()) problem = ParseInt(f[5], &crs.crs2d);
+    if (problem.empty()) problem = ParseDouble(f[6], &crs.ellipsoid.a);
+    if (problem.empty()) problem = ParseDouble(f[7], &crs.ellipsoid.f);
+    if (problem.empty()) problem = ParseDouble(f[8], &crs.primeMeridianDeg);
+    if (problem.empty() && !crs.geocentric) problem = ParseDouble(f[9], &crs.degreesPerUnit);
+    if (problem.empty() && crs.geocentric && !f[9].empty()) problem = "a geocentric CRS has an angle unit";
+    const std::string_view axes = f[10];
+    if (problem.empty() && (crs.geocentric ? axes != "xyz" : axes != "neu" && axes != "enu")) {
+      problem = "the axes " + Quoted(axes, crs.geocentric ? "are not xyz" : "are not neu or enu");
+    }
+    crs.lonFirst = axes == "enu";
+    if (problem.empty()) problem = ParseDouble(f[11], &crs.metresPerUnit);
+    const std::string_view area[4] = {f[12], f[13], f[14], f[15]};
+    if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && !f[16].empty()) problem = ParseInt(f[16], &crs.ensemble);
+    if (problem.empty() && crs.ensemble != 0) problem = ParseDouble(f[17], &crs.ensembleAccuracy);
+    if (problem.empty() && !f[18].empty()) problem = ParseInt(f[18], &crs.ellipsoidCode);
+    crs.ellipsoidName = f[19];
+    if (problem.empty() && !f[20].empty()) problem = ParseDouble(f[20], &crs.inverseFlattening);
+    crs.primeMeridianName = f[21];
+    if (problem.empty() && !f[22].empty()) problem = ParseDouble(f[22], &crs.semiMinorAxis);
+    if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
+    if (problem.empty() && !(crs.ellipsoid.a > 0.0 && crs.ellipsoid.f >= 0.0 && crs.ellipsoid.f < 1.0)) {
+      problem = "the ellipsoid is not a > 0 with 0 <= f < 1";
+    }
+    if (problem.empty() && !crs.geocentric && !(crs.degreesPerUnit > 0.0)) problem = "the angle unit is not positive";
+    if (problem.empty() && !(crs.metresPerUnit > 0.0)) problem = "the length unit is not positive";
+    if (!problem.empty()) return fail(crsTable.RowProblem(r, problem));
+    crss3d_.push_back(std::move(crs));
+  }
+
+  Table verticalTable(kVerticalFile, texts.vertical);
+  if (!verticalTable.Read({"code", "name", "datum_code", "datum_name", "unit", "unit_name", "direction", "south",
+                           "west", "north", "east"},
+                          &problem)) {
+    return fail(problem);
+  }
+  for (std::size_t r = 0; r < verticalTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = verticalTable.Row(r);
+    VerticalCrs crs{};
+    crs.name = f[1];
+    crs.datumName = f[3];
+    crs.unitName = f[5];
+    problem = ParseInt(f[0], &crs.code);
+    if (problem.empty()) problem = ParseInt(f[2], &crs.datumCode);
+    if (problem.empty()) problem = ParseDouble(f[4], &crs.metresPerUnit);
+    if (problem.empty() && !(crs.metresPerUnit > 0.0)) problem = "the unit is not positive";
+    if (problem.empty() && f[6] != "up" && f[6] != "down") problem = "the direction " + Quoted(f[6], "is not up or down");
+    crs.depth = f[6] == "down";
+    const std::string_view area[4] = {f[7], f[8], f[9], f[10]};
+    if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && (crs.name.empty() || crs.datumName.empty())) problem = "a name is empty";
+    if (!problem.empty()) return fail(verticalTable.RowProblem(r, problem));
+    verticals_.push_back(std::move(crs));
+  }
+
+  Table compoundTable(kCompoundFile, texts.compound);
+  if (!compoundTable.Read({"code", "name", "horizontal", "horizontal_type", "vertical", "south", "west", "north",
+                           "east"},
+                          &problem)) {
+    return fail(problem);
+  }
+  for (std::size_t r = 0; r < compoundTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = compoundTable.Row(r);
+    CompoundCrs crs{};
+    crs.name = f[1];
+    problem = ParseInt(f[0], &crs.code);
+    if (problem.empty()) problem = ParseInt(f[2], &crs.horizontalCrs);
+    if (problem.empty() && f[3] != "geographic" && f[3] != "projected") {
+      problem = "the horizontal type " + Quoted(f[3], "is not geographic or projected");
+    }
+    crs.horizontalProjected = f[3] == "projected";
+    if (problem.empty()) problem = ParseInt(f[4], &crs.verticalCrs);
+    const std::string_view area[4] = {f[5], f[6], f[7], f[8]};
+    if (problem.empty()) problem = ParseArea(area, &crs.area);
+    if (problem.empty() && crs.name.empty()) problem = "the name is empty";
+    if (!problem.empty()) return fail(compoundTable.RowProblem(r, problem));
+    compounds_.push_back(std::move(crs));
+  }
+
+  if (!ReadOperations(kOperations3dFile, texts.operations3d, &operations3d_, &problem)) return fail(problem);
+
+  Table opTable(kVerticalOperationsFile, texts.verticalOperations);
+  if (!opTable.Read({"code", "name", "kind", "method", "source", "target", "accuracy", "south", "west", "north",
+                     "east", "area", "offset", "slope_lat", "slope_lon", "origin_lat", "origin_lon", "interpolation",
+                     "grids", "superseded_by"},
+                    &problem)) {
+    return fail(problem);
+  }
+  constexpr std::pair<std::string_view, VerticalKind> kKinds[] = {{"geoid", VerticalKind::kGeoid},
+                                                                  {"grid", VerticalKind::kGrid},
+                                                                  {"offset", VerticalKind::kOffset},
+                                                                  {"offset-slope", VerticalKind::kOffsetSlope}};
+  for (std::size_t r = 0; r < opTable.RowCount(); ++r) {
+    const std::vector<std::string_view>& f = opTable.Row(r);
+    VerticalOperationRecord op{};
+    op.name = f[1];
+    op.areaName = f[11];
+    problem = ParseInt(f[0], &op.code);
+    bool known = false;
+    for (const auto& [name, kind] : kKinds) {
+      if (f[2] == name) {
+        op.kind = kind;
+        known = true;
+      }
+    }
+    if (problem.empty() && !known) problem = "unknown kind " + Quoted(f[2], "");
+    if (problem.empty()) problem = ParseInt(f[3], &op.method);
+    if (problem.empty()) problem = ParseInt(f[4], &op.sourceCrs);
+    if (problem.empty()) problem = ParseInt(f[5], &op.targetCrs);
+    op.accuracy = std::numeric_limits<double>::quiet_NaN();
+    if (problem.empty() && !f[6].empty()) problem = ParseDouble(f[6], &op.accuracy);
+    if (problem.empty() && op.accuracy < 0.0) problem = "the accuracy is negative";
+    const std::string_view area[4] = {f[7], f[8], f[9], f[10]};
+    if (problem.empty()) problem = ParseArea(area, &op.area);
+    const bool offset = op.kind == VerticalKind::kOffset || op.kind == VerticalKind::kOffsetSlope;
+    const bool slope = op.kind == VerticalKind::kOffsetSlope;
+    if (problem.empty()) problem = offset ? ParseDouble(f[12], &op.offsetM) : ParseOptional(f[12], &op.offsetM);
+    double* const slopes[] = {&op.slopeLatSec, &op.slopeLonSec, &op.originLatDeg, &op.originLonDeg};
+    for (std::size_t k = 0; k < std::size(slopes) && problem.empty(); ++k) {
+      problem = slope ? ParseDouble(f[13 + k], slopes[k]) : ParseOptional(f[13 + k], slopes[k]);
+    }
+    if (problem.empty() && slope && (std::fabs(op.originLatDeg) > kMaxLatDeg || std::fabs(op.originLonDeg) > kMaxLonDeg)) {
+      problem = "the evaluation point is not a latitude and longitude";
+    }
+    if (problem.empty() && !f[17].empty()) problem = ParseInt(f[17], &op.interpolationCrs);
+    if (problem.empty() && (op.kind == VerticalKind::kGeoid || op.kind == VerticalKind::kGrid)) {
+      for (const std::string_view word : SplitWords(f[18], kGridSeparator)) {
+        bool inverse = false;
+        const std::string_view name = WithoutInverse(word, &inverse);
+        op.grids.push_back(GridName{std::string(name), inverse});
+      }
+      if (op.grids.empty()) problem = "a grid operation names no grid";
+    }
+    for (const std::string_view word : SplitWords(f[19], ' ')) {  // superseded_by
+      int replacement = 0;
+      if (problem.empty()) problem = ParseInt(word, &replacement);
+      if (!problem.empty()) problem = "superseded_by: " + problem;
+      op.supersededBy.push_back(replacement);
+    }
+    if (problem.empty() && op.name.empty()) problem = "the name is empty";
+    if (!problem.empty()) return fail(opTable.RowProblem(r, problem));
+    verticalOps_.push_back(std::move(op));
+  }
+  if (!IndexHeights(&problem)) return fail(problem);
+  heightsProblem_.clear();
+  return true;
+}
+
+// Indexes the records of heights and checks what they refer to, in their
+// files and in geodetic.csv.
+bool Registry::IndexHeights(std::string* why) {
+  const auto index = [why](const auto& list, const char* file, std::unordered_map<int, std::size_t>* out) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (!out->emplace(list[i].code, i).second) {
+        *why = std::string(file) + ": EPSG:" + std::to_string(list[i].code) + " is given twice";
+        return false;
+      }
+    }
+    return true;
+  };
+  if (!index(crss3d_, kGeodetic3dFile, &crs3dIndex_) || !index(verticals_, kVerticalFile, &verticalIndex_) ||
+      !index(compounds_, kCompoundFile, &compoundIndex_) ||
+      !index(operations3d_, kOperations3dFile, &operation3dIndex_) ||
+      !index(verticalOps_, kVerticalOperationsFile, &verticalOpIndex_)) {
+    return false;
+  }
+  const auto where = [](const char* file, int code) { return std::string(file) + ": EPSG:" + std::to_string(code) + ": "; };
+  for (const Geodetic3dCrs& crs : crss3d_) {
+    const GeographicCrs* twin = crs.crs2d != 0 ? Crs(crs.crs2d) : nullptr;
+    if (crs.crs2d != 0 && (twin == nullptr || twin->datumCode != crs.datumCode)) {
+      *why = where(kGeodetic3dFile, crs.code) + "its crs2d EPSG:" + std::to_string(crs.crs2d) + " is no CRS of " +
+             kGeodeticFile + " of its datum";
+      return false;
+    }
+  }
+  for (const CompoundCrs& crs : compounds_) {
+    if (Vertical(crs.verticalCrs) == nullptr) {
+      *why = where(kCompoundFile, crs.code) + "its vertical EPSG:" + std::to_string(crs.verticalCrs) +
+             " is no CRS of " + kVerticalFile;
+      return false;
+    }
+    if (!crs.horizontalProjected && Crs(crs.horizontalCrs) == nullptr) {
+      *why = where(kCompoundFile, crs.code) + "its horizontal EPSG:" + std::to_string(crs.horizontalCrs) +
+             " is no CRS of " + kGeodeticFile;
+      return false;
+    }
+  }
+  for (const OperationRecord& op : operations3d_) {
+    std::string problem;
+    if (Crs3d(op.sourceCrs) == nullptr || Crs3d(op.targetCrs) == nullptr) {
+      problem = std::string("its source or target is no CRS of ") + kGeodetic3dFile;
+    } else if (op.kind != OperationKind::kHelmert && op.kind != OperationKind::kNull &&
+               op.kind != OperationKind::kConcatenated) {
+      problem = "it is no Helmert, null or concatenated record";
+    } else {
+      problem = StepsProblem(op, [this](int code) { return Operation3d(code); });
+    }
+    if (!problem.empty()) {
+      *why = where(kOperations3dFile, op.code) + problem;
+      return false;
+    }
+  }
+  for (VerticalOperationRecord& op : verticalOps_) {
+    std::string problem;
+    op.targetVertical = op.targetCrs;
+    if (op.kind == VerticalKind::kGeoid) {
+      const Geodetic3dCrs* source = Crs3d(op.sourceCrs);
+      const CompoundCrs* compound = Compound(op.targetCrs);
+      if (compound != nullptr) op.targetVertical = compound->verticalCrs;
+      if (source == nullptr || source->geocentric) {
+        problem = std::string("its source is no geographic 3D CRS of ") + kGeodetic3dFile;
+      } else if (Vertical(op.targetVertical) == nullptr) {
+        problem = "its target is no vertical CRS, nor a compound one";
+      }
+    } else if (Vertical(op.sourceCrs) == nullptr || Vertical(op.targetCrs) == nullptr) {
+      problem = std::string("its source or target is no CRS of ") + kVerticalFile;
+    }
+    if (problem.empty() && op.interpolationCrs != 0 && Crs(op.interpolationCrs) == nullptr &&
+        Crs3d(op.interpolationCrs) == nullptr) {
+      problem = "its interpolation CRS EPSG:" + std::to_string(op.interpolationCrs) + " is no geographic CRS";
+    }
+    if (problem.empty()) problem = StepsProblem(op, [this](int code) { return VerticalOperation(code); });
+    if (!problem.empty()) {
+      *why = where(kVerticalOperationsFile, op.code) + problem;
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+template <class T>
+const T* Find(const std::unordered_map<int, std::size_t>& index, const std::vector<T>& list, int code) {
+  const auto found = index.find(code);
+  return found == index.end() ? nullptr : &list[found->second];
+}
+}  // namespace
+
+const Geodetic3dCrs* Registry::Crs3d(int code) const { return Find(crs3dIndex_, crss3d_, code); }
+const VerticalCrs* Registry::Vertical(int code) const { return Find(verticalIndex_, verticals_, code); }
+const CompoundCrs* Registry::Compound(int code) const { return Find(compoundIndex_, compounds_, code); }
+const OperationRecord* Registry::Operation3d(int code) const {
+  return Find(operation3dIndex_, operations3d_, code);
+}
+const VerticalOperationRecord* Registry::VerticalOperation(int code) const {
+  return Find(verticalOpIndex_, verticalOps_, code);
+}
+
+std::vector<std::pair<const OperationRecord*, bool>> Registry::Helmerts3d(int fromCrs, int toCrs) const {
+  std::vector<std::pair<const OperationRecord*, bool>> found;
+  const Geodetic3dCrs* from = Crs3d(fromCrs);
+  const Geodetic3dCrs* to = Crs3d(toCrs);
+  if (from == nullptr || to == nullptr || from->datumCode == to->datumCode) return found;
+  for (const bool sameCrss : {true, false}) {
+    for (const OperationRecord& op : operations3d_) {
+      for (const bool reversed : {false, true}) {
+        const int start = reversed ? op.targetCrs : op.sourceCrs;
+        const int end = reversed ? op.sourceCrs : op.targetCrs;
+        const bool exact = start == fromCrs && end == toCrs;
+        const bool datums = Crs3d(start)->datumCode == from->datumCode && Crs3d(end)->datumCode == to->datumCode;
+        if (sameCrss ? exact : datums && !exact) found.emplace_back(&op, reversed);
+      }
+    }
+  }
+  return found;
+}
+
+std::vector<std::pair<const VerticalOperationRecord*, bool>> Registry::VerticalOperations(int fromCrs,
+                                                                                          int toCrs) const {
+  std::vector<std::pair<const VerticalOperationRecord*, bool>> found;
+  // A side's match: the CRS itself, or (`sibling`) another geographic 3D
+  // CRS of the same datum.
+  const auto matches = [this](int recordCrs, int crs, bool sibling) {
+    if (recordCrs == crs) return true;
+    if (!sibling) return false;
+    const Geodetic3dCrs* a = Crs3d(recordCrs);
+    const Geodetic3dCrs* b = Crs3d(crs);
+    return a != nullptr && b != nullptr && !a->geocentric && !b->geocentric && a->datumCode == b->datumCode;
+  };
+  if (fromCrs == toCrs) return found;
+  for (const bool sibling : {false, true}) {
+    for (const VerticalOperationRecord& op : verticalOps_) {
+      if (matches(op.sourceCrs, fromCrs, sibling) && op.targetVertical == toCrs) found.emplace_back(&op, false);
+      if (op.targetVertical == fromCrs && matches(op.sourceCrs, toCrs, sibling)) found.emplace_back(&op, true);
+    }
+    if (!found.empty()) break;
+  }
+  return found;
 }
 
 }  // namespace zonvert::datum

@@ -1,6 +1,8 @@
 // The datum registry: the EPSG geographic 2D CRSs and the transformations
 // between them, read from the shipped files geodetic.csv and
-// operations.csv (written by tools/zonegen/datums.py from the EPSG
+// operations.csv, and the files of heights: geographic 3D, geocentric,
+// vertical and compound CRSs, the Helmerts between 3D CRSs and the
+// vertical operations (all written by tools/zonegen/datums.py from the EPSG
 // dataset; the columns are described there).
 //
 // Coordinates of the subsystem are "normalised geographic": longitude east
@@ -82,6 +84,85 @@ struct CrsRefusal {
   std::string detail;
 };
 
+// Heights (geodetic3d.csv, vertical.csv, compound.csv, operations3d.csv
+// and vertical_operations.csv, written by tools/zonegen/datums.py).
+
+// A geographic 3D or geocentric CRS.  Its 2D twin of geodetic.csv (the CRS
+// of the same datum the 2D records are written between) is crs2d.
+struct Geodetic3dCrs {
+  int code;
+  std::string name;
+  bool geocentric;          // X, Y, Z; else latitude, longitude and ellipsoidal height
+  int datumCode;
+  std::string datumName;
+  int crs2d;                // the geographic 2D CRS of the datum in geodetic.csv, 0 for none
+  Ellipsoid ellipsoid;
+  double primeMeridianDeg;  // Greenwich longitude of the prime meridian, degrees
+  double degreesPerUnit;    // geographic 3D: of latitude and longitude; 0 when geocentric
+  bool lonFirst;            // geographic 3D: longitude, latitude, height (else latitude first)
+  double metresPerUnit;     // of the height (geographic 3D) or of X, Y and Z (geocentric)
+  Extent area;
+  int ensemble;             // as GeographicCrs's
+  double ensembleAccuracy;
+  int ellipsoidCode;
+  std::string ellipsoidName;
+  double inverseFlattening;
+  double semiMinorAxis;
+  std::string primeMeridianName;
+};
+
+struct VerticalCrs {
+  int code;
+  std::string name;
+  int datumCode;            // EPSG's vertical datum
+  std::string datumName;
+  double metresPerUnit;     // of the axis: 1, 0.3048, 1200 / 3937 (US survey foot) ...
+  std::string unitName;
+  bool depth;               // the axis points down (a depth), else up (a height)
+  Extent area;
+};
+
+struct CompoundCrs {
+  int code;
+  std::string name;
+  int horizontalCrs;        // a geographic 2D CRS of the registry, or a projected CRS
+  bool horizontalProjected; // a projected CRS: the zone catalogue's, or refused (refusals.csv)
+  int verticalCrs;          // a VerticalCrs of the registry
+  Extent area;
+};
+
+// kGeoid: geographic 3D to gravity-related height over a geoid grid, H = h
+// - N (the target a vertical CRS, or a compound one of the source datum's
+// 2D CRS, or a projected CRS on it, and a vertical CRS).  kGrid: vertical
+// offset by grid interpolation, H_target = H_source + the grid's value.
+// kOffset (EPSG 9616): H_target = H_source + offset.  kOffsetSlope (1046):
+// the offset plus inclinations about an evaluation point.  Heights in
+// metres, up.
+enum class VerticalKind { kGeoid, kGrid, kOffset, kOffsetSlope };
+
+struct VerticalOperationRecord {
+  int code;
+  std::string name;
+  VerticalKind kind;
+  int method;                       // EPSG method code
+  int sourceCrs, targetCrs;         // EPSG codes as EPSG gives them
+  int targetVertical;               // the vertical CRS of the target (itself, or a compound's part)
+  double accuracy;                  // metres, NaN when EPSG gives none
+  Extent area;
+  std::string areaName;
+  double offsetM;                   // kOffset, kOffsetSlope: metres
+  double slopeLatSec, slopeLonSec;  // kOffsetSlope: inclinations, arc-seconds
+  double originLatDeg, originLonDeg;// kOffsetSlope: evaluation point, degrees
+  int interpolationCrs;             // the geographic CRS the grid or slope is read in, 0 if not given
+  std::vector<GridName> grids;      // kGeoid, kGrid: EPSG name first, then PROJ's alternatives
+  std::vector<int> supersededBy;    // as OperationRecord's, among the vertical records
+};
+
+// The five texts of the files of heights.
+struct HeightTexts {
+  std::string_view geodetic3d, vertical, compound, operations3d, verticalOperations;
+};
+
 class Registry {                  // loaded once per context; immutable
  public:
   // The registry of the data directory `dataDir` (geodetic.csv and
@@ -107,6 +188,44 @@ class Registry {                  // loaded once per context; immutable
   // Why EPSG CRS code `code` does not open, or nullptr when refusals.csv
   // does not list it (or was not there, or could not be read).
   const CrsRefusal* Refusal(int code) const;
+
+  // Reads the files of heights into the registry (Load does, from the data
+  // directory, where they are there); false with *why ("FILE: line N: what
+  // is wrong", or a record naming a CRS the files lack) when one is damaged,
+  // the registry then without heights and HeightsProblem() saying why.
+  bool ParseHeights(const HeightTexts& texts, std::string* why);
+  // Whether the files of heights were read; else why not ("geodetic3d.csv:
+  // not found", a damage).  Without them every accessor below finds nothing.
+  bool HasHeights() const { return heightsProblem_.empty(); }
+  const std::string& HeightsProblem() const { return heightsProblem_; }
+
+  const Geodetic3dCrs* Crs3d(int code) const;        // geographic 3D or geocentric, else nullptr
+  const VerticalCrs* Vertical(int code) const;
+  const CompoundCrs* Compound(int code) const;
+  const OperationRecord* Operation3d(int code) const;           // of operations3d.csv
+  const VerticalOperationRecord* VerticalOperation(int code) const;
+  // The Helmert records (kHelmert, kNull and concatenated ones of
+  // operations3d.csv) from the datum of 3D CRS `from` to that of `to`,
+  // either direction (`reversed`: run from the record's target to its
+  // source): those between the two CRSs themselves first, then those
+  // between other 3D CRSs of the two datums (a geocentric CRS and the
+  // geographic 3D one of its datum differ by the geographic/geocentric
+  // conversion only).  Empty when either is no 3D CRS or the two share a
+  // datum.
+  std::vector<std::pair<const OperationRecord*, bool>> Helmerts3d(int fromCrs, int toCrs) const;
+  // The vertical records from `from` to `to`, each a vertical CRS or a
+  // geographic 3D CRS, either direction: geoid models from a geographic 3D
+  // CRS to a vertical one (a compound target matching through its vertical
+  // part), vertical offsets and grids between two vertical CRSs.  Where no
+  // record joins a geographic 3D CRS itself, those of the other geographic
+  // 3D CRSs of its datum.  Unranked.
+  std::vector<std::pair<const VerticalOperationRecord*, bool>> VerticalOperations(int fromCrs, int toCrs) const;
+
+  const std::vector<Geodetic3dCrs>& Crss3d() const { return crss3d_; }                 // by code
+  const std::vector<VerticalCrs>& Verticals() const { return verticals_; }             // by code
+  const std::vector<CompoundCrs>& Compounds() const { return compounds_; }             // by code
+  const std::vector<OperationRecord>& Operations3d() const { return operations3d_; }  // by code
+  const std::vector<VerticalOperationRecord>& VerticalRecords() const { return verticalOps_; }  // by code
 
   // The EPSG code of the geographic 2D CRS a name gives: "epsg:4314",
   // "EPSG::4314", "urn:ogc:def:crs:EPSG::4314" (a version between the two
@@ -182,6 +301,17 @@ class Registry {                  // loaded once per context; immutable
   // datum within that accuracy (WGS 84 and WGS 84 (G1762), ETRS89 and
   // ETRF2000).
   std::vector<OperationRecord> ensembleLinks_;
+  // Heights.
+  std::string heightsProblem_ = "geodetic3d.csv: not read";
+  std::vector<Geodetic3dCrs> crss3d_;
+  std::vector<VerticalCrs> verticals_;
+  std::vector<CompoundCrs> compounds_;
+  std::vector<OperationRecord> operations3d_;
+  std::vector<VerticalOperationRecord> verticalOps_;
+  std::unordered_map<int, std::size_t> crs3dIndex_, verticalIndex_, compoundIndex_, operation3dIndex_,
+      verticalOpIndex_;
+  bool IndexHeights(std::string* why);
+  void ClearHeights();
   const OperationRecord& RecordAt(std::size_t index) const {
     return index < operations_.size() ? operations_[index] : ensembleLinks_[index - operations_.size()];
   }

@@ -223,5 +223,85 @@ TEST_F(RegistryAgainstProjDb, EveryGridTransformationWithItsFileNames) {
   EXPECT_GT(compared, 0);
 }
 
+// Heights: every vertical CRS with its unit and direction, every geoid
+// model and vertical offset grid (the methods found by their EPSG names, so
+// that a method the generator's lists lack shows) with its grid names, and
+// every vertical offset (with slope) with its parameters.
+TEST_F(RegistryAgainstProjDb, EveryVerticalCrsAndOperation) {
+  ASSERT_TRUE(registry_->HasHeights()) << registry_->HeightsProblem();
+  const auto crss = dataset_->Query(
+      "select v.code, v.name, v.datum_code, a.orientation, a.uom_code from vertical_crs v "
+      "join axis a on a.coordinate_system_auth_name = v.coordinate_system_auth_name "
+      "and a.coordinate_system_code = v.coordinate_system_code "
+      "where v.auth_name = 'EPSG' and v.deprecated = 0");
+  EXPECT_EQ(crss.size(), registry_->Verticals().size());
+  for (const Row& row : crss) {
+    const VerticalCrs* crs = registry_->Vertical(std::stoi(row.text[0]));
+    ASSERT_NE(crs, nullptr) << "EPSG:" << row.text[0] << " missing";
+    EXPECT_EQ(crs->name, row.text[1]);
+    EXPECT_EQ(crs->datumCode, std::stoi(row.text[2]));
+    EXPECT_EQ(crs->depth, row.text[3] == "down") << crs->code;
+    EXPECT_TRUE(Near(crs->metresPerUnit, factor_.at(std::stoi(row.text[4])))) << crs->code;
+  }
+  const auto grids = dataset_->Query(
+      "select g.code, g.method_code, g.source_crs_code, g.target_crs_code, g.grid_name, g.method_name "
+      "from grid_transformation g where g.auth_name = 'EPSG' and g.deprecated = 0 and "
+      "(g.method_name like 'Geographic3D to GravityRelatedHeight%' or "
+      "g.method_name like 'Geog3D to Geog2D+GravityRelatedHeight%' or "
+      "g.method_name like 'Vertical Offset by Grid Interpolation%')");
+  int compared = 0;
+  for (const Row& row : grids) {
+    const int source = std::stoi(row.text[2]);
+    const int target = std::stoi(row.text[3]);
+    const bool geoid = row.text[5].rfind("Vertical", 0) != 0;
+    const CompoundCrs* compound = registry_->Compound(target);
+    const bool held = geoid ? registry_->Crs3d(source) != nullptr &&
+                                  (registry_->Vertical(target) != nullptr || compound != nullptr)
+                            : registry_->Vertical(source) != nullptr && registry_->Vertical(target) != nullptr;
+    if (!held) continue;
+    const VerticalOperationRecord* op = registry_->VerticalOperation(std::stoi(row.text[0]));
+    ASSERT_NE(op, nullptr) << "EPSG:" << row.text[0] << " (" << row.text[5] << ") missing";
+    EXPECT_EQ(op->kind, geoid ? VerticalKind::kGeoid : VerticalKind::kGrid) << op->code;
+    EXPECT_EQ(op->method, std::stoi(row.text[1]));
+    EXPECT_EQ(op->sourceCrs, source);
+    EXPECT_EQ(op->targetCrs, target);
+    EXPECT_EQ(op->targetVertical, compound != nullptr ? compound->verticalCrs : target);
+    ASSERT_FALSE(op->grids.empty());
+    EXPECT_EQ(op->grids[0].name, row.text[4]);
+    ++compared;
+  }
+  EXPECT_GT(compared, 300);
+  const auto offsets = dataset_->Query(
+      "select code, method_code, source_crs_code, target_crs_code, "
+      "param1_code, param1_value, param1_uom_code, param2_code, param2_value, param2_uom_code, "
+      "param3_code, param3_value, param3_uom_code, param4_code, param4_value, param4_uom_code, "
+      "param5_code, param5_value, param5_uom_code "
+      "from other_transformation where auth_name = 'EPSG' and deprecated = 0 and method_code in (9616, 1046)");
+  constexpr int kVerticalOffset = 8603;
+  constexpr int kInclinationLat = 8730;
+  constexpr int kInclinationLon = 8731;
+  compared = 0;
+  for (const Row& row : offsets) {
+    const VerticalOperationRecord* op = registry_->VerticalOperation(std::stoi(row.text[0]));
+    ASSERT_NE(op, nullptr) << "EPSG:" << row.text[0] << " missing";
+    EXPECT_EQ(op->kind, row.text[1] == "9616" ? VerticalKind::kOffset : VerticalKind::kOffsetSlope);
+    EXPECT_EQ(op->sourceCrs, std::stoi(row.text[2]));
+    EXPECT_EQ(op->targetCrs, std::stoi(row.text[3]));
+    for (int p = 4; p < 19 && !row.null[p]; p += 3) {
+      const int parameter = std::stoi(row.text[p]);
+      const double* const value = parameter == kVerticalOffset   ? &op->offsetM
+                                  : parameter == kInclinationLat ? &op->slopeLatSec
+                                  : parameter == kInclinationLon ? &op->slopeLonSec
+                                                                 : nullptr;
+      const int unit = parameter == kVerticalOffset ? kMetre : kArcSecond;
+      if (value != nullptr) {
+        EXPECT_TRUE(Near(*value, To(row, p + 1, p + 2, unit))) << op->code << " parameter " << parameter;
+      }
+    }
+    ++compared;
+  }
+  EXPECT_GT(compared, 0);
+}
+
 }  // namespace
 }  // namespace zonvert::datum

@@ -636,5 +636,415 @@ TEST(RegistryDamaged, LoadFromAFolder) {
   fs::remove_all(dir);
 }
 
+// ---------------------------------------------------------------- heights
+
+using VerticalRefs = std::vector<std::pair<int, bool>>;
+template <class Record>
+VerticalRefs RecordCodes(const std::vector<std::pair<const Record*, bool>>& list) {
+  VerticalRefs codes;
+  for (const auto& [record, reversed] : list) codes.emplace_back(record->code, reversed);
+  return codes;
+}
+
+// Known EPSG objects of the shipped files of heights.
+TEST(RegistryHeightsShipped, KnownCrss) {
+  const Registry& registry = Shipped();
+  ASSERT_TRUE(registry.HasHeights()) << registry.HeightsProblem();
+  struct Crs3dCase {
+    int code;
+    bool geocentric;
+    int datum, crs2d;
+    double rf;
+  };
+  const Crs3dCase crss3d[] = {
+      {4979, false, 6326, 4326, 298.257223563}, {4978, true, 6326, 4326, 298.257223563},
+      {4937, false, 6258, 4258, 298.257222101}, {6319, false, 1116, 6318, 298.257222101},
+      {7912, false, 1165, 9000, 298.257222101}, {7789, true, 1165, 9000, 298.257222101},
+  };
+  for (const Crs3dCase& c : crss3d) {
+    SCOPED_TRACE(c.code);
+    const Geodetic3dCrs* crs = registry.Crs3d(c.code);
+    ASSERT_NE(crs, nullptr);
+    EXPECT_EQ(crs->geocentric, c.geocentric);
+    EXPECT_EQ(crs->datumCode, c.datum);
+    EXPECT_EQ(crs->crs2d, c.crs2d);
+    EXPECT_EQ(registry.Crs(crs->crs2d)->datumCode, c.datum);
+    EXPECT_EQ(crs->ellipsoid.a, 6378137.0);
+    EXPECT_EQ(crs->ellipsoid.f, 1.0 / c.rf);
+    EXPECT_EQ(crs->degreesPerUnit, c.geocentric ? 0.0 : 1.0);
+    EXPECT_FALSE(crs->lonFirst);
+    EXPECT_EQ(crs->metresPerUnit, 1.0);
+  }
+  struct VerticalCase {
+    int code;
+    const char* name;
+    int datum;
+    double metresPerUnit;
+    bool depth;
+  };
+  const VerticalCase verticals[] = {
+      {5773, "EGM96 height", 5171, 1.0, false},
+      {5703, "NAVD88 height", 5103, 1.0, false},
+      {6360, "NAVD88 height (ftUS)", 5103, 1200.0 / 3937.0, false},
+      {5715, "MSL depth", 5100, 1.0, true},
+  };
+  for (const VerticalCase& c : verticals) {
+    SCOPED_TRACE(c.code);
+    const VerticalCrs* crs = registry.Vertical(c.code);
+    ASSERT_NE(crs, nullptr);
+    EXPECT_EQ(crs->name, c.name);
+    EXPECT_EQ(crs->datumCode, c.datum);
+    EXPECT_NEAR(crs->metresPerUnit, c.metresPerUnit, 1e-16);
+    EXPECT_EQ(crs->depth, c.depth);
+  }
+  struct CompoundCase {
+    int code, horizontal;
+    bool projected;
+    int vertical;
+  };
+  const CompoundCase compounds[] = {
+      {5498, 4269, false, 5703}, {9705, 4326, false, 5714}, {6349, 6318, false, 5703}, {7405, 27700, true, 5701}};
+  for (const CompoundCase& c : compounds) {
+    SCOPED_TRACE(c.code);
+    const CompoundCrs* crs = registry.Compound(c.code);
+    ASSERT_NE(crs, nullptr);
+    EXPECT_EQ(crs->horizontalCrs, c.horizontal);
+    EXPECT_EQ(crs->horizontalProjected, c.projected);
+    EXPECT_EQ(crs->verticalCrs, c.vertical);
+  }
+  // Each kind in its own file only.
+  EXPECT_EQ(registry.Crs3d(4326), nullptr);
+  EXPECT_EQ(registry.Vertical(4979), nullptr);
+  EXPECT_EQ(registry.Compound(5703), nullptr);
+  EXPECT_EQ(registry.Crs(4979), nullptr);
+}
+
+TEST(RegistryHeightsShipped, KnownOperations) {
+  const Registry& registry = Shipped();
+  // Geoid models, by EPSG's grid name then PROJ's new and old ones.
+  struct GeoidCase {
+    int code, method, source, target, targetVertical;
+    double accuracy;
+    std::vector<std::string> grids;
+    int interpolation;
+  };
+  const GeoidCase geoids[] = {
+      {10084, 9661, 4979, 5773, 5773, 1.0, {"WW15MGH.GRD", "us_nga_egm96_15.tif", "egm96_15.gtx"}, 0},
+      {3858, 1025, 4979, 3855, 3855, 1.0,
+       {"Und_min2.5x2.5_egm2008_isw=82_WGS84_TideFree.gz", "us_nga_egm08_25.tif", "egm08_25.gtx"}, 0},
+      {9229, 9665, 6319, 5703, 5703, 0.015, {"g2018u0.bin", "us_noaa_g2018u0.tif", "g2018u0.gtx"}, 0},
+      // Geog3D to Geog2D+GravityRelatedHeight: the target a compound CRS.
+      {9595, 1088, 6319, 6349, 5703, 0.015, {"g2018u0.bin", "us_noaa_g2018u0.tif", "g2018u0.gtx"}, 6318},
+  };
+  for (const GeoidCase& c : geoids) {
+    SCOPED_TRACE(c.code);
+    const VerticalOperationRecord* op = registry.VerticalOperation(c.code);
+    ASSERT_NE(op, nullptr);
+    EXPECT_EQ(op->kind, VerticalKind::kGeoid);
+    EXPECT_EQ(op->method, c.method);
+    EXPECT_EQ(op->sourceCrs, c.source);
+    EXPECT_EQ(op->targetCrs, c.target);
+    EXPECT_EQ(op->targetVertical, c.targetVertical);
+    EXPECT_EQ(op->accuracy, c.accuracy);
+    std::vector<std::string> grids;
+    for (const GridName& g : op->grids) grids.push_back(g.name + (g.inverse ? ":inverse" : ""));
+    EXPECT_EQ(grids, c.grids);
+    EXPECT_EQ(op->interpolationCrs, c.interpolation);
+  }
+  // Offsets: metres; the slope's inclinations in arc-seconds about its
+  // evaluation point 54 35 N, 2 15 W (EPSG's sexagesimal 54.35, -2.15).
+  const VerticalOperationRecord* offset = registry.VerticalOperation(4441);
+  ASSERT_NE(offset, nullptr);
+  EXPECT_EQ(offset->kind, VerticalKind::kOffset);
+  EXPECT_EQ(offset->offsetM, 0.06);
+  EXPECT_EQ(offset->sourceCrs, 4440);
+  EXPECT_EQ(offset->targetCrs, 5767);
+  const VerticalOperationRecord* slope = registry.VerticalOperation(4651);
+  ASSERT_NE(slope, nullptr);
+  EXPECT_EQ(slope->kind, VerticalKind::kOffsetSlope);
+  EXPECT_EQ(slope->offsetM, 0.07);
+  EXPECT_EQ(slope->slopeLatSec, 0.044);
+  EXPECT_EQ(slope->slopeLonSec, 0.0);
+  EXPECT_NEAR(slope->originLatDeg, 54.0 + 35.0 / 60.0, 1e-12);
+  EXPECT_NEAR(slope->originLonDeg, -2.25, 1e-12);
+  EXPECT_EQ(slope->interpolationCrs, 4258);
+  const VerticalOperationRecord* vertcon = registry.VerticalOperation(7969);
+  ASSERT_NE(vertcon, nullptr);
+  EXPECT_EQ(vertcon->kind, VerticalKind::kGrid);
+  EXPECT_EQ(vertcon->grids.size(), 3U);
+  EXPECT_EQ(vertcon->grids[1].name, "us_noaa_vertconw.tif");
+
+  // Helmerts between geocentric CRSs: a time-dependent one and one of 15
+  // parameters fixed.
+  const OperationRecord* itrf = registry.Operation3d(8970);  // ITRF2014 to NAD83(2011) (1)
+  ASSERT_NE(itrf, nullptr);
+  EXPECT_EQ(itrf->kind, OperationKind::kHelmert);
+  EXPECT_EQ(itrf->method, 1056);
+  EXPECT_EQ(itrf->sourceCrs, 7789);
+  EXPECT_EQ(itrf->targetCrs, 6317);
+  EXPECT_EQ(itrf->helmert.tx, 1.0053);
+  EXPECT_EQ(itrf->rates.tx, 0.0008);
+  EXPECT_EQ(itrf->rates.referenceEpoch, 2010.0);
+  const OperationRecord* oman = registry.Operation3d(7377);  // ONGD14 to WGS 84 (1)
+  ASSERT_NE(oman, nullptr);
+  EXPECT_EQ(oman->method, 1032);
+  EXPECT_EQ(oman->sourceCrs, 7371);
+  EXPECT_EQ(oman->targetCrs, 4978);
+  EXPECT_EQ(oman->helmert.ds, 0.0693);
+  // Every 3D record is in operations.csv too, between the datums' 2D CRSs,
+  // with the same parameters.
+  for (const OperationRecord& op : registry.Operations3d()) {
+    SCOPED_TRACE(op.code);
+    const OperationRecord* twin = registry.Operation(op.code);
+    ASSERT_NE(twin, nullptr);
+    EXPECT_EQ(twin->sourceCrs, registry.Crs3d(op.sourceCrs)->crs2d);
+    EXPECT_EQ(twin->targetCrs, registry.Crs3d(op.targetCrs)->crs2d);
+    const auto values = [](const OperationRecord& r) {
+      const HelmertParameters& p = r.helmert;
+      const HelmertRates& d = r.rates;
+      return std::vector<double>{p.tx, p.ty, p.tz, p.rx, p.ry, p.rz, p.ds, p.px, p.py, p.pz,
+                                 d.tx, d.ty, d.tz, d.rx, d.ry, d.rz, d.ds, d.referenceEpoch};
+    };
+    EXPECT_EQ(values(*twin), values(op));
+    EXPECT_EQ(twin->method, op.method);
+    EXPECT_EQ(twin->kind, op.kind);
+  }
+}
+
+TEST(RegistryHeightsShipped, OperationsBetweenTwoCrss) {
+  const Registry& registry = Shipped();
+  const auto has = [](const VerticalRefs& refs, int code, bool reversed) {
+    return std::find(refs.begin(), refs.end(), std::make_pair(code, reversed)) != refs.end();
+  };
+  const VerticalRefs egm96 = RecordCodes(registry.VerticalOperations(4979, 5773));
+  EXPECT_TRUE(has(egm96, 10084, false));
+  EXPECT_TRUE(has(RecordCodes(registry.VerticalOperations(5773, 4979)), 10084, true));
+  // GEOID18 both as a geoid to NAVD88 and to the compound NAD83(2011) + NAVD88.
+  const VerticalRefs geoid18 = RecordCodes(registry.VerticalOperations(6319, 5703));
+  EXPECT_TRUE(has(geoid18, 9229, false));
+  EXPECT_TRUE(has(geoid18, 9595, false));
+  // NGVD29 (m) to NAVD88 by VERTCON, and the way back.
+  EXPECT_TRUE(has(RecordCodes(registry.VerticalOperations(7968, 5703)), 7969, false));
+  EXPECT_TRUE(has(RecordCodes(registry.VerticalOperations(5703, 7968)), 7969, true));
+  EXPECT_TRUE(registry.VerticalOperations(4978, 5773).empty());  // geocentric: no geoid
+  EXPECT_TRUE(registry.VerticalOperations(4326, 5773).empty());  // 2D: no height to start from
+  // ITRF2014 to NAD83(2011): geocentric as EPSG gives it, and through the
+  // geographic 3D CRSs of the two datums, either way.
+  EXPECT_EQ(RecordCodes(registry.Helmerts3d(7789, 6317)).front(), std::make_pair(8970, false));
+  EXPECT_TRUE(has(RecordCodes(registry.Helmerts3d(7912, 6319)), 8970, false));
+  EXPECT_TRUE(has(RecordCodes(registry.Helmerts3d(6319, 7912)), 8970, true));
+  EXPECT_TRUE(has(RecordCodes(registry.Helmerts3d(5332, 7789)), 7790, false));  // ITRF2008 to ITRF2014
+  EXPECT_TRUE(registry.Helmerts3d(4979, 4978).empty());                        // one datum
+}
+
+// A small registry of heights over the 2D fixture: A 3D (21) and its
+// lon-lat twin (25) on A's datum, B geocentric (22) and 3D (23), C
+// geocentric (24); heights H1 (31) and H2 in US feet (32) and a depth D1
+// (33); B + H1 (51) and a projected grid + H2 (52).
+const std::string kGeodetic3dBody =
+    "code,name,type,datum_code,datum_name,crs2d,a,f,pm,unit,axes,length_unit,south,west,north,east,"
+    "ensemble,ensemble_accuracy,ellipsoid_code,ellipsoid_name,rf,pm_name,b\n"
+    "# EPSG dataset test\n"
+    "21,A 3D,geographic-3d,11,Datum A,1,6378206.4,0.0033,0,1,neu,1,0,-10,10,10,,,,,,,\n"
+    "22,B geocentric,geocentric,12,Datum B,2,6378137,0.00335,0,,xyz,1,-90,-180,90,180,,,,,,,\n"
+    "23,B 3D,geographic-3d,12,Datum B,2,6378137,0.00335,0,1,enu,1,-90,-180,90,180,,,,,,,\n"
+    "24,C geocentric,geocentric,13,Datum C,3,6378137,0.00335,0,,xyz,1,0,0,20,20,,,,,,,\n"
+    "25,A 3D (lon-lat),geographic-3d,11,Datum A,,6378206.4,0.0033,0,1,enu,0.3048,0,-10,10,10,,,,,,,\n";
+const std::string kVerticalBody =
+    "code,name,datum_code,datum_name,unit,unit_name,direction,south,west,north,east\n"
+    "# EPSG dataset test\n"
+    "31,H1,41,Vd 1,1,metre,up,0,-10,10,10\n"
+    "32,H2 (ftUS),42,Vd 2,0.30480060960121924,US survey foot,up,0,-10,10,10\n"
+    "33,D1,41,Vd 1,1,metre,down,0,-10,10,10\n";
+const std::string kCompoundBody =
+    "code,name,horizontal,horizontal_type,vertical,south,west,north,east\n"
+    "# EPSG dataset test\n"
+    "51,B + H1,2,geographic,31,0,-10,10,10\n"
+    "52,Grid + H2,32633,projected,32,0,-10,10,10\n";
+const std::string kOperations3dBody =
+    "code,name,kind,method,source,target,accuracy,south,west,north,east,area,"
+    "tx,ty,tz,rx,ry,rz,ds,px,py,pz,dlat,dlon,grids,steps,dtx,dty,dtz,drx,dry,drz,dds,epoch,superseded_by\n"
+    "# EPSG dataset test\n"
+    "201,B to C,helmert,1033,22,24,1,0,0,20,20,C,1,2,3,0.1,0.2,0.3,1.5,0,0,0,,,,,,,,,,,,,\n"
+    "202,B to C (t),helmert,1053,22,24,0.01,0,0,20,20,C,1,2,3,0,0,0,0,0,0,0,,,,,0.001,0,0,0,0,0,0,2010,\n";
+const std::string kVerticalOperationsBody =
+    "code,name,kind,method,source,target,accuracy,south,west,north,east,area,"
+    "offset,slope_lat,slope_lon,origin_lat,origin_lon,interpolation,grids,superseded_by\n"
+    "# EPSG dataset test\n"
+    "301,A to H1,geoid,9665,21,31,0.1,0,-10,10,10,A,,,,,,,g.gtx|g.tif,302\n"
+    "302,A to H1 (2),geoid,9665,21,31,0.05,0,-10,10,10,A,,,,,,,g2.tif,\n"
+    "303,B to B + H1,geoid,1088,23,51,1,0,-10,10,10,B,,,,,,2,gb.gtx,\n"
+    "304,H1 to H2,offset,9616,31,32,0.2,0,-10,10,10,H,0.5,,,,,,,\n"
+    "305,H2 to H1,offset-slope,1046,32,31,0.1,0,-10,10,10,H,-0.3,0.01,-0.02,5.5,1.25,1,,\n"
+    "306,H1 to H2 (grid),grid,1084,31,32,0.02,0,-10,10,10,H,,,,,,1,v.gtx:inverse,\n";
+
+struct HeightFiles {
+  std::string geodetic3d = Seal("geodetic3d.csv", kGeodetic3dBody);
+  std::string vertical = Seal("vertical.csv", kVerticalBody);
+  std::string compound = Seal("compound.csv", kCompoundBody);
+  std::string operations3d = Seal("operations3d.csv", kOperations3dBody);
+  std::string verticalOperations = Seal("vertical_operations.csv", kVerticalOperationsBody);
+  HeightTexts Texts() const { return {geodetic3d, vertical, compound, operations3d, verticalOperations}; }
+};
+
+TEST(RegistryHeights, FixtureLookupsAndOperations) {
+  std::string why;
+  auto registry = Fixture(&why);
+  ASSERT_NE(registry, nullptr) << why;
+  EXPECT_FALSE(registry->HasHeights());  // parsed from texts: no files of heights yet
+  const HeightFiles files;
+  Registry& writable = const_cast<Registry&>(*registry);
+  ASSERT_TRUE(writable.ParseHeights(files.Texts(), &why)) << why;
+  ASSERT_TRUE(registry->HasHeights());
+  EXPECT_TRUE(registry->Crs3d(23)->lonFirst);
+  EXPECT_EQ(registry->Crs3d(25)->crs2d, 0);
+  EXPECT_EQ(registry->Crs3d(25)->metresPerUnit, 0.3048);
+  EXPECT_TRUE(registry->Crs3d(22)->geocentric);
+  EXPECT_TRUE(registry->Vertical(33)->depth);
+  EXPECT_EQ(registry->Vertical(32)->unitName, "US survey foot");
+  EXPECT_TRUE(registry->Compound(52)->horizontalProjected);
+  const VerticalOperationRecord& slope = *registry->VerticalOperation(305);
+  EXPECT_EQ(slope.offsetM, -0.3);
+  EXPECT_EQ(slope.slopeLatSec, 0.01);
+  EXPECT_EQ(slope.slopeLonSec, -0.02);
+  EXPECT_EQ(slope.originLatDeg, 5.5);
+  EXPECT_EQ(slope.originLonDeg, 1.25);
+  EXPECT_EQ(slope.interpolationCrs, 1);
+  EXPECT_TRUE(registry->VerticalOperation(306)->grids[0].inverse);
+  EXPECT_EQ(registry->VerticalOperation(301)->supersededBy, (std::vector<int>{302}));
+  EXPECT_EQ(registry->VerticalOperation(303)->targetVertical, 31);
+  EXPECT_EQ(registry->Operation3d(202)->rates.tx, 0.001);
+  struct Case {
+    int from, to;
+    VerticalRefs vertical;
+    VerticalRefs helmerts;
+  };
+  const Case cases[] = {
+      {21, 31, {{301, false}, {302, false}}, {}},
+      {31, 21, {{301, true}, {302, true}}, {}},
+      {25, 31, {{301, false}, {302, false}}, {}},  // through its datum's other 3D CRS
+      {23, 31, {{303, false}}, {}},                // the compound target's vertical part
+      {22, 31, {}, {}},                            // geocentric: no geoid
+      {31, 32, {{304, false}, {305, true}, {306, false}}, {}},
+      {32, 31, {{304, true}, {305, false}, {306, true}}, {}},
+      {31, 33, {}, {}},
+      {22, 24, {}, {{201, false}, {202, false}}},
+      {24, 23, {}, {{201, true}, {202, true}}},    // another 3D CRS of the datum
+      {22, 23, {}, {}},                            // one datum
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
+    EXPECT_EQ(RecordCodes(registry->VerticalOperations(c.from, c.to)), c.vertical);
+    EXPECT_EQ(RecordCodes(registry->Helmerts3d(c.from, c.to)), c.helmerts);
+  }
+}
+
+// A damaged file of heights: refused with its line or the record at fault;
+// the registry keeps its 2D records and has no heights.
+TEST(RegistryHeights, DamagedFilesRefusedWithAReason) {
+  enum File { kG3d, kVert, kComp, kOps3d, kVops };
+  struct Case {
+    File file;
+    const char* from;
+    const char* to;
+    bool reseal;
+    const char* why;
+  };
+  const Case cases[] = {
+      {kG3d, "geocentric,12", "geocentrik,12", true,
+       "geodetic3d.csv: line 4: the type 'geocentrik' is not geographic-3d or geocentric"},
+      {kG3d, ",,xyz,1,-90", ",,neu,1,-90", true, "line 4: the axes 'neu' are not xyz"},
+      {kG3d, "0,,xyz,1,-90", "0,1,xyz,1,-90", true, "line 4: a geocentric CRS has an angle unit"},
+      {kG3d, "0,1,enu,0.3048", "0,1,enu,0", true, "line 7: the length unit is not positive"},
+      {kG3d, "Datum B,2,6378137,0.00335,0,,", "Datum B,3,6378137,0.00335,0,,", true,
+       "geodetic3d.csv: EPSG:22: its crs2d EPSG:3 is no CRS of geodetic.csv of its datum"},
+      {kG3d, "6378206.4,0.0033,0,1,neu", "6378206.5,0.0033,0,1,neu", false,
+       "geodetic3d.csv: line 8: the rows do not match the checksum"},
+      {kVert, "metre,up,0", "metre,sideways,0", true, "vertical.csv: line 3: the direction 'sideways' is not up"},
+      {kVert, "0.30480060960121924", "-0.3048", true, "vertical.csv: line 4: the unit is not positive"},
+      {kVert, "33,D1", "31,D1", true, "vertical.csv: EPSG:31 is given twice"},
+      {kComp, "2,geographic,31", "2,geographic,39", true, "compound.csv: EPSG:51: its vertical EPSG:39 is no CRS"},
+      {kComp, "2,geographic,31", "99,geographic,31", true, "EPSG:51: its horizontal EPSG:99 is no CRS of geodetic.csv"},
+      {kComp, "32633,projected", "32633,flat", true, "compound.csv: line 4: the horizontal type 'flat'"},
+      {kOps3d, "1033,22,24", "1033,2,24", true,
+       "operations3d.csv: EPSG:201: its source or target is no CRS of geodetic3d.csv"},
+      {kOps3d, "0,2010,", "0,,", true, "operations3d.csv: line 4: a time-dependent transformation has no reference epoch"},
+      {kOps3d, "201,B to C,helmert,1033", "201,B to C,grid,9615", true, "line 3: a grid operation names no grid"},
+      {kVops, "9665,21,31,0.1", "9665,22,31,0.1", true,
+       "vertical_operations.csv: EPSG:301: its source is no geographic 3D CRS"},
+      {kVops, "1088,23,51", "1088,23,53", true, "EPSG:303: its target is no vertical CRS"},
+      {kVops, "9616,31,32", "9616,31,21", true, "EPSG:304: its source or target is no CRS of vertical.csv"},
+      {kVops, ",H,0.5,", ",H,,", true, "vertical_operations.csv: line 6: '' is not a number"},
+      {kVops, "-0.02,5.5,", "-0.02,95.5,", true, "line 7: the evaluation point is not a latitude and longitude"},
+      {kVops, "0.01,-0.02", "x,-0.02", true, "line 7: 'x' is not a number"},
+      {kVops, ",1,v.gtx:inverse,", ",1,,", true, "line 8: a grid operation names no grid"},
+      {kVops, ",g.gtx|g.tif,302", ",g.gtx|g.tif,304", true, "EPSG:301: its replacement EPSG:304 is no other"},
+      {kVops, "1,v.gtx", "99,v.gtx", true, "EPSG:306: its interpolation CRS EPSG:99 is no geographic CRS"},
+      {kVops, "303,B to B + H1,geoid", "303,B to B + H1,geoids", true, "line 5: unknown kind 'geoids'"},
+      {kVops, "0.2,0,-10,10,10,H,0.5", "0.2,0,-10,10,10,H", true, "line 6: the row has 19 fields, the header 20"},
+  };
+  const char* const names[] = {"geodetic3d.csv", "vertical.csv", "compound.csv", "operations3d.csv",
+                               "vertical_operations.csv"};
+  const std::string bodies[] = {kGeodetic3dBody, kVerticalBody, kCompoundBody, kOperations3dBody,
+                                kVerticalOperationsBody};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::string body = bodies[c.file];
+    const std::size_t at = body.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    const std::string sealed = Seal(names[c.file], body);
+    std::string changed = body.replace(at, std::string(c.from).size(), c.to);
+    changed = c.reseal ? Seal(names[c.file], changed) : changed + sealed.substr(sealed.rfind("# "));
+    HeightFiles files;
+    std::string* const texts[] = {&files.geodetic3d, &files.vertical, &files.compound, &files.operations3d,
+                                  &files.verticalOperations};
+    *texts[c.file] = changed;
+    std::string why;
+    auto registry = Fixture(&why);
+    ASSERT_NE(registry, nullptr) << why;
+    Registry& writable = const_cast<Registry&>(*registry);
+    ASSERT_TRUE(writable.ParseHeights(HeightFiles().Texts(), &why)) << why;
+    EXPECT_FALSE(writable.ParseHeights(files.Texts(), &why));
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_FALSE(registry->HasHeights());
+    EXPECT_EQ(registry->HeightsProblem(), why);
+    // What the good files had is gone; the 2D records stay.
+    EXPECT_EQ(registry->Crs3d(21), nullptr);
+    EXPECT_EQ(registry->Vertical(31), nullptr);
+    EXPECT_TRUE(registry->VerticalOperations(21, 31).empty());
+    EXPECT_NE(registry->Operation(101), nullptr);
+  }
+}
+
+// From a folder: the 2D files alone load without heights, saying which file
+// is missing; a damaged file of heights leaves the 2D registry loaded.
+TEST(RegistryHeights, LoadFromAFolder) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zonvert-heights-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  fs::create_directories(dir);
+  for (const char* name : {"geodetic.csv", "operations.csv", "geodetic3d.csv", "vertical.csv", "compound.csv",
+                           "operations3d.csv"}) {
+    fs::copy_file(kTemplateDir + "/" + name, dir / name);
+  }
+  std::string why;
+  auto registry = Registry::Load(dir.string(), &why);
+  ASSERT_NE(registry, nullptr) << why;
+  EXPECT_FALSE(registry->HasHeights());
+  EXPECT_NE(registry->HeightsProblem().find("vertical_operations.csv: not found"), std::string::npos)
+      << registry->HeightsProblem();
+  std::string text = ReadText(kTemplateDir + "/vertical_operations.csv");
+  const std::size_t at = text.find("10084,WGS 84 to EGM96 height (1),geoid,9661,4979,5773,1,");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 4] = '5';  // 10085: the checksum no longer matches
+  std::ofstream(dir / "vertical_operations.csv", std::ios::binary) << text;
+  registry = Registry::Load(dir.string(), &why);
+  ASSERT_NE(registry, nullptr) << why;
+  EXPECT_FALSE(registry->HasHeights());
+  EXPECT_NE(registry->HeightsProblem().find("vertical_operations.csv: line"), std::string::npos)
+      << registry->HeightsProblem();
+  EXPECT_NE(registry->Crs(4326), nullptr);
+  fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace zonvert::datum

@@ -3,9 +3,13 @@
 proj.db of Debian's proj-data, read with sqlite3).
 
     python3 tools/zonegen/datums.py             write template/geodetic.csv,
-                                                template/operations.csv and
-                                                template/refusals.csv
-    python3 tools/zonegen/datums.py --check     exit 1 when either file
+                                                template/operations.csv,
+                                                template/refusals.csv and the
+                                                files of heights:
+                                                geodetic3d.csv, vertical.csv,
+                                                compound.csv, operations3d.csv,
+                                                vertical_operations.csv
+    python3 tools/zonegen/datums.py --check     exit 1 when any file
                                                 differs from what the dataset
                                                 gives (nothing is written)
 
@@ -115,6 +119,85 @@ unknown.  Non-deprecated geographic 2D CRSs are all in geodetic.csv and
 projected CRSs of the methods of src/projections/families.h in the zone
 catalogue.
 
+geodetic3d.csv, one row per non-deprecated EPSG geographic 3D or
+geocentric CRS:
+  code, name, datum_code, datum_name   EPSG's
+  type              geographic-3d or geocentric
+  crs2d             the geographic 2D CRS of geodetic.csv of the same datum
+                    (chosen as for operations.csv: Greenwich, degrees,
+                    latitude first where there are several, else the
+                    lowest code); empty where the datum has none
+  a, f, pm          as geodetic.csv's
+  unit              geographic 3D: degrees per angle unit of the latitude
+                    and longitude; empty for geocentric
+  axes              neu (latitude, longitude, height), enu (longitude,
+                    latitude, height), xyz (geocentric X, Y, Z)
+  length_unit       metres per unit of the height (geographic 3D) or of X,
+                    Y, Z (geocentric)
+  south, west, north, east, ensemble, ensemble_accuracy, ellipsoid_code,
+  ellipsoid_name, rf, pm_name, b   as geodetic.csv's
+
+vertical.csv, one row per non-deprecated EPSG vertical CRS:
+  code, name, datum_code, datum_name   EPSG's (the vertical datum)
+  unit              metres per unit of the axis (0.30480060960121924 for
+                    the US survey foot)
+  unit_name         EPSG's name of that unit
+  direction         up (a height) or down (a depth)
+  south, west, north, east   area of use, degrees
+
+compound.csv, one row per non-deprecated EPSG compound CRS whose
+horizontal part is a CRS of geodetic.csv or a non-deprecated projected CRS
+and whose vertical part is a CRS of vertical.csv:
+  code, name        EPSG's
+  horizontal        the horizontal CRS's EPSG code
+  horizontal_type   geographic (a CRS of geodetic.csv) or projected (a
+                    projected CRS: the zone catalogue has it where its
+                    method runs, refusals.csv says why where not)
+  vertical          the vertical CRS's EPSG code (of vertical.csv)
+  south, west, north, east   area of use, degrees
+
+operations3d.csv, the Helmert, Molodensky-Badekas and time-dependent
+transformations between two CRSs of geodetic3d.csv, with the columns and
+rules of operations.csv (kinds helmert and null; concatenated where all
+steps are rows of the file) but source and target the geocentric or
+geographic 3D CRSs EPSG gives, not their datums' 2D CRSs.  Each is a row
+of operations.csv too (there between the 2D CRSs), with the same
+parameters.
+
+vertical_operations.csv, one row per non-deprecated EPSG operation to a
+vertical CRS by a method of GEOID_METHODS, GEOID_COMPOUND_METHODS,
+VERTICAL_GRID_METHODS, 9616 or 1046:
+  code, name, method, accuracy, south, west, north, east, area   as
+                    operations.csv's
+  kind              geoid: a geoid model, source a geographic 3D CRS of
+                    geodetic3d.csv, target a vertical CRS, or (methods
+                    "Geog3D to Geog2D+GravityRelatedHeight") a compound CRS
+                    of compound.csv (its horizontal part the source
+                    datum's 2D CRS, or in a few a projected CRS on it);
+                    H = h - N, N the grid's geoid height at the point.
+                    grid: a vertical offset by grid interpolation between two
+                    vertical CRSs: H_target = H_source + the grid's value.
+                    offset (9616) and offset-slope (1046) between two
+                    vertical CRSs: H_target = H_source + offset
+                    (+ slope_lat * rho0 * (lat - origin_lat)
+                     + slope_lon * nu0 * cos(lat) * (lon - origin_lon),
+                    slopes and angles in radians, rho0 and nu0 the
+                    meridian and prime-vertical radii of curvature at
+                    origin_lat on the interpolation CRS's ellipsoid)
+  source, target    EPSG codes of the CRSs (see kind)
+  offset            offset, offset-slope: metres
+  slope_lat, slope_lon   offset-slope: the inclinations, arc-seconds
+  origin_lat, origin_lon offset-slope: the evaluation point, degrees
+  interpolation     the EPSG code of the geographic CRS whose latitude and
+                    longitude the grid or slope is read in, where EPSG
+                    gives one; empty else
+  grids             geoid, grid: as operations.csv's (EPSG's file name,
+                    then PROJ's names, '|'-separated, ':inverse' marks)
+  superseded_by     as operations.csv's, among the rows of this file
+Left out: the depth forms of the geoid methods (1109, 1110), the
+"Geographic2D with Height Offsets" method (9618) and concatenated
+operations through vertical conversions (height to depth, feet to metres).
+
 Each file's second line names the dataset version; the last line,
 "# NAME: N rows, CRC-32 XXXXXXXX", counts the rows and gives the CRC-32 of
 every byte before it, as template/zones.csv does.
@@ -148,6 +231,23 @@ GEOCENTRIC_HELMERT_METHODS = (1031, 1032, 1033, 1034, 1035, 1037, 1061)
 # coordinate frame (1056 geocentric, 1057 geog2D).
 TIME_DEPENDENT_METHODS = (1053, 1054, 1056, 1057)
 GRID_METHODS = (9613, 9615)
+# Geoid models: "Geographic3D to GravityRelatedHeight" over a grid of one
+# format each (9661 EGM, 9662 AUSGeoid98, 9663 OSGM-GB, 9664 IGN1997, 9665
+# gtx, 1025 EGM2008, 1030 NZgeoid, 1045 OSGM02-Ire, 1047 Gravsoft, 1048
+# AUSGeoid v2, 1050 CI, 1059 PNG, 1060 NRCan byn, 1072 OSGM15-Ire, 1073
+# IGN2009, 1081 BEV AT, 1082 txt, 1099 PL txt, 1106 ITAL2005) ...
+GEOID_METHODS = (9661, 9662, 9663, 9664, 9665, 1025, 1030, 1045, 1047, 1048, 1050, 1059, 1060,
+                 1072, 1073, 1081, 1082, 1099, 1106)
+# ... and their "Geog3D to Geog2D+GravityRelatedHeight" forms, whose target
+# is a compound CRS (the geographic 2D CRS of the source's datum and the
+# vertical CRS): the same grids.
+GEOID_COMPOUND_METHODS = (1083, 1088, 1089, 1090, 1091, 1092, 1093, 1094, 1095, 1096, 1097,
+                          1098, 1100, 1103, 1105)
+# "Vertical Offset by Grid Interpolation" (1071 NZLVD, 1080 BEV AT, 1084
+# gtx, 1085 asc, 1101 PL txt, 1112 NRCan byn, 9658 VERTCON).
+VERTICAL_GRID_METHODS = (1071, 1080, 1084, 1085, 1101, 1112, 9658)
+VERTICAL_OFFSET_METHOD = 9616
+VERTICAL_SLOPE_METHOD = 1046
 OFFSET_METHOD = 9619
 ROTATION_METHOD = 9601
 
@@ -168,6 +268,12 @@ SECONDS_PER_DEGREE = 3600.0
 # EPSG parameter codes of the offsets and rotation methods.
 LAT_OFFSET = 8601
 LON_OFFSET = 8602
+# Of the vertical offset and slope methods.
+VERTICAL_OFFSET = 8603
+INCLINATION_LAT = 8730
+INCLINATION_LON = 8731
+EVALUATION_LAT = 8617
+EVALUATION_LON = 8618
 
 # Where a longitude rotation and the difference of the prime meridians are
 # the same, degrees (both come from the same unit conversions; this only
@@ -183,6 +289,11 @@ SAME_AXIS_M = 1e-3
 # Axis orders of geographic 2D CRSs: latitude (north) first, or longitude
 # (east) first.
 AXIS_ORDERS = ("ne", "en")
+# Of geographic 3D CRSs (the ellipsoidal height last) and geocentric ones.
+AXIS_ORDERS_3D = ("neu", "enu", "xyz")
+GEOCENTRIC_AXES = ["geocentricX", "geocentricY", "geocentricZ"]
+# A vertical CRS's axis: a height (up) or a depth (down).
+VERTICAL_DIRECTIONS = ("up", "down")
 
 REFUSAL_COLUMNS = ["code", "kind", "detail"]
 # The kinds of refusals.csv by geodetic CRS type.
@@ -196,6 +307,19 @@ OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accu
                      "tx", "ty", "tz", "rx", "ry", "rz", "ds", "px", "py", "pz",
                      "dlat", "dlon", "grids", "steps",
                      "dtx", "dty", "dtz", "drx", "dry", "drz", "dds", "epoch", "superseded_by"]
+
+GEODETIC_3D_COLUMNS = ["code", "name", "type", "datum_code", "datum_name", "crs2d", "a", "f",
+                       "pm", "unit", "axes", "length_unit", "south", "west", "north", "east",
+                       "ensemble", "ensemble_accuracy", "ellipsoid_code", "ellipsoid_name", "rf",
+                       "pm_name", "b"]
+VERTICAL_COLUMNS = ["code", "name", "datum_code", "datum_name", "unit", "unit_name", "direction",
+                    "south", "west", "north", "east"]
+COMPOUND_COLUMNS = ["code", "name", "horizontal", "horizontal_type", "vertical",
+                    "south", "west", "north", "east"]
+VERTICAL_OPERATION_COLUMNS = ["code", "name", "kind", "method", "source", "target", "accuracy",
+                              "south", "west", "north", "east", "area", "offset",
+                              "slope_lat", "slope_lon", "origin_lat", "origin_lon",
+                              "interpolation", "grids", "superseded_by"]
 
 # The tables of EPSG's operations, as the supersession table names them.
 OPERATION_TABLES = ("helmert_transformation", "grid_transformation", "other_transformation",
@@ -316,6 +440,29 @@ class Dataset:
                     area=EXTENT_NAMES.get(int(row[5]), row[4]))
 
     # ------------------------------------------------------------ CRSs
+    def ellipsoid(self, a, a_uom, rf, b):
+        """(a in metres, f, rf as written, b as written) of an EPSG
+        ellipsoid (see geodetic.csv's columns)."""
+        a_m = self.convert(a, a_uom, METRE)
+        if rf is not None and rf != 0:
+            return a_m, 1.0 / float(rf), fmt(float(rf)), ""
+        if b is not None and self.convert(b, a_uom, METRE) != a_m:
+            b_m = self.convert(b, a_uom, METRE)
+            return a_m, (a_m - b_m) / a_m, fmt(a_m / (a_m - b_m)), fmt(b_m)
+        return a_m, 0.0, "", ""
+
+    def ensemble_of(self, datum_code):
+        """{ensemble, ensemble_accuracy} of a member datum, else {}."""
+        ensemble = self.db.execute(
+            "select m.ensemble_code, d.ensemble_accuracy "
+            "from geodetic_datum_ensemble_member m join geodetic_datum d "
+            "on d.auth_name = m.ensemble_auth_name and d.code = m.ensemble_code "
+            "where m.ensemble_auth_name = 'EPSG' and m.member_auth_name = 'EPSG' "
+            "and m.member_code = ?", (str(datum_code),)).fetchone()
+        if ensemble is None:
+            return {}
+        return dict(ensemble=str(ensemble[0]), ensemble_accuracy=fmt(ensemble[1]))
+
     def geographic_crss(self):
         """code -> row dict (with the pm in degrees kept as a float)."""
         query = """
@@ -332,18 +479,7 @@ class Dataset:
         crss = {}
         for (code, name, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom, el_code,
              el_name, pm_name) in self.db.execute(query):
-            a_m = self.convert(a, a_uom, METRE)
-            written_b = ""
-            if rf is not None and rf != 0:
-                f = 1.0 / float(rf)
-                written_rf = fmt(float(rf))
-            elif b is not None and self.convert(b, a_uom, METRE) != a_m:
-                f = (a_m - self.convert(b, a_uom, METRE)) / a_m
-                written_rf = fmt(a_m / (a_m - self.convert(b, a_uom, METRE)))
-                written_b = fmt(self.convert(b, a_uom, METRE))
-            else:
-                f = 0.0
-                written_rf = ""
+            a_m, f, written_rf, written_b = self.ellipsoid(a, a_uom, rf, b)
             axes = self.db.execute(
                 "select orientation, uom_code from axis where coordinate_system_auth_name = 'EPSG' "
                 "and coordinate_system_code = ? order by coordinate_system_order", (cs,)).fetchall()
@@ -359,14 +495,7 @@ class Dataset:
             row.update(ellipsoid_code=str(el_code), ellipsoid_name=el_name, rf=written_rf,
                        pm_name=pm_name, b=written_b)
             row["pm_deg"] = self.angle_degrees(pm, pm_uom)
-            ensemble = self.db.execute(
-                "select m.ensemble_code, d.ensemble_accuracy "
-                "from geodetic_datum_ensemble_member m join geodetic_datum d "
-                "on d.auth_name = m.ensemble_auth_name and d.code = m.ensemble_code "
-                "where m.ensemble_auth_name = 'EPSG' and m.member_auth_name = 'EPSG' "
-                "and m.member_code = ?", (str(datum_code),)).fetchone()
-            if ensemble is not None:
-                row.update(ensemble=str(ensemble[0]), ensemble_accuracy=fmt(ensemble[1]))
+            row.update(self.ensemble_of(datum_code))
             crss[int(code)] = row
         return crss
 
@@ -392,6 +521,98 @@ class Dataset:
             elif str(datum_code) in by_datum:
                 forms[int(code)] = by_datum[str(datum_code)][1]
         return forms
+
+    def geodetic_3d_crss(self, forms):
+        """code -> row dict of the geographic 3D and geocentric CRSs (see
+        geodetic3d.csv), with the datum's geographic 2D CRS from `forms`."""
+        query = """
+          select g.code, g.name, g.type, g.coordinate_system_code, d.code, d.name,
+                 el.semi_major_axis, el.uom_code, el.inv_flattening, el.semi_minor_axis,
+                 pm.longitude, pm.uom_code, el.code, el.name, pm.name
+          from geodetic_crs g
+          join geodetic_datum d on d.auth_name = g.datum_auth_name and d.code = g.datum_code
+          join ellipsoid el on el.auth_name = d.ellipsoid_auth_name and el.code = d.ellipsoid_code
+          join prime_meridian pm on pm.auth_name = d.prime_meridian_auth_name
+                                and pm.code = d.prime_meridian_code
+          where g.auth_name = 'EPSG' and g.deprecated = 0
+            and g.type in ('geographic 3D', 'geocentric')
+          order by g.code"""
+        crss = {}
+        for (code, name, kind, cs, datum_code, datum_name, a, a_uom, rf, b, pm, pm_uom, el_code,
+             el_name, pm_name) in self.db.execute(query):
+            a_m, f, written_rf, written_b = self.ellipsoid(a, a_uom, rf, b)
+            axes = self.db.execute(
+                "select orientation, uom_code from axis where coordinate_system_auth_name = 'EPSG' "
+                "and coordinate_system_code = ? order by coordinate_system_order", (cs,)).fetchall()
+            if kind == "geocentric":
+                order = "xyz" if [o for o, _ in axes] == GEOCENTRIC_AXES else ""
+                angle, length = "", {int(u) for _, u in axes}
+            else:
+                order = "".join(o[:1].lower() for o, _ in axes)
+                angle, length = {int(u) for _, u in axes[:2]}, {int(axes[2][1])}
+                angle = fmt(self.degrees_per_unit(angle.pop())) if len(angle) == 1 else None
+            if order not in AXIS_ORDERS_3D or angle is None or len(length) != 1:
+                raise DatasetError(f"EPSG:{code}: axes {axes}")
+            row = dict(code=str(code), name=name, type=GEODETIC_KINDS[kind],
+                       datum_code=str(datum_code), datum_name=datum_name,
+                       crs2d=str(forms.get(int(code), "")), a=fmt(a_m), f=fmt(f),
+                       pm=fmt(self.angle_degrees(pm, pm_uom)), unit=angle, axes=order,
+                       length_unit=fmt(self.convert(1.0, length.pop(), METRE)))
+            row.update({k: v for k, v in self.area("geodetic_crs", code).items() if k != "area"})
+            row.update(ellipsoid_code=str(el_code), ellipsoid_name=el_name, rf=written_rf,
+                       pm_name=pm_name, b=written_b)
+            row.update(self.ensemble_of(datum_code))
+            crss[int(code)] = row
+        return crss
+
+    def vertical_crss(self):
+        """code -> row dict of the vertical CRSs (see vertical.csv)."""
+        query = """
+          select v.code, v.name, d.code, d.name, a.orientation, a.uom_code, u.name
+          from vertical_crs v
+          join vertical_datum d on d.auth_name = v.datum_auth_name and d.code = v.datum_code
+          join axis a on a.coordinate_system_auth_name = v.coordinate_system_auth_name
+                     and a.coordinate_system_code = v.coordinate_system_code
+          join unit_of_measure u on u.auth_name = a.uom_auth_name and u.code = a.uom_code
+          where v.auth_name = 'EPSG' and v.deprecated = 0
+          order by v.code"""
+        crss = {}
+        for code, name, datum_code, datum_name, direction, uom, unit_name in self.db.execute(query):
+            if direction not in VERTICAL_DIRECTIONS or int(code) in crss:
+                raise DatasetError(f"EPSG:{code}: vertical axis {direction}")
+            row = dict(code=str(code), name=name, datum_code=str(datum_code),
+                       datum_name=datum_name, unit=fmt(self.convert(1.0, uom, METRE)),
+                       unit_name=unit_name, direction=direction)
+            row.update({k: v for k, v in self.area("vertical_crs", code).items() if k != "area"})
+            crss[int(code)] = row
+        return crss
+
+    def compound_crss(self, crss, vertical):
+        """code -> row dict of the compound CRSs (see compound.csv) whose
+        parts are a geographic 2D CRS of `crss` or a non-deprecated
+        projected CRS, and a vertical CRS of `vertical`."""
+        projected = {int(c) for (c,) in self.db.execute(
+            "select code from projected_crs where auth_name = 'EPSG' and deprecated = 0")}
+        query = """
+          select code, name, horiz_crs_code, vertical_crs_code from compound_crs
+          where auth_name = 'EPSG' and deprecated = 0 and horiz_crs_auth_name = 'EPSG'
+            and vertical_crs_auth_name = 'EPSG'
+          order by code"""
+        out = {}
+        for code, name, horizontal, vertical_code in self.db.execute(query):
+            if int(horizontal) in crss:
+                kind = "geographic"
+            elif int(horizontal) in projected:
+                kind = "projected"
+            else:
+                continue
+            if int(vertical_code) not in vertical:
+                continue
+            row = dict(code=str(code), name=name, horizontal=str(horizontal),
+                       horizontal_type=kind, vertical=str(vertical_code))
+            row.update({k: v for k, v in self.area("compound_crs", code).items() if k != "area"})
+            out[int(code)] = row
+        return out
 
     # ------------------------------------------------------------ operations
     def helmert_rows(self, crss, forms):
@@ -455,16 +676,83 @@ class Dataset:
         for code, name, method, source, target, accuracy, grid in self.db.execute(query):
             if int(source) not in crss or int(target) not in crss:
                 continue
-            names = [grid]
-            for proj_name, old_name, inverse in self.db.execute(
-                    "select proj_grid_name, old_proj_grid_name, inverse_direction "
-                    "from grid_alternatives where original_grid_name = ?", (grid,)):
-                for alt in (proj_name, old_name):
-                    if alt and all(n.split(":")[0] != alt for n in names):
-                        names.append(alt + (":inverse" if inverse else ""))
             row = self.operation_row("grid_transformation", code, name, "grid", method, source,
                                      target, accuracy)
-            row["grids"] = "|".join(names)
+            row["grids"] = self.grid_names(grid)
+            yield row
+
+    def grid_names(self, grid):
+        """The grids column: EPSG's file name, then PROJ's alternatives."""
+        names = [grid]
+        for proj_name, old_name, inverse in self.db.execute(
+                "select proj_grid_name, old_proj_grid_name, inverse_direction "
+                "from grid_alternatives where original_grid_name = ?", (grid,)):
+            for alt in (proj_name, old_name):
+                if alt and all(n.split(":")[0] != alt for n in names):
+                    names.append(alt + (":inverse" if inverse else ""))
+        return "|".join(names)
+
+    def vertical_grid_rows(self, crss3d, vertical, compound):
+        """Geoid models (geographic 3D to a vertical CRS, or to a compound
+        CRS of a geographic 2D CRS and a vertical one) and vertical offsets
+        by grid interpolation (vertical to vertical): vertical_operations.csv
+        rows of kinds geoid and grid."""
+        methods = ",".join(str(m) for m in
+                           GEOID_METHODS + GEOID_COMPOUND_METHODS + VERTICAL_GRID_METHODS)
+        query = f"""
+          select code, name, method_code, source_crs_code, target_crs_code, accuracy, grid_name,
+                 interpolation_crs_code
+          from grid_transformation
+          where auth_name = 'EPSG' and deprecated = 0 and method_code in ({methods})
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'
+            and (interpolation_crs_auth_name is null or interpolation_crs_auth_name = 'EPSG')"""
+        for (code, name, method, source, target, accuracy, grid,
+             interpolation) in self.db.execute(query):
+            method, source, target = int(method), int(source), int(target)
+            if method in VERTICAL_GRID_METHODS:
+                kind, fits = "grid", source in vertical and target in vertical
+            elif method in GEOID_METHODS:
+                kind, fits = "geoid", source in crss3d and target in vertical
+            else:
+                kind, fits = "geoid", source in crss3d and target in compound
+            if not fits or crss3d.get(source, {}).get("type", "geographic-3d") != "geographic-3d":
+                continue
+            row = self.operation_row("grid_transformation", code, name, kind, method, source,
+                                     target, accuracy, VERTICAL_OPERATION_COLUMNS)
+            row.update(grids=self.grid_names(grid),
+                       interpolation="" if interpolation is None else str(interpolation))
+            yield row
+
+    def vertical_other_rows(self, vertical):
+        """Vertical offsets (9616) and vertical offsets and slopes (1046)
+        between two vertical CRSs: vertical_operations.csv rows of kinds
+        offset and offset-slope."""
+        params = ", ".join(f"param{i}_code, param{i}_value, param{i}_uom_code" for i in range(1, 8))
+        query = f"""
+          select code, name, method_code, source_crs_code, target_crs_code, accuracy,
+                 interpolation_crs_code, {params}
+          from other_transformation
+          where auth_name = 'EPSG' and deprecated = 0
+            and method_code in ({VERTICAL_OFFSET_METHOD}, {VERTICAL_SLOPE_METHOD})
+            and source_crs_auth_name = 'EPSG' and target_crs_auth_name = 'EPSG'
+            and (interpolation_crs_auth_name is null or interpolation_crs_auth_name = 'EPSG')"""
+        for code, name, method, source, target, accuracy, interpolation, *p in \
+                self.db.execute(query):
+            if int(source) not in vertical or int(target) not in vertical:
+                continue
+            values = {int(p[i]): (p[i + 1], p[i + 2]) for i in range(0, len(p), 3)
+                      if p[i] is not None}
+            slope = int(method) == VERTICAL_SLOPE_METHOD
+            row = self.operation_row("other_transformation", code, name,
+                                     "offset-slope" if slope else "offset", method, source,
+                                     target, accuracy, VERTICAL_OPERATION_COLUMNS)
+            row["offset"] = fmt(self.convert(*values[VERTICAL_OFFSET], METRE))
+            if slope:
+                row.update(slope_lat=fmt(self.seconds(*values[INCLINATION_LAT])),
+                           slope_lon=fmt(self.seconds(*values[INCLINATION_LON])),
+                           origin_lat=fmt(self.angle_degrees(*values[EVALUATION_LAT])),
+                           origin_lon=fmt(self.angle_degrees(*values[EVALUATION_LON])),
+                           interpolation="" if interpolation is None else str(interpolation))
             yield row
 
     def other_rows(self, crss):
@@ -585,8 +873,9 @@ class Dataset:
                 out[int(code)] = ("method", name)
         return [(code,) + out[code] for code in sorted(out)]
 
-    def operation_row(self, table, code, name, kind, method, source, target, accuracy):
-        row = {c: "" for c in OPERATION_COLUMNS}
+    def operation_row(self, table, code, name, kind, method, source, target, accuracy,
+                      columns=None):
+        row = {c: "" for c in (columns or OPERATION_COLUMNS)}
         row.update(code=str(code), name=name, kind=kind, method=str(method), source=str(source),
                    target=str(target), accuracy="" if accuracy is None else fmt(accuracy))
         row.update(self.area(table, code))
@@ -603,18 +892,9 @@ def csv_text(version, columns, rows, name):
     return text + closing_line(name, text, len(rows))
 
 
-def generate(db_path):
-    """{file name: text} of the registry files."""
-    data = Dataset(db_path)
-    crss = data.geographic_crss()
-    forms = data.geographic_forms(crss)
-    operations = {}
-    for rows in (data.helmert_rows(crss, forms), data.grid_rows(crss), data.other_rows(crss)):
-        for row in rows:
-            operations[int(row["code"])] = row
-    for row in data.concatenated_rows(crss, forms, dict(operations)):
-        operations[int(row["code"])] = row
-    replaced = data.supersessions()
+def link_replacements(operations, replaced):
+    """Writes each row's superseded_by: the codes of `operations` (code ->
+    row) that replace it, by `replaced` (see supersessions)."""
     for code, row in operations.items():
         # The replacements of the replacements, breadth first; a code seen
         # once is not followed again (a cycle in the data ends there).
@@ -629,6 +909,37 @@ def generate(db_path):
                 written.append(new)
             queue.extend(sorted(replaced.get(new, ())))
         row["superseded_by"] = " ".join(str(c) for c in written)
+
+
+def generate(db_path):
+    """{file name: text} of the registry files."""
+    data = Dataset(db_path)
+    crss = data.geographic_crss()
+    forms = data.geographic_forms(crss)
+    operations = {}
+    for rows in (data.helmert_rows(crss, forms), data.grid_rows(crss), data.other_rows(crss)):
+        for row in rows:
+            operations[int(row["code"])] = row
+    for row in data.concatenated_rows(crss, forms, dict(operations)):
+        operations[int(row["code"])] = row
+    replaced = data.supersessions()
+    link_replacements(operations, replaced)
+    # Heights: the 3D and geocentric CRSs, vertical and compound ones, the
+    # Helmerts between 3D CRSs as they are and the vertical operations.
+    crss3d = data.geodetic_3d_crss(forms)
+    vertical = data.vertical_crss()
+    compound = data.compound_crss(crss, vertical)
+    same = {code: code for code in crss3d}
+    operations3d = {int(row["code"]): row for row in data.helmert_rows(crss3d, same)}
+    for row in data.concatenated_rows(crss3d, same, dict(operations3d)):
+        operations3d[int(row["code"])] = row
+    link_replacements(operations3d, replaced)
+    vertical_operations = {}
+    for rows in (data.vertical_grid_rows(crss3d, vertical, compound),
+                 data.vertical_other_rows(vertical)):
+        for row in rows:
+            vertical_operations[int(row["code"])] = row
+    link_replacements(vertical_operations, replaced)
     # Runs of consecutive codes with the same reason in one row.
     refusals = []
     for code, kind, detail in data.refusals(read_methods()):
@@ -646,6 +957,19 @@ def generate(db_path):
                                  "geodetic.csv"),
         "operations.csv": csv_text(version, OPERATION_COLUMNS,
                                    [operations[c] for c in sorted(operations)], "operations.csv"),
+        "geodetic3d.csv": csv_text(version, GEODETIC_3D_COLUMNS,
+                                   [crss3d[c] for c in sorted(crss3d)], "geodetic3d.csv"),
+        "vertical.csv": csv_text(version, VERTICAL_COLUMNS,
+                                 [vertical[c] for c in sorted(vertical)], "vertical.csv"),
+        "compound.csv": csv_text(version, COMPOUND_COLUMNS,
+                                 [compound[c] for c in sorted(compound)], "compound.csv"),
+        "operations3d.csv": csv_text(version, OPERATION_COLUMNS,
+                                     [operations3d[c] for c in sorted(operations3d)],
+                                     "operations3d.csv"),
+        "vertical_operations.csv": csv_text(
+            version, VERTICAL_OPERATION_COLUMNS,
+            [vertical_operations[c] for c in sorted(vertical_operations)],
+            "vertical_operations.csv"),
     }
 
 
@@ -672,7 +996,7 @@ def main(argv=None):
             print(f"datums: {', '.join(stale)} in {args.out} differ from {db}; run "
                   f"tools/zonegen/datums.py", file=sys.stderr)
             return 1
-        print("datums: geodetic.csv, operations.csv and refusals.csv up to date")
+        print(f"datums: {', '.join(contents)} up to date")
         return 0
     for name, text in contents.items():
         path = os.path.join(args.out, name)

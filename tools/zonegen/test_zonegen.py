@@ -509,6 +509,38 @@ class DatumRegistry(unittest.TestCase):
         # NTF to RGF93 (2), deprecated, would be a grid row otherwise.
         self.assertIn(15940, deprecated)
 
+    def test_files_of_heights_hold_no_deprecated_object_and_refer_within(self):
+        texts = datums.generate(datums.find_db(None))
+        files = {name: {int(r["code"]): r for r in csv.DictReader(
+            without_comments(texts[name].splitlines()))}
+            for name in ("geodetic.csv", "geodetic3d.csv", "vertical.csv", "compound.csv",
+                         "operations3d.csv", "vertical_operations.csv")}
+        tables = {"geodetic3d.csv": ("geodetic_crs",), "vertical.csv": ("vertical_crs",),
+                  "compound.csv": ("compound_crs",), "operations3d.csv": datums.OPERATION_TABLES,
+                  "vertical_operations.csv": datums.OPERATION_TABLES}
+        for name, names in tables.items():
+            deprecated = set()
+            for table in names:
+                deprecated |= {int(c) for (c,) in self.db.execute(
+                    f"select code from {table} where auth_name = 'EPSG' and deprecated = 1")}
+            self.assertFalse(deprecated & set(files[name]), name)
+        for row in files["operations3d.csv"].values():
+            self.assertIn(int(row["source"]), files["geodetic3d.csv"])
+            self.assertIn(int(row["target"]), files["geodetic3d.csv"])
+        for row in files["vertical_operations.csv"].values():
+            ends = (files["geodetic3d.csv"], files["compound.csv"]) if row["kind"] == "geoid" \
+                else (files["vertical.csv"], files["vertical.csv"])
+            self.assertIn(int(row["source"]), ends[0], row["code"])
+            self.assertTrue(int(row["target"]) in ends[1] or int(row["target"]) in files["vertical.csv"],
+                            row["code"])
+        for row in files["geodetic3d.csv"].values():
+            if row["crs2d"]:
+                self.assertEqual(files["geodetic.csv"][int(row["crs2d"])]["datum_code"],
+                                 row["datum_code"])
+        # EPSG:10084 by EPSG's grid name and PROJ's new and old ones.
+        self.assertEqual(files["vertical_operations.csv"][10084]["grids"],
+                         "WW15MGH.GRD|us_nga_egm96_15.tif|egm96_15.gtx")
+
     def test_refusals_name_each_kind_in_runs_of_codes(self):
         text = datums.generate(datums.find_db(None))["refusals.csv"]
         rows = list(csv.DictReader(without_comments(text.splitlines())))
