@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 
@@ -349,6 +350,8 @@ std::shared_ptr<const VerticalGrid> VerticalGrid::Make(Nodes nodes, std::string*
   g.north_ = north * angles::kDegToRad;
   g.resX_ = nodes.dLonDeg * angles::kDegToRad;
   g.resY_ = nodes.dLatDeg * angles::kDegToRad;
+  g.perX_ = 1.0 / g.resX_;
+  g.perY_ = 1.0 / g.resY_;
   g.cols_ = nodes.cols;
   g.rows_ = nodes.rows;
   g.global_ = g.east_ - g.west_ + g.resX_ >= kFullTurnRad - kWrapSlackRad;
@@ -357,6 +360,9 @@ std::shared_ptr<const VerticalGrid> VerticalGrid::Make(Nodes nodes, std::string*
   g.nanNodata_ = nanNodata;
   g.nodata_ = nodes.nodata;
   g.values_ = std::move(nodes.values);
+  g.view_ = {g.west_, g.south_, g.east_, g.north_, g.perX_, g.perY_, g.cols_, g.rows_, g.global_, g.gtx_,
+             g.gtx_ ? kGtxNodata : (g.hasNodata_ ? g.nodata_ : std::numeric_limits<float>::quiet_NaN()),
+             g.values_.data()};
   g.bounds_ = g.global_ ? Extent{nodes.southDeg, -angles::kHalfTurnDeg, north, angles::kHalfTurnDeg}
                         : detail::NormalisedExtent(nodes.southDeg, nodes.westDeg, north, east);
   return grid;
@@ -387,13 +393,13 @@ StepStatus VerticalGrid::Height(double lonDeg, double latDeg, double* value,
     }
     if (!(x >= west_ && x <= east_)) return StepStatus::kOutside;
   }
-  double gx = (lam - west_) / resX_;
+  double gx = (lam - west_) * perX_;
   if (lam < west_ || lam > east_) {
-    gx = global_ ? std::fmod(std::fmod(lam - west_, kFullTurnRad) + kFullTurnRad, kFullTurnRad) / resX_
-                 : (lam < west_ ? (lam + kFullTurnRad - west_) / resX_
-                                : (lam - kFullTurnRad - west_) / resX_);
+    gx = global_ ? std::fmod(std::fmod(lam - west_, kFullTurnRad) + kFullTurnRad, kFullTurnRad) * perX_
+                 : (lam < west_ ? (lam + kFullTurnRad - west_) * perX_
+                                : (lam - kFullTurnRad - west_) * perX_);
   }
-  double gy = (phi - south_) / resY_;
+  double gy = (phi - south_) * perY_;
   const double fx0 = std::floor(gx);
   const double fy0 = std::floor(gy);
   // A rounding beyond the last column of a wrapping grid, or below the
@@ -448,13 +454,15 @@ StepStatus VerticalGrid::Height(double lonDeg, double latDeg, double* value,
   return StepStatus::kOk;
 }
 
+StepStatus VerticalGrid::OnePoint(const void* grid, double lonDeg, double latDeg, double multiplier,
+                                  double* value) {
+  return static_cast<const VerticalGrid*>(grid)->Height(lonDeg, latDeg, value, multiplier);
+}
+
 void VerticalGrid::HeightN(std::size_t n, const double* lonDeg, const double* latDeg, double* value,
                            StepStatus* status, double multiplier) const {
-  for (std::size_t i = 0; i < n; ++i) {
-    double v = 0.0;
-    status[i] = Height(lonDeg[i], latDeg[i], &v, multiplier);
-    value[i] = v;
-  }
+  vertical_batch::KernelsFor(n).run(view_, n, lonDeg, latDeg, multiplier, this, &OnePoint, value,
+                                    status);
 }
 
 }  // namespace zonvert::datum

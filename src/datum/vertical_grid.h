@@ -27,7 +27,8 @@
 // Interpolation: bilinear over the four nodes of the cell, in radians, by
 // the rule of PROJ's vgridshift (the same heights to a rounding of the
 // grid coordinates, and the same points without height):
-//   x = (lam - west) / resX, y = (phi - south) / resY (radians), the cell
+//   x = (lam - west) / resX, y = (phi - south) / resY (radians, each a
+//   multiplication by the reciprocal of the spacing), the cell
 //   of floor(x), floor(y), the fractions fx, fy inside it; weights
 //   (1-fx)(1-fy), fx(1-fy), (1-fx)fy, fx fy for the south-west,
 //   south-east, north-west and north-east nodes; a node without value is
@@ -50,11 +51,15 @@
 #include <vector>
 
 #include "datum/step.h"
+#include "datum/vertical_grid_batch.h"
 
 namespace zonvert::datum {
 
 class VerticalGrid {
  public:
+  VerticalGrid(const VerticalGrid&) = delete;
+  VerticalGrid& operator=(const VerticalGrid&) = delete;
+
   // Opens the grid file at `path` by its content (TIFF magic, otherwise a
   // GTX header whose sizes match the file).  nullptr with a reason in
   // *why (when why is not nullptr) when the file is missing, damaged,
@@ -70,8 +75,9 @@ class VerticalGrid {
   StepStatus Height(double lonDeg, double latDeg, double* value, double multiplier = 1.0) const;
 
   // n points at once, each with the status and value Height gives it, to
-  // the bit (values undefined where the status is not kOk).  `value` may
-  // be one of the input arrays.
+  // the bit (values undefined where the status is not kOk): the batch
+  // kernels of datum/vertical_grid_batch.h.  `value` may be one of the
+  // input arrays.
   void HeightN(std::size_t n, const double* lonDeg, const double* latDeg, double* value,
                StepStatus* status, double multiplier = 1.0) const;
 
@@ -86,6 +92,13 @@ class VerticalGrid {
   std::int32_t Rows() const { return rows_; }
   // True when the columns make a whole turn (the grid wraps in longitude).
   bool Wraps() const { return global_; }
+
+  // The grid as the batch kernels read it (for running one instruction
+  // set of vertical_batch::SupportedKernels() on it), and the one-point
+  // form they hand the points off their common path to.
+  const vertical_batch::View& BatchView() const { return view_; }
+  static StepStatus OnePoint(const void* grid, double lonDeg, double latDeg, double multiplier,
+                             double* value);
 
   // The grid as the readers make it: nodes rows from the south, columns
   // from the west; `westDeg`, `southDeg` the first node, spacings > 0.
@@ -114,6 +127,7 @@ class VerticalGrid {
   // Radians, as the interpolation reads them.
   double west_ = 0.0, south_ = 0.0, east_ = 0.0, north_ = 0.0;
   double resX_ = 0.0, resY_ = 0.0;
+  double perX_ = 0.0, perY_ = 0.0;  // 1 / resX_, 1 / resY_: columns and rows per radian
   std::int32_t cols_ = 0, rows_ = 0;
   bool global_ = false;
   bool gtx_ = true;
@@ -121,6 +135,7 @@ class VerticalGrid {
   bool nanNodata_ = false;
   float nodata_ = 0.0f;
   std::vector<float> values_;
+  vertical_batch::View view_{};
   Extent bounds_{0.0, 0.0, 0.0, 0.0};
 };
 

@@ -331,7 +331,48 @@ TEST(VerticalGrid, RefusesDamagedGeoTiffFilesWithAReason) {
 }
 
 // ------------------------------------------------------------------ n points
-TEST(VerticalGrid, HeightNGivesTheOnePointBits) {
+// HeightN and every instruction set of vertical_batch against Height,
+// point by point: the same status and, where it is kOk, the same bits,
+// for the batch, for the batch into the longitude array itself, and for
+// the batch shifted by one place (each point in another lane).
+void ExpectOnePointBits(const VerticalGrid& grid, const std::vector<double>& lon,
+                        const std::vector<double>& lat) {
+  const std::size_t n = lon.size();
+  for (const double multiplier : {1.0, -1.0, 0.001}) {
+    SCOPED_TRACE(multiplier);
+    std::vector<double> one(n);
+    std::vector<StepStatus> oneStatus(n);
+    for (std::size_t i = 0; i < n; ++i) oneStatus[i] = grid.Height(lon[i], lat[i], &one[i], multiplier);
+    auto check = [&](const char* what, std::size_t from, const std::vector<double>& value,
+                     const std::vector<StepStatus>& status) {
+      for (std::size_t i = from; i < n; ++i) {
+        const std::size_t k = i - from;
+        ASSERT_EQ(status[k], oneStatus[i]) << what << " point " << i << ": " << lon[i] << " " << lat[i];
+        if (status[k] == StepStatus::kOk) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(value[k]), std::bit_cast<std::uint64_t>(one[i]))
+              << what << " point " << i << ": " << lon[i] << " " << lat[i];
+        }
+      }
+    };
+    std::vector<double> value(n);
+    std::vector<StepStatus> status(n);
+    grid.HeightN(n, lon.data(), lat.data(), value.data(), status.data(), multiplier);
+    check("HeightN", 0, value, status);
+    std::vector<double> inPlace = lon;
+    grid.HeightN(n, inPlace.data(), lat.data(), inPlace.data(), status.data(), multiplier);
+    check("HeightN in place", 0, inPlace, status);
+    for (const vertical_batch::Kernels& k : vertical_batch::SupportedKernels()) {
+      SCOPED_TRACE(k.target);
+      for (const std::size_t from : {std::size_t{0}, std::size_t{1}}) {
+        k.run(grid.BatchView(), n - from, lon.data() + from, lat.data() + from, multiplier, &grid,
+              &VerticalGrid::OnePoint, value.data(), status.data());
+        check(k.target, from, value, status);
+      }
+    }
+  }
+}
+
+TEST(VerticalGrid, HeightNGivesTheOnePointBitsOnEveryTarget) {
   const auto grid = OpenOrFail(WriteGtx("nodata_n.gtx", WithNodata()));
   ASSERT_NE(grid, nullptr);
   std::vector<double> lon, lat;
@@ -341,26 +382,41 @@ TEST(VerticalGrid, HeightNGivesTheOnePointBits) {
       lat.push_back(y);
     }
   }
-  lon.push_back(NAN);
-  lat.push_back(10.5);
-  for (const double multiplier : {1.0, -1.0, 0.001}) {
-    std::vector<double> value(lon.size());
-    std::vector<StepStatus> status(lon.size());
-    grid->HeightN(lon.size(), lon.data(), lat.data(), value.data(), status.data(), multiplier);
-    // Into the longitude array itself.
-    std::vector<double> inPlace = lon;
-    std::vector<StepStatus> inPlaceStatus(lon.size());
-    grid->HeightN(lon.size(), inPlace.data(), lat.data(), inPlace.data(), inPlaceStatus.data(), multiplier);
-    for (std::size_t i = 0; i < lon.size(); ++i) {
-      double one = 0.0;
-      const StepStatus s = grid->Height(lon[i], lat[i], &one, multiplier);
-      ASSERT_EQ(status[i], s) << i;
-      ASSERT_EQ(inPlaceStatus[i], s) << i;
-      if (s != StepStatus::kOk) continue;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(value[i]), std::bit_cast<std::uint64_t>(one)) << i;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(inPlace[i]), std::bit_cast<std::uint64_t>(one)) << i;
+  for (const HeightCase& c : kHeightCases) {
+    lon.push_back(c.lon);
+    lat.push_back(c.lat);
+  }
+  ExpectOnePointBits(*grid, lon, lat);
+
+  // A wrapping grid with nodes without value, as a GeoTIFF (NaN marks them).
+  VerticalFixture g{0.0, -90.0, 30.0, 30.0, 12, 7, {}};
+  for (int r = 0; r < g.rows; ++r) {
+    for (int c = 0; c < g.cols; ++c) g.values.push_back(static_cast<float>(std::sin(r * 0.7 + c * 1.3) * 40.0));
+  }
+  Node(g, 3, 11) = std::numeric_limits<float>::quiet_NaN();
+  Node(g, 5, 4) = std::numeric_limits<float>::quiet_NaN();
+  VerticalTiffLayout layout;
+  layout.nodata = "nan";
+  const std::string path = Scratch("global_nan.tif");
+  ASSERT_TRUE(testing::WriteVerticalGeoTiff(path, g, layout));
+  const auto global = OpenOrFail(path);
+  ASSERT_NE(global, nullptr);
+  ASSERT_TRUE(global->Wraps());
+  lon.clear();
+  lat.clear();
+  for (double x = -540.0; x <= 540.0; x += 7.3) {
+    for (double y = -90.0; y <= 90.0; y += 4.9) {
+      lon.push_back(x);
+      lat.push_back(y);
     }
   }
+  for (const double x : {-180.0, 0.0, 330.0, 345.0, 359.999, -15.0}) {
+    for (const double y : {-90.0, 0.0, 30.0, 90.0, 90.0000001}) {
+      lon.push_back(x);
+      lat.push_back(y);
+    }
+  }
+  ExpectOnePointBits(*global, lon, lat);
 }
 
 // ------------------------------------------------------------------ against PROJ
