@@ -139,4 +139,13 @@ class VerticalGrid {
   Extent bounds_{0.0, 0.0, 0.0, 0.0};
 };
 
+// A vertical grid looked up by its names (as datum/operation.h's
+// FoundGrid for horizontal grids).
+struct FoundVerticalGrid {
+  std::shared_ptr<const VerticalGrid> grid;
+  std::string path;      // the file opened, "" when not found
+  bool inverse = false;  // the file found runs the other way round from the operation
+  std::string why;       // why a file that exists could not be used, or ""
+};
+
 }  // namespace zonvert::datum

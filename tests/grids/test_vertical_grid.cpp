@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "datum/vertical_grid.h"
+#include "engine/context.h"
 #include "grid_fixtures.h"
 
 namespace zonvert::datum {
@@ -417,6 +418,51 @@ TEST(VerticalGrid, HeightNGivesTheOnePointBitsOnEveryTarget) {
     }
   }
   ExpectOnePointBits(*global, lon, lat);
+}
+
+// ------------------------------------------------------------------ finding by name
+// A context's folders are searched for vertical grids as for horizontal
+// ones: names in order, folders in order, letters of any case; a damaged
+// file is passed over for a later one and named when none serves; each
+// path is opened once; a name without extension is no NADCON base name.
+TEST(VerticalGrid, FoundByNameInTheContextsFolders) {
+  const std::string first = Scratch("first");
+  const std::string second = Scratch("second");
+  std::filesystem::create_directories(first);
+  std::filesystem::create_directories(second);
+  testing::WriteBytes(first + "/geoid.gtx", "damaged");
+  testing::WriteBytes(second + "/geoid.gtx", testing::GtxBytes(Plain()));
+  testing::WriteBytes(second + "/Other_Name.GTX", testing::GtxBytes(WithNodata()));
+  testing::WriteBytes(first + "/broken.gtx", "damaged");
+  testing::WriteBytes(first + "/conus.las", testing::GtxBytes(Plain()));
+  const engine::DatumData data(first, {first, second});
+  struct Case {
+    const char* what;
+    std::vector<GridName> names;
+    std::string path;  // "" for none
+    bool inverse;
+    const char* why;   // a part of the reason when none serves
+  };
+  const Case cases[] = {
+      {"a damaged file passed over for a later folder's", {{"geoid.gtx", false}}, second + "/geoid.gtx", false, ""},
+      {"the second name, another case, inverse", {{"missing.gtx", false}, {"other_name.gtx", true}},
+       second + "/Other_Name.GTX", true, ""},
+      {"only a damaged file", {{"broken.gtx", false}}, "", false, "broken.gtx is damaged"},
+      {"no NADCON base name", {{"conus", false}}, "", false, ""},
+      {"none", {{"nowhere.tif", false}}, "", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const FoundVerticalGrid found = data.FindVerticalGrid(c.names);
+    EXPECT_EQ(found.path, c.path);
+    EXPECT_EQ(found.grid != nullptr, !c.path.empty());
+    if (found.grid != nullptr) {
+      EXPECT_EQ(found.inverse, c.inverse);
+    }
+    EXPECT_NE(found.why.find(c.why), std::string::npos) << found.why;
+  }
+  EXPECT_EQ(data.FindVerticalGrid({{"geoid.gtx", false}}).grid,
+            data.FindVerticalGrid({{"GEOID.gtx", false}}).grid);
 }
 
 // ------------------------------------------------------------------ against PROJ
