@@ -531,6 +531,19 @@ TEST(VerticalGridProj, AgreesWithProjOnTheFixtures) {
     SCOPED_TRACE(multiplier);
     EXPECT_LE(CompareWithProj(*grid, nodataGtx, multiplier, points, 1e-12), 1e-12);
   }
+  // A GeoTIFF (tiles, float64, PixelIsPoint) read as PROJ reads it.
+  VerticalFixture g = Plain();
+  Node(g, 1, 1) = kGtxNodata;
+  VerticalTiffLayout layout;
+  layout.nodata = "-88.8888";
+  layout.tiled = true;
+  layout.float64 = true;
+  layout.pixelIsPoint = true;
+  const std::string tif = Scratch("proj.tif");
+  ASSERT_TRUE(testing::WriteVerticalGeoTiff(tif, g, layout));
+  const auto tiff = OpenOrFail(tif);
+  ASSERT_NE(tiff, nullptr);
+  EXPECT_LE(CompareWithProj(*tiff, tif, 1.0, points, 1e-12), 1e-12);
 }
 
 // egm96_15.gtx of proj-data (EPSG:10084, WGS 84 to EGM96 height): the
