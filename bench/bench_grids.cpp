@@ -16,6 +16,18 @@
 //                                          runs best): all the points per
 //                                          iteration, the time per point in
 //                                          the counter per_point
+//   grids/geoid/height/zonvert|proj        a vertical grid (VerticalGrid::
+//                                          Height, PROJ's vgridshift):
+//                                          $ZONVERT_GEOID_GRID, else
+//                                          /usr/share/proj/egm96_15.gtx
+//   grids/geoid/height/zonvert-batch       the same through HeightN, the
+//                                          time per point in per_point (the
+//                                          figure to hold against the
+//                                          horizontal grids' batch rows)
+//   grids/geoid/local/zonvert[-batch]      the same grid at the points of
+//                                          the NTv2 rows (over that grid's
+//                                          extent: a batch of one region,
+//                                          as a survey's points are)
 // Points: a fixed pseudo-random set over the inner 96% of the grid's
 // extent, in random order; one iteration of the other rows shifts one
 // point.
@@ -27,6 +39,7 @@
 
 #include "bench_support.h"
 #include "datum/grid.h"
+#include "datum/vertical_grid.h"
 
 #if defined(ZONVERT_HAVE_PROJ)
 #include <proj.h>
@@ -36,6 +49,7 @@ namespace {
 
 using zonvert::datum::Extent;
 using zonvert::datum::HorizontalGrid;
+using zonvert::datum::VerticalGrid;
 
 constexpr int kPointCount = 4096;  // a power of two: the index wraps by mask
 constexpr double kInner = 0.96;    // share of the extent the points cover, each way
@@ -124,6 +138,80 @@ void RunZonvertBatch(benchmark::State& state, const std::string& format, bool fo
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+std::string GeoidPath() {
+  const std::string set = NonEmpty(std::getenv("ZONVERT_GEOID_GRID"));
+  return set.empty() ? "/usr/share/proj/egm96_15.gtx" : set;
+}
+
+void RunGeoid(benchmark::State& state, bool batch, bool local) {
+  std::string why;
+  const auto grid = VerticalGrid::Open(GeoidPath(), &why);
+  if (grid == nullptr) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const auto region = local ? HorizontalGrid::Open(GridPath("ntv2"), &why) : nullptr;
+  if (local && region == nullptr) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  const std::vector<Point> points = PointsOver(local ? region->Bounds() : grid->Bounds());
+  if (!batch) {
+    std::size_t i = 0;
+    for (auto _ : state) {
+      const Point& p = points[i++ & (kPointCount - 1)];
+      double n = 0.0;
+      const auto status = grid->Height(p.lon, p.lat, &n);
+      benchmark::DoNotOptimize(status);
+      benchmark::DoNotOptimize(n);
+    }
+    return;
+  }
+  std::vector<double> lon, lat;
+  for (const Point& p : points) {
+    lon.push_back(p.lon);
+    lat.push_back(p.lat);
+  }
+  std::vector<double> n(kPointCount);
+  std::vector<zonvert::datum::StepStatus> status(kPointCount);
+  for (auto _ : state) {
+    grid->HeightN(kPointCount, lon.data(), lat.data(), n.data(), status.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_point"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * kPointCount,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+#if defined(ZONVERT_HAVE_PROJ)
+void RunGeoidProj(benchmark::State& state) {
+  std::string why;
+  const std::string path = GeoidPath();
+  const auto grid = VerticalGrid::Open(path, &why);
+  if (grid == nullptr) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  PJ_CONTEXT* context = proj_context_create();
+  PJ* shift = proj_create(context, ("+proj=vgridshift +multiplier=1 +grids=" + path).c_str());
+  if (shift == nullptr) {
+    state.SkipWithError("PROJ cannot open the grid");
+    proj_context_destroy(context);
+    return;
+  }
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const std::vector<Point> points = PointsOver(grid->Bounds());
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const Point& p = points[i++ & (kPointCount - 1)];
+    const PJ_COORD c = proj_trans(shift, PJ_FWD, proj_coord(p.lon * kRad, p.lat * kRad, 0.0, 0.0));
+    benchmark::DoNotOptimize(c.v[2]);
+  }
+  proj_destroy(shift);
+  proj_context_destroy(context);
+}
+#endif
+
 #if defined(ZONVERT_HAVE_PROJ)
 void RunProj(benchmark::State& state, const std::string& format, bool forward) {
   const std::string path = GridPath(format);
@@ -175,6 +263,16 @@ void Register() {
 #endif
     }
   }
+  for (const bool local : {false, true}) {
+    const std::string name = local ? "grids/geoid/local" : "grids/geoid/height";
+    benchmark::RegisterBenchmark((name + "/zonvert").c_str(),
+                                 [local](benchmark::State& s) { RunGeoid(s, false, local); });
+    benchmark::RegisterBenchmark((name + "/zonvert-batch").c_str(),
+                                 [local](benchmark::State& s) { RunGeoid(s, true, local); });
+  }
+#if defined(ZONVERT_HAVE_PROJ)
+  benchmark::RegisterBenchmark("grids/geoid/height/proj", [](benchmark::State& s) { RunGeoidProj(s); });
+#endif
 }
 
 }  // namespace

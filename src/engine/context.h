@@ -17,6 +17,7 @@
 
 #include "datum/operation.h"
 #include "datum/registry.h"
+#include "datum/vertical_grid.h"
 #include "engine/definitions.h"
 #include "nadcon/nadcon.h"
 #include "projections/angles.h"
@@ -106,6 +107,20 @@ class DatumData {
   datum::FoundGrid FindGrid(const std::vector<datum::GridName>& names) const;
   // FindGrid as the operations' builders take it.
   const datum::GridFinder& Finder() const { return finder_; }
+  // The vertical grid (geoid model, vertical offsets) of the first of
+  // `names` found in the first folder that has it, searched for as FindGrid
+  // searches (no NADCON base names), opened once per context.
+  datum::FoundVerticalGrid FindVerticalGrid(const std::vector<datum::GridName>& names) const;
+  // The files that may hold the grid of `names`, in the order they are
+  // tried: for each name, each folder that has an entry of that name (or,
+  // with `nadconBaseNames`, of a name without extension followed by .las),
+  // with the name's direction.
+  struct GridCandidate {
+    std::string path;
+    bool inverse;
+  };
+  std::vector<GridCandidate> GridCandidates(const std::vector<datum::GridName>& names,
+                                            bool nadconBaseNames) const;
 
   // The registry's operations from the geographic CRS `crsA` to `crsB`,
   // built with their grids and ranked once per context (a transformer
@@ -141,6 +156,7 @@ class DatumData {
   mutable std::string registryProblem_;
   mutable std::mutex gridsMutex_;
   mutable std::unordered_map<std::string, datum::FoundGrid> grids_;  // by path
+  mutable std::unordered_map<std::string, datum::FoundVerticalGrid> verticalGrids_;  // by path
   mutable std::mutex operationsMutex_;
   mutable std::map<std::pair<int, int>, std::shared_ptr<const std::vector<datum::Operation>>>
       operations_;  // by source and target CRS

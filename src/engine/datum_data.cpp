@@ -147,8 +147,9 @@ std::string DatumData::EntryOf(std::size_t dir, const std::string& name) const {
   return folded != listing.folded.end() ? folded->second : std::string();
 }
 
-datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) const {
-  datum::FoundGrid unusable;  // the first file found that could not be opened
+std::vector<DatumData::GridCandidate> DatumData::GridCandidates(
+    const std::vector<datum::GridName>& names, bool nadconBaseNames) const {
+  std::vector<GridCandidate> candidates;
   for (const datum::GridName& name : names) {
     if (name.name.empty()) continue;
     for (std::size_t dir = 0; dir < gridDirs_.size(); ++dir) {
@@ -156,33 +157,64 @@ datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) 
       // has costs no look at the disk.  A NADCON pair may be named by its
       // base name ("conus").
       std::string entry = EntryOf(dir, name.name);
-      if (entry.empty() && name.name.find('.') == std::string::npos) {
+      if (entry.empty() && nadconBaseNames && name.name.find('.') == std::string::npos) {
         entry = EntryOf(dir, name.name + kNadconLatitude);
       }
       if (entry.empty()) continue;
-      const std::string path = gridDirs_[dir] + platform::kPathSeparator + entry;
-      std::lock_guard<std::mutex> lock(gridsMutex_);
-      auto known = grids_.find(path);
-      if (known == grids_.end()) {
-        if (!IsRegularFile(path)) continue;
-        datum::FoundGrid opened;
-        opened.path = path;
-        opened.grid = datum::HorizontalGrid::Open(path, &opened.why, nadcon_.get());
-        known = grids_.emplace(path, std::move(opened)).first;
-      }
-      datum::FoundGrid found = known->second;
-      if (found.grid != nullptr) {
-        found.inverse = name.inverse;
-        found.why.clear();
-        return found;
-      }
-      if (unusable.why.empty()) {
-        // "PATH is damaged: reason", the path named once.
-        unusable.why = found.why.rfind(path, 0) == 0 ? found.why : path + " is damaged: " + found.why;
-      }
+      candidates.push_back({gridDirs_[dir] + platform::kPathSeparator + entry, name.inverse});
+    }
+  }
+  return candidates;
+}
+
+namespace {
+
+// The first candidate that opens (through `cache`, under `mutex`: each
+// path opened once), with its direction; else the reason of the first
+// file found that could not be opened.
+template <class Found, class Open>
+Found FirstThatOpens(const std::vector<DatumData::GridCandidate>& candidates, std::mutex& mutex,
+                     std::unordered_map<std::string, Found>& cache, Open open) {
+  Found unusable;  // the first file found that could not be opened
+  for (const DatumData::GridCandidate& candidate : candidates) {
+    const std::string& path = candidate.path;
+    std::lock_guard<std::mutex> lock(mutex);
+    auto known = cache.find(path);
+    if (known == cache.end()) {
+      if (!IsRegularFile(path)) continue;
+      Found opened;
+      opened.path = path;
+      opened.grid = open(path, &opened.why);
+      known = cache.emplace(path, std::move(opened)).first;
+    }
+    Found found = known->second;
+    if (found.grid != nullptr) {
+      found.inverse = candidate.inverse;
+      found.why.clear();
+      return found;
+    }
+    if (unusable.why.empty()) {
+      // "PATH is damaged: reason", the path named once.
+      unusable.why = found.why.rfind(path, 0) == 0 ? found.why : path + " is damaged: " + found.why;
     }
   }
   return unusable;
+}
+
+}  // namespace
+
+datum::FoundGrid DatumData::FindGrid(const std::vector<datum::GridName>& names) const {
+  return FirstThatOpens(GridCandidates(names, true), gridsMutex_, grids_,
+                        [this](const std::string& path, std::string* why) {
+                          return datum::HorizontalGrid::Open(path, why, nadcon_.get());
+                        });
+}
+
+datum::FoundVerticalGrid DatumData::FindVerticalGrid(const std::vector<datum::GridName>& names) const {
+  return FirstThatOpens(GridCandidates(names, false), gridsMutex_, verticalGrids_,
+                        [](const std::string& path, std::string* why) {
+                          return datum::VerticalGrid::Open(path, why);
+                        });
 }
 
 }  // namespace zonvert::engine

@@ -2,6 +2,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -233,6 +234,117 @@ bool WriteGeoTiff(const std::string& path, const std::vector<FixtureSubgrid>& su
     }
     ok = ok && TIFFWriteDirectory(tiff) == 1;
   }
+  TIFFClose(tiff);
+  return ok;
+}
+
+std::string GtxBytes(const VerticalFixture& g) {
+  std::string out;
+  for (const double d : {g.south, g.west, g.dLat, g.dLon}) Put64(&out, d, true);
+  Put32(&out, static_cast<std::uint32_t>(g.rows), true);
+  Put32(&out, static_cast<std::uint32_t>(g.cols), true);
+  for (const float v : g.values) Put32(&out, std::bit_cast<std::uint32_t>(v), true);
+  return out;
+}
+
+namespace {
+constexpr ttag_t kGdalNodata = 42113;
+const TIFFFieldInfo kNodataField[] = {
+    {kGdalNodata, -1, -1, TIFF_ASCII, FIELD_CUSTOM, 1, 0, const_cast<char*>("GDALNoData")},
+};
+}  // namespace
+
+bool WriteVerticalGeoTiff(const std::string& path, const VerticalFixture& g,
+                          const VerticalTiffLayout& layout) {
+  TIFF* tiff = TIFFOpen(path.c_str(), layout.bigEndian ? "wb" : "wl");
+  if (tiff == nullptr) return false;
+  TIFFMergeFieldInfo(tiff, kGeoFields, sizeof kGeoFields / sizeof kGeoFields[0]);
+  TIFFMergeFieldInfo(tiff, kNodataField, 1);
+  const int bands = layout.secondBand ? 2 : 1;
+  const int band = bands - 1;
+  const std::uint32_t sampleBytes = layout.float64 ? 8 : 4;
+  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(g.cols));
+  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(g.rows));
+  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(bands));
+  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8 * sampleBytes));
+  TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, static_cast<std::uint16_t>(SAMPLEFORMAT_IEEEFP));
+  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, static_cast<std::uint16_t>(PHOTOMETRIC_MINISBLACK));
+  if (bands > 1) {
+    const std::uint16_t extra[1] = {EXTRASAMPLE_UNSPECIFIED};
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, static_cast<std::uint16_t>(1), extra);
+  }
+  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, static_cast<std::uint16_t>(PLANARCONFIG_CONTIG));
+  TIFFSetField(tiff, TIFFTAG_COMPRESSION, static_cast<std::uint16_t>(COMPRESSION_ADOBE_DEFLATE));
+  constexpr std::uint32_t kTile = 16;
+  constexpr std::uint32_t kStripRows = 3;
+  if (layout.tiled) {
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kTile);
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, kTile);
+  } else {
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kStripRows);
+  }
+  const double scale[3] = {g.dLon, g.dLat, 0.0};
+  const double northLat = g.south + (g.rows - 1) * g.dLat;
+  const double corner = layout.pixelIsPoint ? 0.0 : 0.5;
+  const double tie[6] = {0, 0, 0, g.west - corner * g.dLon, northLat + corner * g.dLat, 0};
+  const std::uint16_t keys[] = {1, 1, 0, 4,
+                                1024, 0, 1, 2,
+                                1025, 0, 1, static_cast<std::uint16_t>(layout.pixelIsPoint ? 2 : 1),
+                                2048, 0, 1, 4326,
+                                2054, 0, 1, 9102};
+  TIFFSetField(tiff, kPixelScale, 3, scale);
+  TIFFSetField(tiff, kTiepoint, 6, tie);
+  TIFFSetField(tiff, kGeoKeys, static_cast<int>(sizeof keys / sizeof keys[0]), keys);
+  std::ostringstream xml;
+  xml << "<GDALMetadata>\n";
+  if (!layout.type.empty()) xml << "  <Item name=\"TYPE\">" << layout.type << "</Item>\n";
+  if (!layout.unit.empty()) {
+    xml << "  <Item name=\"UNITTYPE\" sample=\"" << band << "\" role=\"unittype\">" << layout.unit
+        << "</Item>\n";
+  }
+  xml << "  <Item name=\"DESCRIPTION\" sample=\"" << band << "\" role=\"description\">geoid_undulation</Item>\n";
+  xml << "</GDALMetadata>";
+  TIFFSetField(tiff, kGdalMetadata, xml.str().c_str());
+  if (!layout.nodata.empty()) TIFFSetField(tiff, kGdalNodata, layout.nodata.c_str());
+
+  // Samples of every pixel, rows from the north, as bytes of the sample type.
+  auto sample = [&](int r, int c, int s) {
+    const float v = s == band ? g.values[static_cast<std::size_t>(g.rows - 1 - r) * g.cols + c] : 0.0f;
+    std::string bytes(sampleBytes, '\0');
+    if (layout.float64) {
+      const double d = v;
+      std::memcpy(bytes.data(), &d, 8);
+    } else {
+      std::memcpy(bytes.data(), &v, 4);
+    }
+    return bytes;
+  };
+  const std::uint32_t blockW = layout.tiled ? kTile : static_cast<std::uint32_t>(g.cols);
+  const std::uint32_t blockH = layout.tiled ? kTile : kStripRows;
+  const auto rows = static_cast<std::uint32_t>(g.rows);
+  const auto cols = static_cast<std::uint32_t>(g.cols);
+  bool ok = true;
+  for (std::uint32_t y0 = 0; y0 < rows; y0 += blockH) {
+    for (std::uint32_t x0 = 0; x0 < cols; x0 += blockW) {
+      const std::uint32_t rowsHere = layout.tiled ? blockH : std::min(blockH, rows - y0);
+      std::string block(static_cast<std::size_t>(blockW) * rowsHere * bands * sampleBytes, '\0');
+      for (std::uint32_t y = 0; y < rowsHere && y0 + y < rows; ++y) {
+        for (std::uint32_t x = 0; x < blockW && x0 + x < cols; ++x) {
+          for (int s = 0; s < bands; ++s) {
+            const std::string v = sample(static_cast<int>(y0 + y), static_cast<int>(x0 + x), s);
+            block.replace(((static_cast<std::size_t>(y) * blockW + x) * bands + s) * sampleBytes,
+                          sampleBytes, v);
+          }
+        }
+      }
+      const auto bytes = static_cast<tmsize_t>(block.size());
+      const tmsize_t wrote =
+          layout.tiled ? TIFFWriteEncodedTile(tiff, TIFFComputeTile(tiff, x0, y0, 0, 0), block.data(), bytes)
+                       : TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, y0, 0), block.data(), bytes);
+      ok = ok && wrote == bytes;
+    }
+  }
+  ok = ok && TIFFWriteDirectory(tiff) == 1;
   TIFFClose(tiff);
   return ok;
 }

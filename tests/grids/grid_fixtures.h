@@ -51,6 +51,35 @@ struct TiffLayout {
 bool WriteGeoTiff(const std::string& path, const std::vector<FixtureSubgrid>& subgrids,
                   const TiffLayout& layout);
 
+// A vertical grid (geoid heights or offsets, metres): nodes rows from the
+// south, each row from the west, degrees.
+struct VerticalFixture {
+  double west, south, dLon, dLat;
+  int cols, rows;
+  std::vector<float> values;  // cols * rows, rows from the south
+};
+
+// The bytes of a GTX file of the grid (its west as given).
+std::string GtxBytes(const VerticalFixture& g);
+
+// How a vertical GeoTIFF fixture is written.
+struct VerticalTiffLayout {
+  bool tiled = false;         // tiles of 16 x 16, else strips of 3 rows
+  bool float64 = false;       // float64 samples, else float32
+  bool pixelIsPoint = false;  // tie point on the node, else on the pixel corner
+  bool secondBand = false;    // the values in band 2 (described geoid_undulation)
+                              // after a band of zeros, else in band 1
+  bool bigEndian = false;
+  std::string nodata;         // GDAL_NODATA text, none when empty
+  std::string type = "VERTICAL_OFFSET_GEOGRAPHIC_TO_VERTICAL";
+  std::string unit = "metre";
+};
+
+// Writes the grid as a one-image GeoTIFF at `path`; false when libtiff
+// cannot write it.
+bool WriteVerticalGeoTiff(const std::string& path, const VerticalFixture& g,
+                          const VerticalTiffLayout& layout);
+
 // Writes `bytes` to `path`.
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);
