@@ -65,7 +65,9 @@ def test_utm_grid_system_carries_the_zone_in_the_easting():
     zone = zonvert.Zone("epsg:32631")
     gx, gy = grid.to_grid(52.0, 4.5)
     zx, zy = zone.to_grid(52.0, 4.5)
-    assert (gx, gy) == (31e6 + zx, zy)
+    # The list's zone 31 is prepared from its parameter record: nanometres.
+    assert gx - 31e6 == pytest.approx(zx, abs=1e-8)
+    assert gy == pytest.approx(zy, abs=1e-8)
     # An easting without its zone number names no zone: NaN, a status.
     lat, lon, status = grid.to_geo(500000.0, 5e6, return_status=True)
     assert math.isnan(lat) and math.isnan(lon) and status != 0

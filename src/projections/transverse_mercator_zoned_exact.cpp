@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 
+#include "projections/angles.h"
 #include "projections/crs_conversion.h"
 #include "projections/definition_text.h"
 #include "projections/epsg_values.h"
@@ -19,13 +20,12 @@ constexpr double kFullTurnDeg = 360.0;
 constexpr double kHalfTurnDeg = 180.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// The Transverse Mercator of zone z: the prepared constants with the
-// zone's central meridian (the series do not depend on it).
-tmerc_exact::Constants ZoneConstants(const Constants& k, int zone) {
-  tmerc_exact::Constants tm = k.tm;
-  tm.lon0Deg = CentralMeridianOfZone(k, zone);
-  return tm;
-}
+// The zone's Transverse Mercator is the one prepared about meridian 0
+// (the series do not depend on the meridian) given the longitude less the
+// zone's central meridian: its kernel reduces lon - lon0 = (lon - lam0) -
+// 0, the same difference with the same bits as about lam0, and returns the
+// longitude from the meridian (within +-180), to which lam0 is added and
+// the sum reduced as about lam0.  No per-zone constants are made.
 
 // The zone number of an easting (metres): INT(E / 10^6); 0 when it names
 // no zone of the system (or the easting is not a number).
@@ -41,8 +41,8 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
     return GridPoint{kNaN, kNaN};
   }
   const int zone = ZoneOfLongitude(k, lonDeg);
-  const tmerc_exact::Constants tm = ZoneConstants(k, zone);
-  const GridPoint g = tmerc_exact::Forward(tm, latDeg, lonDeg, kFactors ? factors : nullptr);
+  const GridPoint g = tmerc_exact::Forward(k.tm, latDeg, lonDeg - CentralMeridianOfZone(k, zone),
+                                           kFactors ? factors : nullptr);
   // An easting of the zone outside [0, 10^6) would read as another zone's
   // (a zone wider than its false easting allows): no result
   if (!(g.x >= 0.0 && g.x < kZoneEastingFactor)) {
@@ -63,16 +63,15 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
   }
   // Exact: x and Z 10^6 lie within a factor of two of each other
   const double xZone = x - zone * kZoneEastingFactor;
-  const tmerc_exact::Constants tm = ZoneConstants(k, zone);
-  return tmerc_exact::Inverse(tm, xZone, y, kFactors ? factors : nullptr);
+  const GeoPoint p = tmerc_exact::Inverse(k.tm, xZone, y, kFactors ? factors : nullptr);
+  return GeoPoint{p.lat, angles::ReduceDegrees(CentralMeridianOfZone(k, zone) + p.lon)};
 }
 
 }  // namespace
 
 Constants Prepare(const Definition& d) {
   Constants k{};
-  k.tm = tmerc_exact::Prepare(tmerc_exact::Definition{
-      d.a, d.f, d.lat0Deg, d.lonInitialDeg + 0.5 * d.zoneWidthDeg, d.k0, d.x0, d.y0});
+  k.tm = tmerc_exact::Prepare(tmerc_exact::Definition{d.a, d.f, d.lat0Deg, 0.0, d.k0, d.x0, d.y0});
   k.lonInitialDeg = d.lonInitialDeg;
   k.zoneWidthDeg = d.zoneWidthDeg;
   k.zoneCount = static_cast<int>(std::lround(kFullTurnDeg / d.zoneWidthDeg));

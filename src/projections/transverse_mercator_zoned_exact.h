@@ -66,7 +66,7 @@ inline constexpr double kZoneEastingFactor = 1e6;
 inline constexpr int kMaxZones = 360;
 
 struct Constants {
-  tmerc_exact::Constants tm;  // the Transverse Mercator of zone 1 (lon0Deg set per point)
+  tmerc_exact::Constants tm;  // the Transverse Mercator about meridian 0 (see the .cpp)
   double lonInitialDeg;       // west edge of zone 1, degrees
   double zoneWidthDeg;        // degrees
   int zoneCount;              // 360 / width

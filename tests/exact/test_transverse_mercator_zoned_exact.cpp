@@ -13,6 +13,7 @@
 #include <variant>
 
 #include "exact/kernel_fixture.h"
+#include "projections/batch_kernels.h"
 #include "projections/transverse_mercator_zoned_exact.h"
 #include "zones/epsg_kernel.h"
 
@@ -94,6 +95,38 @@ TEST(TransverseMercatorZonedExact, EachPointIsItsUtmZonesPoint) {
     EXPECT_NEAR(p.lat, c.lat, 1e-9);
     EXPECT_NEAR(LonDifference(p.lon, c.lon), 0.0, 1e-9);
   }
+}
+
+// The batch kernel, lanes of different zones and a partial vector: each
+// point has the bits of its UTM zone's batch kernel (northing, the
+// easting less Z 10^6 as above, the inverse); eastings naming no zone
+// have no result.
+TEST(TransverseMercatorZonedExact, BatchIsEachZonesBatch) {
+  const double lat[] = {52.0, 56.0, 10.0, 10.0, -30.0, 84.0, -80.0, 0.0, 45.0, 60.0, 33.0};
+  const double lon[] = {4.5, 6.0, 180.0, -180.0, 179.9, 23.0, -117.5, -6.0, 8.9, -3.0, 141.0};
+  constexpr size_t kN = sizeof lat / sizeof lat[0];
+  const auto grid = tmzoned_exact::Prepare(kUtmGridNorth);
+  double x[kN], y[kN], backLat[kN], backLon[kN];
+  tmzoned_exact::ForwardN(grid, kN, lat, lon, x, y);
+  tmzoned_exact::InverseN(grid, kN, x, y, backLat, backLon);
+  for (size_t i = 0; i < kN; ++i) {
+    SCOPED_TRACE(std::to_string(lat[i]) + ", " + std::to_string(lon[i]));
+    const int zone = tmzoned_exact::ZoneOfLongitude(grid, lon[i]);
+    const auto utm = UtmZone(zone, 0.0);
+    double ux, uy, uLat, uLon;
+    tmerc_exact::ForwardN(utm, 1, &lat[i], &lon[i], &ux, &uy);
+    EXPECT_TRUE(SameBits(y[i], uy));
+    EXPECT_TRUE(SameBits(x[i], zone * 1e6 + ux));
+    const double xZone = x[i] - zone * 1e6;
+    tmerc_exact::InverseN(utm, 1, &xZone, &y[i], &uLat, &uLon);
+    EXPECT_TRUE(SameBits(backLat[i], uLat) && SameBits(backLon[i], uLon));
+  }
+  const double badX[] = {500000.0, 61500000.0, kNaN, 31500000.0};
+  const double badY[] = {5e6, 5e6, 5e6, 5e6};
+  double badLat[4], badLon[4];
+  tmzoned_exact::InverseN(grid, 4, badX, badY, badLat, badLon);
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isnan(badLat[i]) && std::isnan(badLon[i]));
+  EXPECT_FALSE(std::isnan(badLat[3]));
 }
 
 TEST(TransverseMercatorZonedExact, EastingsThatNameNoZoneHaveNoResult) {
