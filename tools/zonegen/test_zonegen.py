@@ -282,6 +282,7 @@ class GeneratorRun(unittest.TestCase):
             # A catalogue-only row: a key of the list, a projection family.
             (GOOD.replace("row | spcs83:5400", "row | epsg:5400"), "not epsg:N"),
             (GOOD.replace("proj=poly", "proj=geog"), "unknown proj 'geog'"),
+            (GOOD.replace("proj=poly", "proj=tmerc"), "a zone entry with a zone code"),
             (GOOD.replace("x_0=50000 y_0=50000", "x_0=50000 y_0=50000 lat_s=1"),
              "unknown parameter 'lat_s'"),
             (GOOD.replace("lon_0=144d44", "lon_0=194d44"), "lon_0 out of range"),

@@ -589,6 +589,10 @@ class Generator:
         family = params.pop("proj", None)
         if family not in FAMILY_IDS.values() or family == "geog":
             raise DefinitionError(f"{where}: missing or unknown proj '{family}'")
+        if family in REQUIRED or family == "merc":
+            # the library reads a codeless row of these as a damaged one
+            raise DefinitionError(f"{where}: a {family} zone has legacy routines: a zone entry "
+                                  f"with a zone code")
         if "ellps" not in params:
             raise DefinitionError(f"{where}: missing parameter 'ellps'")
         ell = self.lookup_ellipsoid(params.pop("ellps"), where)
