@@ -48,7 +48,8 @@ def definition_tokens(text):
 
 # Methods whose CRS PROJ reads but cannot convert with ("Input is not a
 # transformation"): their WKT is checked, their points are not.
-PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)", "Lambert Conic Conformal (West Orientated)"}
+PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)", "Lambert Conic Conformal (West Orientated)",
+                   "Transverse Mercator Zoned Grid System"}
 
 
 def zone_cases():

@@ -666,10 +666,12 @@ std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, const CatalogueR
                                      const std::string& shown, const zv_zone_options& o,
                                      const Refuse& refuse) {
   const std::string label = shown + " (" + std::string(entry.name) + ")";
+  // A catalogue-only zone of the list (spcs83:5400) opens the same way.
+  const bool epsgRow = row < 0 || IsEpsgRow(entry);
   if (o.method != ZV_METHOD_EXACT) {
-    return refuse(ZV_ERR_EXACT_ONLY, label +
-                                         " is EPSG's definition and opens with the exact method "
-                                         "only; the legacy method has none for it");
+    return refuse(ZV_ERR_EXACT_ONLY,
+                  label + (epsgRow ? " is EPSG's definition" : " has no parameter record") +
+                      " and opens with the exact method only; the legacy method has none for it");
   }
   if (o.hemisphere == ZV_SOUTH || o.hemisphere == ZV_NORTH) {
     return refuse(ZV_ERR_ARGUMENT, label + " has its own false northing; the hemisphere option "
@@ -686,7 +688,7 @@ std::unique_ptr<zv_zone> OpenEpsgRow(const zv_context* context, const CatalogueR
   z->zone.family = FamilyOfName(entry.family);
   z->context = context;
   z->row = row;
-  z->namedByEpsg = true;  // EPSG's own row: its key is its code
+  z->namedByEpsg = epsgRow;  // EPSG's own row: its key is its code
   z->area = entry.area;
   z->namedUnit = -1;
   z->arcSeconds = o.angle_unit == ZV_ARC_SECOND;
@@ -910,7 +912,7 @@ std::unique_ptr<zv_zone> OpenZone(const zv_context& contextRef, std::string_view
       }
       return refuse(code, why);
     }
-    if (name.row >= 0 && IsEpsgRow(context->catalogue[static_cast<size_t>(name.row)])) {
+    if (name.row >= 0 && IsDefinedRow(context->catalogue[static_cast<size_t>(name.row)])) {
       return OpenEpsgRow(context, context->catalogue[static_cast<size_t>(name.row)], name.row, shown,
                          o, refuse);
     }
@@ -1353,7 +1355,7 @@ int ZoneEpsgCode(const zv_zone& zone) {
     return ec == std::errc() && next == text.data() + text.size() ? code : 0;
   };
   const int rowUnit = GridUnitOf(UnitOfText(row.unit));
-  if (IsEpsgRow(row)) {
+  if (IsDefinedRow(row)) {
     return zone.gridUnit == ZV_DEFINED_UNIT || zone.gridUnit == rowUnit ? number(row.epsg) : 0;
   }
   if (zone.south) return zone.gridUnit == rowUnit ? number(row.epsgSouth) : 0;

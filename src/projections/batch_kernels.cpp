@@ -22,6 +22,7 @@
 #include "projections/batch_oblique_stereographic-inl.h"
 #include "projections/batch_polar_stereographic-inl.h"
 #include "projections/batch_laea-inl.h"
+#include "projections/batch_transverse_mercator_zoned-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace zonvert {

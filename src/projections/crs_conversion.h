@@ -43,6 +43,8 @@ inline constexpr ParameterName kLonOrigin{"Longitude of origin", 8833};
 inline constexpr ParameterName kConeAxisCoLatitude{"Co-latitude of cone axis", 1036};
 inline constexpr ParameterName kLatPseudoParallel{"Latitude of pseudo standard parallel", 8818};
 inline constexpr ParameterName kScalePseudoParallel{"Scale factor on pseudo standard parallel", 8819};
+inline constexpr ParameterName kInitialLongitude{"Initial longitude", 8830};
+inline constexpr ParameterName kZoneWidth{"Zone width", 8831};
 
 // The UTM constants: scale, false easting and the southern false northing
 // (metres).

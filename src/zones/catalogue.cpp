@@ -117,6 +117,16 @@ bool IsKnownFamily(std::string_view family) {
   return family == "geog" || FamilyOfName(family) != Family::kNone;
 }
 
+// A family with legacy routines: each zone of it in the list has a zone
+// code (and a parameter record).
+bool HasLegacyRoutines(std::string_view family) {
+#define ZONVERT_LEGACY_FAMILY_NAME(id, name, ...) \
+  if (family == name) return true;
+  ZONVERT_LEGACY_FAMILIES(ZONVERT_LEGACY_FAMILY_NAME)
+#undef ZONVERT_LEGACY_FAMILY_NAME
+  return false;
+}
+
 bool IsEpsgText(std::string_view text) {
   for (const char c : text) {
     if (!IsDigit(c)) return false;
@@ -160,14 +170,23 @@ std::string RowProblem(const CatalogueRow& row, std::string_view code) {
   if (!IsKnownFamily(row.family)) return "unknown family '" + std::string(row.family) + "'";
   const CatalogueUnit unit = UnitOfText(row.unit);
   const bool geographic = row.family == "geog";
-  const bool epsgRow = !row.hasCode && !geographic;
+  const bool epsgRow = IsEpsgRow(row);
   if (unit == CatalogueUnit::kUnset || (unit == CatalogueUnit::kOther && !epsgRow)) {
     return "unknown unit '" + std::string(row.unit) + "'";
   }
   if (geographic && row.hasCode) return "a geographic system has no zone code";
-  if (epsgRow && !StartsWithNoCase(row.key, "epsg:")) return "the zone code is missing";
   if (epsgRow && (row.epsg.empty() || !EqualNoCase(row.key, "epsg:" + std::string(row.epsg)))) {
     return "an EPSG row's key is epsg: and its EPSG code";
+  }
+  // A catalogue-only zone (no code, a key of the list's) is of a family
+  // without legacy routines, whose zones have codes; EPSG has no system of
+  // it, so no EPSG code names it.
+  if (IsDefinedRow(row) && !epsgRow && HasLegacyRoutines(row.family)) {
+    return "the zone code is missing";
+  }
+  if (IsDefinedRow(row) && !epsgRow &&
+      !(row.epsg.empty() && row.epsgSouth.empty() && row.epsgUsFoot.empty() && row.epsgFoot.empty())) {
+    return "a zone without a zone code carries no EPSG code unless it is EPSG's row (key epsg:N)";
   }
   if (epsgRow && unit == CatalogueUnit::kOther &&
       row.definition.find("+to_meter=") == std::string::npos) {

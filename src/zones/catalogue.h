@@ -98,9 +98,17 @@ struct CatalogueRow {
   RowText aliases;     // further keys, blank-separated (spcs83-2011:0405); may be empty
 };
 
-// A row of EPSG's own: no zone code, a projection family, key epsg:N.
-// It opens with the exact method only, everything from its definition.
-inline bool IsEpsgRow(const CatalogueRow& row) { return !row.hasCode && row.family != "geog"; }
+// A row without a zone code and a projection family: no parameter record,
+// it opens with the exact method only, everything from its definition.
+// Either EPSG's own (IsEpsgRow) or a catalogue-only zone of the list,
+// named by its key (spcs83:5400, a zone EPSG does not define).
+inline bool IsDefinedRow(const CatalogueRow& row) { return !row.hasCode && row.family != "geog"; }
+
+// A row of EPSG's own: a defined row with key epsg:N, named by its code.
+inline bool IsEpsgRow(const CatalogueRow& row) {
+  return IsDefinedRow(row) && row.key.size() > 5 &&
+         (row.key.substr(0, 5) == "epsg:" || row.key.substr(0, 5) == "EPSG:");
+}
 
 // Parses and checks catalogue text: a header naming the twelve columns
 // (datum_code, datum_name and aliases are read when present; and

@@ -421,6 +421,10 @@ const std::string kRows[] = {
     "+b=6356583.8\n",
 };
 
+const std::string kGuamRow =
+    ",spcs83:5400,poly,NAD83 Guam,grs80,nad83,m,,,,,+proj=poly +lat_0=13.4724663527778 "
+    "+lon_0=144.748750705556 +x_0=50000 +y_0=50000 +a=6378137 +rf=298.257222101 +units=m\n";
+
 std::string WithCrLf(const std::string& text) {
   std::string out;
   for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
@@ -459,6 +463,13 @@ TEST(EngineDamagedCatalogue, DamagedCatalogueIsRefusedWithItsLine) {
        "line 2: the definition does not start with +proj="},
       {"zone without a code", Closed(kHeader + replaced(kRows[0], "233,", ","), 1),
        "line 2: the zone code is missing"},
+      // A catalogue-only zone of the list (no code, a family without legacy
+      // routines) opens; with an EPSG code it is refused.
+      {"catalogue-only zone", Closed(kHeader + kRows[0] + kRows[1] + kGuamRow, 3), nullptr},
+      {"catalogue-only zone with an EPSG code",
+       Closed(kHeader + replaced(kGuamRow, ",m,,", ",m,65161,"), 1),
+       "line 2: a zone without a zone code carries no EPSG code unless it is EPSG's row (key "
+       "epsg:N)"},
       {"code not a number", Closed(kHeader + replaced(kRows[0], "233,", "23x,"), 1),
        "line 2: the code '23x' is not a zone code"},
       {"EPSG code not a number", Closed(kHeader + replaced(kRows[1], ",2229,2229,", ",2229,22 29,"), 1),

@@ -135,6 +135,132 @@ TEST_F(EngineEpsg, LegacyMethodIsRefusedForEpsgRowsOnly) {
   zv_zone_close(z);
 }
 
+// The UTM grid systems (EPSG:32600, 32700; Transverse Mercator Zoned Grid
+// System, which PROJ cannot run): each point is its UTM zone's point of
+// EPSG:326zz / 327zz with the zone number in front of the easting;
+// boundaries go to the zone east of them, 180 degrees to zone 1; an
+// easting whose zone number names no zone is no result.  The list's UTM
+// zones are prepared from their parameter record (the ellipsoid's e^2, not
+// its flattening), so they agree to nanometres, not to the bit; the
+// kernel's test compares bits with the EPSG definition of the zone.
+TEST_F(EngineEpsg, UtmGridSystemsAreTheirZonesPoints) {
+  struct Case {
+    const char* grid;
+    const char* zone;
+    int number;
+    double lat, lon;
+  } cases[] = {
+      {"epsg:32600", "epsg:32631", 31, 52.0, 4.5},
+      {"epsg:32600", "epsg:32632", 32, 56.0, 6.0},
+      {"epsg:32600", "epsg:32601", 1, 10.0, 180.0},
+      {"epsg:32600", "epsg:32601", 1, 10.0, -180.0},
+      {"epsg:32600", "epsg:32660", 60, 70.0, 179.5},
+      {"epsg:32700", "epsg:32756", 56, -33.86, 151.21},
+      {"epsg:32700", "epsg:32719", 19, -54.8, -68.3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.grid) + " at " + std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    std::string message;
+    zv_zone* grid = Open(c.grid, Options(ZV_METHOD_EXACT), nullptr, &message);
+    ASSERT_NE(grid, nullptr) << message;
+    zv_zone* zone = Open(c.zone, Options(ZV_METHOD_EXACT), nullptr, &message);
+    ASSERT_NE(zone, nullptr) << message;
+    zv_zone_info info;
+    zv_zone_describe(grid, &info);
+    EXPECT_STREQ(info.family, "tmzoned");
+    double x, y, zx, zy;
+    Forward(grid, c.lat, c.lon, &x, &y);
+    Forward(zone, c.lat, c.lon, &zx, &zy);
+    constexpr double kMetres = 1e-8;
+    constexpr double kDegrees = 1e-13;
+    EXPECT_NEAR(y, zy, kMetres);
+    EXPECT_NEAR(x - c.number * 1e6, zx, kMetres);
+    double gamma, h, k, zgamma, zh, zk;
+    int status;
+    ASSERT_EQ(zv_factors(grid, 1, &c.lat, &c.lon, &gamma, &h, &k, &status), 1u);
+    ASSERT_EQ(zv_factors(zone, 1, &c.lat, &c.lon, &zgamma, &zh, &zk, &status), 1u);
+    EXPECT_NEAR(gamma, zgamma, kDegrees);
+    EXPECT_NEAR(k, zk, 1e-15);
+    double lat, lon, zlat, zlon, zoneX = x - c.number * 1e6;
+    ASSERT_EQ(zv_to_geo(grid, 1, &x, &y, &lat, &lon, &status), 1u);
+    ASSERT_EQ(zv_to_geo(zone, 1, &zoneX, &y, &zlat, &zlon, &status), 1u);
+    EXPECT_NEAR(lat, zlat, kDegrees);
+    EXPECT_NEAR(std::remainder(lon - zlon, 360.0), 0.0, kDegrees);  // 180 is -180
+    EXPECT_NEAR(lat, c.lat, 1e-9);
+    EXPECT_NEAR(std::remainder(lon - c.lon, 360.0), 0.0, 1e-9);
+    zv_zone_close(zone);
+    zv_zone_close(grid);
+  }
+  zv_zone* grid = Open("epsg:32600", Options(ZV_METHOD_EXACT));
+  ASSERT_NE(grid, nullptr);
+  const double xs[] = {500000.0, 0.0, -31500000.0, 61500000.0, 31500000.0};
+  const double ys[] = {5e6, 5e6, 5e6, 5e6, 5e6};
+  double lat[5], lon[5];
+  int status[5];
+  EXPECT_EQ(zv_to_geo(grid, 5, xs, ys, lat, lon, status), 1u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(status[i], ZV_NO_RESULT) << xs[i];
+    EXPECT_TRUE(std::isnan(lat[i]) && std::isnan(lon[i]));
+  }
+  EXPECT_EQ(status[4], ZV_OK);
+  zv_zone_close(grid);
+}
+
+// SPCS 83 zone 5400 (Guam), which EPSG does not define: a catalogue row of
+// the list without a zone code or parameter record, opened by its key with
+// the exact method.  Values from pyproj 3.4.1 / PROJ 9.1.1 with "+proj=poly
+// +lat_0=13.4724663527778 +lon_0=144.748750705556 +x_0=50000 +y_0=50000
+// +datum=NAD83" (the same as ESRI:65161) in +units=m and +units=us-ft.
+TEST_F(EngineEpsg, GuamStatePlaneIsACatalogueRowOfItsOwn) {
+  struct Case {
+    double lat, lon, x, y, xFeet, yFeet;
+  } cases[] = {
+      {13.472466352777778, 144.74875070555556, 50000.0, 50000.0, 164041.666667, 164041.666667},
+      {13.25, 144.65, 39297.878593, 25389.860714, 128929.790018, 83299.901358},
+      {13.6, 144.95, 71778.840701, 64118.695921, 235494.413201, 210362.754867},
+      {13.44, 144.79, 54466.905121, 46408.477344, 178696.837886, 152258.479421},
+      {13.3, 144.7, 44717.716188, 30919.906215, 146711.373861, 101443.058973},
+      {13.65, 144.85, 60954.716731, 69643.782187, 199982.266476, 228489.642059},
+  };
+  std::string message;
+  zv_zone* metres = Open("spcs83:5400", Options(ZV_METHOD_EXACT, ZV_ZONE_UNIT), nullptr, &message);
+  ASSERT_NE(metres, nullptr) << message;
+  zv_zone* feet = Open("SPCS83:5400", Options(ZV_METHOD_EXACT, ZV_US_FOOT), nullptr, &message);
+  ASSERT_NE(feet, nullptr) << message;
+  zv_zone_info info;
+  zv_zone_describe(metres, &info);
+  EXPECT_STREQ(info.family, "poly");
+  EXPECT_STREQ(info.unit, "m");
+  EXPECT_EQ(info.code, 0);
+  EXPECT_STREQ(info.datum_code, "6269");
+  zv_crs_info crs;
+  zv_zone_crs(metres, &crs);
+  EXPECT_EQ(crs.epsg, 0);
+  EXPECT_EQ(crs.named_by_epsg, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lat) + ", " + std::to_string(c.lon));
+    double x, y, fx, fy;
+    Forward(metres, c.lat, c.lon, &x, &y);
+    Forward(feet, c.lat, c.lon, &fx, &fy);
+    EXPECT_NEAR(x, c.x, 1e-6);
+    EXPECT_NEAR(y, c.y, 1e-6);
+    EXPECT_NEAR(fx, c.xFeet, 1e-6);
+    EXPECT_NEAR(fy, c.yFeet, 1e-6);
+    double lat, lon;
+    int status;
+    ASSERT_EQ(zv_to_geo(metres, 1, &x, &y, &lat, &lon, &status), 1u);
+    EXPECT_NEAR(lat, c.lat, 1e-11);
+    EXPECT_NEAR(lon, c.lon, 1e-11);
+  }
+  zv_zone_close(feet);
+  zv_zone_close(metres);
+  // Like EPSG's rows it has no legacy parameter record.
+  int code = -1;
+  EXPECT_EQ(Open("spcs83:5400", Options(ZV_METHOD_LEGACY), &code, &message), nullptr);
+  EXPECT_EQ(code, ZV_ERR_EXACT_ONLY);
+  EXPECT_NE(message.find("no parameter record"), std::string::npos) << message;
+}
+
 TEST_F(EngineEpsg, StatePlaneRealizationsByAlias) {
   struct Case {
     const char* alias;

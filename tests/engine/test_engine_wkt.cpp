@@ -339,6 +339,19 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "50000", kMetre, 8806) + "," +
            Param("False northing", "50000", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Transverse Mercator Zoned Grid System (EPSG:32700's conversion):
+      // +lon_0 is the initial longitude, +zone_width the zone width.
+      {"+proj=tmzoned +lat_0=0 +lon_0=-180 +zone_width=6 +k_0=0.9996 +x_0=500000 +y_0=10000000 "
+       "+a=6378137 +rf=298.257223563",
+       1.0,
+       "METHOD[\"Transverse Mercator Zoned Grid System\",ID[\"EPSG\",9824]]," +
+           Param("Latitude of natural origin", "0", kDeg, 8801) + "," +
+           Param("Initial longitude", "-180", kDeg, 8830) + "," +
+           Param("Zone width", "6", kDeg, 8831) + "," +
+           Param("Scale factor at natural origin", "0.9996", unity, 8805) + "," +
+           Param("False easting", "500000", kMetre, 8806) + "," +
+           Param("False northing", "10000000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

@@ -128,6 +128,9 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<poly_exact::Constants>, 6378137.0},
       {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
        Holds<aeqd_exact::Constants>, 6378206.4},
+      {"tmzoned", "+proj=tmzoned +lat_0=0 +lon_0=-180 +zone_width=6 +k_0=0.9996 +x_0=500000 "
+       "+y_0=10000000 +a=6378137 +rf=298.257223563",
+       Holds<tmzoned_exact::Constants>, 6378137.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -285,6 +288,9 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"krovak", "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +a=6377397.155 +rf=299.1528128",
        {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
+      {"tmzoned", "+proj=tmzoned +lat_0=0 +lon_0=-180 +zone_width=6 +k_0=0.9996 +x_0=500000 "
+       "+y_0=0 +a=6378137 +rf=298.257223563",
+       {{52.0, 4.5}, {56.0, 7.0}, {-33.9, 151.2}, {70.0, -179.9}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

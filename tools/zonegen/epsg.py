@@ -12,7 +12,7 @@ database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
-  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|tmzoned
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
@@ -38,6 +38,8 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +R_A    Lambert Azimuthal Equal Area (Spherical): the sphere of the
           ellipsoid's area
   +guam   the Guam Projection (azimuthal equidistant family)
+  +zone_width  Transverse Mercator Zoned Grid System: the zone width, degrees
+          (its +lon_0 is the initial longitude, the west edge of zone 1)
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).

@@ -33,6 +33,7 @@ zone | 8001 | tm-test | | test grid | proj=tmerc ellps=grs80 lat_0=30d30 lon_0=-
 zone | 8501 | lcc-test | 2154 | test cone | proj=lcc datum=rgf93 ellps=grs80 lat_1=49 lat_2=44 lat_0=46.5 lon_0=3 x_0=700000 y_0=6600000
 zone | 7001 | spcs83:0202 | 26949 ft=2223 | NAD83 Arizona Central | proj=tmerc datum=nad83 ellps=grs80 lat_0=31 lon_0=-111d55 k_0=.9999 x_0=213360 y_0=0
 zone | 5052 | spcs27:3800 | 32030 | NAD27 Rhode Island | proj=tmerc datum=nad27 ellps=clarke1866 lat_0=41d5 lon_0=-71d30 k_0=.99999375 x_0=500000 y_0=0 units=us-ft
+row | spcs83:5400 | NAD83 Guam | proj=poly datum=nad83 ellps=grs80 lat_0=13d28'20.87887" lon_0=144d44'55.50254" x_0=50000 y_0=50000
 geog | nad27 | 4267 | nad27 | clarke1866 | NAD27 geographic
 """
 
@@ -278,6 +279,13 @@ class GeneratorRun(unittest.TestCase):
             ("\n".join(l for l in GOOD.splitlines() if not l.startswith(rhode_island)) + "\n",
              "State Plane 1927 zones without an entry: 3800"),
             (GOOD.replace("geog | nad27 | 4267 | nad27", "geog | nad27 | 4267 |"), "needs the datum"),
+            # A catalogue-only row: a key of the list, a projection family.
+            (GOOD.replace("row | spcs83:5400", "row | epsg:5400"), "not epsg:N"),
+            (GOOD.replace("proj=poly", "proj=geog"), "unknown proj 'geog'"),
+            (GOOD.replace("proj=poly", "proj=tmerc"), "a zone entry with a zone code"),
+            (GOOD.replace("x_0=50000 y_0=50000", "x_0=50000 y_0=50000 lat_s=1"),
+             "unknown parameter 'lat_s'"),
+            (GOOD.replace("lon_0=144d44", "lon_0=194d44"), "lon_0 out of range"),
         ]
         for definitions, message in cases:
             with self.subTest(message=message):
@@ -376,10 +384,15 @@ class GeneratorRun(unittest.TestCase):
             # The code of a zone in US survey feet is its foot code too.
             "spcs27:3800": ("-3800", "tmerc", "nad27", "us-ft", "32030", "32030", "", ""),
             "nad27": ("", "geog", "nad27", "deg", "4267", "", "", ""),
+            # A catalogue-only row: no code, no record (see above), no EPSG code.
+            "spcs83:5400": ("", "poly", "nad83", "m", "", "", "", ""),
         }
         for key, values in expected.items():
             with self.subTest(key=key):
                 self.assertEqual(columns(key), values)
+        self.assertEqual(rows["spcs83:5400"]["definition"],
+                         "+proj=poly +lat_0=13d28'20.87887\" +lon_0=144d44'55.50254\" "
+                         "+x_0=50000.0 +y_0=50000.0 +a=6378137.0 +rf=298.257222101 +units=m")
         # Geographic rows come last.
         self.assertEqual(list(rows)[-1], "nad27")
 
@@ -449,6 +462,13 @@ class ShippedCatalogue(unittest.TestCase):
                     continue
                 self.assertRegex(row["datum"], r"^[a-z][a-z0-9]*$")
                 self.assertIn(row["unit"], ("m", "us-ft", "ft", "deg"))
+                # No code: a geographic system, or a catalogue-only zone
+                # of the list, which EPSG does not define.
+                if row["code"] == "" and row["family"] != "geog":
+                    self.assertEqual(row["key"], "spcs83:5400")
+                    self.assertEqual([row[c] for c in ("epsg", "epsg_us_ft", "epsg_ft",
+                                                       "epsg_south")], ["", "", "", ""])
+                    continue
                 self.assertEqual(row["code"] == "", row["family"] == "geog")
 
     def test_rows_of_deprecated_codes_carry_their_datum(self):

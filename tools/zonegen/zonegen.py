@@ -51,7 +51,9 @@ south_s, west_s, north_s, east_s (that of a UTM row's southern system) and
 superseded (how many later realizations replace the row's datum: 0 for a
 current one; see DATUM_GENERATIONS).
 Geographic systems (nad27, nad83, wgs84) have rows of their own with
-family geog, unit deg and an empty code.  The last line,
+family geog, unit deg and an empty code; the list's catalogue-only zones
+(row entries) have a projection family and an empty code, and no EPSG
+code.  The last line,
 "# zones.csv: N rows, CRC-32 XXXXXXXX", gives the number of rows and the
 CRC-32 of every byte before it: the library refuses a catalogue without it
 or whose rows do not match it (a file cut short or changed by hand).
@@ -343,7 +345,7 @@ class Generator:
             kind = fields[0]
             handler = {"ellipsoid": self.ellipsoid_entry, "utm": self.utm_entry,
                        "mercator": self.mercator_entry, "zone": self.zone_entry,
-                       "geog": self.geog_entry}.get(kind)
+                       "geog": self.geog_entry, "row": self.row_entry}.get(kind)
             if handler is None:
                 raise DefinitionError(f"{where}: unknown entry kind '{kind}'")
             handler(fields, where)
@@ -565,6 +567,61 @@ class Generator:
             raise DefinitionError(f"{where}: the name is empty")
         self.add_row(where, None, key, "geog", name, ident, datum, "deg",
                      f"+proj=longlat {ell.published}", epsg=epsg)
+
+    def row_entry(self, fields, where):
+        """A zone of the catalogue only: no zone code and no parameter
+        record (con_dos.asc does not change), opened by its key with the
+        exact method from its definition, like an EPSG row."""
+        self.expect_fields(fields, 4, where)
+        _, key, name, params_text = fields
+        if not re.fullmatch(r"[a-z][a-z0-9-]*:[0-9a-z]+", key) or key.startswith("epsg:"):
+            raise DefinitionError(f"{where}: a catalogue-only key is PREFIX:NAME, not epsg:N")
+        if not name:
+            raise DefinitionError(f"{where}: the name is empty")
+        params = {}
+        for token in params_text.split():
+            k, equals, v = token.partition("=")
+            if not equals or not v:
+                raise DefinitionError(f"{where}: malformed parameter '{token}'")
+            if k in params:
+                raise DefinitionError(f"{where}: parameter '{k}' given twice")
+            params[k] = v
+        family = params.pop("proj", None)
+        if family not in FAMILY_IDS.values() or family == "geog":
+            raise DefinitionError(f"{where}: missing or unknown proj '{family}'")
+        if family in REQUIRED or family == "merc":
+            # the library reads a codeless row of these as a damaged one
+            raise DefinitionError(f"{where}: a {family} zone has legacy routines: a zone entry "
+                                  f"with a zone code")
+        if "ellps" not in params:
+            raise DefinitionError(f"{where}: missing parameter 'ellps'")
+        ell = self.lookup_ellipsoid(params.pop("ellps"), where)
+        datum = self.parse_datum(params.pop("datum", ""), "", where)
+        units = params.pop("units", "m")
+        if units not in UNITS:
+            raise DefinitionError(f"{where}: units must be one of {', '.join(UNITS)}")
+        if "lon_0" not in params:
+            raise DefinitionError(f"{where}: missing parameter 'lon_0'")
+        definition = [f"+proj={family}"]
+        for k, v in params.items():
+            if k in ANGLE_TOKENS:
+                angle = parse_angle(v, f"{where}: {k}")
+                if abs(angle) > (180 if k.startswith("lon") else 90):
+                    raise DefinitionError(f"{where}: {k} out of range")
+                definition.append(f"+{k}={v}")
+            elif k in ("x_0", "y_0"):
+                # metres of the exact foot, as the zones' definitions
+                definition.append(f"+{k}={fmt(parse_number(v, f'{where}: {k}') * UNITS[units][1])}")
+            elif k == "k_0":
+                if not parse_number(v, f"{where}: k_0") > 0:
+                    raise DefinitionError(f"{where}: k_0 must be positive")
+                definition.append(f"+{k}={v}")
+            else:
+                raise DefinitionError(f"{where}: unknown parameter '{k}'")
+        definition.append(ell.published)
+        definition.append(f"+units={units}")
+        self.add_row(where, None, key, family, name, ell.ident, datum, units,
+                     " ".join(definition))
 
     def zone_entry(self, fields, where):
         self.expect_fields(fields, 6, where)
