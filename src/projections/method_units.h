@@ -14,6 +14,7 @@
 #include "projections/equidistant_cylindrical_exact.h"
 #include "projections/hotine_oblique_mercator_exact.h"
 #include "projections/krovak_exact.h"
+#include "projections/krovak_modified_exact.h"
 #include "projections/lambert_azimuthal_equal_area_exact.h"
 #include "projections/lambert_conformal_conic.h"
 #include "projections/lambert_conformal_conic_exact.h"

@@ -60,6 +60,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
       {9819, Family::kKrovak, "Krovak"},
       {1041, Family::kKrovak, "Krovak (North Orientated)"},
+      {1042, Family::kKrovakModified, "Krovak Modified"},
+      {1043, Family::kKrovakModified, "Krovak Modified (North Orientated)"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
       {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
   };
@@ -128,6 +130,10 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<poly_exact::Constants>, 6378137.0},
       {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
        Holds<aeqd_exact::Constants>, 6378206.4},
+      {"mod_krovak",
+       "+proj=mod_krovak +lat_0=49.5 +lon_0=24.833333333333332 +alpha=30.288139752777777 "
+       "+lat_ts=78.5 +k_0=0.9999 +x_0=5000000 +y_0=5000000 +a=6377397.155 +rf=299.1528128",
+       Holds<mod_krovak_exact::Constants>, 6377397.155},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -284,6 +290,8 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        "+y_0=50000 +a=6378206.4 +b=6356583.8",
        {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"krovak", "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +a=6377397.155 +rf=299.1528128",
+       {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
+      {"mod_krovak", "+proj=mod_krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +x_0=5000000 +y_0=5000000 +a=6377397.155 +rf=299.1528128",
        {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
