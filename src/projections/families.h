@@ -64,7 +64,8 @@
   X(kAmericanPolyconic, "poly", poly)         \
   X(kAzimuthalEquidistant, "aeqd", aeqd)      \
   X(kKrovak, "krovak", krovak)                \
-  X(kKrovakModified, "mod_krovak", mod_krovak)
+  X(kKrovakModified, "mod_krovak", mod_krovak) \
+  X(kLambertConicNearConformal, "lcnc", lcnc)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -100,4 +101,5 @@
   X(9803, kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827 +belgium")   \
   X(9826, kLambertConformalConic, "Lambert Conic Conformal (West Orientated)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=wn")                    \
   X(1042, kKrovakModified, "Krovak Modified", "mod_krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                    \
-  X(1043, kKrovakModified, "Krovak Modified (North Orientated)", "mod_krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")
+  X(1043, kKrovakModified, "Krovak Modified (North Orientated)", "mod_krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")  \
+  X(9817, kLambertConicNearConformal, "Lambert Conic Near-Conformal", "lcnc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")

@@ -16,6 +16,7 @@
 #include "projections/krovak_exact.h"
 #include "projections/krovak_modified_exact.h"
 #include "projections/lambert_azimuthal_equal_area_exact.h"
+#include "projections/lambert_conic_near_conformal_exact.h"
 #include "projections/lambert_conformal_conic.h"
 #include "projections/lambert_conformal_conic_exact.h"
 #include "projections/lambert_cylindrical_equal_area_exact.h"

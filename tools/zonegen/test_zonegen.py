@@ -525,7 +525,7 @@ class DatumRegistry(unittest.TestCase):
                            (5498, "compound")):
             self.assertEqual(by_code[code][0], kind)
         # What opens is never refused.
-        for code in (4326, 4258, 2154, 32633, 2065, 5514, 5515, 5516):
+        for code in (4326, 4258, 2154, 32633, 2065, 5514, 5515, 5516, 22700):
             self.assertNotIn(code, by_code)
 
     def test_superseded_by_follows_replacements_between_the_same_crss(self):
