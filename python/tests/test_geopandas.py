@@ -167,8 +167,8 @@ def test_failed_points_are_inf_as_geopandas_gives_them():
     (lambda: gpd.GeoDataFrame(geometry=[Point(1, 2)]).zonvert.to_crs(32633), ValueError,
      "no crs"),
     (lambda: gpd.GeoSeries([Point(1, 2)], crs=4326).zonvert.to_crs(), ValueError, "crs or epsg"),
-    (lambda: gpd.GeoSeries([Point(1, 2)], crs=4326).zonvert.to_crs(5515), zonvert.ZonvertError,
-     "Krovak Modified"),
+    (lambda: gpd.GeoSeries([Point(1, 2)], crs=4326).zonvert.to_crs(22300), zonvert.ZonvertError,
+     "Tunisia Mining Grid"),
     (lambda: gpd.GeoSeries([Point(1, 2)], crs=4326).zonvert.to_crs(32633, errors="nan"),
      ValueError, "'inf' or 'raise'"),
 ])

@@ -48,8 +48,13 @@ def definition_tokens(text):
 
 # Methods whose CRS PROJ reads but cannot convert with ("Input is not a
 # transformation"): their WKT is checked, their points are not.
+# PROJ 9.1 has no projection at all of the Modified Krovak methods and
+# Lambert Conic Near-Conformal ("Unsupported conversion method"): those too
+# are checked by their text.
 PROJ_CANNOT_RUN = {"Polar Stereographic (variant C)", "Lambert Conic Conformal (West Orientated)",
-                   "Transverse Mercator Zoned Grid System"}
+                   "Transverse Mercator Zoned Grid System",
+                   "Krovak Modified", "Krovak Modified (North Orientated)",
+                   "Lambert Conic Near-Conformal"}
 
 
 def zone_cases():

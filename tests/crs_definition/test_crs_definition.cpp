@@ -712,8 +712,8 @@ TEST(CrsDefinition, RefusedWktAndJson) {
            ",\"coordinate_system\":{\"subtype\":\"Cartesian\"}}",
        "geocentric"},
       {"{\"type\":\"ProjectedCRS\",\"base_crs\":{\"type\":\"GeographicCRS\"," + jsonDatum +
-           "},\"conversion\":{\"method\":{\"name\":\"Krovak Modified\"}}}",
-       "Krovak Modified is not a method zonvert converts yet"},
+           "},\"conversion\":{\"method\":{\"name\":\"Tunisia Mining Grid\"}}}",
+       "Tunisia Mining Grid is not a method zonvert converts yet"},
       {"{\"type\":\"GeographicCRS\",\"datum\":{\"name\":\"d\",\"ellipsoid\":{\"semi_major_axis\":"
        "\"x\"}}}",
        "semi-major axis"},

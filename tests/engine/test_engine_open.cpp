@@ -149,7 +149,7 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
       {"epsg:2036", ZV_ERR_UNKNOWN_NAME,
        "EPSG:2036 is deprecated in the EPSG dataset; its replacement is epsg:2953"},
       {"epsg:2008", ZV_ERR_UNKNOWN_NAME, "EPSG:2008 is deprecated in the EPSG dataset, without a replacement"},
-      {"epsg:5515", ZV_ERR_UNKNOWN_NAME, "the method Krovak Modified, which zonvert does not support yet"},
+      {"epsg:22300", ZV_ERR_UNKNOWN_NAME, "the method Tunisia Mining Grid, which zonvert does not support yet"},
       {"epsg:4979", ZV_ERR_UNKNOWN_NAME, "geographic 3D CRS: 3D CRSs are not supported yet"},
       {"epsg:4978", ZV_ERR_UNKNOWN_NAME, "geocentric CRS: geocentric CRSs are not supported yet"},
       {"epsg:3855", ZV_ERR_UNKNOWN_NAME, "vertical CRS: vertical CRSs are not supported yet"},

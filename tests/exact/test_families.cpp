@@ -60,6 +60,9 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9831, Family::kAzimuthalEquidistant, "Guam Projection"},
       {9819, Family::kKrovak, "Krovak"},
       {1041, Family::kKrovak, "Krovak (North Orientated)"},
+      {1042, Family::kKrovakModified, "Krovak Modified"},
+      {1043, Family::kKrovakModified, "Krovak Modified (North Orientated)"},
+      {9817, Family::kLambertConicNearConformal, "Lambert Conic Near-Conformal"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
       {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
   };
@@ -131,6 +134,13 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
       {"tmzoned", "+proj=tmzoned +lat_0=0 +lon_0=-180 +zone_width=6 +k_0=0.9996 +x_0=500000 "
        "+y_0=10000000 +a=6378137 +rf=298.257223563",
        Holds<tmzoned_exact::Constants>, 6378137.0},
+      {"mod_krovak",
+       "+proj=mod_krovak +lat_0=49.5 +lon_0=24.833333333333332 +alpha=30.288139752777777 "
+       "+lat_ts=78.5 +k_0=0.9999 +x_0=5000000 +y_0=5000000 +a=6377397.155 +rf=299.1528128",
+       Holds<mod_krovak_exact::Constants>, 6377397.155},
+      {"lcnc", "+proj=lcnc +lat_0=34.65 +lon_0=37.35 +k_0=0.9996256 +x_0=300000 +y_0=300000 "
+       "+a=6378249.2 +rf=293.466021293627",
+       Holds<lcnc_exact::Constants>, 6378249.2},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -291,6 +301,10 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
       {"tmzoned", "+proj=tmzoned +lat_0=0 +lon_0=-180 +zone_width=6 +k_0=0.9996 +x_0=500000 "
        "+y_0=0 +a=6378137 +rf=298.257223563",
        {{52.0, 4.5}, {56.0, 7.0}, {-33.9, 151.2}, {70.0, -179.9}}},
+      {"mod_krovak", "+proj=mod_krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +x_0=5000000 +y_0=5000000 +a=6377397.155 +rf=299.1528128",
+       {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
+      {"lcnc", "+proj=lcnc +lat_0=34.65 +lon_0=37.35 +k_0=0.9996256 +x_0=300000 +y_0=300000 +a=6378249.2 +rf=293.466021293627",
+       {{34.65, 37.35}, {37.52, 34.14}, {32.3, 42.4}, {36.0, 39.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -12,7 +12,8 @@ database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
-  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|tmzoned
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|tmzoned|
+          mod_krovak|lcnc
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
@@ -266,7 +267,7 @@ class Template:
 
     def __init__(self, text):
         words = text.split()
-        if not words or not words[0].isalpha():
+        if not words or not words[0].replace("_", "").isalpha():
             raise ValueError(f"template {text!r}: no +proj name first")
         self.proj = words[0]
         self.steps = []

@@ -572,12 +572,12 @@ class DatumRegistry(unittest.TestCase):
             for code in range(first, last + 1):
                 by_code[code] = (row["kind"], row["detail"])
         self.assertEqual(by_code[2036], ("deprecated", "2953"))
-        self.assertEqual(by_code[5515], ("method", "Krovak Modified"))
+        self.assertEqual(by_code[22300], ("method", "Tunisia Mining Grid"))
         for code, kind in ((4979, "geographic-3d"), (4978, "geocentric"), (3855, "vertical"),
                            (5498, "compound")):
             self.assertEqual(by_code[code][0], kind)
         # What opens is never refused.
-        for code in (4326, 4258, 2154, 32633, 2065, 5514):
+        for code in (4326, 4258, 2154, 32633, 2065, 5514, 5515, 5516, 22700):
             self.assertNotIn(code, by_code)
 
     def test_superseded_by_follows_replacements_between_the_same_crss(self):
