@@ -16,7 +16,9 @@
 //   tmerc/forward/maths/highway    Highway's hwy/contrib/math throughout
 //   tmerc/forward/maths/sleef      SLEEF's 1.0-ulp functions (libsleef)
 // with, before the run, each one's largest difference from the scalar
-// kernel over the points.  The counter per_point is the time per point
+// kernel over the points, and for every family the largest difference of
+// its batch kernels from its scalar kernel, both directions, and whether
+// every target gives the same bits.  The counter per_point is the time per point
 // (seconds, with an SI prefix: 24.1n is 24.1 ns).
 // Zones: UTM zone 33 on WGS 84 (points within 3 degrees of the central
 // meridian, latitudes -80 to 84), Mercator on WGS 84 (latitudes -80 to 84,
@@ -40,6 +42,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -363,6 +366,44 @@ double LargestDifference(Fn fn) {
 }
 #endif
 
+// The largest difference of a family's batch kernels from its scalar
+// kernel over the zone's points (forward in metres, inverse in degrees),
+// and whether every target gives the bits of the first.
+template <typename Constants, typename ScalarInverse, typename ForwardField,
+          typename InverseField>
+void PrintDifferences(const char* name, const Zone<Constants>& z, ScalarInverse scalarInverse,
+                      ForwardField forwardField, InverseField inverseField) {
+  const Points& p = z.points;  // x, y: the scalar forward of lat, lon
+  std::vector<double> x(kPointCount), y(kPointCount), lat(kPointCount), lon(kPointCount);
+  std::vector<GeoPoint> back(kPointCount);
+  for (size_t i = 0; i < kPointCount; ++i) back[i] = scalarInverse(z.k, p.x[i], p.y[i]);
+  std::vector<double> first;
+  double forward = 0.0, inverse = 0.0;
+  bool same = true;
+  for (const batch::Kernels& target : batch::SupportedKernels()) {
+    (target.*forwardField)(z.k, kPointCount, p.lat.data(), p.lon.data(), x.data(), y.data());
+    (target.*inverseField)(z.k, kPointCount, p.x.data(), p.y.data(), lat.data(), lon.data());
+    std::vector<double> all(x);
+    all.insert(all.end(), y.begin(), y.end());
+    all.insert(all.end(), lat.begin(), lat.end());
+    all.insert(all.end(), lon.begin(), lon.end());
+    if (first.empty()) {
+      first = all;
+    } else if (std::memcmp(first.data(), all.data(), all.size() * sizeof(double)) != 0) {
+      same = false;
+    }
+    for (size_t i = 0; i < kPointCount; ++i) {
+      forward = std::max({forward, std::fabs(x[i] - p.x[i]), std::fabs(y[i] - p.y[i])});
+      double dLon = std::fabs(lon[i] - back[i].lon);
+      dLon = std::min(dLon, 360.0 - dLon);
+      inverse = std::max({inverse, std::fabs(lat[i] - back[i].lat), dLon});
+    }
+  }
+  std::printf("%s: largest difference from the scalar kernel, forward %.3g m, inverse %.3g deg; "
+              "every target the same bits: %s\n",
+              name, forward, inverse, same ? "yes" : "NO");
+}
+
 // A family's scalar kernels without factors, as function pointers.
 #define ZONVERT_SCALAR_KERNELS(NS)                                            \
   static_cast<GridPoint (*)(const NS::Constants&, double, double)>(NS::Forward), \
@@ -376,6 +417,7 @@ void Register() {
   const Direction directions[] = {{"forward", true}, {"inverse", false}};
   const auto family = [&](const char* name, const auto& zone, auto forwardFn, auto inverseFn,
                           auto batchForward, auto batchInverse) {
+    PrintDifferences(name, zone, inverseFn, batchForward, batchInverse);
     for (const Direction& dir : directions) {
       const std::string base = std::string(name) + "/" + dir.name + "/";
       struct Scalars {

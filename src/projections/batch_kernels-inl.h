@@ -36,6 +36,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "hwy/highway.h"
@@ -101,6 +102,30 @@ HWY_INLINE V Const(double c) { return hn::Set(Tag(), c); }
 // |v|, sign bit cleared.
 HWY_INLINE V AbsV(V v) { return hn::Abs(v); }
 
+// Whole numbers between doubles and 64-bit integers without a conversion
+// instruction (AVX2 and SSE4 have none for 64-bit lanes; the emulation of
+// one is some twenty operations): a whole w with |w| < 2^51 added to
+// 1.5 * 2^52 lands in [2^52, 2^53), where the spacing of doubles is 1, so
+// the sum is exact and its low mantissa bits are w + 2^51 (two's
+// complement modulo 2^52); an integer m in [0, 2^52) in the mantissa of
+// 2^52 is the double 2^52 + m exactly.  Both give the conversion's value
+// on every target.
+inline constexpr double kTwo52 = 4503599627370496.0;            // 2^52
+inline constexpr double kWholeShift = 1.5 * kTwo52;              // 1.5 * 2^52
+inline constexpr int64_t kWholeShiftBits = 0x4338000000000000;  // its bits
+inline constexpr int64_t kTwo52Bits = 0x4330000000000000;       // the bits of 2^52
+// The integer w of a whole double, |w| < 2^51.
+HWY_INLINE hn::Vec<hn::RebindToSigned<Tag>> WholeToInt(V w) {
+  const hn::RebindToSigned<Tag> di;
+  return hn::Sub(hn::BitCast(di, hn::Add(w, Const(kWholeShift))), hn::Set(di, kWholeShiftBits));
+}
+// The double of an integer m in [0, 2^52).
+HWY_INLINE V SmallIntToDouble(hn::Vec<hn::RebindToSigned<Tag>> m) {
+  const Tag d;
+  const hn::RebindToSigned<Tag> di;
+  return hn::Sub(hn::BitCast(d, hn::Or(m, hn::Set(di, kTwo52Bits))), Const(kTwo52));
+}
+
 // exact_sum's TwoSum and TwoProduct per lane: u + v = s + e and u v = s +
 // e exactly (u of TwoProduct a constant, split once).
 struct SumV {
@@ -122,6 +147,23 @@ HWY_INLINE SumV TwoProduct(double u, V v) {
   return SumV{p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(aHi, bHi), p), hn::Mul(aHi, bLo)),
                                  hn::Mul(aLo, bHi)),
                          hn::Mul(aLo, bLo))};
+}
+
+// u v = s + e exactly for vectors u and v (Dekker's product: both split in
+// halves of 26 bits; no fused multiply-add), for |u v| far from overflow.
+HWY_INLINE SumV TwoProductV(V u, V v) {
+  const auto split = [](V x, V* hi, V* lo) {
+    const V c = hn::Mul(Const(exact_sum::kSplitter), x);
+    *hi = hn::Sub(c, hn::Sub(c, x));
+    *lo = hn::Sub(x, *hi);
+  };
+  V uHi, uLo, vHi, vLo;
+  split(u, &uHi, &uLo);
+  split(v, &vHi, &vLo);
+  const V p = hn::Mul(u, v);
+  return SumV{p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(uHi, vHi), p), hn::Mul(uHi, vLo)),
+                                 hn::Mul(uLo, vHi)),
+                         hn::Mul(uLo, vLo))};
 }
 
 // angles::ReduceDegrees per lane: differences beyond +-180 degrees take the
@@ -209,7 +251,6 @@ inline constexpr double kAtanTableLo[kAtanOctants * kAtanNodes] = {
 template <class M>
 HWY_INLINE V Atan2(V y, V x) {
   const Tag d;
-  const hn::RebindToSigned<Tag> di;
   const V ax = AbsV(x);
   const V ay = AbsV(y);
   const Mask steep = hn::Gt(ay, ax);
@@ -225,7 +266,7 @@ HWY_INLINE V Atan2(V y, V x) {
   const V r = hn::Div(hn::Sub(t, c), hn::Add(Const(1.0), hn::Mul(t, c)));
   const V octant = hn::Add(hn::IfThenElseZero(steep, Const(1.0)),
                            hn::IfThenElseZero(negativeX, Const(2.0)));
-  const auto index = hn::ConvertTo(di, hn::Add(node, hn::Mul(octant, Const(kAtanNodes))));
+  const auto index = WholeToInt(hn::Add(node, hn::Mul(octant, Const(kAtanNodes))));
   const V hi = hn::GatherIndex(d, kAtanTableHi, index);
   const V lo = hn::GatherIndex(d, kAtanTableLo, index);
   const V atanR = M::Atan(d, r);
@@ -233,6 +274,25 @@ HWY_INLINE V Atan2(V y, V x) {
   const Mask subtract = hn::Xor(steep, negativeX);
   const V a = hn::Add(hi, hn::Add(lo, hn::IfThenElse(subtract, hn::Neg(atanR), atanR)));
   return hn::IfThenElse(nan, Const(kNaN), hn::CopySign(a, y));
+}
+
+// atan t for |t| <= 1 (not-a-number propagates) from the first octant of
+// the table above, as Atan2 with x = 1 but without its division and its
+// octants.
+template <class M>
+HWY_INLINE V AtanUnit(V t) {
+  const Tag d;
+  const V at = AbsV(t);
+  const Mask nan = hn::IsNaN(t);
+  const V tv = hn::IfThenZeroElse(nan, at);  // a valid index for the lanes that return not-a-number
+  const V node = hn::Round(hn::Mul(tv, Const(kAtanNodesPerUnit)));
+  const V c = hn::Mul(node, Const(1.0 / kAtanNodesPerUnit));  // exact: a power of two
+  const V r = hn::Div(hn::Sub(tv, c), hn::Add(Const(1.0), hn::Mul(tv, c)));
+  const auto index = WholeToInt(node);
+  const V hi = hn::GatherIndex(d, kAtanTableHi, index);
+  const V lo = hn::GatherIndex(d, kAtanTableLo, index);
+  const V a = hn::Add(hi, hn::Add(lo, M::Atan(d, r)));
+  return hn::IfThenElse(nan, Const(kNaN), hn::CopySign(a, t));
 }
 
 // ---------------------------------------------------------------- maths
@@ -324,7 +384,7 @@ HWY_INLINE void SinCosAccurate(V x, V* sinX, V* cosX) {
   const V w = hn::Sub(Const(1.0), hz);
   const V c = hn::Add(w, hn::Add(hn::Sub(hn::Sub(Const(1.0), w), hz),
                                  hn::Mul(hn::Mul(z, z), Polynomial(kCosTaylor, z))));
-  const auto quadrant = hn::And(hn::ConvertTo(di, q), hn::Set(di, 3));
+  const auto quadrant = hn::And(WholeToInt(q), hn::Set(di, 3));
   const Mask odd = hn::RebindMask(d, hn::Eq(hn::And(quadrant, hn::Set(di, 1)), hn::Set(di, 1)));
   const Mask sinNegative = hn::RebindMask(d, hn::Gt(quadrant, hn::Set(di, 1)));
   const Mask cosNegative = hn::RebindMask(
@@ -341,8 +401,7 @@ HWY_INLINE void SinCosAccurate(V x, V* sinX, V* cosX) {
 // 2^k for whole k in [-1022, 1023], from the exponent bits.
 HWY_INLINE V PowerOfTwo(V k) {
   const Tag d;
-  const hn::RebindToSigned<Tag> di;
-  const auto bits = hn::ShiftLeft<kMantissaBits>(hn::Add(hn::ConvertTo(di, k), hn::Set(di, kExponentBias)));
+  const auto bits = hn::ShiftLeft<kMantissaBits>(WholeToInt(hn::Add(k, Const(kExponentBias))));
   return hn::BitCast(d, bits);
 }
 
@@ -401,7 +460,10 @@ HWY_INLINE V LogAccurate(V x) {
   const Mask tiny = hn::Lt(x, Const(kMinNormal));
   V xv = hn::IfThenElse(tiny, hn::Mul(x, Const(kTwo54)), x);
   const auto bits = hn::BitCast(di, xv);
-  V k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<kMantissaBits>(bits), hn::Set(di, kExponentBias)));
+  // the biased exponent (and the sign bit above it) as a double, less the bias
+  const hn::RebindToUnsigned<Tag> du;
+  V k = hn::Sub(SmallIntToDouble(hn::BitCast(di, hn::ShiftRight<kMantissaBits>(hn::BitCast(du, bits)))),
+                Const(kExponentBias));
   k = hn::IfThenElse(tiny, hn::Sub(k, Const(54.0)), k);
   const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
   V m = hn::BitCast(d, hn::Or(hn::And(bits, mantissaMask),
@@ -429,11 +491,13 @@ HWY_INLINE V LogAccurate(V x) {
 HWY_INLINE void LogPair(V a, V b, V* logA, V* logB) {
   const Tag d;
   const hn::RebindToSigned<Tag> di;
+  const hn::RebindToUnsigned<Tag> du;
   const auto mantissaMask = hn::Set(di, (int64_t{1} << kMantissaBits) - 1);
   const auto one = hn::Set(di, int64_t{kExponentBias} << kMantissaBits);
   const auto reduce = [&](V x, V* k, V* f) {
     const auto bits = hn::BitCast(di, x);
-    *k = hn::ConvertTo(d, hn::Sub(hn::ShiftRight<kMantissaBits>(bits), hn::Set(di, kExponentBias)));
+    *k = hn::Sub(SmallIntToDouble(hn::BitCast(di, hn::ShiftRight<kMantissaBits>(hn::BitCast(du, bits)))),
+                 Const(kExponentBias));
     V m = hn::BitCast(d, hn::Or(hn::And(bits, mantissaMask), one));
     const Mask high = hn::Gt(m, Const(kSqrt2));
     m = hn::IfThenElse(high, hn::Mul(m, Const(0.5)), m);
@@ -529,15 +593,23 @@ HWY_INLINE void SinhCosh(V x, V* sinhX, V* coshX) {
   const Tag d;
   const double* s = conformal::kSinhSeries;
   const double* c = conformal::kCoshSeries;
-  const V w = hn::Mul(x, x);
-  const V w2 = hn::Mul(w, w);
-  const V w4 = hn::Mul(w2, w2);
-  const auto sPair = [&](int i) { return hn::Add(Const(s[i]), hn::Mul(Const(s[i + 1]), w)); };
-  const auto cPair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
-  *sinhX = hn::Mul(x, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
-  *coshX = hn::Add(hn::Add(cPair(0), hn::Mul(w2, cPair(2))), hn::Mul(w4, cPair(4)));
+  // the series where a lane needs it (the other lanes' values are not taken)
   const Mask small = hn::Le(AbsV(x), Const(conformal::kSmallArgumentMax));
-  if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  const bool anySmall = !hn::AllFalse(d, small);
+  if (anySmall) {
+    const V w = hn::Mul(x, x);
+    const V w2 = hn::Mul(w, w);
+    const V w4 = hn::Mul(w2, w2);
+    const auto sPair = [&](int i) { return hn::Add(Const(s[i]), hn::Mul(Const(s[i + 1]), w)); };
+    const auto cPair = [&](int i) { return hn::Add(Const(c[i]), hn::Mul(Const(c[i + 1]), w)); };
+    *sinhX =
+        hn::Mul(x, hn::Add(hn::Add(sPair(0), hn::Mul(w2, sPair(2))), hn::Mul(w4, Const(s[4]))));
+    *coshX = hn::Add(hn::Add(cPair(0), hn::Mul(w2, cPair(2))), hn::Mul(w4, cPair(4)));
+    if (HWY_LIKELY(hn::AllTrue(d, small))) return;
+  } else {
+    *sinhX = hn::Zero(d);
+    *coshX = hn::Zero(d);
+  }
   const V u = M::Expm1(d, x);
   const V ex = hn::Add(Const(1.0), u);
   const V exInverse = hn::Div(Const(1.0), ex);

@@ -36,12 +36,14 @@ namespace batch {
 // multiply-adds on AVX-512 would make that target's bits differ; SLEEF's
 // functions are calls to a library of 1-unit functions, no faster: the
 // measurements are in bench/bench_batch_kernels.cpp).  Atan is only taken
-// on Atan2's reduced argument, |r| <= 1/32.
+// on Atan2's reduced argument, |r| <= 1/32.  Expm1 is inlined into the
+// kernels (a call spills every live vector register of the caller's long
+// chains on AVX2; the others the compiler places itself).
 struct PortableMath {
   static void SinCos(Tag, V x, V* s, V* c) { SinCosAccurate(x, s, c); }
   static V Atan(Tag, V x) { return AtanSmall(x); }
   static V Atanh(Tag, V x) { return AtanhAccurate(x); }
-  static V Expm1(Tag, V x) { return Expm1Accurate(x); }
+  static HWY_INLINE V Expm1(Tag, V x) { return Expm1Accurate(x); }
   static V Exp(Tag, V x) { return ExpAccurate(x); }
   static V Log(Tag, V x) { return LogAccurate(x); }
 };

@@ -15,7 +15,10 @@
 // reference ellipsoid); the sine and cosine of dlam by the Taylor sums
 // alone while every lane's angle is near 0 (SinCosNearZero, the same
 // bits).  Newton's method runs until every lane has stopped, each lane
-// stopping where the scalar loop does.  The aspect (oblique or polar) is
+// stopping where the scalar loop does; a step takes one division (q -
+// q(phi) over a common denominator) and the first step the sine and cosine
+// of the series' start from those of b' and of the series' small sum
+// (angle addition) instead of a sine and cosine of its own.  The aspect (oblique or polar) is
 // the zone's: one branch per vector, not per lane.
 //
 // Not-a-number where the scalar kernel gives it: latitudes beyond +-90 (or
@@ -47,6 +50,10 @@ namespace batch {
 namespace la {
 
 using laea_exact::Aspect;
+
+// The bound on |phi - b'| of the inverse's series start below which its
+// sine and cosine are Taylor sums (radians).
+constexpr double kSmallDelta = 0.01;
 
 // q of eq. 3-12 from sin phi: (1 - e^2) [sin phi / (1 - e^2 sin^2 phi) +
 // atanh(e sin phi) / e], 2 sin phi for the sphere.
@@ -143,18 +150,42 @@ HWY_INLINE void Inverse(const laea_exact::Constants& k, V x, V y, V* lat, V* lon
   const V b3 = Const(k.authalic[2]);
   const V b2 = hn::Add(Const(k.authalic[1]), hn::Mul(twoCos2Beta, b3));
   const V b1 = hn::Sub(hn::Add(Const(k.authalic[0]), hn::Mul(twoCos2Beta, b2)), b3);
-  V phi = hn::Add(beta, hn::Mul(b1, sin2Beta));
+  const V delta = hn::Mul(b1, sin2Beta);  // phi - b' of the series
+  V phi = hn::Add(beta, delta);
+  // The first step's sine and cosine of phi from those of b' and of the
+  // small delta (sin(b' + delta), cos(b' + delta)), the later steps' by
+  // M::SinCos.  |delta| <= |c1| + |c2| + |c3| (a few thousandths of a
+  // radian on any reference ellipsoid): below kSmallDelta the Taylor sums
+  // to delta^5 and delta^6 leave less than 1e-18; a zone beyond takes
+  // M::SinCos for every step.
+  V sinPhi, cosPhi;
+  const bool smallDelta = std::fabs(k.authalic[0]) + std::fabs(k.authalic[1]) +
+                              std::fabs(k.authalic[2]) <= kSmallDelta;
+  if (smallDelta) {
+    const V z = hn::Mul(delta, delta);
+    const V sinDelta = hn::Mul(
+        delta, hn::Add(one, hn::Mul(z, hn::Add(Const(-1.0 / 6.0), hn::Mul(z, Const(1.0 / 120.0))))));
+    const V cosDelta = hn::Add(
+        one, hn::Mul(z, hn::Add(Const(-0.5), hn::Mul(z, hn::Add(Const(1.0 / 24.0),
+                                                              hn::Mul(z, Const(-1.0 / 720.0)))))));
+    sinPhi = hn::Add(hn::Mul(rr, cosDelta), hn::Mul(cosBeta, sinDelta));
+    cosPhi = hn::Sub(hn::Mul(cosBeta, cosDelta), hn::Mul(rr, sinDelta));
+  }
   // eq. 3-16, lane by lane: a lane stops after a step below the tolerance
-  // (or not a number), as the scalar loop
+  // (or not a number), as the scalar loop.  One division a step: with A =
+  // atanh(e sin phi) / e, q - q(phi) = (q w - (1 - e^2)(sin phi + A w)) / w,
+  // so dphi = (q w - (1 - e^2)(sin phi + A w)) w / (2 (1 - e^2) cos phi).
+  const V e2m = Const(1.0 - k.e2);
   const V twoE2m = Const(2.0 * (1.0 - k.e2));
+  const V inverseE = Const(k.e > 0.0 ? 1.0 / k.e : 0.0);
   const V tolerance = Const(conformal::kNewtonTolerance);
   Mask active = hn::AndNot(pole, inside);
   for (int step = 0; step < laea_exact::kMaxNewtonSteps && !hn::AllFalse(d, active); ++step) {
-    V sinPhi, cosPhi;
-    M::SinCos(d, phi, &sinPhi, &cosPhi);
+    if (step > 0 || !smallDelta) M::SinCos(d, phi, &sinPhi, &cosPhi);
     const V w = hn::Sub(one, hn::Mul(hn::Mul(Const(k.e2), sinPhi), sinPhi));
-    const V dPhi = hn::Div(hn::Mul(hn::Mul(hn::Sub(q, Q<M>(k, sinPhi)), w), w),
-                           hn::Mul(twoE2m, cosPhi));
+    const V A = k.e > 0.0 ? hn::Mul(Atanh<M>(hn::Mul(Const(k.e), sinPhi)), inverseE) : sinPhi;
+    const V residual = hn::Sub(hn::Mul(q, w), hn::Mul(e2m, hn::Add(sinPhi, hn::Mul(A, w))));
+    const V dPhi = hn::Div(hn::Mul(residual, w), hn::Mul(twoE2m, cosPhi));
     phi = hn::IfThenElse(active, hn::Add(phi, dPhi), phi);
     active = hn::And(active, hn::Ge(AbsV(dPhi), tolerance));
   }

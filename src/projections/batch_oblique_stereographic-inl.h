@@ -10,7 +10,9 @@
 // place of what it computes: the latitude of tau' by its series
 // (LatitudeOfTaup, as the other conformal kernels) instead of Newton's
 // method; the horizontal part of the inverse as a square root of the sum of
-// squares instead of hypot.
+// squares instead of hypot; the forward's 2 R k0 / D once for both offsets.
+// The sine and cosine of dL by the Taylor sums alone while every lane's
+// angle is near 0 (SinCosNearZero, the same bits).
 //
 // Not-a-number where the scalar kernel gives it: latitudes beyond +-90 (or
 // not a number) and the antipode of the origin on the conformal sphere on
@@ -30,6 +32,7 @@
 #include "hwy/highway.h"
 #include "projections/angles.h"
 #include "projections/batch_kernels-inl.h"
+#include "projections/batch_near_zero-inl.h"
 #include "projections/conformal_latitude.h"
 #include "projections/oblique_stereographic_exact.h"
 
@@ -62,20 +65,19 @@ HWY_INLINE void Forward(const sterea_exact::Constants& k, V lat, V lon, V* x, V*
   const V dL = hn::Mul(Const(k.n), hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))),
                                            Const(angles::kDegToRad)));
   V sinDL, cosDL;
-  M::SinCos(d, dL, &sinDL, &cosDL);
+  SinCosNearZero<M>(dL, &sinDL, &cosDL);
   // D = B cosh q, zero at the antipode of the origin
   const V dNumerator =
       hn::Add(hn::Add(ch, hn::Mul(sh, Const(k.sinChi0))), hn::Mul(Const(k.cosChi0), cosDL));
   const Mask inside = hn::And(hn::Le(AbsV(lat), Const(conformal::kPoleDeg)),
                               hn::Gt(dNumerator, hn::Zero(d)));  // false for not-a-number
   const V nan = Const(kNaN);
-  const V twoRk0 = Const(k.twoRk0);
-  const V east = hn::Add(Const(k.x0), hn::Div(hn::Mul(twoRk0, sinDL), dNumerator));
+  // 2 R k0 / D once for both offsets
+  const V scale = hn::Div(Const(k.twoRk0), dNumerator);
+  const V east = hn::Add(Const(k.x0), hn::Mul(scale, sinDL));
   const V north = hn::Add(
       Const(k.y0),
-      hn::Div(hn::Mul(twoRk0, hn::Sub(hn::Mul(sh, Const(k.cosChi0)),
-                                      hn::Mul(Const(k.sinChi0), cosDL))),
-              dNumerator));
+      hn::Mul(scale, hn::Sub(hn::Mul(sh, Const(k.cosChi0)), hn::Mul(Const(k.sinChi0), cosDL))));
   *x = hn::IfThenElse(inside, east, nan);
   *y = hn::IfThenElse(inside, north, nan);
 }

@@ -7,13 +7,15 @@
 // HWY_TARGET_TOGGLE.
 //
 // Departures from the scalar kernel, each within a unit or two in the last
-// place of what it computes: the two logarithms of psi from one division
-// (LogPair), sinh psi from one expm1 (SinhCosh), the arctangent by Atan2's
-// table.
+// place of what it computes: psi as one logarithm of the quotient (1 +
+// |sin phi|) / cos phi with the quotient's rounding carried beside it
+// (instead of the difference of two logarithms); the inverse's latitude as
+// 2 atan(tanh(psi / 2)) (the same angle as atan(sinh psi)) from one expm1,
+// one division and the arctangent table without its octants.
 //
 // Not-a-number where the scalar kernel gives it: latitudes beyond +-90 (or
 // not a number) on the forward; the poles go to -/+ infinity, and a
-// northing beyond the exponential's range comes back as the pole.
+// northing beyond |psi| = 40 comes back as the pole.
 //
 // Legend: phi latitude, lam longitude (radians); psi isometric latitude of
 // the sphere of radius a.
@@ -35,9 +37,9 @@ namespace HWY_NAMESPACE {
 namespace batch {
 namespace wm {
 
-// |psi| beyond which sinh psi overflows the vector exponential: there the
-// latitude is the pole (the scalar sinh overflows to infinity beyond 710).
-constexpr double kPsiMax = 700.0;
+// |psi| beyond which tanh(psi / 2) rounds to +-1: e^40 - 1 (2.4e17) plus 2
+// rounds to itself.
+constexpr double kPsiTanhOne = 40.0;
 
 template <class M>
 HWY_INLINE void Forward(const webmerc_exact::Constants& k, V lat, V lon, V* x, V* y) {
@@ -45,11 +47,19 @@ HWY_INLINE void Forward(const webmerc_exact::Constants& k, V lat, V lon, V* x, V
   const V lam = hn::Mul(ReduceDegrees(hn::Sub(lon, Const(k.lon0Deg))), Const(angles::kDegToRad));
   V sinPhi, cosPhi;
   SinCosLatitude<M>(hn::Mul(lat, Const(angles::kDegToRad)), &sinPhi, &cosPhi);
-  // psi = ln(1 + |sin phi|) - ln cos phi with the sign of phi, the
-  // rounding of the difference carried into a psi
-  V logSum, logCos;
-  LogPair(hn::Add(Const(1.0), AbsV(sinPhi)), cosPhi, &logSum, &logCos);
-  const SumV absPsi = TwoSum(logSum, hn::Neg(logCos));
+  // |psi| = ln(1 + |sin phi|) - ln cos phi = ln r, r = (1 + |sin phi|) / cos
+  // phi, with the sign of phi: one logarithm of the rounded quotient r and
+  // the quotient's rounding carried beside it, ln(u / c) - ln r = (u - r c)
+  // / u to first order (u = 1 + |sin phi| in [1, 2], c = cos phi; r c by
+  // Dekker's exact product, 1 / u by 1.5 - u / 2, within 12.5 %, of a term
+  // below 1.2e-16), so that a psi is rounded about once, as the scalar
+  // kernel's difference of two logarithms
+  const V u = hn::Add(Const(1.0), AbsV(sinPhi));
+  const V r = hn::Div(u, cosPhi);
+  const SumV rc = TwoProductV(r, cosPhi);
+  const V rounding = hn::Mul(hn::Sub(hn::Sub(u, rc.s), rc.e),
+                             hn::Sub(Const(1.5), hn::Mul(Const(0.5), u)));
+  const SumV absPsi{M::Log(d, r), rounding};
   const V sign = hn::IfThenElse(hn::Lt(sinPhi, hn::Zero(d)), Const(-1.0), Const(1.0));
   const SumV p = TwoProduct(k.a, hn::Mul(sign, absPsi.s));
   const SumV ys = TwoSum(Const(k.y0), p.s);
@@ -68,12 +78,14 @@ HWY_INLINE void Forward(const webmerc_exact::Constants& k, V lat, V lon, V* x, V
 template <class M>
 HWY_INLINE void Inverse(const webmerc_exact::Constants& k, V x, V y, V* lat, V* lon) {
   const V psi = hn::Div(hn::Sub(y, Const(k.y0)), Const(k.a));
-  V sinhPsi, coshPsi;
-  SinhCosh<M>(psi, &sinhPsi, &coshPsi);
-  // tan phi = sinh psi; beyond the exponential's range the pole
-  const Mask huge = hn::Gt(AbsV(psi), Const(kPsiMax));
-  V phi = Atan2<M>(hn::IfThenElse(huge, hn::CopySign(Const(1.0), psi), sinhPsi),
-                   hn::IfThenElse(huge, hn::Zero(Tag()), Const(1.0)));
+  // phi = atan(sinh psi) = 2 atan(tanh(psi / 2)), tanh(psi / 2) = u / (u + 2)
+  // with u = e^psi - 1: one exponential, one division and an arctangent of
+  // |t| <= 1.  Beyond |psi| = kPsiTanhOne, t rounds to +-1 (the exponential
+  // stays finite).
+  const Mask huge = hn::Gt(AbsV(psi), Const(kPsiTanhOne));
+  const V u = M::Expm1(Tag(), hn::IfThenElse(huge, hn::CopySign(Const(kPsiTanhOne), psi), psi));
+  const V t = hn::Div(u, hn::Add(u, Const(2.0)));
+  const V phi = hn::Mul(Const(2.0), AtanUnit<M>(t));
   const V lam = hn::Div(hn::Sub(x, Const(k.x0)), Const(k.a));
   *lat = hn::Mul(phi, Const(angles::kRadToDeg));
   *lon = ReduceDegrees(hn::Add(Const(k.lon0Deg), hn::Mul(lam, Const(angles::kRadToDeg))));
