@@ -62,6 +62,9 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {1041, Family::kKrovak, "Krovak (North Orientated)"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
       {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
+      {9811, Family::kNewZealandMapGrid, "New Zealand Map Grid"},
+      {9813, Family::kLabordeObliqueMercator, "Laborde Oblique Mercator"},
+      {9833, Family::kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -128,6 +131,14 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<poly_exact::Constants>, 6378137.0},
       {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
        Holds<aeqd_exact::Constants>, 6378206.4},
+      {"nzmg", "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +a=6378388 +rf=297",
+       Holds<nzmg_exact::Constants>, 6378388.0},
+      {"labrd", "+proj=labrd +lat_0=-18.9 +lon_0=46.4372291666667 +azi=18.9 +k_0=0.9995 "
+       "+x_0=400000 +y_0=800000 +a=6378388 +rf=297",
+       Holds<labrd_exact::Constants>, 6378388.0},
+      {"hcass", "+proj=cass +lat_0=-16.25 +lon_0=179.3333333333333 +x_0=251727.9155424 "
+       "+y_0=334519.953768 +a=6378306.3696 +b=6356571.996 +hyperbolic",
+       Holds<hcass_exact::Constants>, 6378306.3696},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -285,6 +296,14 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"krovak", "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +a=6377397.155 +rf=299.1528128",
        {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
+      {"nzmg", "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +a=6378388 +rf=297",
+       {{-41.0, 173.0}, {-36.85, 174.76}, {-46.6, 168.3}, {-44.0, 176.5}}},
+      {"labrd", "+proj=labrd +lat_0=-18.9 +lon_0=46.4372291666667 +azi=18.9 +k_0=0.9995 "
+       "+x_0=400000 +y_0=800000 +a=6378388 +rf=297",
+       {{-18.9, 46.4372291666667}, {-12.0, 49.3}, {-25.5, 44.0}, {-16.0, 43.2}}},
+      {"hcass", "+proj=cass +hyperbolic +lat_0=-16.25 +lon_0=179.3333333333333 "
+       "+x_0=251727.9155424 +y_0=334519.953768 +a=6378306.3696 +b=6356571.996",
+       {{-16.25, 179.3333333333333}, {-16.84, 179.99}, {-15.8, -179.6}, {-17.0, 178.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -12,8 +12,8 @@ database; rerun this script when the dataset changes.  Its first line
 names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
-  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak
-  +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
+  +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|nzmg|labrd
+  +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma +azi  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
   +k_0    scale factor (unity; parts per million converted)
@@ -38,6 +38,7 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +R_A    Lambert Azimuthal Equal Area (Spherical): the sphere of the
           ellipsoid's area
   +guam   the Guam Projection (azimuthal equidistant family)
+  +hyperbolic  Hyperbolic Cassini-Soldner (+proj=cass, its own family)
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).
