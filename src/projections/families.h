@@ -102,5 +102,5 @@
   X(9803, kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827 +belgium")   \
   X(9826, kLambertConformalConic, "Lambert Conic Conformal (West Orientated)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=wn")   \
   X(9811, kNewZealandMapGrid, "New Zealand Map Grid", "nzmg lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                   \
-  X(9813, kLabordeObliqueMercator, "Laborde Oblique Mercator", "labrd lat_0=8811 lon_0=8812 azi=8813 k_0=8815 x_0=8816 y_0=8817")                       \
+  X(9813, kLabordeObliqueMercator, "Laborde Oblique Mercator", "labrd lat_0=8811 lon_0=8812 azi=8813 k_0=8815 x_0=8806 y_0=8807")                       \
   X(9833, kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner", "cass lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +hyperbolic")

@@ -244,8 +244,8 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
   AddParameter(crs, kLonCentre, v.lon0Deg, K::kAngle);
   AddParameter(crs, kAzimuth, azimuth, K::kAngle);
   AddParameter(crs, kScaleInitialLine, v.k0, K::kScale);
-  AddParameter(crs, kEastingCentre, v.x0, K::kLength);
-  AddParameter(crs, kNorthingCentre, v.y0, K::kLength);
+  AddParameter(crs, kFalseEasting, v.x0, K::kLength);
+  AddParameter(crs, kFalseNorthing, v.y0, K::kLength);
   return true;
 }
 

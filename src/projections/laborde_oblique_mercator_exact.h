@@ -9,7 +9,8 @@
 //   lonCDeg  Longitude of projection centre (EPSG 8812), from Greenwich
 //   alphaCDeg Azimuth of initial line (EPSG 8813)
 //   kC       Scale factor on initial line (EPSG 8815)
-//   x0, y0   Easting, northing at projection centre (EPSG 8816, 8817)
+//   x0, y0   False easting, false northing (EPSG 8806, 8807): the grid
+//            point of the projection centre
 // written +proj=labrd +lat_0 +lon_0 +azi +k_0 +x_0 +y_0.
 //
 // Points without a result give not-a-number: latitudes beyond +-90 and the
@@ -39,8 +40,8 @@ struct Definition {
   double lonCDeg;    // longitude of the projection centre, degrees from Greenwich
   double alphaCDeg;  // azimuth of the initial line, degrees
   double kC;         // scale factor on the initial line
-  double x0;         // easting at the projection centre, metres
-  double y0;         // northing at the projection centre, metres
+  double x0;         // false easting (the projection centre's), metres
+  double y0;         // false northing (the projection centre's), metres
 };
 
 // The inverse's Newton steps on the cubic converge quadratically (two or

@@ -354,8 +354,8 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("Longitude of projection centre", "46.4372291666667", kDeg, 8812) + "," +
            Param("Azimuth of initial line", "18.9", kDeg, 8813) + "," +
            Param("Scale factor on initial line", "0.9995", unity, 8815) + "," +
-           Param("Easting at projection centre", "400000", kMetre, 8816) + "," +
-           Param("Northing at projection centre", "800000", kMetre, 8817) + "]," +
+           Param("False easting", "400000", kMetre, 8806) + "," +
+           Param("False northing", "800000", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Hyperbolic Cassini-Soldner (EPSG:3139's conversion, in metres); the
       // plain Cassini-Soldner without +hyperbolic.
