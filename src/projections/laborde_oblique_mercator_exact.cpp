@@ -29,11 +29,15 @@
 //             q' = [ln tan(pi/4 + P/2) - C] / B,
 //             phi = 2 atan(e^q') - pi/2, then
 //             phi = 2 atan{[(1 + e sin phi) / (1 - e sin phi)]^(e/2) e^q'} - pi/2
-//             until a step falls below kLatitudeStepTolerance.
+//             until phi settles.
 // Departures from the published form, none in the mathematics:
 // 2 atan[V / (U + d)] as atan2(V, U); ln tan(pi/4 + P'/2) with sin P' = W
-// as atanh W; sin P' and cos P' from Im H as tanh and 1 / cosh; P as
-// atan2(W', d'); ln tan(pi/4 + P/2) as atanh(sin P).
+// as atanh W; sin P' and cos P' from Im H as tanh and 1 / cosh (and sin P,
+// cos P from q alike); P as atan2(W', d'); ln tan(pi/4 + P/2) as
+// atanh(sin P); the ellipsoid's isometric latitude and its inverse by the
+// shared conformal latitude (conformal_latitude.h: tau' of tan phi, psi =
+// asinh tau', and tan phi of tau' by Newton's method to the last bit), the
+// limit GN 7-2's fixed-point iteration approaches.
 // The factors by the derivatives of the forward along the meridian (L
 // fixed): dq/dphi = B (1 - e^2) / (w cos phi), w = 1 - e^2 sin^2 phi,
 // dP/dq = cos P, the chain through U, V, W to H and
@@ -64,13 +68,11 @@ using angles::ReduceDegrees;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kQuarterPi = std::numbers::pi / 4.0;
-constexpr double kHalfPi = std::numbers::pi / 2.0;
 
 // ln{tan(pi/4 + phi/2) [(1 - e sin phi) / (1 + e sin phi)]^(e/2)}, the
-// isometric latitude.
-double IsometricLatitude(double e, double phi) {
-  const double es = e * std::sin(phi);
-  return std::log(std::tan(kQuarterPi + 0.5 * phi)) + 0.5 * e * std::log((1.0 - es) / (1.0 + es));
+// isometric latitude, of sin phi and cos phi.
+double IsometricLatitude(const conformal::ConformalSeries& s, double sinPhi, double cosPhi) {
+  return conformal::IsometricOfTaup(conformal::TaupOfSinCos(sinPhi, cosPhi, s));
 }
 
 struct Cx {
@@ -98,7 +100,8 @@ Constants Prepare(const Definition& d) {
   k.sinPhiS = std::sin(phiS);
   k.cosPhiS = std::cos(phiS);
   k.R = d.a * d.kC * std::sqrt(1.0 - k.e2) / (1.0 - k.e2 * sinC * sinC);
-  k.C = std::log(std::tan(kQuarterPi + 0.5 * phiS)) - k.B * IsometricLatitude(k.e, phiC);
+  k.conformal = conformal::ConformalSeriesOf(k.e);
+  k.C = std::log(std::tan(kQuarterPi + 0.5 * phiS)) - k.B * IsometricLatitude(k.conformal, sinC, cosC);
   const double twoAlpha = 2.0 * d.alphaCDeg * kDegToRad;
   k.gRe = (1.0 - std::cos(twoAlpha)) / 12.0;
   k.gIm = std::sin(twoAlpha) / 12.0;
@@ -115,11 +118,12 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
   if constexpr (kFactors) *factors = PointFactors{kNaN, kNaN, kNaN};
   if (!(std::fabs(latDeg) <= kDomainPoleDeg)) return GridPoint{kNaN, kNaN};
   const double phi = latDeg * kDegToRad;
+  const double sinPhi = std::sin(phi);
+  const double cosPhi = std::cos(phi);
   const double L = k.B * ReduceDegrees(lonDeg - k.lonCDeg) * kDegToRad;
-  const double q = k.C + k.B * IsometricLatitude(k.e, phi);
-  const double P = 2.0 * std::atan(std::exp(q)) - kHalfPi;
-  const double sinP = std::sin(P);
-  const double cosP = std::cos(P);
+  const double q = k.C + k.B * IsometricLatitude(k.conformal, sinPhi, cosPhi);
+  const double sinP = std::tanh(q);  // P = 2 atan(e^q) - pi/2
+  const double cosP = 1.0 / std::cosh(q);
   const double sinL = std::sin(L);
   const double cosL = std::cos(L);
   const double U = cosP * cosL * k.cosPhiS + sinP * k.sinPhiS;
@@ -132,8 +136,6 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
   const Cx GH3 = Mul(G, Mul(H2, H));
   const GridPoint result{k.x0 + k.R * (H.im + GH3.im), k.y0 + k.R * (H.re + GH3.re)};
   if constexpr (kFactors) {
-    const double sinPhi = std::sin(phi);
-    const double cosPhi = std::cos(phi);
     const double w = 1.0 - k.e2 * sinPhi * sinPhi;
     const double dP = cosP * k.B * (1.0 - k.e2) / (w * cosPhi);  // dP/dphi
     const double dU = (-sinP * cosL * k.cosPhiS + cosP * k.sinPhiS) * dP;
@@ -181,16 +183,11 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
   const double L = std::atan2(V, U);
   const double P = std::atan2(W, std::hypot(U, V));
   const double lonDeg = ReduceDegrees(k.lonCDeg + L / k.B * kRadToDeg);
-  const double expQ = std::exp((std::atanh(std::sin(P)) - k.C) / k.B);
-  double phi = 2.0 * std::atan(expQ) - kHalfPi;
-  settled = false;
-  for (int step = 0; step < kMaxSteps && !settled; ++step) {
-    const double es = k.e * std::sin(phi);
-    const double next = 2.0 * std::atan(std::pow((1.0 + es) / (1.0 - es), 0.5 * k.e) * expQ) - kHalfPi;
-    settled = std::fabs(next - phi) <= kLatitudeStepTolerance;
-    phi = next;
-  }
-  if (!settled) return GeoPoint{kNaN, kNaN};
+  // q' = [ln tan(pi/4 + P/2) - C] / B, the latitude of the isometric
+  // latitude q' (tau' = sinh q')
+  const double psi = (std::atanh(std::sin(P)) - k.C) / k.B;
+  const double phi = conformal::LatitudeOfTaup(std::sinh(psi), k.conformal);
+  if (!std::isfinite(phi)) return GeoPoint{kNaN, kNaN};
   const GeoPoint result{phi * kRadToDeg, lonDeg};
   if constexpr (kFactors) ForwardOf<true>(k, result.lat, result.lon, factors);
   return result;

@@ -15,13 +15,14 @@
 //
 // Points without a result give not-a-number: latitudes beyond +-90 and the
 // two points a quarter turn from the centre on the turned sphere's equator
-// on the forward; on the inverse grid points whose cubic or latitude
-// iteration does not settle (kMaxSteps).
+// on the forward; on the inverse grid points whose cubic does not settle
+// (kMaxSteps).
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "projections/conformal_latitude.h"
 #include "projections/projection.h"
 
 namespace zonvert {
@@ -45,16 +46,12 @@ struct Definition {
 };
 
 // The inverse's Newton steps on the cubic converge quadratically (two or
-// three steps); its latitude by GN 7-2's fixed-point iteration contracts by
-// about e^2 a step (some eight steps).  A point still moving after
-// kMaxSteps of either gets no result.
+// three steps); a point still moving after kMaxSteps gets no result.
 inline constexpr int kMaxSteps = 30;
 // The Newton steps on the cubic stop after a step below kCubicStepTolerance
 // (of H, radians of the sphere: the error left is of the order of its
-// square); the latitude iteration after a step below kLatitudeStepTolerance
-// (radians, a few units in the last place).
+// square).
 inline constexpr double kCubicStepTolerance = 1e-12;
-inline constexpr double kLatitudeStepTolerance = 1e-15;
 
 struct Constants {
   double a;         // semi-major axis, metres
@@ -66,6 +63,7 @@ struct Constants {
   double cosPhiS;
   double R;         // radius of the sphere times the scale on the initial line, metres
   double C;         // the isometric latitudes' offset
+  conformal::ConformalSeries conformal;  // the ellipsoid's conformal latitude
   double gRe, gIm;  // G = (1 - cos 2 alphaC + i sin 2 alphaC) / 12
   double x0;        // easting at the projection centre, metres
   double y0;        // northing at the projection centre, metres
