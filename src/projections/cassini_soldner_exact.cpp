@@ -44,6 +44,7 @@
 #include "projections/meridian_exact.h"
 #include "projections/crs_conversion.h"
 #include "projections/epsg_values.h"
+#include "projections/hyperbolic_cassini_soldner_exact.h"
 
 namespace zonvert::cass_exact {
 namespace {
@@ -58,13 +59,7 @@ constexpr double kNewtonStepRad = 1e-10;  // last Newton step, radians (0.6 mm)
 constexpr int kNewtonMaxSteps = 8;
 
 // The forward series at one point and, when asked for, its partial
-// derivatives (metres per radian).
-struct Evaluation {
-  double x, y;
-  double xPhi, xLam, yPhi, yLam;
-  double N, Rm, cosPhi;  // with the partials: the radii of curvature (metres), cos phi
-};
-
+// derivatives (metres per radian; the struct in the header).
 template <bool kPartials>
 Evaluation Evaluate(const Constants& k, double phi, double dlam) {
   const meridian_exact::Series& s = k.meridian;
@@ -221,6 +216,9 @@ PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
   return f;
 }
 
+Evaluation EvaluateWithPartials(const Constants& k, double phi, double dlam) {
+  return Evaluate<true>(k, phi, dlam);
+}
 
 // The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
 bool DefineFromEpsg(const DefinitionText&, const EpsgCommon& c, Definition* out, std::string*) {
@@ -229,7 +227,9 @@ bool DefineFromEpsg(const DefinitionText&, const EpsgCommon& c, Definition* out,
 }
 
 // The conversion of a definition of this method (projections/crs_conversion.h).
-bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string*) {
+bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::string* why) {
+  // +proj=cass +hyperbolic is the hyperbolic method's (its own unit)
+  if (v.Has("hyperbolic")) return hcass_exact::DescribeConversion(v, crs, why);
   using K = CrsParameter::Kind;
   SetMethod<9806>(crs);
   AddParameter(crs, kLatNaturalOrigin, v.lat0Deg, K::kAngle);

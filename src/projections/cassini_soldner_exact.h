@@ -68,4 +68,17 @@ double CentralMeridianDeg(const Constants& k);
 // Forward's factors alone (Forward with factors).
 PointFactors Factors(const Constants& k, double latDeg, double lonDeg);
 
+// The forward series at latitude phi and longitude difference dlam
+// (radians) with its partial derivatives (metres per radian), for the
+// methods built on it (the hyperbolic Cassini-Soldner): x, y the grid
+// point (the false origin included, y rounded about once), N and Rm the
+// radii of curvature in the prime vertical and the meridian (metres),
+// cosPhi.
+struct Evaluation {
+  double x, y;
+  double xPhi, xLam, yPhi, yLam;
+  double N, Rm, cosPhi;
+};
+Evaluation EvaluateWithPartials(const Constants& k, double phi, double dlam);
+
 }  // namespace zonvert::cass_exact

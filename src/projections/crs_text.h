@@ -30,7 +30,10 @@
 //   +proj=mod_krovak +axis=swu         Krovak Modified (1042)
 //   +proj=mod_krovak                   Krovak Modified (North Orientated) (1043)
 //   +proj=lcnc                         Lambert Conic Near-Conformal (9817)
-// Other tokens: +lat_0 +lon_0 +lonc +lat_1 +lat_2 +lat_ts +alpha +gamma
+//   +proj=nzmg                         New Zealand Map Grid (9811)
+//   +proj=labrd +azi                   Laborde Oblique Mercator (9813)
+//   +proj=cass +hyperbolic             Hyperbolic Cassini-Soldner (9833)
+// Other tokens: +lat_0 +lon_0 +lonc +lat_1 +lat_2 +lat_ts +alpha +gamma +azi
 // (angles, degrees or 34d20'10.5"), +k_0 or +k, +x_0 +y_0 (metres), +a with
 // +rf, +b or +f, +units (m, us-ft, ft) or +to_meter=F (metres per unit),
 // +pm=DEG (prime meridian, degrees east of Greenwich; longitudes are counted

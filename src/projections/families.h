@@ -66,7 +66,10 @@
   X(kKrovak, "krovak", krovak)                    \
   X(kTransverseMercatorZoned, "tmzoned", tmzoned) \
   X(kKrovakModified, "mod_krovak", mod_krovak)    \
-  X(kLambertConicNearConformal, "lcnc", lcnc)
+  X(kLambertConicNearConformal, "lcnc", lcnc)     \
+  X(kNewZealandMapGrid, "nzmg", nzmg)             \
+  X(kLabordeObliqueMercator, "labrd", labrd)      \
+  X(kHyperbolicCassiniSoldner, "hcass", hcass)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                                \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                                \
@@ -104,4 +107,7 @@
   X(9824, kTransverseMercatorZoned, "Transverse Mercator Zoned Grid System", "tmzoned lat_0=8801 lon_0=8830 zone_width=8831 k_0=8805 x_0=8806 y_0=8807")       \
   X(1042, kKrovakModified, "Krovak Modified", "mod_krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                    \
   X(1043, kKrovakModified, "Krovak Modified (North Orientated)", "mod_krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en") \
-  X(9817, kLambertConicNearConformal, "Lambert Conic Near-Conformal", "lcnc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")
+  X(9817, kLambertConicNearConformal, "Lambert Conic Near-Conformal", "lcnc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                 \
+  X(9811, kNewZealandMapGrid, "New Zealand Map Grid", "nzmg lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                          \
+  X(9813, kLabordeObliqueMercator, "Laborde Oblique Mercator", "labrd lat_0=8811 lon_0=8812 azi=8813 k_0=8815 x_0=8806 y_0=8807")                              \
+  X(9833, kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner", "cass lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +hyperbolic")

@@ -199,7 +199,7 @@ const Token* FindToken(const std::vector<Token>& tokens, std::string_view key) {
 
 bool IsAngleKey(std::string_view key) {
   return key.starts_with("lat_") || key.starts_with("lon_") || key == "lonc" || key == "alpha" ||
-         key == "gamma";
+         key == "gamma" || key == "azi";
 }
 
 // One value of a token: angles by DefinitionText's rules (decimal degrees

@@ -352,6 +352,46 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "500000", kMetre, 8806) + "," +
            Param("False northing", "10000000", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // New Zealand Map Grid (EPSG:27200's conversion).
+      {"+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +a=6378388 +rf=297",
+       1.0,
+       "METHOD[\"New Zealand Map Grid\",ID[\"EPSG\",9811]]," +
+           Param("Latitude of natural origin", "-41", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "173", kDeg, 8802) + "," +
+           Param("False easting", "2510000", kMetre, 8806) + "," +
+           Param("False northing", "6023150", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Laborde Oblique Mercator (EPSG:8441's conversion).
+      {"+proj=labrd +lat_0=-18.9 +lon_0=46.4372291666667 +azi=18.9 +k=0.9995 +x_0=400000 "
+       "+y_0=800000 +a=6378388 +rf=297",
+       1.0,
+       "METHOD[\"Laborde Oblique Mercator\",ID[\"EPSG\",9813]]," +
+           Param("Latitude of projection centre", "-18.9", kDeg, 8811) + "," +
+           Param("Longitude of projection centre", "46.4372291666667", kDeg, 8812) + "," +
+           Param("Azimuth of initial line", "18.9", kDeg, 8813) + "," +
+           Param("Scale factor on initial line", "0.9995", unity, 8815) + "," +
+           Param("False easting", "400000", kMetre, 8806) + "," +
+           Param("False northing", "800000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Hyperbolic Cassini-Soldner (EPSG:3139's conversion, in metres); the
+      // plain Cassini-Soldner without +hyperbolic.
+      {"+proj=cass +hyperbolic +lat_0=-16.25 +lon_0=179.3333333333333 +x_0=251727.9155424 "
+       "+y_0=334519.953768 +a=6378306.3696 +b=6356571.996",
+       1.0,
+       "METHOD[\"Hyperbolic Cassini-Soldner\",ID[\"EPSG\",9833]]," +
+           Param("Latitude of natural origin", "-16.25", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "179.3333333333333", kDeg, 8802) + "," +
+           Param("False easting", "251727.9155424", kMetre, 8806) + "," +
+           Param("False northing", "334519.953768", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      {"+proj=cass +lat_0=-16.25 +lon_0=179.3333333333333 +a=6378306.3696 +b=6356571.996",
+       1.0,
+       "METHOD[\"Cassini-Soldner\",ID[\"EPSG\",9806]]," +
+           Param("Latitude of natural origin", "-16.25", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "179.3333333333333", kDeg, 8802) + "," +
+           Param("False easting", "0", kMetre, 8806) + "," +
+           Param("False northing", "0", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
       // Michigan: the ellipsoid scaling as a parameter.
       {"+proj=lcc +lat_0=43.5 +lon_0=-84.5 +lat_1=44.5 +lat_2=45.5 +x_0=0 +y_0=0 "
        "+k_ellps=1.0000382 +a=6378206.4 +b=6356583.8",

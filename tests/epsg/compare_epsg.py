@@ -18,7 +18,11 @@ import math
 import os
 import sys
 
-TOLERANCE_M = {"cass": 0.01}  # metres; 0.001 for every other family
+# metres; 0.001 for every other family.  Laborde: PROJ's labrd forward is
+# a series in the conformal sphere's longitude whose terms left out grow as
+# its sixth power (0.2 mm 2 degrees from the centre, 5 mm at the 3.4 degrees
+# of the points here, 14 mm at 4): zonvert follows GN 7-2's closed form.
+TOLERANCE_M = {"cass": 0.01, "labrd": 0.01}
 DEFAULT_TOLERANCE_M = 0.001
 GRID = 3                      # GRID x GRID points over the inner area
 INSET = 0.1                   # share of the area left out at each side

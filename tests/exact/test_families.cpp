@@ -65,6 +65,9 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9817, Family::kLambertConicNearConformal, "Lambert Conic Near-Conformal"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
       {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
+      {9811, Family::kNewZealandMapGrid, "New Zealand Map Grid"},
+      {9813, Family::kLabordeObliqueMercator, "Laborde Oblique Mercator"},
+      {9833, Family::kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -141,6 +144,14 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
       {"lcnc", "+proj=lcnc +lat_0=34.65 +lon_0=37.35 +k_0=0.9996256 +x_0=300000 +y_0=300000 "
        "+a=6378249.2 +rf=293.466021293627",
        Holds<lcnc_exact::Constants>, 6378249.2},
+      {"nzmg", "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +a=6378388 +rf=297",
+       Holds<nzmg_exact::Constants>, 6378388.0},
+      {"labrd", "+proj=labrd +lat_0=-18.9 +lon_0=46.4372291666667 +azi=18.9 +k_0=0.9995 "
+       "+x_0=400000 +y_0=800000 +a=6378388 +rf=297",
+       Holds<labrd_exact::Constants>, 6378388.0},
+      {"hcass", "+proj=cass +lat_0=-16.25 +lon_0=179.3333333333333 +x_0=251727.9155424 "
+       "+y_0=334519.953768 +a=6378306.3696 +b=6356571.996 +hyperbolic",
+       Holds<hcass_exact::Constants>, 6378306.3696},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -305,6 +316,14 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
       {"lcnc", "+proj=lcnc +lat_0=34.65 +lon_0=37.35 +k_0=0.9996256 +x_0=300000 +y_0=300000 +a=6378249.2 +rf=293.466021293627",
        {{34.65, 37.35}, {37.52, 34.14}, {32.3, 42.4}, {36.0, 39.0}}},
+      {"nzmg", "+proj=nzmg +lat_0=-41 +lon_0=173 +x_0=2510000 +y_0=6023150 +a=6378388 +rf=297",
+       {{-41.0, 173.0}, {-36.85, 174.76}, {-46.6, 168.3}, {-44.0, 176.5}}},
+      {"labrd", "+proj=labrd +lat_0=-18.9 +lon_0=46.4372291666667 +azi=18.9 +k_0=0.9995 "
+       "+x_0=400000 +y_0=800000 +a=6378388 +rf=297",
+       {{-18.9, 46.4372291666667}, {-12.0, 49.3}, {-25.5, 44.0}, {-16.0, 43.2}}},
+      {"hcass", "+proj=cass +hyperbolic +lat_0=-16.25 +lon_0=179.3333333333333 "
+       "+x_0=251727.9155424 +y_0=334519.953768 +a=6378306.3696 +b=6356571.996",
+       {{-16.25, 179.3333333333333}, {-16.84, 179.99}, {-15.8, -179.6}, {-17.0, 178.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

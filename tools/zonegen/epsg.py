@@ -13,8 +13,8 @@ names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|tmzoned|
-          mod_krovak|lcnc
-  +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma  angles, decimal
+          mod_krovak|lcnc|nzmg|labrd
+  +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma +azi  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
   +k_0    scale factor (unity; parts per million converted)
@@ -41,6 +41,7 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +guam   the Guam Projection (azimuthal equidistant family)
   +zone_width  Transverse Mercator Zoned Grid System: the zone width, degrees
           (its +lon_0 is the initial longitude, the west edge of zone 1)
+  +hyperbolic  Hyperbolic Cassini-Soldner (+proj=cass, its own family)
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).
