@@ -43,6 +43,7 @@ inline constexpr ParameterName kLonOrigin{"Longitude of origin", 8833};
 inline constexpr ParameterName kConeAxisCoLatitude{"Co-latitude of cone axis", 1036};
 inline constexpr ParameterName kLatPseudoParallel{"Latitude of pseudo standard parallel", 8818};
 inline constexpr ParameterName kScalePseudoParallel{"Scale factor on pseudo standard parallel", 8819};
+inline constexpr ParameterName kProjectionPlaneHeight{"Projection plane origin height", 1039};
 
 // The UTM constants: scale, false easting and the southern false northing
 // (metres).

@@ -63,7 +63,8 @@
   X(kLambertAzimuthalEqualArea, "laea", laea) \
   X(kAmericanPolyconic, "poly", poly)         \
   X(kAzimuthalEquidistant, "aeqd", aeqd)      \
-  X(kKrovak, "krovak", krovak)
+  X(kKrovak, "krovak", krovak)              \
+  X(kColombiaUrban, "col_urban", col_urban)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                            \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                            \
@@ -97,4 +98,6 @@
   X(9819, kKrovak, "Krovak", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=ws")                                     \
   X(1041, kKrovak, "Krovak (North Orientated)", "krovak lat_0=8811 lon_0=8833 alpha=1036 lat_ts=8818 k_0=8819 x_0=8806 y_0=8807 axes=en")                  \
   X(9803, kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)", "lcc lat_0=8821 lat_1=8823 lat_2=8824 lon_0=8822 x_0=8826 y_0=8827 +belgium")   \
-  X(9826, kLambertConformalConic, "Lambert Conic Conformal (West Orientated)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=wn")
+  X(9826, kLambertConformalConic, "Lambert Conic Conformal (West Orientated)", "lcc lat_0=8801 lat_1=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 axes=wn") \
+  X(1052, kColombiaUrban, "Colombia Urban", "col_urban lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 h_0=1039") \
+  X(1111, kTransverseMercator, "Transverse Mercator 3D", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 +tm3d")

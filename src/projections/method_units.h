@@ -27,3 +27,4 @@
 #include "projections/transverse_mercator_exact.h"
 #include "projections/oblique_stereographic_exact.h"
 #include "projections/polar_stereographic_exact.h"
+#include "projections/colombia_urban_exact.h"

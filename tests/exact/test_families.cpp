@@ -62,6 +62,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {1041, Family::kKrovak, "Krovak (North Orientated)"},
       {9803, Family::kLambertConformalConic, "Lambert Conic Conformal (2SP Belgium)"},
       {9826, Family::kLambertConformalConic, "Lambert Conic Conformal (West Orientated)"},
+      {1052, Family::kColombiaUrban, "Colombia Urban"},
+      {1111, Family::kTransverseMercator, "Transverse Mercator 3D"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -128,6 +130,12 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
        Holds<poly_exact::Constants>, 6378137.0},
       {"aeqd", "+proj=aeqd +guam +lat_0=13.5 +lon_0=144.75 +a=6378206.4 +b=6356583.8",
        Holds<aeqd_exact::Constants>, 6378206.4},
+      {"col_urban", "+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +x_0=92334.879 +y_0=109320.965 "
+       "+h_0=2550 +a=6378137 +rf=298.257222101",
+       Holds<col_urban_exact::Constants>, 6378137.0},
+      {"tmerc", "+proj=tmerc +lat_0=49.8333333333333 +lon_0=6.16666666666667 +k_0=1 +x_0=80000 "
+       "+y_0=100000 +tm3d +a=6378388 +rf=297",
+       Holds<tmerc_exact::Constants>, 6378388.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -285,6 +293,9 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
        {{13.472466353, 144.748750706}, {13.3, 144.6}, {13.6, 144.9}, {13.2, 145.0}}},
       {"krovak", "+proj=krovak +lat_0=49.5 +lon_0=24.8333333333333 +alpha=30.2881397527778 +k_0=0.9999 +a=6377397.155 +rf=299.1528128",
        {{49.5, 24.8333333333333}, {50.2, 16.85}, {48.6, 22.5}, {51.0, 12.0}}},
+      {"col_urban", "+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +x_0=92334.879 +y_0=109320.965 "
+       "+h_0=2550 +a=6378137 +rf=298.257222101",
+       {{4.68, -74.15}, {4.45, -74.27}, {4.85, -73.98}, {-30.0, 60.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative
