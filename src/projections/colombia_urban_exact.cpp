@@ -12,14 +12,16 @@
 //                   phi = phi_O + (N - FN) / (G rho_O) - B [(E - FE) / A]^2,
 //                   lam = lam_O + (E - FE) / (A nu cos phi),
 // with G taken at the latitude being found: a fixed point from G at phi_O,
-// each step closer by about H0 e^2 / a, run until a step falls below
-// kStepTolerance (at most kMaxLatitudeSteps).
+// each step closer by a factor L <= |N - FN| / rho_O max|dG/dphi| / min G^2
+// (about 1e-9 over a city's grid), run until L times the step falls below
+// kStepTolerance (one step over a city; at most kMaxLatitudeSteps).
 // Departure from the published form: GN 7-2's reverse formulas put
 // C = 1 + H0 / a for A and D = rho_O (1 + H0 / (a (1 - e^2))) for G rho_O,
 // which undo the forward only to some 0.7 mm (5e-9 degree) over the Bogota
 // grid's area and more away from it; the inverse here undoes it to
-// rounding.  lam - lam_O is reduced into [-180, 180] degrees, and so is the
-// inverse longitude.
+// rounding.  The forward takes sin^2 phi_M as (1 - cos(phi + phi_O)) / 2
+// from sin phi and cos phi.  lam - lam_O is reduced into [-180, 180]
+// degrees, and so is the inverse longitude.
 // The factors from the derivatives of E and N (the published method gives
 // none): with u = nu cos phi (lam - lam_O) and d(nu cos phi)/dphi =
 // -rho sin phi,
@@ -55,15 +57,17 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kHalfPi = std::numbers::pi / 2.0;
 constexpr double kHalfTurn = std::numbers::pi;  // radians
 
-// The meridian radius of curvature at a latitude of sine s, metres.
-double MeridianRadius(const Constants& k, double s) {
-  const double w = 1.0 - k.e2 * s * s;
-  return k.a * (1.0 - k.e2) / (w * std::sqrt(w));
-}
-
-// G = 1 + H0 / rho_M at phi_M = (phi + phi_O) / 2.
+// G = 1 + H0 / rho_M = 1 + [H0 / (a (1 - e^2))] w^(3/2) at phi_M = (phi +
+// phi_O) / 2, w = 1 - e^2 sin^2 phi_M.
 double PlaneScale(const Constants& k, double phi) {
-  return 1.0 + k.h0 / MeridianRadius(k, std::sin(0.5 * (phi + k.phi0)));
+  const double s = std::sin(0.5 * (phi + k.phi0));
+  const double w = 1.0 - k.e2 * s * s;
+  return 1.0 + k.hOverB * w * std::sqrt(w);
+}
+// The same from sin phi and cos phi: sin^2 phi_M = (1 - cos(phi + phi_O)) / 2.
+double PlaneScale(const Constants& k, double sinPhi, double cosPhi) {
+  const double w = 1.0 - 0.5 * k.e2 * (1.0 - cosPhi * k.cosPhi0 + sinPhi * k.sinPhi0);
+  return 1.0 + k.hOverB * w * std::sqrt(w);
 }
 
 // The factors at latitude phi (sin, cos) and longitude difference lam.
@@ -103,7 +107,7 @@ GridPoint ForwardOf(const Constants& k, double latDeg, double lonDeg, PointFacto
   const double u = nu * cosPhi * lam;  // nu cos phi (lam - lam_O)
   if constexpr (kFactors) *factors = FactorsAt(k, phi, sinPhi, cosPhi, lam);
   return GridPoint{k.x0 + k.A * u,
-                   k.y0 + PlaneScale(k, phi) * k.rho0 * ((phi - k.phi0) + k.B * u * u)};
+                   k.y0 + PlaneScale(k, sinPhi, cosPhi) * k.rho0 * ((phi - k.phi0) + k.B * u * u)};
 }
 
 template <bool kFactors>
@@ -114,15 +118,18 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
   const double yR = (y - k.y0) / k.rho0;
   if (!std::isfinite(u) || !std::isfinite(yR)) return none;
   const double c = k.phi0 - k.B * u * u;
-  // phi = phi_O + (N - FN) / (G(phi) rho_O) - B u^2
-  double phi = c + yR / PlaneScale(k, k.phi0);
+  // phi = phi_O + (N - FN) / (G(phi) rho_O) - B u^2, a fixed point that
+  // contracts by L = |yR| max|G'| / min G^2 at most: the latitude is within
+  // L |step| / (1 - L) of the last one.
+  const double contraction = std::fabs(yR) * k.slopeG;
+  double phi = c + yR / k.G0;
   bool settled = false;
   for (int step = 0; step < kMaxLatitudeSteps; ++step) {
     const double next = c + yR / PlaneScale(k, phi);
     const double change = next - phi;
     phi = next;
-    if (!(std::fabs(change) >= kStepTolerance)) {  // settled, or NaN
-      settled = std::isfinite(phi);
+    if (!(std::fabs(change) * contraction >= kStepTolerance)) {  // settled, or NaN
+      settled = std::isfinite(phi) && contraction < 1.0;
       break;
     }
   }
@@ -148,6 +155,15 @@ Constants Prepare(const Definition& d) {
   const double w0 = 1.0 - k.e2 * s0 * s0;
   const double nu0 = d.a / std::sqrt(w0);
   k.rho0 = d.a * (1.0 - k.e2) / (w0 * std::sqrt(w0));
+  k.sinPhi0 = s0;
+  k.cosPhi0 = std::cos(k.phi0);
+  k.G0 = 1.0 + d.h0 / k.rho0;
+  k.hOverB = d.h0 / (d.a * (1.0 - k.e2));
+  // |dG/dphi| <= (3/4) |H0| e^2 / (a (1 - e^2)^(7/2)); G >= 1, or for a
+  // plane below the ellipsoid G >= 1 + H0 / (a (1 - e^2)) (rho_M's least).
+  const double minG = std::fmin(1.0, 1.0 + k.hOverB);
+  k.slopeG = 0.75 * std::fabs(k.hOverB) * k.e2 / ((1.0 - k.e2) * (1.0 - k.e2) * std::sqrt(1.0 - k.e2)) /
+             (minG * minG);
   k.A = 1.0 + d.h0 / nu0;
   k.B = std::tan(k.phi0) / (2.0 * k.rho0 * nu0);
   k.x0 = d.x0;

@@ -43,22 +43,28 @@ struct Definition {
 };
 
 // The inverse's latitude by a fixed point on G (the plane's scale along
-// the meridian): the step contracts by about H0 e^2 / a, three steps
-// reach the last bit; a point still moving after kMaxLatitudeSteps gets
-// no result.
+// the meridian): the step contracts by L, at most |N - FN| / rho_O times
+// slopeG (below 1e-6 for any height of a city's plane); a point still
+// moving after kMaxLatitudeSteps, or whose L reaches 1, gets no result.
 inline constexpr int kMaxLatitudeSteps = 12;
-// The iteration stops after a step below this (radians).
-inline constexpr double kStepTolerance = 1e-15;
+// The iteration stops once L times the last step, a bound on the distance
+// to the fixed point, falls below this (radians).
+inline constexpr double kStepTolerance = 1e-17;
 
 struct Constants {
   double a;        // semi-major axis, metres
   double e2;       // eccentricity squared
   double phi0;     // latitude of natural origin, radians
+  double sinPhi0;  // sin, cos of phi_O
+  double cosPhi0;
   double lon0Deg;  // longitude of natural origin, degrees
   double h0;       // projection plane origin height, metres
   double A;        // 1 + H0 / nu_O
   double B;        // tan(phi_O) / (2 rho_O nu_O), 1 / metres^2
   double rho0;     // rho_O, the meridian radius at the origin, metres
+  double G0;       // G at the origin, 1 + H0 / rho_O
+  double hOverB;   // H0 / (a (1 - e^2)): G = 1 + hOverB w^(3/2)
+  double slopeG;   // max |dG/dphi| / min G^2, per radian
   double x0;       // false easting, metres
   double y0;       // false northing, metres
 };
