@@ -17,7 +17,7 @@
 // kStepTolerance (one step over a city; at most kMaxLatitudeSteps).
 // Departure from the published form: GN 7-2's reverse formulas put
 // C = 1 + H0 / a for A and D = rho_O (1 + H0 / (a (1 - e^2))) for G rho_O,
-// which undo the forward only to some 0.7 mm (5e-9 degree) over the Bogota
+// which undo the forward only to some 0.7 mm (6e-9 degree) over the Bogota
 // grid's area and more away from it; the inverse here undoes it to
 // rounding.  The forward takes sin^2 phi_M as (1 - cos(phi + phi_O)) / 2
 // from sin phi and cos phi.  lam - lam_O is reduced into [-180, 180]
