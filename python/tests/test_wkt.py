@@ -108,12 +108,15 @@ def prime_meridian_degrees(crs):
 
 
 def epsg_directions(code, definition):
-    """The axis directions EPSG gives system `code` (PROJ's database), or
-    the definition's where the zone has no EPSG code."""
+    """The axis directions EPSG gives system `code` (PROJ's database), its
+    horizontal ones, or the definition's where the zone has no EPSG code."""
     if code is None:
         axis = definition_tokens(definition).get("axis", "enu")
         return [DIRECTIONS[axis[0]], DIRECTIONS[axis[1]]]
-    return [a.direction for a in pyproj.CRS.from_epsg(code).axis_info]
+    directions = [a.direction for a in pyproj.CRS.from_epsg(code).axis_info]
+    # A 3D system (EPSG:9895) is written as its two horizontal axes: its
+    # ellipsoidal height passes through.
+    return directions[:2] if directions[2:] == ["up"] else directions
 
 
 def on_ellipsoid(row):

@@ -45,6 +45,7 @@ inline constexpr ParameterName kLatPseudoParallel{"Latitude of pseudo standard p
 inline constexpr ParameterName kScalePseudoParallel{"Scale factor on pseudo standard parallel", 8819};
 inline constexpr ParameterName kInitialLongitude{"Initial longitude", 8830};
 inline constexpr ParameterName kZoneWidth{"Zone width", 8831};
+inline constexpr ParameterName kProjectionPlaneHeight{"Projection plane origin height", 1039};
 
 // The UTM constants: scale, false easting and the southern false northing
 // (metres).

@@ -33,6 +33,8 @@
 //   +proj=nzmg                         New Zealand Map Grid (9811)
 //   +proj=labrd +azi                   Laborde Oblique Mercator (9813)
 //   +proj=cass +hyperbolic             Hyperbolic Cassini-Soldner (9833)
+//   +proj=col_urban +h_0=H             Colombia Urban (1052)
+//   +proj=tmerc +tm3d                  Transverse Mercator 3D (1111)
 // Other tokens: +lat_0 +lon_0 +lonc +lat_1 +lat_2 +lat_ts +alpha +gamma +azi
 // (angles, degrees or 34d20'10.5"), +k_0 or +k, +x_0 +y_0 (metres), +a with
 // +rf, +b or +f, +units (m, us-ft, ft) or +to_meter=F (metres per unit),

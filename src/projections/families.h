@@ -69,7 +69,8 @@
   X(kLambertConicNearConformal, "lcnc", lcnc)     \
   X(kNewZealandMapGrid, "nzmg", nzmg)             \
   X(kLabordeObliqueMercator, "labrd", labrd)      \
-  X(kHyperbolicCassiniSoldner, "hcass", hcass)
+  X(kHyperbolicCassiniSoldner, "hcass", hcass)    \
+  X(kColombiaUrban, "col_urban", col_urban)
 
 #define ZONVERT_EPSG_METHODS(X)                                                                                                                                \
   X(9807, kTransverseMercator, "Transverse Mercator", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                                \
@@ -110,4 +111,6 @@
   X(9817, kLambertConicNearConformal, "Lambert Conic Near-Conformal", "lcnc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807")                                 \
   X(9811, kNewZealandMapGrid, "New Zealand Map Grid", "nzmg lat_0=8801 lon_0=8802 x_0=8806 y_0=8807")                                                          \
   X(9813, kLabordeObliqueMercator, "Laborde Oblique Mercator", "labrd lat_0=8811 lon_0=8812 azi=8813 k_0=8815 x_0=8806 y_0=8807")                              \
-  X(9833, kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner", "cass lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +hyperbolic")
+  X(9833, kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner", "cass lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 +hyperbolic")                                 \
+  X(1052, kColombiaUrban, "Colombia Urban", "col_urban lat_0=8801 lon_0=8802 x_0=8806 y_0=8807 h_0=1039")                                                      \
+  X(1111, kTransverseMercator, "Transverse Mercator 3D", "tmerc lat_0=8801 lon_0=8802 k_0=8805 x_0=8806 y_0=8807 +tm3d")

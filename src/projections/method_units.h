@@ -33,3 +33,4 @@
 #include "projections/oblique_stereographic_exact.h"
 #include "projections/polar_stereographic_exact.h"
 #include "projections/transverse_mercator_zoned_exact.h"
+#include "projections/colombia_urban_exact.h"

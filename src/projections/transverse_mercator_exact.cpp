@@ -418,6 +418,10 @@ bool DescribeConversion(const ConversionValues& v, CrsDescription* crs, std::str
     SetMethod<9808>(crs);
     x0 = -x0;
     y0 = -y0;
+  } else if (v.Has("tm3d")) {
+    // Transverse Mercator 3D: the same projection of a system with an
+    // ellipsoidal height, which passes through.
+    SetMethod<1111>(crs);
   } else {
     SetMethod<9807>(crs);
   }

@@ -176,6 +176,7 @@ constexpr NamedParameter kParameterNames[] = {
     {"latitudeofpseudostandardparallel", {8818}},
     {"scalefactoronpseudostandardparallel", {8819}},
     {"colatitudeofconeaxis", {1036}},
+    {"projectionplaneoriginheight", {1039}},
     // WKT 1 (GDAL) and ESRI.
     {"latitudeoforigin", {8801, 8821, 8811, 8832}},  // 8832: polar variant B in WKT 1
     {"centralmeridian", {8802, 8822, 8812, 8833}},
@@ -190,7 +191,7 @@ constexpr NamedParameter kParameterNames[] = {
     {"pseudostandardparallel1", {8818}},
 };
 
-constexpr int kLengthParameters[] = {8806, 8807, 8826, 8827, 8816, 8817};
+constexpr int kLengthParameters[] = {8806, 8807, 8826, 8827, 8816, 8817, 1039};
 constexpr int kScaleParameters[] = {8805, 8815, 1038, 8819};
 
 // Angle units in radians per unit and their exact degrees per unit.

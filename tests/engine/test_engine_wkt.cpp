@@ -425,6 +425,28 @@ TEST(CrsText, TokensOfEpsgRows) {
            Param("False easting", "0", kMetre, 8806) + "," +
            Param("False northing", "0", kMetre, 8807) + "]," +
            Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
+      // Colombia Urban (EPSG:6247's definition): the plane's height.
+      {"+proj=col_urban +lat_0=4.680486111111111 +lon_0=-74.14659166666667 +x_0=92334.879 "
+       "+y_0=109320.965 +h_0=2550 +a=6378137 +rf=298.257222101 +units=m +axis=neu",
+       1.0,
+       "METHOD[\"Colombia Urban\",ID[\"EPSG\",1052]]," +
+           Param("Latitude of natural origin", "4.680486111111111", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "-74.14659166666667", kDeg, 8802) + "," +
+           Param("False easting", "92334.879", kMetre, 8806) + "," +
+           Param("False northing", "109320.965", kMetre, 8807) + "," +
+           Param("Projection plane origin height", "2550", kMetre, 1039) + "]," +
+           Axes("Northing (N)\",north", "Easting (E)\",east", kMetre) + "]"},
+      // Transverse Mercator 3D (EPSG:9895's definition): EPSG's method kept.
+      {"+proj=tmerc +lat_0=49.833333333333336 +lon_0=6.166666666666667 +k_0=1 +x_0=80000 "
+       "+y_0=100000 +tm3d +a=6378388 +rf=297 +units=m",
+       1.0,
+       "METHOD[\"Transverse Mercator 3D\",ID[\"EPSG\",1111]]," +
+           Param("Latitude of natural origin", "49.833333333333336", kDeg, 8801) + "," +
+           Param("Longitude of natural origin", "6.166666666666667", kDeg, 8802) + "," +
+           Param("Scale factor at natural origin", "1", unity, 8805) + "," +
+           Param("False easting", "80000", kMetre, 8806) + "," +
+           Param("False northing", "100000", kMetre, 8807) + "]," +
+           Axes("Easting (E)\",east", "Northing (N)\",north", kMetre) + "]"},
   };
   for (const Case& c : cases) {
     zonvert::CrsNames names;

@@ -68,6 +68,8 @@ TEST(FamilyList, EpsgMethodsNameTheirFamily) {
       {9811, Family::kNewZealandMapGrid, "New Zealand Map Grid"},
       {9813, Family::kLabordeObliqueMercator, "Laborde Oblique Mercator"},
       {9833, Family::kHyperbolicCassiniSoldner, "Hyperbolic Cassini-Soldner"},
+      {1052, Family::kColombiaUrban, "Colombia Urban"},
+      {1111, Family::kTransverseMercator, "Transverse Mercator 3D"},
   };
   for (const Case& c : cases) {
     const EpsgMethod m = EpsgMethodOf(c.code);
@@ -152,6 +154,12 @@ TEST(FamilyList, EpsgRowOpensItsFamilysExactKernel) {
       {"hcass", "+proj=cass +lat_0=-16.25 +lon_0=179.3333333333333 +x_0=251727.9155424 "
        "+y_0=334519.953768 +a=6378306.3696 +b=6356571.996 +hyperbolic",
        Holds<hcass_exact::Constants>, 6378306.3696},
+      {"col_urban", "+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +x_0=92334.879 +y_0=109320.965 "
+       "+h_0=2550 +a=6378137 +rf=298.257222101",
+       Holds<col_urban_exact::Constants>, 6378137.0},
+      {"tmerc", "+proj=tmerc +lat_0=49.8333333333333 +lon_0=6.16666666666667 +k_0=1 +x_0=80000 "
+       "+y_0=100000 +tm3d +a=6378388 +rf=297",
+       Holds<tmerc_exact::Constants>, 6378388.0},
   };
   for (const Case& c : cases) {
     Kernel kernel;
@@ -324,6 +332,9 @@ TEST(FamilyList, ExactFactorsOfInverseAreThoseOfForwardAtItsPoint) {
       {"hcass", "+proj=cass +hyperbolic +lat_0=-16.25 +lon_0=179.3333333333333 "
        "+x_0=251727.9155424 +y_0=334519.953768 +a=6378306.3696 +b=6356571.996",
        {{-16.25, 179.3333333333333}, {-16.84, 179.99}, {-15.8, -179.6}, {-17.0, 178.0}}},
+      {"col_urban", "+proj=col_urban +lat_0=4.68 +lon_0=-74.15 +x_0=92334.879 +y_0=109320.965 "
+       "+h_0=2550 +a=6378137 +rf=298.257222101",
+       {{4.68, -74.15}, {4.45, -74.27}, {4.85, -73.98}, {-30.0, 60.0}}},
       {"eov", nullptr, {{47.144, 19.049}, {48.0, 22.0}, {46.0, 16.5}, {45.7, 22.9}}},
   };
   constexpr double kScaleTolerance = 1e-12;       // relative

@@ -13,7 +13,7 @@ names the dataset version ("# EPSG dataset v10.076 (2022-08-31)").
 
 Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +proj=tmerc|lcc|merc|cass|bonne|omerc|aea|sterea|stere|laea|poly|aeqd|krovak|tmzoned|
-          mod_krovak|lcnc|nzmg|labrd
+          mod_krovak|lcnc|nzmg|labrd|col_urban
   +lat_0 +lon_0 +lat_1 +lat_2 +lat_ts +lonc +alpha +gamma +azi  angles, decimal
           degrees (EPSG's degrees, sexagesimal DMS, grads, radians and
           arc-seconds converted; the longitudes east of the prime meridian)
@@ -42,6 +42,10 @@ Definition tokens (PROJ-style, read by src/projections/definition_text.cpp):
   +zone_width  Transverse Mercator Zoned Grid System: the zone width, degrees
           (its +lon_0 is the initial longitude, the west edge of zone 1)
   +hyperbolic  Hyperbolic Cassini-Soldner (+proj=cass, its own family)
+  +h_0    Colombia Urban: the projection plane's height at the origin, metres
+  +tm3d   Transverse Mercator 3D: the Transverse Mercator of a system with
+          an ellipsoidal height (its third axis, which passes through; the
+          system is read as its two horizontal axes)
   Lambert Conic Conformal (2SP Michigan) is written as 2SP with +k_0=K,
   the ellipsoid scaling factor (scaling every radius by K is scaling a, and
   so the cone, by K).
@@ -209,6 +213,8 @@ class Reader:
         rows = self.db.execute(
             "select orientation, uom_code from axis where coordinate_system_auth_name='EPSG' "
             "and coordinate_system_code=? order by coordinate_system_order", (cs_code,)).fetchall()
+        if len(rows) == 3 and rows[2][0].lower() == "up":
+            rows = rows[:2]  # a 3D system's ellipsoidal height passes through
         letters = ""
         for orientation, _ in rows:
             o = orientation.lower()

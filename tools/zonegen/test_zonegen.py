@@ -135,7 +135,10 @@ class DefinitionTemplates(unittest.TestCase):
                 # a requirement met writes nothing; a literal stands where it is
                 ("merc 8811=0 +no_uoff lon_0=8802", "enu", "+proj=merc +no_uoff +lon_0=45"),
                 ("bonne lat_1=8801 axes=ws", "wsu", "+proj=bonne +lat_1=49.5"),
-                ("bonne lat_1=8801 axes=ws", "swu", "+proj=bonne +lat_1=49.5")):
+                ("bonne lat_1=8801 axes=ws", "swu", "+proj=bonne +lat_1=49.5"),
+                # a +proj name with an underscore, a length parameter, a literal last
+                ("col_urban lat_0=8801 h_0=8807 +tm3d", "enu",
+                 "+proj=col_urban +lat_0=49.5 +h_0=-5.5 +tm3d")):
             with self.subTest(template=template, axis=axis):
                 self.assertEqual(" ".join(self.tokens(template, axis=axis)), expected)
 
@@ -424,6 +427,7 @@ class ShippedCatalogue(unittest.TestCase):
             ("2193", "ne"),    # NZTM
             ("2053", "ws"),    # Hartebeesthoek94 / Lo29, south-orientated
             ("8044", "sw"),    # Gusterberg Grid (Ferro)
+            ("9895", "ne"),    # LUREF / Luxembourg TM (3D): its height axis passes through
             ("32633", None), ("2229", None), ("26745", None),
         ]
         for code, letters in cases:

@@ -1054,6 +1054,8 @@ class EpsgAreas:
             (str(code),)).fetchall()
         if not rows:
             return None
+        if len(rows) == 3 and rows[2][0].lower() == "up":
+            rows = rows[:2]  # a 3D system's ellipsoidal height passes through
         letters = "".join({"east": "e", "west": "w", "north": "n", "south": "s"}.get(
             o.lower(), "") or polar_axis_letter(o.lower(), self.origin_longitude(code))
             for (o,) in rows)
