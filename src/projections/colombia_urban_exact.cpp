@@ -171,14 +171,8 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 namespace {
 

@@ -89,14 +89,8 @@ Constants Prepare(const Definition& d) {
   return k;
 }
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp):
 // +lat_ts the standard parallel (0 when absent), +spherical for 1029.

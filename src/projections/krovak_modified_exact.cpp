@@ -168,14 +168,8 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
 
 }  // namespace
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue: the Krovak cone's
 // parameters as krovak_exact reads them; +x_0 and +y_0 GN 7-2's false

@@ -258,14 +258,8 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
 
 }  // namespace
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp).
 bool DefineFromEpsg(const DefinitionText& d, const EpsgCommon& c, Definition* out, std::string*) {

@@ -207,16 +207,10 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
 
 }  // namespace
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
 
 double CentralMeridianDeg(const Constants& k) { return k.lon0Deg; }
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 
 // The rotation a of the 2SP Belgium method, 29.2985 arc-seconds, in degrees.

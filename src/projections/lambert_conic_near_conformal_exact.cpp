@@ -172,14 +172,8 @@ GeoPoint InverseOf(const Constants& k, double x, double y, PointFactors* factors
 
 }  // namespace
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue: +lat_0 the cone's
 // parallel (not the equator nor a pole), +k_0 its scale.

@@ -93,10 +93,11 @@ struct PointFactors {
   double k;
 };
 
-// The four entry points of an exact unit, defined in its namespace over its
+// The entry points of an exact unit, defined in its namespace over its
 // kernels ForwardOf<kFactors>(k, latDeg, lonDeg, factors) and
 // InverseOf<kFactors>(k, x, y, factors): without factors, and with them
-// where `factors` is not null (the factors computed only then).
+// where `factors` is not null (the factors computed only then); and
+// Factors, the forward's factors at a geographic point.
 #define ZONVERT_EXACT_ENTRY_POINTS()                                                           \
   GridPoint Forward(const Constants& k, double latDeg, double lonDeg) {                        \
     return ForwardOf<false>(k, latDeg, lonDeg, nullptr);                                       \
@@ -111,6 +112,11 @@ struct PointFactors {
   GeoPoint Inverse(const Constants& k, double x, double y, PointFactors* factors) {            \
     return factors != nullptr ? InverseOf<true>(k, x, y, factors)                              \
                               : InverseOf<false>(k, x, y, nullptr);                            \
+  }                                                                                            \
+  PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {                     \
+    PointFactors f{};                                                                          \
+    ForwardOf<true>(k, latDeg, lonDeg, &f);                                                    \
+    return f;                                                                                  \
   }
 
 }  // namespace zonvert

@@ -85,14 +85,8 @@ Constants Prepare(const Definition& d) {
   return Constants{d.a, d.f * (2.0 - d.f), d.lon0Deg, d.x0, d.y0};
 }
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp):
 // the common values alone (the template requires the origin's latitude

@@ -102,16 +102,10 @@ double CentralMeridianOfZone(const Constants& k, int zone) {
   return k.lonInitialDeg + (zone - 0.5) * k.zoneWidthDeg;
 }
 
-// Forward and Inverse, with and without factors.
+// Forward and Inverse, with and without factors; Factors.
 ZONVERT_EXACT_ENTRY_POINTS()
 
 double CentralMeridianDeg(const Constants& k) { return k.lonInitialDeg + kHalfTurnDeg; }
-
-PointFactors Factors(const Constants& k, double latDeg, double lonDeg) {
-  PointFactors f{};
-  ForwardOf<true>(k, latDeg, lonDeg, &f);
-  return f;
-}
 
 // The definition of an EPSG row of the catalogue (zones/epsg_kernel.cpp):
 // +lon_0 is the initial longitude, +zone_width the zone width.
