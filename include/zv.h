@@ -702,6 +702,12 @@ ZV_API size_t ZV_CALL zv_operations_count(const zv_operation_list *list);
 /* Entry `index` into *info: 1 on success, 0 when out of range. */
 ZV_API int ZV_CALL zv_operations_get(const zv_operation_list *list, size_t index,
                                      zv_operation_info *info);
+/* The list's vertical operations (see zv_transformer_vertical_count): every
+ * candidate between the two sides' height systems, ranked; 0 where heights
+ * are not converted. */
+ZV_API size_t ZV_CALL zv_operations_vertical_count(const zv_operation_list *list);
+ZV_API int ZV_CALL zv_operations_vertical_get(const zv_operation_list *list, size_t index,
+                                              zv_operation_info *info);
 ZV_API void ZV_CALL zv_operations_close(zv_operation_list *list);
 
 /*
@@ -831,6 +837,59 @@ typedef struct zv_transform_extras {
 ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer *transformer, size_t n,
                                       const double *a, const double *b, double *out_a,
                                       double *out_b, const zv_transform_extras *extras);
+
+/*
+ * Heights.  Either side of a transformer may carry a third coordinate:
+ *   a geographic 3D system (EPSG:4979, EPSG:6319): latitude, longitude and
+ *     the ellipsoidal height in the system's unit (a, b, c);
+ *   a geocentric system (EPSG:4978, EPSG:7789): X, Y and Z (a, b, c);
+ *   a compound system: a horizontal system (geographic 2D or a zone) and a
+ *     vertical one, named "EPSG:2229+5703" or by a compound EPSG code
+ *     (EPSG:5498); c is the vertical system's gravity-related height (or
+ *     depth, positive down, where its axis is one) in its unit (metre, US
+ *     survey foot, foot).
+ * The third coordinate is converted whenever both sides carry one: between
+ * ellipsoidal heights (geographic 3D, geocentric) through the datum step's
+ * Helmert transformations in the geocentric domain (grid and offset steps
+ * leave the height as it is, as EPSG defines them); between an ellipsoidal
+ * height and a gravity-related one through a geoid model (H = h - N, N
+ * from the operation's grid); between two vertical systems through EPSG's
+ * vertical offsets, offsets with slope and offset grids, or through
+ * ellipsoidal heights and both systems' geoid models.  A point whose
+ * height the step cannot give (outside the geoid grid) fails
+ * (ZV_NO_OPERATION); its input height is never passed on.  Where one side
+ * is 2D (EPSG:4326, a zone) the third coordinate passes as given, in the
+ * other side's unit where that side has one.
+ */
+
+/* 3 when either side carries a third coordinate (a geographic 3D,
+ * geocentric or compound system), else 2. */
+ZV_API int ZV_CALL zv_transformer_dimension(const zv_transformer *transformer);
+
+/* zv_transform_ex with the third coordinate: c in (NULL: 0 for every
+ * point), out_c out (NULL: not wanted; it may be c itself).  Statuses,
+ * results and extras as zv_transform_ex; out_c is NaN where the point
+ * failed.  A transformer of dimension 2 copies c to out_c. */
+ZV_API size_t ZV_CALL zv_transform3d(const zv_transformer *transformer, size_t n,
+                                     const double *a, const double *b, const double *c,
+                                     double *out_a, double *out_b, double *out_c,
+                                     const zv_transform_extras *extras);
+
+/* What the transformer does with the third coordinate, one line: "" for a
+ * transformer of dimension 2; else, for instance, "ellipsoidal height
+ * (WGS 84, metre) to gravity-related height EGM96 height (metre) through
+ * EPSG:10084 (grid /usr/share/proj/egm96_15.gtx)", or "passes unchanged
+ * (the source has no height)".  Valid while the transformer is open. */
+ZV_API const char *ZV_CALL zv_transformer_heights(const zv_transformer *transformer);
+
+/* The vertical operations of a transformer (those its height step chooses
+ * among, ranked), and of an operation list (every candidate between the
+ * two sides' height systems, available or not), described as the datum
+ * operations are: code, name, accuracy (metres), area, grids and whether
+ * they are installed.  Count 0 where heights are not converted. */
+ZV_API size_t ZV_CALL zv_transformer_vertical_count(const zv_transformer *transformer);
+ZV_API int ZV_CALL zv_transformer_vertical_describe(const zv_transformer *transformer,
+                                                    size_t index, zv_operation_info *info);
 
 
 /* A short English text for a status code. */

@@ -31,6 +31,7 @@ std::size_t Pipeline::Run(std::size_t n, const double* a, const double* b, doubl
                           double* outB, const PipelineTaps& taps) const {
   double ba[kBlock];
   double bb[kBlock];
+  double bc[kBlock];
   int st[kBlock];
   int op[kBlock];
   int flags[kBlock];
@@ -41,7 +42,15 @@ std::size_t Pipeline::Run(std::size_t n, const double* a, const double* b, doubl
     std::copy(b + start, b + start + m, bb);
     std::fill(st, st + m, ZV_OK);
     std::fill(op, op + m, -1);
-    Block block{m, ba, bb, st, op, taps.epoch != nullptr ? taps.epoch + start : nullptr};
+    Block block{m, ba, bb, st, op, taps.epoch != nullptr ? taps.epoch + start : nullptr,
+                taps.threeD ? bc : nullptr};
+    if (taps.threeD) {
+      if (taps.c != nullptr) {
+        std::copy(taps.c + start, taps.c + start + m, bc);
+      } else {
+        std::fill(bc, bc + m, 0.0);
+      }
+    }
 
     RunSteps(source, block);
     Tap(block, taps.sourceLat, taps.sourceLon, start);
@@ -61,6 +70,7 @@ std::size_t Pipeline::Run(std::size_t n, const double* a, const double* b, doubl
       const bool ok = st[i] == ZV_OK;
       outA[start + i] = ok ? ba[i] : kNaN;
       outB[start + i] = ok ? bb[i] : kNaN;
+      if (taps.outC != nullptr) taps.outC[start + i] = ok ? bc[i] : kNaN;
       if (ok) {
         ++done;
       } else if (taps.outside != nullptr) {

@@ -28,6 +28,8 @@ struct Block {
   int* status = nullptr;
   int* operation = nullptr;
   const double* epoch = nullptr;  // the points' coordinate epochs (decimal years), or null
+  double* c = nullptr;  // the third coordinate (height, metres, or geocentric Z) of a 3D run;
+                        // null in a 2D run
 };
 
 class Step {
@@ -49,6 +51,11 @@ struct PipelineTaps {
   double* targetLon = nullptr;
   const double* epoch = nullptr;  // input: each point's coordinate epoch (decimal year; 0 or
                                   // NaN: the transformer's)
+  // The third coordinate (a height, or geocentric Z): in (null: 0) and out
+  // (null: not wanted), when threeD; a 2D run leaves Block::c null.
+  bool threeD = false;
+  const double* c = nullptr;
+  double* outC = nullptr;
 };
 
 // Flags the points of a block (geographic degrees) that lie outside an

@@ -792,10 +792,17 @@ struct zv_transformer {
   // A transformer opened from a pipeline's text (zv_transformer_open_pipeline):
   // its steps, the engine pipeline's one datum step; no sides.
   std::shared_ptr<const zonvert::engine::ProjPipeline> written;
+  // The third coordinate: what the height step does.
+  struct Heights {
+    int dimension = 2;
+    std::string text;                  // zv_transformer_heights
+    std::vector<Described> described;  // the vertical candidates, ranked
+  } heights;
 };
 
 struct zv_operation_list {
   std::vector<Described> entries;
+  std::vector<Described> vertical;  // the height step's candidates
 };
 
 namespace {
@@ -1102,6 +1109,47 @@ ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer* t, size_t n, const d
   return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }
 
+ZV_API int ZV_CALL zv_transformer_dimension(const zv_transformer* t) {
+  return t != nullptr && t->heights.dimension == 3 ? 3 : 2;
+}
+
+ZV_API size_t ZV_CALL zv_transform3d(const zv_transformer* t, size_t n, const double* a,
+                                     const double* b, const double* c, double* out_a,
+                                     double* out_b, double* out_c,
+                                     const zv_transform_extras* extras) {
+  zonvert::engine::PipelineTaps taps;
+  if (extras != nullptr) {
+    taps.status = extras->status;
+    taps.operation = extras->operation;
+    taps.outside = extras->outside;
+    taps.marginDeg = extras->margin_deg;
+    taps.sourceLat = extras->source_lat;
+    taps.sourceLon = extras->source_lon;
+    taps.targetLat = extras->target_lat;
+    taps.targetLon = extras->target_lon;
+    taps.epoch = extras->epoch;
+  }
+  taps.c = c;
+  taps.outC = out_c;
+  taps.threeD = true;
+  return RunTransformer(t, n, a, b, out_a, out_b, taps);
+}
+
+ZV_API const char* ZV_CALL zv_transformer_heights(const zv_transformer* t) {
+  return t != nullptr ? t->heights.text.c_str() : "";
+}
+
+ZV_API size_t ZV_CALL zv_transformer_vertical_count(const zv_transformer* t) {
+  return t != nullptr ? t->heights.described.size() : 0;
+}
+
+ZV_API int ZV_CALL zv_transformer_vertical_describe(const zv_transformer* t, size_t index,
+                                                    zv_operation_info* info) {
+  if (t == nullptr || info == nullptr || index >= t->heights.described.size()) return 0;
+  Fill(t->heights.described[index], info);
+  return 1;
+}
+
 ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, const char* from,
                                                       const char* to,
                                                       const zv_transformer_options* options,
@@ -1224,6 +1272,17 @@ ZV_API int ZV_CALL zv_operations_get(const zv_operation_list* list, size_t index
                                      zv_operation_info* info) {
   if (list == nullptr || info == nullptr || index >= list->entries.size()) return 0;
   Fill(list->entries[index], info);
+  return 1;
+}
+
+ZV_API size_t ZV_CALL zv_operations_vertical_count(const zv_operation_list* list) {
+  return list != nullptr ? list->vertical.size() : 0;
+}
+
+ZV_API int ZV_CALL zv_operations_vertical_get(const zv_operation_list* list, size_t index,
+                                              zv_operation_info* info) {
+  if (list == nullptr || info == nullptr || index >= list->vertical.size()) return 0;
+  Fill(list->vertical[index], info);
   return 1;
 }
 
