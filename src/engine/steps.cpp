@@ -95,6 +95,62 @@ void ZoneArea::Flag(std::size_t n, const double* lat, const double* lon, double 
   ZoneCheckArea(zone_, n, lat, lon, marginDeg, outside);
 }
 
+void HeightScale::Run(Block& block) const {
+  if (block.c == nullptr) return;
+  for (std::size_t i = 0; i < block.n; ++i) block.c[i] *= factor_;
+}
+
+void GeocentricIn::Run(Block& block) const {
+  constexpr double kRadToDeg = 57.29577951308232;  // 180 / pi
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const double z = block.c != nullptr ? block.c[i] : 0.0;
+    double phi = kNaN;
+    double lam = kNaN;
+    double h = kNaN;
+    const bool sound = geocentric_.Inverse(block.a[i] * metresPerUnit_, block.b[i] * metresPerUnit_,
+                                           z * metresPerUnit_, &phi, &lam, &h);
+    block.a[i] = sound ? phi * kRadToDeg : kNaN;
+    block.b[i] = sound ? WithinHalfTurn(lam * kRadToDeg + primeMeridianDeg_) : kNaN;
+    if (block.c != nullptr) block.c[i] = sound ? h : kNaN;
+    if (!sound && block.status[i] == ZV_OK) block.status[i] = ZV_BAD_INPUT;
+  }
+}
+
+void GeocentricOut::Run(Block& block) const {
+  constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const bool ok = block.status[i] == ZV_OK;
+    double x = kNaN;
+    double y = kNaN;
+    double z = kNaN;
+    if (ok) {
+      const double h = block.c != nullptr ? block.c[i] : 0.0;
+      geocentric_.Forward(block.a[i] * kDegToRad, (block.b[i] - primeMeridianDeg_) * kDegToRad, h, &x,
+                          &y, &z);
+    }
+    block.a[i] = x / metresPerUnit_;
+    block.b[i] = y / metresPerUnit_;
+    if (block.c != nullptr) block.c[i] = z / metresPerUnit_;
+  }
+}
+
+void HeightShift::Run(Block& block) const {
+  if (block.c == nullptr) return;
+  bool active[Pipeline::kBlock];
+  StepStatus status[Pipeline::kBlock];
+  int used[Pipeline::kBlock];
+  for (std::size_t i = 0; i < block.n; ++i) active[i] = block.status[i] == ZV_OK;
+  // Positions: latitude in a, longitude in b.
+  datum::ApplyFirstVertical(run_, block.n, block.b, block.a, block.c, block.c, status, used, active);
+  for (std::size_t i = 0; i < block.n; ++i) {
+    if (!active[i]) continue;
+    if (status[i] != StepStatus::kOk) {
+      block.status[i] = status[i] == StepStatus::kOutside ? ZV_NO_OPERATION : StatusOfStep(status[i], false);
+      block.c[i] = kNaN;
+    }
+  }
+}
+
 void NadconShift::Run(Block& block) const {
   int stage[Pipeline::kBlock];
   ShiftNadcon(context_, toNad83_, block.n, block.a, block.b, block.a, block.b, stage);

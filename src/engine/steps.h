@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "datum/geocentric.h"
 #include "datum/operation.h"
+#include "datum/vertical_operation.h"
 #include "engine/pipeline.h"
 
 struct zv_context;
@@ -71,6 +73,61 @@ class ZoneArea final : public AreaCheck {
 
  private:
   const zv_zone& zone_;
+};
+
+// The third coordinate times a factor (a unit's metres, -1 for a depth):
+// a side's heights to metres up and back.  Nothing in a 2D run.
+class HeightScale final : public Step {
+ public:
+  explicit HeightScale(double factor) : factor_(factor) {}
+  void Run(Block& block) const override;
+
+ private:
+  double factor_;
+};
+
+// A geocentric side: X, Y, Z (a, b, c, in the side's unit) to latitude,
+// longitude east of Greenwich (degrees) and the ellipsoidal height
+// (metres), EPSG method 9602 inverted exactly (datum/geocentric.h).  A
+// point that is not finite, or lies about the earth's centre where the
+// inverse is not defined, fails with ZV_BAD_INPUT.
+class GeocentricIn final : public Step {
+ public:
+  GeocentricIn(const datum::Ellipsoid& ellipsoid, double metresPerUnit, double primeMeridianDeg)
+      : geocentric_(ellipsoid), metresPerUnit_(metresPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  datum::Geocentric geocentric_;
+  double metresPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// The inverse: degrees and metres to X, Y, Z in the side's unit.
+class GeocentricOut final : public Step {
+ public:
+  GeocentricOut(const datum::Ellipsoid& ellipsoid, double metresPerUnit, double primeMeridianDeg)
+      : geocentric_(ellipsoid), metresPerUnit_(metresPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  datum::Geocentric geocentric_;
+  double metresPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// The height step: for each point the first vertical operation whose area
+// holds it and that gives it a height (a geoid model, offsets); a point
+// that none gives one fails with ZV_NO_OPERATION, its height never passed
+// on as it came.  Heights in metres up, positions in degrees on the datum
+// the operations are read on.
+class HeightShift final : public Step {
+ public:
+  explicit HeightShift(std::vector<datum::VerticalOperation> run) : run_(std::move(run)) {}
+  void Run(Block& block) const override;
+
+ private:
+  std::vector<datum::VerticalOperation> run_;
 };
 
 // NAD 27 to NAD 83 or back over the context's NADCON grids.
