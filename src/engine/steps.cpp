@@ -158,9 +158,9 @@ void NadconShift::Run(Block& block) const {
 }
 
 OperationShift::OperationShift(const zv_context& context, std::vector<datum::Operation> run,
-                               bool pinned, int fallback, bool anyArea)
+                               bool pinned, int fallback, bool anyArea, bool carry)
     : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback),
-      anyArea_(anyArea), timeDependent_(false) {
+      anyArea_(anyArea), timeDependent_(false), carry_(carry) {
   for (const datum::Operation& op : run_) timeDependent_ = timeDependent_ || op.TimeDependent();
 }
 
@@ -197,6 +197,17 @@ void OperationShift::Shift(const std::vector<datum::Operation>& run, std::size_t
   }
 }
 
+void OperationShift::Carry(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
+                           const double* lat, const double* h, const bool* active, double* outLon,
+                           double* outLat, double* outH, StepStatus* status, const int* used) const {
+  for (std::size_t i = 0; i < m; ++i) {
+    if ((active != nullptr && !active[i]) || status[i] != StepStatus::kOk) continue;
+    const std::size_t k = pinned_ ? 0 : static_cast<std::size_t>(used[i]);
+    if (k >= run.size()) continue;
+    status[i] = run[k].Forward3(lon[i], lat[i], h[i], &outLon[i], &outLat[i], &outH[i]);
+  }
+}
+
 void OperationShift::Run(Block& block) const {
   // The points run through the batch kernels: the pinned operation over
   // the block, or the choice in groups by candidate (ApplyFirstN), each
@@ -217,7 +228,11 @@ void OperationShift::Run(Block& block) const {
     active[i] = block.status[i] == ZV_OK && !own[i];
     anyOwn = anyOwn || own[i];
   }
-  Shift(run_, m, lon, lat, pinned_ && !anyOwn ? nullptr : active, bx, by, bs, bu);
+  double bh[Pipeline::kBlock];
+  const bool heights = carry_ && block.c != nullptr;
+  const bool* first = pinned_ && !anyOwn ? nullptr : active;
+  Shift(run_, m, lon, lat, first, bx, by, bs, bu);
+  if (heights) Carry(run_, m, lon, lat, block.c, first, bx, by, bh, bs, bu);
   // Points with epochs of their own, one group per epoch: the operations
   // set to it (one copy of the candidates per block, its time-dependent
   // steps set again for each epoch).
@@ -236,6 +251,7 @@ void OperationShift::Run(Block& block) const {
     if (at.empty()) at = run_;
     for (datum::Operation& op : at) op.SetEpoch(year);
     Shift(at, m, lon, lat, active, bx, by, bs, bu);
+    if (heights) Carry(at, m, lon, lat, block.c, active, bx, by, bh, bs, bu);
   }
   // A pinned operation runs only where its area of use holds the point,
   // unless the caller asked for any area.
@@ -256,6 +272,7 @@ void OperationShift::Run(Block& block) const {
       x = bx[i];
       y = by[i];
       block.operation[i] = pinned_ ? 0 : bu[i];
+      if (heights) block.c[i] = bh[i];
     }
     st = pinned_ && !held[i] ? ZV_NO_OPERATION : StatusOfStep(result, pinned_);
     int area = -1;

@@ -155,8 +155,10 @@ class NadconShift final : public Step {
 // where the block gives one (Block::epoch).
 class OperationShift final : public Step {
  public:
+  // `carry`: the Helmert steps carry the block's ellipsoidal heights
+  // (Operation::Forward3) in a 3D run.
   OperationShift(const zv_context& context, std::vector<datum::Operation> run, bool pinned,
-                 int fallback, bool anyArea);
+                 int fallback, bool anyArea, bool carry = false);
   void Run(Block& block) const override;
 
  private:
@@ -164,6 +166,11 @@ class OperationShift final : public Step {
   void Shift(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
              const double* lat, const bool* active, double* outLon, double* outLat,
              datum::StepStatus* status, int* used) const;
+  // The points of `active` (all when null) that Shift gave a result again
+  // through their operation's 3D form, the heights `h` carried into outH.
+  void Carry(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
+             const double* lat, const double* h, const bool* active, double* outLon, double* outLat,
+             double* outH, datum::StepStatus* status, const int* used) const;
 
   const zv_context& context_;
   std::vector<datum::Operation> run_;
@@ -171,6 +178,7 @@ class OperationShift final : public Step {
   int fallback_;        // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
   bool anyArea_;        // the caller asked for operations outside their areas
   bool timeDependent_;  // some operation of run_ is: points' own epochs matter
+  bool carry_;          // heights through the Helmert steps
 };
 
 }  // namespace zonvert::engine

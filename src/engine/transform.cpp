@@ -1251,7 +1251,7 @@ void BuildPipeline(zv_transformer* t) {
     zonvert::datum::LinkReplacements(&run);
     p.datum.push_back(
         std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback,
-                                         t->areaFallback));
+                                         t->areaFallback, t->heights.carry));
     p.reportsOperation = true;
   }
   if (!t->heights.after.empty()) p.datum.push_back(std::make_unique<HeightShift>(t->heights.after));
