@@ -987,9 +987,20 @@ std::vector<zonvert::datum::VerticalOperation> GeoidCandidates(const zv_context*
   const int crs3d = own != nullptr && !own->geocentric ? own->code
                     : datumCode != 0                   ? Crs3dOfDatum(*registry, datumCode)
                                                        : 0;
-  std::vector<zonvert::datum::VerticalOperation> found =
-      toGravity ? VerticalCandidates(context, crs3d, gravity.vertical)
-                : VerticalCandidates(context, gravity.vertical, crs3d);
+  // The side's vertical CRS, else another of its vertical datum (NAVD88
+  // height in US survey feet takes the models of NAVD88 height in metres:
+  // the step works in metres, the side's unit is applied at its end).
+  std::vector<int> verticals = {gravity.vertical};
+  for (const zonvert::datum::VerticalCrs& v : registry->Verticals()) {
+    if (v.code != gravity.vertical && gravity.verticalDatum != 0 && v.datumCode == gravity.verticalDatum) {
+      verticals.push_back(v.code);
+    }
+  }
+  std::vector<zonvert::datum::VerticalOperation> found;
+  for (const int vertical : verticals) {
+    found = toGravity ? VerticalCandidates(context, crs3d, vertical) : VerticalCandidates(context, vertical, crs3d);
+    if (!found.empty()) break;
+  }
   std::vector<zonvert::datum::VerticalOperation> geoids;
   for (auto& v : found) {
     if (v.kind == zonvert::datum::VerticalKind::kGeoid) geoids.push_back(std::move(v));
