@@ -787,28 +787,39 @@ class _ArrayTransformer:
         function that turns the engine's results into the caller's."""
         raise NotImplementedError
 
-    def _engine_call(self, inverse, a, b, tt):
+    def _engine_call(self, inverse, a, b, tt, zz=None):
+        """(x, y, z, status) of flat arrays: z the converted heights where
+        the transformation converts them (zz given), else None."""
         raise NotImplementedError
 
-    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction):
+    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction, zz=None):
         """The converted arrays (copies) of the caller's two coordinates,
-        tt each point's time (or None)."""
+        tt each point's time (or None); with zz (heights), the converted
+        heights too where the transformation converts them, else None
+        for them: (x, y) or (x, y, z)."""
         _np = _numpy()
         a = _np.array(xx, dtype=_np.float64, ndmin=0)
         b = _np.array(yy, dtype=_np.float64, ndmin=0)
-        if a.shape != b.shape:
-            a, b = _np.broadcast_arrays(a, b)
+        c = None if zz is None else _np.array(zz, dtype=_np.float64, ndmin=0)
+        shapes = {a.shape, b.shape} | ({c.shape} if c is not None else set())
+        if len(shapes) > 1:
+            if c is None:
+                a, b = _np.broadcast_arrays(a, b)
+            else:
+                a, b, c = _np.broadcast_arrays(a, b, c)
         if direction == "IDENT":
-            return a.copy(), b.copy()
+            return (a.copy(), b.copy()) + ((None,) if zz is not None else ())
         inverse = direction == "INVERSE"
         a, b, finish = self._units(inverse, radians, a, b)
         shape = a.shape
         a = _np.ascontiguousarray(a.reshape(-1))
         b = _np.ascontiguousarray(b.reshape(-1))
+        if c is not None:
+            c = _np.ascontiguousarray(c.reshape(-1))
         if tt is not None:
             tt = _np.ascontiguousarray(_np.broadcast_to(
                 _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
-        x, y, status = self._engine_call(inverse, a, b, tt)
+        x, y, z, status = self._engine_call(inverse, a, b, tt, c)
         failed = status != OK
         if failed.any():
             if errcheck:
@@ -817,14 +828,24 @@ class _ArrayTransformer:
                     raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
             x[failed] = _np.inf
             y[failed] = _np.inf
+            if z is not None:
+                z[failed] = _np.inf
         x, y = finish(x, y)
-        return x.reshape(shape), y.reshape(shape)
+        if zz is None:
+            return x.reshape(shape), y.reshape(shape)
+        return x.reshape(shape), y.reshape(shape), None if z is None else z.reshape(shape)
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):
         direction = _direction(direction)
-        x, y = self._transform_arrays(xx, yy, tt, radians, errcheck, direction)
+        x, y, *z = self._transform_arrays(xx, yy, tt, radians, errcheck, direction, zz)
         results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+        if z and z[0] is not None:
+            # Converted: the heights' own form where they were given as
+            # one point's or as a list, else the arrays' (broadcast) shape.
+            results.append(_as_kind(z[0], _kind(zz) if z[0].ndim == 0 or _kind(zz) != "scalar"
+                                    else _kind(xx)))
+            zz = None
         for extra in (zz, tt):
             if extra is not None:
                 results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64),
@@ -838,7 +859,8 @@ class _ArrayTransformer:
         switch=True: the points give (and get) the two coordinates in the
         other order; time_3rd=True: the third value is a time, not a
         height.  Times are each point's time, as transform's tt; heights
-        and times come back as they are."""
+        and times come back as they are; heights are converted where both
+        systems carry them, as transform's zz."""
         direction = _direction(direction)
         _np = _numpy()
         iterator = iter(points)
@@ -853,9 +875,12 @@ class _ArrayTransformer:
             first, second = (1, 0) if switch else (0, 1)
             times = (array[:, 3] if width == 4 else
                      array[:, 2] if width == 3 and time_3rd else None)
-            x, y = self._transform_arrays(array[:, first], array[:, second], times, radians,
-                                          errcheck, direction)
+            heights = array[:, 2] if width == 4 or (width == 3 and not time_3rd) else None
+            x, y, *z = self._transform_arrays(array[:, first], array[:, second], times, radians,
+                                              errcheck, direction, heights)
             array[:, first], array[:, second] = x, y
+            if z and z[0] is not None:
+                array[:, 2] = z[0]
             yield from (tuple(row) for row in array.tolist())
 
 
@@ -953,24 +978,39 @@ class CRSTransformer(_ArrayTransformer):
                 return crs.area_of_use
         return self._source.area_of_use
 
-    def _engine_call(self, inverse, a, b, tt=None):
+    def _engine_call(self, inverse, a, b, tt=None, zz=None):
         transformer = self._inverse_transformer() if inverse else self.transformer
+        handle = transformer._handle
+        three = transformer.dimension == 3
+        _np = _numpy()
+        timed = None
         if self._times_from_tt:
             if tt is None:
                 raise ZonvertError(
                     f"{self.description} is time-dependent: give each point's time as tt "
                     "(decimal years), or open the transformer with epoch=")
-            _np = _numpy()
             timed = _np.isfinite(tt) & (tt > 0)
-            x, y, status = transformer._handle.transform_at_epochs(
-                a, b, _np.where(timed, tt, _PLACEHOLDER_EPOCH), True, None, 1)
+            tt = _np.where(timed, tt, _PLACEHOLDER_EPOCH)
+        elif not transformer._core.epoch:
+            # Without epoch= the times change nothing (pyproj's tt on a
+            # transformation that is not time-dependent).
+            tt = None
+        if three:
+            # Each point at its own coordinate epoch where tt is given: the
+            # time-dependent steps of a transformer opened with epoch= are
+            # set per point.  Heights 0 where zz is not given.
+            (x, y, *z, status), _, _ = handle.transform3d(
+                a, b, zz, tt, True, None, 1, _zv.AREA_MARGIN, zz is not None, False)
+            z = z[0] if z else None
+        elif tt is not None:
+            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
+            z = None
+        else:
+            x, y, status = handle.transform(a, b, True, None, 1)
+            z = None
+        if timed is not None:
             status[~timed & (status == OK)] = BAD_INPUT
-            return x, y, status
-        if tt is not None and transformer._core.epoch:
-            # Each point at its own coordinate epoch: the time-dependent
-            # steps of a transformer opened with epoch= are set per point.
-            return transformer._handle.transform_at_epochs(a, b, tt, True, None, 1)
-        return transformer._handle.transform(a, b, True, None, 1)
+        return x, y, z, status
 
     def _units(self, inverse, radians, a, b):
         source, target = self._sides[::-1] if inverse else self._sides
@@ -996,11 +1036,14 @@ class CRSTransformer(_ArrayTransformer):
         (the source's of target points with direction="INVERSE"; the
         inputs as they are with "IDENT"), each in its system's axis order
         and units: floats for floats, lists for lists, tuples for tuples,
-        numpy arrays otherwise.  zz (heights) and tt (times) come back as
-        they are, after the two coordinates: the datum step is 2D; tt is
-        each point's coordinate epoch where the transformer was opened with
-        epoch= (its time-dependent steps), else it changes nothing.  A point
-        that cannot be converted is inf; errcheck=True raises
+        numpy arrays otherwise.  zz (heights) and tt (times) come back
+        after the two coordinates: zz converted where both systems carry a
+        third coordinate (geographic 3D, geocentric, compound; zz None then
+        converts at height 0 and gives no third value, as pyproj does),
+        else as given; tt is each point's coordinate epoch where the
+        transformer was opened with epoch= (its time-dependent steps), else
+        it changes nothing.  A point that cannot be converted is inf, its
+        height too (outside the geoid grid, say); errcheck=True raises
         zonvert.ConversionError for it.  inplace is accepted and ignored
         (the results are new objects)."""
         return super().transform(xx, yy, zz, tt, radians, errcheck, direction, inplace)
@@ -1281,11 +1324,13 @@ class PipelineTransformer(_ArrayTransformer):
             return x, y
         return a, b, finish
 
-    def _engine_call(self, inverse, a, b, tt):
+    def _engine_call(self, inverse, a, b, tt, zz=None):
         handle = self._handle(inverse)
         if tt is not None:
-            return handle.transform_at_epochs(a, b, tt, True, None, 1)
-        return handle.transform(a, b, True, None, 1)
+            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
+        else:
+            x, y, status = handle.transform(a, b, True, None, 1)
+        return x, y, None, status
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):
