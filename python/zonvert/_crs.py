@@ -64,6 +64,8 @@ _CRS84 = _re.compile(r"(?:OGC:CRS84|URN:OGC:DEF:CRS:OGC:(?:[0-9.]*):CRS84)\Z")
 # "EPSG:n", "EPSG::n", "urn:ogc:def:crs:EPSG::n", "urn:ogc:def:crs:EPSG:9.8:n".
 _EPSG = _re.compile(r"(?:URN:OGC:DEF:CRS:)?EPSG:(?:[0-9.]*:)?\s*([0-9]+)\Z")
 _WKT = _re.compile(r"[A-Z_0-9]+\s*\[")
+# "EPSG:2229+5703": a compound system of a horizontal and a vertical code.
+_COMPOUND = _re.compile(r"EPSG:\s*([0-9]+)\s*\+\s*(?:EPSG:)?\s*([0-9]+)\Z")
 
 # Options the engine opens a CRS's system with: the zone's own unit (an
 # EPSG foot code in feet) and the exact method, as Zone opens it.
@@ -275,9 +277,13 @@ class CRS:
     CRS("OGC:CRS84"), CRS(pyproj.CRS(...)) (through its EPSG code), or any
     name zonvert's engine reads ("utm:wgs84:33", "nad27").
 
-    A system is geographic (a geographic 2D CRS of the EPSG registry) or
-    projected (a zone zonvert converts).  Its axes are EPSG's, in EPSG's
-    order (axis_info).  WKT, PROJJSON and PROJ strings are not read yet:
+    A system is geographic (a geographic 2D or 3D CRS of the EPSG
+    registry), projected (a zone zonvert converts), geocentric (EPSG:4978)
+    or compound: a horizontal system and a vertical one, by its EPSG code
+    (EPSG:5498) or written "EPSG:32633+5773" (is_compound and is_vertical;
+    is_geographic or is_projected after its horizontal part, as pyproj's).
+    dimension is 3 for a system with a third coordinate.  Its axes are
+    EPSG's, in EPSG's order (axis_info).  WKT, PROJJSON and PROJ strings are not read yet:
     they are refused with ZonvertError naming the form.  Two CRS objects
     are equal, and hash alike, when they name the same system with the same
     axis order, however they were written.
@@ -289,7 +295,7 @@ class CRS:
     """
 
     __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
-                 "_name", "_zone", "_texts")
+                 "_name", "_zone", "_texts", "_geocentric", "_compound", "_dimension")
 
     def __init__(self, projparams=None, *, data_dir=None):
         if isinstance(projparams, CRS):
@@ -302,6 +308,8 @@ class CRS:
         self._data_dir = data_dir
         self._zone = None
         self._texts = {}
+        self._geocentric = self._compound = False
+        self._dimension = None  # 2 or 3, asked of the engine when first needed
         axes = None
         if isinstance(projparams, dict):
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
@@ -341,6 +349,13 @@ class CRS:
             self._engine_name = text
             return
         upper = text.strip().upper()
+        compound = _COMPOUND.match(upper)
+        if compound:
+            # No one EPSG code names it (to_epsg() None, as pyproj's).
+            self._authority, self._code = None, None
+            self._engine_name = f"EPSG:{compound.group(1)}+{compound.group(2)}"
+            self._compound = True
+            return
         if _CRS84.match(upper):
             self._authority, self._code, self._engine_name = "OGC", "CRS84", "epsg:4326"
             return
@@ -376,6 +391,10 @@ class CRS:
             if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
                 if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
                     code = None
+        srs = getattr(crs, "srs", None)
+        if code is None and isinstance(srs, str) and _COMPOUND.match(srs.strip().upper()):
+            self._from_text(srs)
+            return None
         if code is None:
             to_wkt = getattr(crs, "to_wkt", None)
             if not callable(to_wkt):
@@ -399,7 +418,17 @@ class CRS:
             crs = _zv.crs(context, self._engine_name, _ENGINE_OPTIONS)
         except ValueError:
             pass
-        if crs is not None and crs["geographic"]:
+        # EPSG names a compound system "horizontal + vertical".
+        self._compound = self._compound or (crs is not None and " + " in crs["name"])
+        if self._compound and self._engine_name.startswith("EPSG:") and "+" in self._engine_name:
+            # Written as two codes: the horizontal part tells the rest.
+            horizontal = CRS(self._engine_name[:self._engine_name.index("+")],
+                             data_dir=self._data_dir)
+            self._geographic, self._zone = horizontal._geographic, horizontal._zone
+            self._axes = horizontal._axes
+            self._name = crs["name"] if crs is not None and " + " in crs["name"] else \
+                f"{horizontal.name} + {self._engine_name[self._engine_name.index('+') + 1:]}"
+        elif crs is not None and crs["geographic"]:
             self._geographic = True
             self._name = crs["name"]
             self._axes = crs["axes"] or "ne"
@@ -409,10 +438,20 @@ class CRS:
             try:
                 self._zone = Zone(self._engine_name, data_dir=self._data_dir)
             except ZonvertError as e:
-                raise ZonvertError(f"CRS {self.srs}: {e}") from None
+                if crs is None:
+                    raise ZonvertError(f"CRS {self.srs}: {e}") from None
             self._geographic = False
-            self._name = self._zone.info["name"]
-            self._axes = (crs or {}).get("axes") or "en"
+            if self._zone is not None:
+                self._name = self._zone.info["name"]
+                self._axes = crs.get("axes") if crs else None
+                self._axes = self._axes or "en"
+            elif self._compound:
+                self._name, self._axes = crs["name"], crs["axes"] or "en"
+            else:
+                # Opens as a side of a transformer, neither geographic nor a
+                # zone: geocentric X, Y, Z, never swapped.
+                self._geocentric = True
+                self._name, self._axes = crs["name"], "xy"
         if foreign_axes is not None and sorted(foreign_axes) == sorted(self._axes):
             self._axes = foreign_axes
 
@@ -508,7 +547,33 @@ class CRS:
         return self.srs
 
     is_geographic = property(lambda self: self._geographic)
-    is_projected = property(lambda self: not self._geographic)
+    is_projected = property(lambda self: not self._geographic and not self._geocentric)
+    is_geocentric = property(lambda self: self._geocentric)
+    is_compound = property(lambda self: self._compound,
+                           doc="A horizontal system and a vertical one (EPSG:5498, "
+                               "\"EPSG:32633+5773\").")
+    is_vertical = property(lambda self: self._compound,
+                           doc="Carries a gravity-related height (a compound system), as "
+                               "pyproj's is_vertical.")
+
+    @property
+    def dimension(self):
+        """2, or 3 for a system with a third coordinate: what a transformer
+        from the system to itself carries (zv_transformer_dimension)."""
+        if self._dimension is None:
+            if self._compound or self._geocentric:
+                self._dimension = 3
+            else:
+                options = dict(_ENGINE_OPTIONS, angle_unit=_zv.DEGREE,
+                               hemisphere=_zv.HEMISPHERE_AUTO)
+                try:
+                    probe = _zv.Transformer(_context(self._data_dir), self._engine_name,
+                                            self._engine_name, options, options,
+                                            _zv.DATUM_NONE, "", 0.0, False)
+                    self._dimension = probe.dimension
+                except ValueError:
+                    self._dimension = 2
+        return self._dimension
 
     @property
     def area_of_use(self):
@@ -522,7 +587,7 @@ class CRS:
             box = [box["west_longitude"], box["south_latitude"], box["east_longitude"],
                    box["north_latitude"]]
         else:
-            area = self._zone.area_of_use
+            area = self._zone.area_of_use if self._zone is not None else None
             if area is None:
                 return None
             box = [area.west, area.south, area.east, area.north]
@@ -530,10 +595,35 @@ class CRS:
 
     @property
     def axis_info(self):
-        """[Axis, Axis] in the system's order (EPSG's)."""
-        axes = self.to_json_dict()["coordinate_system"]["axis"]
-        return [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
-                for a in axes]
+        """[Axis, Axis] in the system's order (EPSG's); three for a system
+        with a third coordinate."""
+        try:
+            json_dict = self.to_json_dict()
+        except ZonvertError:
+            json_dict = None
+        if json_dict is not None and "coordinate_system" in json_dict:
+            axes = [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
+                    for a in json_dict["coordinate_system"]["axis"]]
+        elif json_dict is not None and "components" in json_dict:
+            axes = [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
+                    for part in json_dict["components"]
+                    for a in part["coordinate_system"]["axis"]]
+        else:
+            axes = []
+        if len(axes) >= self.dimension:
+            return axes
+        # The engine writes no text of a 3D system: the axes it converts.
+        if self._geocentric:
+            return [Axis(f"Geocentric {c}", c, "geocentric" + c, "metre") for c in "XYZ"]
+        if self._compound and "+" in self._engine_name:
+            axes = CRS(self._engine_name[:self._engine_name.index("+")],
+                       data_dir=self._data_dir).axis_info
+        elif len(axes) < 2:
+            raise ZonvertError(f"CRS {self.srs}: the engine writes no text of its axes")
+        if self._compound:
+            # The vertical system's unit is not described by the engine.
+            return axes[:2] + [Axis("Gravity-related height", "H", "up", "unknown")]
+        return axes[:2] + [Axis("Ellipsoidal height", "h", "up", "metre")]
 
     # ------------------------------------------------------------ texts
     def to_wkt(self, version="WKT2_2019", pretty=False, output_axis_rule=None):
@@ -611,7 +701,11 @@ class CRS:
         0.9 grad); None for a projected one."""
         if not self._geographic:
             return None
-        radians = _radians_per_unit(self.to_json_dict()["coordinate_system"]["axis"][0]["unit"])
+        try:
+            axis = self.to_json_dict()["coordinate_system"]["axis"][0]
+        except (ZonvertError, KeyError, IndexError):
+            return 1.0  # no text of the system (3D, compound): EPSG's are in degrees
+        radians = _radians_per_unit(axis["unit"])
         return 1.0 if radians is None else round(radians / _RADIANS_PER_DEGREE, 12)
 
     def to_pyproj(self):
