@@ -152,7 +152,7 @@ def test_a_regional_geoid_gives_h_minus_n_inside_its_grid_and_fails_beyond(data_
     t = Transformer("EPSG:5488", "EPSG:9532", data_dir=data_dirs[0])
     assert t.dimension == 3 and "RALS2016" in t.heights
     points = np.array([INSIDE, OUTSIDE_GRID])
-    with pytest.warns(zonvert.ConversionWarning):
+    with pytest.warns(zonvert.ConversionWarning, match="grid of every height operation"):
         lat, lon, height = t.transform(points[:, 0], points[:, 1], points[:, 2])
     assert height[0] == pytest.approx(100.0 - undulation(*INSIDE[:2]), abs=1e-6)
     assert (lat[0], lon[0]) == pytest.approx(INSIDE[:2], abs=1e-12)

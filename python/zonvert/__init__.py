@@ -460,7 +460,7 @@ def _swapped(out):
 
 
 def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False,
-             area=None, per_point=(), inputs=None):
+             area=None, per_point=(), inputs=None, causes=None):
     """One conversion: method(*leading, a, b, *per_point, want_status, out,
     threads) on the two inputs made arrays of one shape (per_point: more
     arrays of one value per point, broadcast to it).  With out the caller's
@@ -506,7 +506,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
     if not want and _np.count_nonzero(status):                # OK is 0
         _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
-                       inputs)
+                       inputs, causes=causes)
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status,
@@ -562,7 +562,7 @@ class _SwapTrial:
 _SWAP_TRIALS = 1000
 
 
-def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
+def _tell_failures(status, a, b, swap_trial, inputs, hint=None, causes=None):
     """Warns (ConversionWarning) when points failed: a status other than
     OK where both inputs a and b, in the engine's order, are numbers (a
     call without failures pays one count of its statuses; one with missing
@@ -580,11 +580,11 @@ def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
         return
     index = _np.flatnonzero(failed)
     text = _failure_text(index, failed.size, a.ravel()[index], status.ravel()[index], swap_trial,
-                         inputs, hint)
+                         inputs, hint, causes)
     _warnings.warn(ConversionWarning(text), stacklevel=_outside_level())
 
 
-def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
+def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None, causes=None):
     """The message on failed points: their count, and for each cause how
     many and what to do.  index: the failing points (into the flattened
     inputs); lat: their first input (the latitude where inputs is not
@@ -609,7 +609,8 @@ def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
             parts.append(f"{count} gave NaN without a failing status")
             continue
         chosen = index[~beyond & (status == code)]
-        text = _STATUS_CAUSES.get(code) or f"with status {code}, {_zv.status_text(code)}"
+        text = ((causes or _STATUS_CAUSES).get(code)
+                or f"with status {code}, {_zv.status_text(code)}")
         swapped = swap_trial(chosen[:_SWAP_TRIALS])
         if 2 * int(_np.count_nonzero(swapped)) >= swapped.size:
             text += (f": are latitude and longitude swapped? ({hint})" if geographic else
@@ -625,6 +626,11 @@ def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
 _STATUS_CAUSES = {
     NO_OPERATION: "outside the area of use of every datum operation between the two sides",
 }
+# The same where the height step may have failed the points too.
+_STATUS_CAUSES_3D = {
+    **_STATUS_CAUSES,
+    NO_OPERATION: _STATUS_CAUSES[NO_OPERATION] + ", or beyond the grid of every height "
+                  "operation (see Transformer.heights)"}
 
 
 def set_buffer_cache(limit):
@@ -1108,7 +1114,7 @@ class _TransformerCore:
         per_point = tuple(v for v in (zz, tt) if v is not None)
         result = _convert(method, (), a, b, errors, return_status, out, threads,
                           swap_out=self.swap_out, area=("checked", self.names, None),
-                          per_point=per_point, inputs=self.order)
+                          per_point=per_point, inputs=self.order, causes=_STATUS_CAUSES_3D)
         count = 3 if heights else 2
         coordinates, rest = result[:count], result[count:]
         extra = (tt,) if tt is not None else ()
