@@ -190,12 +190,13 @@ def test_a_missing_geoid_grid_refuses_the_transformer_naming_it(data_dirs):
 
 # ---------------------------------------------------------------- 2D sides
 
-@pytest.mark.parametrize("source,target,point", [
-    pytest.param("EPSG:4326", "EPSG:32633", (45.0, 15.0), id="2D to 2D"),
-    pytest.param("EPSG:4979", "EPSG:4326", (45.0, 15.0), id="3D to 2D"),
-    pytest.param("EPSG:4326", "EPSG:4326+5773", (45.0, 15.0), id="2D to compound"),
+@pytest.mark.parametrize("source,target,point,told", [
+    pytest.param("EPSG:4326", "EPSG:32633", (45.0, 15.0), "", id="2D to 2D"),
+    pytest.param("EPSG:4979", "EPSG:4326", (45.0, 15.0), "passes as given", id="3D to 2D"),
+    pytest.param("EPSG:4326", "EPSG:4326+5773", (45.0, 15.0), "passes as given",
+                 id="2D to compound"),
 ])
-def test_a_2d_side_lets_heights_pass_as_given(source, target, point):
+def test_a_2d_side_lets_heights_pass_as_given(source, target, point, told):
     heights = np.array([-12.5, 0.0, 1234.5])
     lat, lon = np.full(3, point[0]), np.full(3, point[1])
     native = Transformer(source, target).transform(lat, lon, heights)
@@ -203,8 +204,8 @@ def test_a_2d_side_lets_heights_pass_as_given(source, target, point):
     theirs = pyproj.Transformer.from_crs(source, target).transform(lat, lon, heights)
     for ours in (native[2], crs[2], theirs[2]):
         np.testing.assert_array_equal(ours, heights)
-    assert Transformer(source, target).heights == "" or "unchanged" in \
-        Transformer(source, target).heights
+    heights = Transformer(source, target).heights
+    assert told in heights if told else heights == ""
 
 
 # ---------------------------------------------------------------- forms of the call
@@ -266,8 +267,9 @@ def test_the_height_step_is_told_and_listed():
     if not os.path.isfile(EGM96):
         pytest.skip(f"{EGM96} (proj-data) is not installed")
     t = Transformer("EPSG:4979", "EPSG:32633+5773")
-    assert "EPSG:10084" in t.heights
+    assert "egm96_15" in t.heights and "EGM96 height" in t.heights
     assert "EPSG:10084" in [c["code"] for c in t.vertical_candidates]
+    assert all(c["available"] for c in t.vertical_candidates)
     listed = zonvert.operations("EPSG:4979", "EPSG:4326+5773", vertical=True)
     assert "EPSG:10084" in [c["code"] for c in listed]
     assert Transformer("EPSG:4326", "EPSG:32633").vertical_candidates == []

@@ -295,7 +295,8 @@ class CRS:
     """
 
     __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
-                 "_name", "_zone", "_texts", "_geocentric", "_compound", "_dimension")
+                 "_name", "_zone", "_texts", "_geocentric", "_compound", "_dimension",
+                 "_height")
 
     def __init__(self, projparams=None, *, data_dir=None):
         if isinstance(projparams, CRS):
@@ -309,7 +310,6 @@ class CRS:
         self._zone = None
         self._texts = {}
         self._geocentric = self._compound = False
-        self._dimension = None  # 2 or 3, asked of the engine when first needed
         axes = None
         if isinstance(projparams, dict):
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
@@ -410,48 +410,49 @@ class CRS:
         return letters if len(letters) == 2 and "?" not in letters else None
 
     def _describe(self, foreign_axes):
-        """What the engine knows of the system: whether it is geographic,
-        its name and its axis letters in EPSG's order (zv_crs_info)."""
+        """What the engine knows of the system (zv_crs_info): whether it is
+        geographic, its name and its axis letters in EPSG's order; a third
+        letter for a third coordinate: "h" an ellipsoidal height, "u" a
+        gravity-related height, "d" a depth (a compound system); "xyz" a
+        geocentric system."""
         context = _context(self._data_dir)
         crs = None
         try:
             crs = _zv.crs(context, self._engine_name, _ENGINE_OPTIONS)
         except ValueError:
             pass
-        # EPSG names a compound system "horizontal + vertical".
-        self._compound = self._compound or (crs is not None and " + " in crs["name"])
-        if self._compound and self._engine_name.startswith("EPSG:") and "+" in self._engine_name:
-            # Written as two codes: the horizontal part tells the rest.
+        letters = crs["axes"] if crs is not None else ""
+        self._geocentric = letters == "xyz"
+        self._compound = self._compound or (len(letters) == 3 and letters[2] in "ud")
+        self._dimension = 3 if len(letters) == 3 or self._compound else 2
+        self._height = "" if self._geocentric else letters[2:]
+        if self._compound and "+" in self._engine_name:
+            # Written as two codes: the horizontal part is a system of its own.
             horizontal = CRS(self._engine_name[:self._engine_name.index("+")],
                              data_dir=self._data_dir)
             self._geographic, self._zone = horizontal._geographic, horizontal._zone
             self._axes = horizontal._axes
-            self._name = crs["name"] if crs is not None and " + " in crs["name"] else \
+            self._name = crs["name"] if crs is not None else \
                 f"{horizontal.name} + {self._engine_name[self._engine_name.index('+') + 1:]}"
+        elif self._geocentric:
+            # X, Y, Z: never swapped.
+            self._geographic, self._name, self._axes = False, crs["name"], "xy"
         elif crs is not None and crs["geographic"]:
             self._geographic = True
             self._name = crs["name"]
-            self._axes = crs["axes"] or "ne"
+            self._axes = letters[:2] or "ne"
             if self._authority == "OGC":
                 self._name, self._axes = "WGS 84 (CRS84)", "en"
         else:
             try:
                 self._zone = Zone(self._engine_name, data_dir=self._data_dir)
             except ZonvertError as e:
-                if crs is None:
+                # A compound system on a zone opens as a side, not as a zone.
+                if not self._compound:
                     raise ZonvertError(f"CRS {self.srs}: {e}") from None
             self._geographic = False
-            if self._zone is not None:
-                self._name = self._zone.info["name"]
-                self._axes = crs.get("axes") if crs else None
-                self._axes = self._axes or "en"
-            elif self._compound:
-                self._name, self._axes = crs["name"], crs["axes"] or "en"
-            else:
-                # Opens as a side of a transformer, neither geographic nor a
-                # zone: geocentric X, Y, Z, never swapped.
-                self._geocentric = True
-                self._name, self._axes = crs["name"], "xy"
+            self._name = crs["name"] if self._compound else self._zone.info["name"]
+            self._axes = letters[:2] or "en"
         if foreign_axes is not None and sorted(foreign_axes) == sorted(self._axes):
             self._axes = foreign_axes
 
@@ -556,24 +557,9 @@ class CRS:
                            doc="Carries a gravity-related height (a compound system), as "
                                "pyproj's is_vertical.")
 
-    @property
-    def dimension(self):
-        """2, or 3 for a system with a third coordinate: what a transformer
-        from the system to itself carries (zv_transformer_dimension)."""
-        if self._dimension is None:
-            if self._compound or self._geocentric:
-                self._dimension = 3
-            else:
-                options = dict(_ENGINE_OPTIONS, angle_unit=_zv.DEGREE,
-                               hemisphere=_zv.HEMISPHERE_AUTO)
-                try:
-                    probe = _zv.Transformer(_context(self._data_dir), self._engine_name,
-                                            self._engine_name, options, options,
-                                            _zv.DATUM_NONE, "", 0.0, False)
-                    self._dimension = probe.dimension
-                except ValueError:
-                    self._dimension = 2
-        return self._dimension
+    dimension = property(lambda self: self._dimension,
+                         doc="2, or 3 for a system with a third coordinate (geographic 3D, "
+                             "geocentric, compound).")
 
     @property
     def area_of_use(self):
@@ -581,7 +567,10 @@ class CRS:
         registry's area of a geographic system, the catalogue row's of a
         zone; None where unknown."""
         if self._geographic:
-            box = self.to_json_dict().get("bbox")
+            try:
+                box = self.to_json_dict().get("bbox")
+            except ZonvertError:
+                box = None  # no text of a 3D or compound system
             if box is None:
                 return None
             box = [box["west_longitude"], box["south_latitude"], box["east_longitude"],
@@ -618,12 +607,25 @@ class CRS:
         if self._compound and "+" in self._engine_name:
             axes = CRS(self._engine_name[:self._engine_name.index("+")],
                        data_dir=self._data_dir).axis_info
+        elif len(axes) < 2 and self._geographic:
+            # EPSG's geographic 3D systems are in degrees.
+            names = {"n": ("Geodetic latitude", "Lat", "north"),
+                     "e": ("Geodetic longitude", "Lon", "east")}
+            axes = [Axis(*names[letter], "degree") for letter in self._axes if letter in names]
         elif len(axes) < 2:
+            # A compound code on a projected system: its letters; the unit
+            # is not among what the engine describes.
+            names = {"e": ("Easting", "E", "east"), "n": ("Northing", "N", "north"),
+                     "w": ("Westing", "W", "west"), "s": ("Southing", "S", "south")}
+            axes = [Axis(*names[letter], "unknown") for letter in self._axes if letter in names]
+        if len(axes) < 2:
             raise ZonvertError(f"CRS {self.srs}: the engine writes no text of its axes")
-        if self._compound:
-            # The vertical system's unit is not described by the engine.
-            return axes[:2] + [Axis("Gravity-related height", "H", "up", "unknown")]
-        return axes[:2] + [Axis("Ellipsoidal height", "h", "up", "metre")]
+        if self._height == "h":
+            return axes[:2] + [Axis("Ellipsoidal height", "h", "up", "metre")]
+        # The vertical system's unit is not among what the engine describes.
+        if self._height == "d":
+            return axes[:2] + [Axis("Gravity-related depth", "D", "down", "unknown")]
+        return axes[:2] + [Axis("Gravity-related height", "H", "up", "unknown")]
 
     # ------------------------------------------------------------ texts
     def to_wkt(self, version="WKT2_2019", pretty=False, output_axis_rule=None):
@@ -933,12 +935,15 @@ class _ArrayTransformer:
                   direction="FORWARD", inplace=False):
         direction = _direction(direction)
         x, y, *z = self._transform_arrays(xx, yy, tt, radians, errcheck, direction, zz)
-        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+
+        def form(result, given):
+            # The form the input was given in; an array where a scalar
+            # input was broadcast with the heights.
+            kind = _kind(given)
+            return _as_kind(result, "array" if kind == "scalar" and result.ndim else kind)
+        results = [form(x, xx), form(y, yy)]
         if z and z[0] is not None:
-            # Converted: the heights' own form where they were given as
-            # one point's or as a list, else the arrays' (broadcast) shape.
-            results.append(_as_kind(z[0], _kind(zz) if z[0].ndim == 0 or _kind(zz) != "scalar"
-                                    else _kind(xx)))
+            results.append(form(z[0], zz))  # converted
             zz = None
         for extra in (zz, tt):
             if extra is not None:
