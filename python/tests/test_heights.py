@@ -21,17 +21,6 @@ needs_egm96 = pytest.mark.skipif(not os.path.isfile(EGM96),
                                  reason=f"{EGM96} (proj-data) is not installed")
 
 
-@pytest.fixture(scope="module", autouse=True)
-def heights_engine():
-    """Skips while the engine refuses 3D systems (before heights land in it)."""
-    try:
-        Transformer("EPSG:4979", "EPSG:4978")
-    except zonvert.ZonvertError as e:
-        if "not supported yet" in str(e):
-            pytest.skip(f"the engine does not convert heights yet: {e}")
-        raise
-
-
 # Points over the globe, (lat, lon, ellipsoidal height): both poles' caps,
 # the antimeridian, the geoid's extremes (south of India, New Guinea).
 GLOBE = np.array([
@@ -107,6 +96,29 @@ def test_ellipsoidal_heights_through_geocentric_coordinates_agree_with_pyproj():
     expected = pyproj.Transformer.from_crs(4979, 4978).transform(points[:, 0], points[:, 1])
     assert len(two) == len(expected) == 2
     np.testing.assert_allclose(two[0], expected[0], rtol=0, atol=1e-6)
+
+
+# ITRF2014 to NAD83(2011), both geographic 3D: a time-dependent Helmert
+# (EPSG:8970) whose rates move points by centimetres a decade.
+EPOCH_POINTS = np.array([(40.0, -105.0, 1600.0), (35.0, -90.0, 100.0), (45.0, -120.0, 50.0)])
+EPOCHS = np.array([2020.0, 2010.5, 2024.0])
+
+
+@pytest.mark.parametrize("open_", [
+    pytest.param(lambda: Transformer.from_crs(7912, 6319), id="from_crs, times from tt"),
+    pytest.param(lambda: Transformer("EPSG:7912", "EPSG:6319", epoch=2000.0),
+                 id="native, epoch= and tt per point"),
+])
+def test_heights_at_each_points_epoch_agree_with_pyproj(open_):
+    lat, lon, h = EPOCH_POINTS.T
+    theirs = pyproj.Transformer.from_crs(7912, 6319).transform(lat, lon, h, EPOCHS)
+    ours = open_().transform(lat, lon, h, EPOCHS)
+    assert len(ours) == 4
+    np.testing.assert_array_equal(ours[3], EPOCHS)
+    for axis, atol in ((0, 1e-8), (1, 1e-8), (2, 1e-3)):
+        np.testing.assert_allclose(ours[axis], theirs[axis], rtol=0, atol=atol)
+    # The epochs matter: at one epoch for all the heights differ by mm.
+    assert np.abs(open_().transform(lat, lon, h, 2020.0)[2] - ours[2]).max() > 1e-3
 
 
 # ---------------------------------------------------------------- a regional geoid
@@ -243,6 +255,12 @@ def test_the_native_transformer_writes_three_outputs_into_out():
     heights = h.copy()
     t.transform(lon, lat, heights, out=(np.empty(5), np.empty(5), heights))
     np.testing.assert_array_equal(heights, expected[2])
+    # Split over threads: each piece reads its own heights.
+    many = np.linspace(-80.0, 80.0, 40001)
+    one = t.transform(many, many / 2, many * 10)
+    two = t.transform(many, many / 2, many * 10, threads=2)
+    for a, b in zip(one, two):
+        np.testing.assert_array_equal(a, b)
     # A 3D transformer without heights: two results, the fast path's too.
     assert len(t.transform(lon[0], lat[0])) == 2
     assert t.transform(float(lon[0]), float(lat[0]))[0] == pytest.approx(
