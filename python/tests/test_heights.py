@@ -52,6 +52,8 @@ def test_ellipsoidal_to_egm96_heights_agree_with_pyproj_both_ways(target, points
     forward = Transformer.from_crs("EPSG:4979", target)
     ours = forward.transform(points[:, 0], points[:, 1], points[:, 2], errcheck=True)
     assert len(ours) == 3
+    inverse = forward.transform(*theirs, direction="INVERSE")
+    np.testing.assert_allclose(inverse[2], points[:, 2], rtol=0, atol=1e-3)
     np.testing.assert_allclose(ours[0], theirs[0], rtol=0, atol=tolerance)
     np.testing.assert_allclose(ours[1], theirs[1], rtol=0, atol=tolerance)
     np.testing.assert_allclose(ours[2], theirs[2], rtol=0, atol=1e-3)
@@ -240,6 +242,18 @@ def test_scalars_lists_arrays_and_broadcasts_come_back_as_numpy_users_expect():
     assert t.transform(lat, lon, h, 2020.0)[3] == 2020.0
     assert list(t.itransform([(lat, lon, h, 2020.0)]))[0][:3] == pytest.approx(scalar)
     assert list(t.itransform([(lat, lon, h)]))[0] == pytest.approx(scalar)
+
+
+def test_a_missing_height_is_a_missing_point_not_a_failure_to_tell():
+    lat, lon, h = GLOBE[0]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        native = Transformer("EPSG:4979", "EPSG:4978").transform(
+            [lat, lat], [lon, lon], [np.nan, h])
+        crs = Transformer.from_crs(4979, 4978).transform([lat, lat], [lon, lon], [np.nan, h],
+                                                         errcheck=True)
+    for z in (native[2], crs[2]):
+        assert not np.isfinite(z[0]) and np.isfinite(z[1])
 
 
 def test_the_native_transformer_writes_three_outputs_into_out():

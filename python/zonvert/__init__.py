@@ -460,7 +460,7 @@ def _swapped(out):
 
 
 def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False,
-             area=None, per_point=(), inputs=None, causes=None):
+             area=None, per_point=(), inputs=None, causes=None, coordinates=0):
     """One conversion: method(*leading, a, b, *per_point, want_status, out,
     threads) on the two inputs made arrays of one shape (per_point: more
     arrays of one value per point, broadcast to it).  With out the caller's
@@ -478,7 +478,10 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     inputs: what the engine's two inputs are, for the warning on failed
     points: None for a grid's easting and northing, else the text that says
     which order the call takes ("Zone(..., always_xy=True) takes lon,
-    lat") for latitude and longitude."""
+    lat") for latitude and longitude.  causes: the texts of statuses in
+    that warning (None: _STATUS_CAUSES).  coordinates: how many of the
+    per_point arrays are coordinates too (the heights), whose NaN is a
+    missing point as the two inputs' is."""
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
@@ -506,7 +509,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
     if not want and _np.count_nonzero(status):                # OK is 0
         _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
-                       inputs, causes=causes)
+                       inputs, causes=causes, more=per_point[:coordinates])
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status,
@@ -562,7 +565,7 @@ class _SwapTrial:
 _SWAP_TRIALS = 1000
 
 
-def _tell_failures(status, a, b, swap_trial, inputs, hint=None, causes=None):
+def _tell_failures(status, a, b, swap_trial, inputs, hint=None, causes=None, more=()):
     """Warns (ConversionWarning) when points failed: a status other than
     OK where both inputs a and b, in the engine's order, are numbers (a
     call without failures pays one count of its statuses; one with missing
@@ -576,6 +579,8 @@ def _tell_failures(status, a, b, swap_trial, inputs, hint=None, causes=None):
     # In place: a frame with missing points has some on every call.
     failed &= _np.isfinite(a)
     failed &= _np.isfinite(b)
+    for c in more:
+        failed &= _np.isfinite(c)
     if not _np.count_nonzero(failed):
         return
     index = _np.flatnonzero(failed)
@@ -1114,7 +1119,8 @@ class _TransformerCore:
         per_point = tuple(v for v in (zz, tt) if v is not None)
         result = _convert(method, (), a, b, errors, return_status, out, threads,
                           swap_out=self.swap_out, area=("checked", self.names, None),
-                          per_point=per_point, inputs=self.order, causes=_STATUS_CAUSES_3D)
+                          per_point=per_point, inputs=self.order, causes=_STATUS_CAUSES_3D,
+                          coordinates=1 if heights else 0)
         count = 3 if heights else 2
         coordinates, rest = result[:count], result[count:]
         extra = (tt,) if tt is not None else ()

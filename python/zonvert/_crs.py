@@ -919,7 +919,10 @@ class _ArrayTransformer:
         failed = status != OK
         if failed.any():
             if errcheck:
+                # A missing coordinate (NaN) is no error.
                 given = _np.isfinite(a) & _np.isfinite(b)
+                if c is not None:
+                    given &= _np.isfinite(c)
                 if (failed & given).any():
                     raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
             x[failed] = _np.inf
