@@ -32,6 +32,7 @@ const std::string kTemplateDir = std::string(ZONVERT_BINARY_DIR) + "/template";
 constexpr char kEgm96[] = "/usr/share/proj/egm96_15.gtx";
 constexpr double kMetresPerDegree = 111320.0;  // of latitude, near enough for a 1 mm bound
 constexpr double kMillimetre = 1e-3;           // metres
+constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 constexpr double kUsSurveyFoot = 1200.0 / 3937.0;  // metres
 
 struct ContextDeleter {
@@ -80,7 +81,7 @@ Gap Apart(bool geographic, const Point& x, const Point& y) {
   double db = x.b - y.b;
   if (geographic) {
     da *= kMetresPerDegree;
-    db *= kMetresPerDegree * std::cos(x.a * M_PI / 180.0);
+    db *= kMetresPerDegree * std::cos(x.a * kDegToRad);
   }
   return {std::hypot(da, db), std::fabs(x.c - y.c)};
 }
