@@ -283,8 +283,10 @@ class CRS:
     (EPSG:5498) or written "EPSG:32633+5773" (is_compound and is_vertical;
     is_geographic or is_projected after its horizontal part, as pyproj's).
     dimension is 3 for a system with a third coordinate.  Its axes are
-    EPSG's, in EPSG's order (axis_info).  WKT, PROJJSON and PROJ strings are not read yet:
-    they are refused with ZonvertError naming the form.  Two CRS objects
+    EPSG's, in EPSG's order (axis_info; the engine does not describe a
+    vertical system's unit, "unknown" there).  WKT, PROJJSON and PROJ
+    strings are not read yet: they are refused with ZonvertError naming
+    the form.  Two CRS objects
     are equal, and hash alike, when they name the same system with the same
     axis order, however they were written.
 
