@@ -165,7 +165,8 @@ bool JoinVertical(const zonvert::datum::Registry& registry, int verticalCode, co
 }
 
 // Opens the sides of heights: a compound system written "H+V"
-// ("EPSG:2229+5703", "32633+5773" for EPSG codes), or an EPSG code of the
+// ("EPSG:2229+5703"; the vertical part's EPSG code may be bare digits:
+// "EPSG:32633+5773", "spcs83:0405+5703"), or an EPSG code of the
 // registry's geographic 3D, geocentric, compound or vertical systems.
 // Returns 1 when `name` was such a side (opened, or refused with *why),
 // 0 when it is none (the 2D sides' opening goes on).
@@ -191,10 +192,9 @@ int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_op
              (registry == nullptr ? problem : registry->HeightsProblem()) + ")";
       return 1;
     }
-    zonvert::NumberedName h = zonvert::ParseCrsName(horizontal);
-    const std::string horizontalName =
-        h.form == zonvert::NameForm::kBareNumber ? "EPSG:" + horizontal : horizontal;
-    if (!OpenSide(context, horizontalName.c_str(), options, side, code, why)) return 1;
+    // The horizontal part is read as any side's name is (a bare number
+    // as a zone code first, as everywhere).
+    if (!OpenSide(context, horizontal.c_str(), options, side, code, why)) return 1;
     side->name = std::string(text);
     JoinVertical(*registry, v.code, std::string(text), side, code, why);
     return 1;

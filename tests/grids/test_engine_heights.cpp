@@ -86,7 +86,9 @@ Gap Apart(bool geographic, const Point& x, const Point& y) {
   return {std::hypot(da, db), std::fabs(x.c - y.c)};
 }
 
-// The pairs against PROJ, each at points of its area, both ways: every
+// The pairs against PROJ, each at points of its area, both ways (geoid
+// models, time-dependent 3D Helmerts, geographic/geocentric, vertical
+// offsets): every
 // coordinate (authority axis order: latitude first, easting first) within
 // 1 mm.
 TEST(HeightsProj, AgreeWithProjWithinAMillimetreBothWays) {
@@ -113,6 +115,12 @@ TEST(HeightsProj, AgreeWithProjWithinAMillimetreBothWays) {
       {"EPSG:4979", "EPSG:4978", 0.0, false, true, world},
       {"EPSG:7912", "EPSG:6319", 2020.5, true, true, conus},   // ITRF2014 to NAD83(2011), 3D
       {"EPSG:7911", "EPSG:7912", 2015.25, true, true, world},  // ITRF2008 to ITRF2014, 3D
+      // Between vertical systems: an offset (EPSG 9616, NZVD2009 to
+      // Auckland 1946) and offsets with slopes (1046: DHHN92 to EVRF2007,
+      // ODN to EVRF2000).
+      {"EPSG:4167+4440", "EPSG:4167+5759", 0.0, true, true, {{-36.85, 174.76, 10.0}, {-37.2, 175.0, 250.0}}},
+      {"EPSG:4258+5783", "EPSG:4258+5621", 0.0, true, true, {{52.5, 13.4, 100.0}, {48.1, 11.6, 520.0}}},
+      {"EPSG:4258+5701", "EPSG:4258+5730", 0.0, true, true, {{52.0, -1.0, 50.0}, {57.1, -2.1, 80.0}}},
       // GDA94 to GDA2020 3D one way: PROJ runs the reverse of EPSG:8048 by
       // another path (the parameters negated), millimetres from the
       // reversal zonvert applies to every Helmert (datum/helmert.h).
