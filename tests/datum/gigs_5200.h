@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -161,11 +162,18 @@ inline void Check(const Test& t) {
     if (geographicSide && i == 1) d = std::min(d, 360.0 - d);
     return d;
   };
+  // The largest residuals, for the log: metres and degrees, of the rows
+  // ([0]) and of the round trips ([1]).
+  double maxMetres[2] = {0, 0}, maxDegrees[2] = {0, 0};
   const auto expectNear = [&](const Triple& got, const Triple& want, const Triple& tol,
                               bool geographicSide, const std::string& what) {
+    const int trip = what.rfind("round trip", 0) == 0 ? 1 : 0;
     for (int i = 0; i < 3; ++i) {
-      EXPECT_LE(difference(got, want, geographicSide, i), tol[i])
-          << what << " coordinate " << i + 1 << ": " << got[i] << " expected " << want[i];
+      const double d = difference(got, want, geographicSide, i);
+      EXPECT_LE(d, tol[i]) << what << " coordinate " << i + 1 << ": " << got[i] << " expected "
+                           << want[i];
+      double& largest = geographicSide && i < 2 ? maxDegrees[trip] : maxMetres[trip];
+      largest = std::max(largest, d);
     }
   };
 
@@ -208,6 +216,9 @@ inline void Check(const Test& t) {
     expectNear(a, row.first, firstTripTol, false, "round trip from the first CRS");
     expectNear(b, row.second, secondTripTol, t.secondGeographic, "round trip from the second CRS");
   }
+  std::cout << t.output << ": largest residual " << maxMetres[0] << " m, " << maxDegrees[0]
+            << " degree; after the round trips " << maxMetres[1] << " m, " << maxDegrees[1]
+            << " degree\n";
 }
 
 }  // namespace zonvert::gigs5200
