@@ -43,10 +43,7 @@ TEST(Gigs5201Engine, GeographicGeocentricThroughTheInterface) {
   // X, Y, Z (metres) <-> latitude, longitude (degrees), ellipsoidal height (metres).
   const Transformer toGeographic(zv_transformer_open_ex(context.get(), "EPSG:4978", "EPSG:4979",
                                                         &options, &code, error, sizeof error));
-  if (toGeographic == nullptr) {
-    GTEST_SKIP() << "the engine does not open geocentric and geographic 3D systems yet (error "
-                 << code << ": " << error << ")";
-  }
+  ASSERT_NE(toGeographic, nullptr) << code << ": " << error;
   const Transformer toGeocentric(zv_transformer_open_ex(context.get(), "EPSG:4979", "EPSG:4978",
                                                         &options, &code, error, sizeof error));
   ASSERT_NE(toGeocentric, nullptr) << code << ": " << error;
