@@ -1245,8 +1245,8 @@ void BuildPipeline(zv_transformer* t) {
   } else {
     p.source.push_back(std::make_unique<ZoneInverse>(*t->from.zone));
   }
-  if (heights && t->from.height != Side::Height::kGeocentric && metresUp(t->from) != 1.0) {
-    p.source.push_back(std::make_unique<HeightScale>(metresUp(t->from)));
+  if (heights && t->from.height != Side::Height::kGeocentric) {
+    p.source.push_back(std::make_unique<HeightIn>(metresUp(t->from)));
   }
   if (!t->heights.before.empty()) p.datum.push_back(std::make_unique<HeightShift>(t->heights.before));
   for (const Side* side : {&t->from, &t->to}) {
