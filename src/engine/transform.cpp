@@ -83,6 +83,27 @@ std::string DatumCodeOfName(const std::string& datum) {
   return std::string();
 }
 
+// Makes `side` geographic in the angle unit the options ask for:
+// degrees, or arc-seconds of a system in degrees (`degreesPerUnit` 1).
+// False with ZV_ERR_ARGUMENT and the reason otherwise; `shown` names the
+// system in it.
+bool SetGeographicUnit(const zv_zone_options& options, double degreesPerUnit, const std::string& shown,
+                       Side* side, int* code, std::string* why) {
+  if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
+    *code = ZV_ERR_ARGUMENT;
+    *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+    return false;
+  }
+  side->geographic = true;
+  side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
+  if (side->arcSeconds && degreesPerUnit != 1.0) {
+    *code = ZV_ERR_ARGUMENT;
+    *why = shown + " is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
+    return false;
+  }
+  return true;
+}
+
 // Opens a side given as a definition (WKT, PROJJSON, a projection
 // string): a geographic system in its own angle unit and prime meridian,
 // or a zone; its datum as the definition names it.
@@ -94,18 +115,7 @@ bool OpenDefinedSide(const zv_context* context, const char* name, const zv_zone_
   const zonvert::CrsDefinition& d = defined->definition;
   side->name = defined->name;
   if (d.kind == zonvert::CrsDefinitionKind::kGeographic) {
-    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
-      *code = ZV_ERR_ARGUMENT;
-      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
-      return false;
-    }
-    side->geographic = true;
-    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
-    if (side->arcSeconds && d.degreesPerAngleUnit != 1.0) {
-      *code = ZV_ERR_ARGUMENT;
-      *why = defined->name + " is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
-      return false;
-    }
+    if (!SetGeographicUnit(options, d.degreesPerAngleUnit, defined->name, side, code, why)) return false;
     side->crs = defined->geographicCrs;
     side->datum = defined->row.datum == "none" ? std::string() : std::string(defined->row.datum);
     side->datumCode = defined->datumCodeText;
@@ -219,16 +229,7 @@ int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_op
       side->heightName = "ellipsoidal height (" + crs->datumName + ", from X, Y, Z)";
       return 1;
     }
-    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
-      *code = ZV_ERR_ARGUMENT;
-      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
-      return 1;
-    }
-    side->geographic = true;
-    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
-    if (side->arcSeconds && crs->degreesPerUnit != 1.0) {
-      *code = ZV_ERR_ARGUMENT;
-      *why = side->name + " (" + crs->name + ") is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
+    if (!SetGeographicUnit(options, crs->degreesPerUnit, side->name + " (" + crs->name + ")", side, code, why)) {
       return 1;
     }
     side->degreesPerUnit = crs->degreesPerUnit;
@@ -281,20 +282,11 @@ bool OpenSide(const zv_context* context, const char* name, const zv_zone_options
     }
   }
   if (catalogueGeographic || crs != nullptr) {
-    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
-      *code = ZV_ERR_ARGUMENT;
-      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+    const std::string shown = crs != nullptr ? side->name + " (" + crs->name + ")" : side->name;
+    if (!SetGeographicUnit(options, crs != nullptr ? crs->degreesPerUnit : 1.0, shown, side, code, why)) {
       return false;
     }
-    side->geographic = true;
-    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
     if (crs != nullptr) {
-      if (side->arcSeconds && crs->degreesPerUnit != 1.0) {
-        *code = ZV_ERR_ARGUMENT;
-        *why = side->name + " (" + crs->name +
-               ") is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
-        return false;
-      }
       side->crs = crs->code;
       side->datum = crs->datumName;
       side->datumCode = std::to_string(crs->datumCode);
