@@ -490,7 +490,17 @@ int RunConversion(const Options& o, std::size_t names,
                    : converter.transformer != nullptr
                        ? zv_transformer_datum_step(converter.transformer)
                        : ZV_DATUM_NONE;
-  if (o.verbose) PrintDatumStep(o, step, converter.transformer);
+  // Heights are converted when either side of a transformer carries a
+  // third coordinate (a geographic 3D, geocentric or compound system).
+  const bool heights = converter.mode == EngineConverter::Mode::kTransform &&
+                       zv_transformer_dimension(converter.transformer) == 3;
+  if (o.verbose) {
+    PrintDatumStep(o, step, converter.transformer);
+    if (heights) {
+      std::fprintf(stderr, "zonvert: heights: %s\n",
+                   Printable(zv_transformer_heights(converter.transformer)).c_str());
+    }
+  }
   if (!o.quiet) HintFeet(context, o, out_side);
   // The points each candidate takes are counted for the summary and the
   // notice of an inaccurate operation (what -q silences), and for -v.
@@ -541,6 +551,10 @@ int RunConversion(const Options& o, std::size_t names,
                                                      : 5;
   layout.factors = o.factors;
   layout.height = o.height;
+  layout.heights = heights;
+  // Heights in metres or feet: to the millimetre (or thousandth of a
+  // foot), or the decimals asked for grid values.
+  layout.height_decimals = o.decimals >= 0 && !out_side.geographic ? o.decimals : 3;
   // An elevation column, when the layout finds one, adds the elevation factors too.
   layout.elevation_factors = o.factors && !std::isnan(o.height);
   layout.format = o.format;

@@ -51,7 +51,19 @@ void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
       extras.margin_deg = ZV_AREA_MARGIN_DEG;
       (factor_on_output ? extras.target_lat : extras.source_lat) = lat;
       (factor_on_output ? extras.target_lon : extras.source_lon) = lon;
-      zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
+      if (batch->out_height != nullptr) {
+        // The third coordinate with the position: a point without one is
+        // converted at height 0 (its converted height is not written).
+        thread_local std::vector<double> c;
+        c.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          c[i] = std::isnan(batch->height[i]) ? 0.0 : batch->height[i];
+        }
+        zv_transform3d(transformer, n, a_in, b_in, c.data(), a_in, b_in, batch->out_height,
+                       &extras);
+      } else {
+        zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
+      }
       break;
     }
     case Mode::kToGrid:
@@ -122,6 +134,7 @@ void EngineConverter::Convert(Batch* batch) const {
       if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
         batch->status[i] = ZV_OUTSIDE_AREA;
         batch->a[i] = batch->b[i] = NAN;
+        if (batch->out_height != nullptr) batch->out_height[i] = NAN;
       }
     }
   }
@@ -175,6 +188,7 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
     batch->status[i] = west ? kStatusNoHemisphere : kStatusOtherUnit;
     batch->outside[i] = 0;
     batch->a[i] = batch->b[i] = NAN;
+    if (batch->out_height != nullptr) batch->out_height[i] = NAN;
   }
 }
 

@@ -224,10 +224,32 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
   }
 }
 
+namespace {
+
+// The table of one step's operations: those that can run first, in the
+// order points take them; those that cannot (grids not installed or
+// damaged) after them, counted in one line unless --verbose lists them (or
+// none can run: then they are what there is to install).
+void PrintStepOperations(const Options& o, const std::vector<zv_operation_info>& operations) {
+  std::size_t runnable = 0;
+  const std::vector<zv_operation_info> ordered = RunnableFirst(operations, &runnable);
+  const bool list_all = o.verbose || runnable == 0;
+  PrintOperationTable(ordered, 0, list_all ? ordered.size() : runnable);
+  if (!list_all && runnable < ordered.size()) {
+    std::printf("%zu more cannot run here: %s ('zonvert operations -v %s %s' lists them)\n",
+                ordered.size() - runnable, CannotRunSummary(ordered).c_str(),
+                Printable(o.positional[0]).c_str(), Printable(o.positional[1]).c_str());
+  }
+}
+
+}  // namespace
+
 // zonvert operations FROM TO: every registry operation between the two
-// sides' datums, those that can run first, ranked.  Exit 0 with the table; 0 with
-// a line on standard error when both sides share a datum (no step); 1
-// when the registry knows no operation between the datums; 2 when a side
+// sides' datums, those that can run first, ranked; then, where heights are
+// converted, the height step's operations the same way after a line
+// "heights:".  Exit 0 with the tables; 0 with a line on standard error
+// when both sides share a datum (no step); 1 when the registry knows no
+// operation between the datums (and none for the heights); 2 when a side
 // cannot be opened.
 int RunOperations(const Options& o) {
   const zv_context* context = OpenContext(o);
@@ -248,20 +270,21 @@ int RunOperations(const Options& o) {
     // "no datum step" (one datum on both sides) is said below, not listed.
     if (zv_operations_get(list.get(), i, &info) && *info.code != '\0') operations.push_back(info);
   }
+  std::vector<zv_operation_info> vertical;
+  for (std::size_t i = 0; i < zv_operations_vertical_count(list.get()); ++i) {
+    zv_operation_info info;
+    if (zv_operations_vertical_get(list.get(), i, &info)) vertical.push_back(info);
+  }
+  // The heights' table after the datum one (or after the line that says
+  // there is no datum step).
+  const auto print_vertical = [&] {
+    if (vertical.empty()) return;
+    std::printf("%sheights:\n", operations.empty() ? "" : "\n");
+    PrintStepOperations(o, vertical);
+  };
   if (!operations.empty()) {
-    // Those that can run first, in the order points take them; those that
-    // cannot (grids not installed or damaged) after them, counted in one
-    // line unless --verbose lists them (or none can run: then they are
-    // what there is to install).
-    std::size_t runnable = 0;
-    const std::vector<zv_operation_info> ordered = RunnableFirst(operations, &runnable);
-    const bool list_all = o.verbose || runnable == 0;
-    PrintOperationTable(ordered, 0, list_all ? ordered.size() : runnable);
-    if (!list_all && runnable < ordered.size()) {
-      std::printf("%zu more cannot run here: %s ('zonvert operations -v %s %s' lists them)\n",
-                  ordered.size() - runnable, CannotRunSummary(ordered).c_str(),
-                  Printable(from).c_str(), Printable(to).c_str());
-    }
+    PrintStepOperations(o, operations);
+    print_vertical();
     return kExitOk;
   }
   // None listed: the same datum on both sides, or none known between them;
@@ -273,6 +296,13 @@ int RunOperations(const Options& o) {
   if (transformer != nullptr && zv_transformer_datum_step(transformer.get()) == ZV_DATUM_NONE) {
     std::fprintf(stderr, "zonvert: %s and %s share a datum: no datum step is needed\n",
                  Printable(from).c_str(), Printable(to).c_str());
+    print_vertical();
+    return kExitOk;
+  }
+  // A transformer refused for a missing geoid grid: the heights' table
+  // names it.
+  if (!vertical.empty()) {
+    print_vertical();
     return kExitOk;
   }
   if (transformer == nullptr && code != ZV_ERR_DATUM) return OpenFailure(code, message, o);
