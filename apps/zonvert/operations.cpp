@@ -209,10 +209,18 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
                                (candidates.size() == 1 ? " candidate" : " candidates") +
                                " (the first whose area of use holds a point converts it)"
                          : std::string("none"));
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const zv_operation_info& info = candidates[i];
-    if (*Text(info.code) == '\0') continue;  // "no datum step"
-    std::printf("\noperation %zu\n", i + 1);
+  // The third coordinate, where a side carries one, and the height step's
+  // candidates after the datum step's.
+  std::vector<zv_operation_info> vertical;
+  if (zv_transformer_dimension(transformer) == 3) {
+    line("heights", Text(zv_transformer_heights(transformer)));
+    for (std::size_t i = 0; i < zv_transformer_vertical_count(transformer); ++i) {
+      zv_operation_info info;
+      if (zv_transformer_vertical_describe(transformer, i, &info)) vertical.push_back(info);
+    }
+  }
+  const auto block = [&](const char* title, std::size_t rank, const zv_operation_info& info) {
+    std::printf("\n%s %zu\n", title, rank);
     line("code", Text(info.code));
     line("name", Text(info.name));
     line("direction", info.reversed ? "reversed (run inverse)" : "as defined");
@@ -221,7 +229,12 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
     line("bounds", FormatBounds(info) + " (degrees)");
     if (*Text(info.grids) != '\0') line("grids", FormatGrids(info));
     if (*Text(info.superseded_by) != '\0') line("superseded by", Text(info.superseded_by));
+  };
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (*Text(candidates[i].code) == '\0') continue;  // "no datum step"
+    block("operation", i + 1, candidates[i]);
   }
+  for (std::size_t i = 0; i < vertical.size(); ++i) block("height operation", i + 1, vertical[i]);
 }
 
 namespace {

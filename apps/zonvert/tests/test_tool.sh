@@ -1983,6 +1983,11 @@ group_heights() {
   grep -Eq '^ +1  EPSG:10084 +1 m +found +WGS 84 to EGM96 height \(1\)$' "$OUT" &&
     grep -Eq '^ +grids: egm96_15\.gtx \(/usr/share/proj/egm96_15\.gtx\)$' "$OUT" ||
     fail "EGM96 listed with its grid"
+  # describe FROM TO: the heights line and the height step's candidates.
+  run describe EPSG:4979 EPSG:32633+5773
+  for pattern in '^heights +.*EPSG:10084' '^height operation 1$' '^code +EPSG:10084$'; do
+    grep -Eq -- "$pattern" "$OUT" || fail "describe with heights lacks /$pattern/"
+  done
   # GEOID18 (not shipped): listed as missing, by every name it has.
   run operations EPSG:6319 EPSG:6318+5703
   grep -Eq '^ +[0-9]+  EPSG:9229 +0\.015 m +missing +NAD83\(2011\) to NAVD88 height \(3\)$' "$OUT" &&
