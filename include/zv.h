@@ -763,7 +763,11 @@ typedef struct zv_crs_info {
   char axes[4];        /* EPSG's axis directions in EPSG's order, a letter each: "ne"
                           (latitude or northing first), "en", "ws" (westing, southing), "sw";
                           for a zone, axes.csv's letters for its EPSG code as opened, else
-                          its own ("en", or "ws" for a south-orientated definition) */
+                          its own ("en", or "ws" for a south-orientated definition); a
+                          third letter for a side of three coordinates: "h" an
+                          ellipsoidal height (geographic 3D: "neh"), "u" a
+                          gravity-related height, "d" a depth (compound: "enu");
+                          "xyz" for a geocentric system (geographic 0) */
 } zv_crs_info;
 
 /* The same of an opened zone. */

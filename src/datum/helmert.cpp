@@ -243,7 +243,9 @@ StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double
     *outLat = latDeg;
     return StepStatus::kOk;
   }
-  if (IsMolodensky(method_)) return ApplyMolodensky(forward, lonDeg, latDeg, outLon, outLat);
+  if (IsMolodensky(method_)) {
+    return ApplyMolodensky(forward, lonDeg, latDeg, 0, outLon, outLat, nullptr);
+  }
   const Geocentric& from = forward ? source_ : target_;
   const Geocentric& to = forward ? target_ : source_;
   double X[3];
@@ -262,10 +264,54 @@ StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double
   return StepStatus::kOk;
 }
 
-StepStatus HelmertStep::ApplyMolodensky(bool forward, double lonDeg, double latDeg, double* outLon,
-                                        double* outLat) const {
-  // Legend: phi, lam the point (radians), nu and rho the radii of curvature
-  // in the prime vertical and the meridian on the source ellipsoid, h = 0.
+StepStatus HelmertStep::Forward3(double lonDeg, double latDeg, double h, double* outLon,
+                                 double* outLat, double* outH) const {
+  return Apply3(true, lonDeg, latDeg, h, outLon, outLat, outH);
+}
+
+StepStatus HelmertStep::Inverse3(double lonDeg, double latDeg, double h, double* outLon,
+                                 double* outLat, double* outH) const {
+  return Apply3(false, lonDeg, latDeg, h, outLon, outLat, outH);
+}
+
+StepStatus HelmertStep::Apply3(bool forward, double lonDeg, double latDeg, double h,
+                               double* outLon, double* outLat, double* outH) const {
+  *outLon = *outLat = *outH = kNaN;
+  if (!valid_ || !(std::fabs(latDeg) <= 90) || !std::isfinite(lonDeg) || !std::isfinite(h)) {
+    return StepStatus::kNoResult;
+  }
+  if (identity_) {
+    *outLon = lonDeg;
+    *outLat = latDeg;
+    *outH = h;
+    return StepStatus::kOk;
+  }
+  if (IsMolodensky(method_)) return ApplyMolodensky(forward, lonDeg, latDeg, h, outLon, outLat, outH);
+  const Geocentric& from = forward ? source_ : target_;
+  const Geocentric& to = forward ? target_ : source_;
+  double X[3];
+  from.Forward(latDeg * kDegToRad, lonDeg * kDegToRad, h, &X[0], &X[1], &X[2]);
+  double Y[3];
+  if (forward) {
+    ForwardGeocentric(X, Y);
+  } else {
+    InverseGeocentric(X, Y);
+  }
+  double phi = 0;
+  double lam = 0;
+  double height = 0;
+  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, &height)) return StepStatus::kNoResult;
+  *outLon = lam * kRadToDeg;
+  *outLat = phi * kRadToDeg;
+  *outH = height;
+  return StepStatus::kOk;
+}
+
+StepStatus HelmertStep::ApplyMolodensky(bool forward, double lonDeg, double latDeg, double h,
+                                        double* outLon, double* outLat, double* outH) const {
+  // Legend: phi, lam the point (radians), h its ellipsoidal height (metres,
+  // 0 in 2D), nu and rho the radii of curvature in the prime vertical and
+  // the meridian on the source ellipsoid.
   const double phi = latDeg * kDegToRad;
   const double lam = lonDeg * kDegToRad;
   const double sinPhi = std::sin(phi);
@@ -276,26 +322,37 @@ StepStatus HelmertStep::ApplyMolodensky(bool forward, double lonDeg, double latD
   const double nu = a_ / std::sqrt(W2);
   const double rho = a_ * (1 - e2_) / (W2 * std::sqrt(W2));
   const double north = -T_[0] * sinPhi * cosLam - T_[1] * sinPhi * sinLam + T_[2] * cosPhi;
+  // The translation along the ellipsoid normal: both forms' dh begins so.
+  const double up = T_[0] * cosPhi * cosLam + T_[1] * cosPhi * sinLam + T_[2] * sinPhi;
   double dPhi = 0;  // radians
+  double dLam = 0;  // radians
+  double dH = 0;    // metres
   if (method_ == kMethodMolodensky) {
     // GN 7-2, Molodensky: dphi = (north + da nu e2 sin cos / a
     //                            + df (rho a/b + nu b/a) sin cos) / (rho + h)
     dPhi = (north + da_ * (nu * e2_ * sinPhi * cosPhi) / a_ +
-            df_ * (rho * (a_ / b_) + nu * (b_ / a_)) * sinPhi * cosPhi) / rho;
+            df_ * (rho * (a_ / b_) + nu * (b_ / a_)) * sinPhi * cosPhi) / (rho + h);
+    // dlam = (-tX sin lam + tY cos lam) / ((nu + h) cos phi)
+    dLam = (-T_[0] * sinLam + T_[1] * cosLam) / ((nu + h) * cosPhi);
+    dH = up - da_ * (a_ / nu) + df_ * (b_ / a_) * nu * sinPhi * sinPhi;
   } else {
-    // GN 7-2, abridged Molodensky: dphi = (north + (a df + f da) sin 2phi) / rho
+    // GN 7-2, abridged Molodensky: dphi = (north + (a df + f da) sin 2phi) / rho,
+    // dlam = (-tX sin lam + tY cos lam) / (nu cos phi), the height left out.
     dPhi = (north + (a_ * df_ + f_ * da_) * 2 * sinPhi * cosPhi) / rho;
+    dLam = (-T_[0] * sinLam + T_[1] * cosLam) / (nu * cosPhi);
+    dH = up + (a_ * df_ + f_ * da_) * sinPhi * sinPhi - da_;
   }
-  // dlam = (-tX sin lam + tY cos lam) / ((nu + h) cos phi), both forms
-  const double dLam = (-T_[0] * sinLam + T_[1] * cosLam) / (nu * cosPhi);
   const double sign = forward ? 1 : -1;
   const double lat = latDeg + sign * dPhi * kRadToDeg;
   const double lon = lonDeg + sign * dLam * kRadToDeg;
-  if (!std::isfinite(lon) || !(std::fabs(lat) <= 90) || !(std::fabs(latDeg) < 90)) {
+  const double height = h + sign * dH;
+  if (!std::isfinite(lon) || !(std::fabs(lat) <= 90) || !(std::fabs(latDeg) < 90) ||
+      (outH != nullptr && !std::isfinite(height))) {
     return StepStatus::kNoResult;
   }
   *outLon = lon;
   *outLat = lat;
+  if (outH != nullptr) *outH = height;
   return StepStatus::kOk;
 }
 

@@ -2,7 +2,11 @@
 // domain: geographic coordinates on the source ellipsoid (height 0) ->
 // geocentric -> a seven-parameter similarity (or its translation-only or
 // Molodensky-Badekas forms) -> geocentric -> geographic on the target
-// ellipsoid; the height found there is dropped.
+// ellipsoid; the height found there is dropped.  Forward3 / Inverse3 run
+// the same similarity in the geographic 3D domain: the ellipsoidal height
+// (metres) enters the geocentric coordinates and the height found on the
+// target ellipsoid is returned (EPSG's geocentric and geographic 3D forms,
+// 1031-1037, 1053, 1056, 1061, which act on the geocentric coordinates).
 //
 // Formulas of IOGP Guidance Note 7-2 (EPSG methods 9603, 9606, 9607, 9636,
 // 1063), with the linearised rotation matrix EPSG defines:
@@ -35,6 +39,13 @@
 // height 0.  Their reversal subtracts the shift computed at the given
 // point with the same parameters, as PROJ does (EPSG's reversal, the
 // parameters negated and the ellipsoids swapped, differs by 0.0003").
+// In 3D they also change the height, by GN 7-2's dh:
+//   Molodensky:  dh = tX cos(phi) cos(lam) + tY cos(phi) sin(lam) + tZ sin(phi)
+//                     - da a / nu + df (b / a) nu sin^2(phi)
+//   abridged:    dh = tX cos(phi) cos(lam) + tY cos(phi) sin(lam) + tZ sin(phi)
+//                     + (a df + f da) sin^2(phi) - da
+// and the full form's dphi and dlam take the height in their denominators
+// (rho + h, (nu + h) cos(phi)); the abridged form's do not.
 #pragma once
 
 #include "datum/geocentric.h"
@@ -129,6 +140,18 @@ class HelmertStep {               // prepared once, immutable
   StepStatus ForwardScalar(double lonDeg, double latDeg, double* outLon, double* outLat) const;
   StepStatus InverseScalar(double lonDeg, double latDeg, double* outLon, double* outLat) const;
 
+  // The geographic 3D domain: as Forward / Inverse (same statuses, the
+  // longitude of the geocentric methods in [-180, 180]) with the ellipsoidal
+  // height h in metres on the source (Forward3) or the target (Inverse3)
+  // ellipsoid, the height on the other one in *outH.  Point by point, the
+  // library's scalar functions (the latitude and longitude with h = 0 are
+  // ForwardScalar's / InverseScalar's).  A height that is not finite gives
+  // kNoResult; the identity step returns the point as given, height included.
+  StepStatus Forward3(double lonDeg, double latDeg, double h, double* outLon, double* outLat,
+                      double* outH) const;
+  StepStatus Inverse3(double lonDeg, double latDeg, double h, double* outLon, double* outLat,
+                      double* outH) const;
+
   // The similarity alone, geocentric metres in and out (no check of the
   // input; NaN for an invalid step).
   void ForwardGeocentric(const double source[3], double target[3]) const;
@@ -136,8 +159,11 @@ class HelmertStep {               // prepared once, immutable
 
  private:
   StepStatus Apply(bool forward, double lonDeg, double latDeg, double* outLon, double* outLat) const;
-  StepStatus ApplyMolodensky(bool forward, double lonDeg, double latDeg, double* outLon,
-                             double* outLat) const;
+  StepStatus Apply3(bool forward, double lonDeg, double latDeg, double h, double* outLon,
+                    double* outLat, double* outH) const;
+  // h metres; outH null in 2D (the height change not computed).
+  StepStatus ApplyMolodensky(bool forward, double lonDeg, double latDeg, double h, double* outLon,
+                             double* outLat, double* outH) const;
 
   bool valid_;
   bool identity_;   // all parameters zero, ellipsoids alike (see above)

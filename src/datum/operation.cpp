@@ -251,6 +251,36 @@ StepStatus Operation::Forward(double lonDeg, double latDeg, double* outLon, doub
   return StepStatus::kOk;
 }
 
+StepStatus Operation::Forward3(double lonDeg, double latDeg, double h, double* outLon,
+                               double* outLat, double* outH) const {
+  if (!std::isfinite(h)) return StepStatus::kNoResult;
+  double lon = lonDeg;
+  double lat = latDeg;
+  double height = h;
+  for (const RunStep& step : steps) {
+    double x = 0.0;
+    double y = 0.0;
+    double z = height;
+    StepStatus status = StepStatus::kNoResult;
+    if (step.kind == RunStep::Kind::kHelmert) {
+      if (step.helmert == nullptr) return StepStatus::kNoResult;  // time-dependent, no epoch set
+      status = step.inverse ? step.helmert->Inverse3(lon, lat, height, &x, &y, &z)
+                            : step.helmert->Forward3(lon, lat, height, &x, &y, &z);
+    } else {
+      status = RunOne(step, lon, lat, &x, &y);
+    }
+    if (status != StepStatus::kOk) return status;
+    if (!(std::isfinite(x) && std::isfinite(y) && std::isfinite(z))) return StepStatus::kNoResult;
+    lon = x;
+    lat = y;
+    height = z;
+  }
+  *outLon = lon;
+  *outLat = lat;
+  *outH = height;
+  return StepStatus::kOk;
+}
+
 void Operation::ForwardN(size_t n, const double* lonDeg, const double* latDeg, double* outLon,
                          double* outLat, StepStatus* status) const {
   if (outLon != lonDeg) std::copy(lonDeg, lonDeg + n, outLon);

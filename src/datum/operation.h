@@ -4,7 +4,8 @@
 //
 // Coordinates are normalised geographic: longitude east of Greenwich and
 // latitude, degrees, on the datum of the CRS.  The sides of a transformer
-// apply prime meridians and angle units; heights are not carried (2D).
+// apply prime meridians and angle units.  Forward and ForwardN are 2D;
+// Forward3 carries an ellipsoidal height through the Helmert steps.
 //
 // Pure: grids are given (through a GridFinder the engine supplies), never
 // searched for here; nothing is printed and no environment is read.
@@ -111,6 +112,13 @@ class Operation {
   bool Contains(double lonDeg, double latDeg) const;
   // Runs the steps in order; the first failing step's status.
   StepStatus Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const;
+  // Forward with an ellipsoidal height h (metres) on the source datum: the
+  // Helmert steps run in the geographic 3D domain (HelmertStep::Forward3 /
+  // Inverse3) and carry the height to the target datum; grid, offset and
+  // null steps leave it as it is.  The first failing step's status (a
+  // height that is not finite: kNoResult); *outH undefined unless kOk.
+  StepStatus Forward3(double lonDeg, double latDeg, double h, double* outLon, double* outLat,
+                      double* outH) const;
   // n points at once, each with the status and result Forward gives it
   // (outputs undefined where the status is not kOk): the Helmert and grid
   // steps run as batch kernels, the other steps point by point.  Outputs may be the

@@ -863,13 +863,19 @@ std::string EpsgRefusal(const zv_context& context, std::string_view shown, int e
       return name + " is a projected system of the method " + refusal->detail +
              ", which zonvert does not support yet";
     case Kind::kGeographic3d:
-      return name + " is a geographic 3D CRS: 3D CRSs are not supported yet (use its 2D CRS)";
+      *code = ZV_ERR_NOT_A_ZONE;
+      return name + " is a geographic 3D system, not a zone (it opens as a side of a transformer)";
     case Kind::kGeocentric:
-      return name + " is a geocentric CRS: geocentric CRSs are not supported yet";
+      *code = ZV_ERR_NOT_A_ZONE;
+      return name + " is a geocentric system, not a zone (it opens as a side of a transformer)";
     case Kind::kVertical:
-      return name + " is a vertical CRS: vertical CRSs are not supported yet";
+      *code = ZV_ERR_NOT_A_ZONE;
+      return name + " is a vertical system, not a zone (a transformer takes it with a horizontal one: "
+                    "EPSG:4326+" + std::to_string(epsg) + ")";
     case Kind::kCompound:
-      return name + " is a compound CRS (horizontal and vertical): compound CRSs are not supported yet";
+      *code = ZV_ERR_NOT_A_ZONE;
+      return name + " is a compound system (horizontal and vertical), not a zone (it opens as a side of "
+                    "a transformer)";
   }
   return std::string();
 }

@@ -95,6 +95,62 @@ void ZoneArea::Flag(std::size_t n, const double* lat, const double* lon, double 
   ZoneCheckArea(zone_, n, lat, lon, marginDeg, outside);
 }
 
+void HeightScale::Run(Block& block) const {
+  if (block.c == nullptr) return;
+  for (std::size_t i = 0; i < block.n; ++i) block.c[i] *= factor_;
+}
+
+void GeocentricIn::Run(Block& block) const {
+  constexpr double kRadToDeg = 57.29577951308232;  // 180 / pi
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const double z = block.c != nullptr ? block.c[i] : 0.0;
+    double phi = kNaN;
+    double lam = kNaN;
+    double h = kNaN;
+    const bool sound = geocentric_.Inverse(block.a[i] * metresPerUnit_, block.b[i] * metresPerUnit_,
+                                           z * metresPerUnit_, &phi, &lam, &h);
+    block.a[i] = sound ? phi * kRadToDeg : kNaN;
+    block.b[i] = sound ? WithinHalfTurn(lam * kRadToDeg + primeMeridianDeg_) : kNaN;
+    if (block.c != nullptr) block.c[i] = sound ? h : kNaN;
+    if (!sound && block.status[i] == ZV_OK) block.status[i] = ZV_BAD_INPUT;
+  }
+}
+
+void GeocentricOut::Run(Block& block) const {
+  constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const bool ok = block.status[i] == ZV_OK;
+    double x = kNaN;
+    double y = kNaN;
+    double z = kNaN;
+    if (ok) {
+      const double h = block.c != nullptr ? block.c[i] : 0.0;
+      geocentric_.Forward(block.a[i] * kDegToRad, (block.b[i] - primeMeridianDeg_) * kDegToRad, h, &x,
+                          &y, &z);
+    }
+    block.a[i] = x / metresPerUnit_;
+    block.b[i] = y / metresPerUnit_;
+    if (block.c != nullptr) block.c[i] = z / metresPerUnit_;
+  }
+}
+
+void HeightShift::Run(Block& block) const {
+  if (block.c == nullptr) return;
+  bool active[Pipeline::kBlock];
+  StepStatus status[Pipeline::kBlock];
+  int used[Pipeline::kBlock];
+  for (std::size_t i = 0; i < block.n; ++i) active[i] = block.status[i] == ZV_OK;
+  // Positions: latitude in a, longitude in b.
+  datum::ApplyFirstVertical(run_, block.n, block.b, block.a, block.c, block.c, status, used, active);
+  for (std::size_t i = 0; i < block.n; ++i) {
+    if (!active[i]) continue;
+    if (status[i] != StepStatus::kOk) {
+      block.status[i] = status[i] == StepStatus::kOutside ? ZV_NO_OPERATION : StatusOfStep(status[i], false);
+      block.c[i] = kNaN;
+    }
+  }
+}
+
 void NadconShift::Run(Block& block) const {
   int stage[Pipeline::kBlock];
   ShiftNadcon(context_, toNad83_, block.n, block.a, block.b, block.a, block.b, stage);
@@ -102,9 +158,9 @@ void NadconShift::Run(Block& block) const {
 }
 
 OperationShift::OperationShift(const zv_context& context, std::vector<datum::Operation> run,
-                               bool pinned, int fallback, bool anyArea)
+                               bool pinned, int fallback, bool anyArea, bool carry)
     : context_(context), run_(std::move(run)), pinned_(pinned), fallback_(fallback),
-      anyArea_(anyArea), timeDependent_(false) {
+      anyArea_(anyArea), timeDependent_(false), carry_(carry) {
   for (const datum::Operation& op : run_) timeDependent_ = timeDependent_ || op.TimeDependent();
 }
 
@@ -141,6 +197,17 @@ void OperationShift::Shift(const std::vector<datum::Operation>& run, std::size_t
   }
 }
 
+void OperationShift::Carry(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
+                           const double* lat, const double* h, const bool* active, double* outLon,
+                           double* outLat, double* outH, StepStatus* status, const int* used) const {
+  for (std::size_t i = 0; i < m; ++i) {
+    if ((active != nullptr && !active[i]) || status[i] != StepStatus::kOk) continue;
+    const std::size_t k = pinned_ ? 0 : static_cast<std::size_t>(used[i]);
+    if (k >= run.size()) continue;
+    status[i] = run[k].Forward3(lon[i], lat[i], h[i], &outLon[i], &outLat[i], &outH[i]);
+  }
+}
+
 void OperationShift::Run(Block& block) const {
   // The points run through the batch kernels: the pinned operation over
   // the block, or the choice in groups by candidate (ApplyFirstN), each
@@ -161,7 +228,11 @@ void OperationShift::Run(Block& block) const {
     active[i] = block.status[i] == ZV_OK && !own[i];
     anyOwn = anyOwn || own[i];
   }
-  Shift(run_, m, lon, lat, pinned_ && !anyOwn ? nullptr : active, bx, by, bs, bu);
+  double bh[Pipeline::kBlock];
+  const bool heights = carry_ && block.c != nullptr;
+  const bool* first = pinned_ && !anyOwn ? nullptr : active;
+  Shift(run_, m, lon, lat, first, bx, by, bs, bu);
+  if (heights) Carry(run_, m, lon, lat, block.c, first, bx, by, bh, bs, bu);
   // Points with epochs of their own, one group per epoch: the operations
   // set to it (one copy of the candidates per block, its time-dependent
   // steps set again for each epoch).
@@ -180,6 +251,7 @@ void OperationShift::Run(Block& block) const {
     if (at.empty()) at = run_;
     for (datum::Operation& op : at) op.SetEpoch(year);
     Shift(at, m, lon, lat, active, bx, by, bs, bu);
+    if (heights) Carry(at, m, lon, lat, block.c, active, bx, by, bh, bs, bu);
   }
   // A pinned operation runs only where its area of use holds the point,
   // unless the caller asked for any area.
@@ -200,6 +272,7 @@ void OperationShift::Run(Block& block) const {
       x = bx[i];
       y = by[i];
       block.operation[i] = pinned_ ? 0 : bu[i];
+      if (heights) block.c[i] = bh[i];
     }
     st = pinned_ && !held[i] ? ZV_NO_OPERATION : StatusOfStep(result, pinned_);
     int area = -1;

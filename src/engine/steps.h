@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "datum/geocentric.h"
 #include "datum/operation.h"
+#include "datum/vertical_operation.h"
 #include "engine/pipeline.h"
 
 struct zv_context;
@@ -73,6 +75,61 @@ class ZoneArea final : public AreaCheck {
   const zv_zone& zone_;
 };
 
+// The third coordinate times a factor (a unit's metres, -1 for a depth):
+// a side's heights to metres up and back.  Nothing in a 2D run.
+class HeightScale final : public Step {
+ public:
+  explicit HeightScale(double factor) : factor_(factor) {}
+  void Run(Block& block) const override;
+
+ private:
+  double factor_;
+};
+
+// A geocentric side: X, Y, Z (a, b, c, in the side's unit) to latitude,
+// longitude east of Greenwich (degrees) and the ellipsoidal height
+// (metres), EPSG method 9602 inverted exactly (datum/geocentric.h).  A
+// point that is not finite, or lies about the earth's centre where the
+// inverse is not defined, fails with ZV_BAD_INPUT.
+class GeocentricIn final : public Step {
+ public:
+  GeocentricIn(const datum::Ellipsoid& ellipsoid, double metresPerUnit, double primeMeridianDeg)
+      : geocentric_(ellipsoid), metresPerUnit_(metresPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  datum::Geocentric geocentric_;
+  double metresPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// The inverse: degrees and metres to X, Y, Z in the side's unit.
+class GeocentricOut final : public Step {
+ public:
+  GeocentricOut(const datum::Ellipsoid& ellipsoid, double metresPerUnit, double primeMeridianDeg)
+      : geocentric_(ellipsoid), metresPerUnit_(metresPerUnit), primeMeridianDeg_(primeMeridianDeg) {}
+  void Run(Block& block) const override;
+
+ private:
+  datum::Geocentric geocentric_;
+  double metresPerUnit_;
+  double primeMeridianDeg_;
+};
+
+// The height step: for each point the first vertical operation whose area
+// holds it and that gives it a height (a geoid model, offsets); a point
+// that none gives one fails with ZV_NO_OPERATION, its height never passed
+// on as it came.  Heights in metres up, positions in degrees on the datum
+// the operations are read on.
+class HeightShift final : public Step {
+ public:
+  explicit HeightShift(std::vector<datum::VerticalOperation> run) : run_(std::move(run)) {}
+  void Run(Block& block) const override;
+
+ private:
+  std::vector<datum::VerticalOperation> run_;
+};
+
 // NAD 27 to NAD 83 or back over the context's NADCON grids.
 class NadconShift final : public Step {
  public:
@@ -98,8 +155,10 @@ class NadconShift final : public Step {
 // where the block gives one (Block::epoch).
 class OperationShift final : public Step {
  public:
+  // `carry`: the Helmert steps carry the block's ellipsoidal heights
+  // (Operation::Forward3) in a 3D run.
   OperationShift(const zv_context& context, std::vector<datum::Operation> run, bool pinned,
-                 int fallback, bool anyArea);
+                 int fallback, bool anyArea, bool carry = false);
   void Run(Block& block) const override;
 
  private:
@@ -107,6 +166,11 @@ class OperationShift final : public Step {
   void Shift(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
              const double* lat, const bool* active, double* outLon, double* outLat,
              datum::StepStatus* status, int* used) const;
+  // The points of `active` (all when null) that Shift gave a result again
+  // through their operation's 3D form, the heights `h` carried into outH.
+  void Carry(const std::vector<datum::Operation>& run, std::size_t m, const double* lon,
+             const double* lat, const double* h, const bool* active, double* outLon, double* outLat,
+             double* outH, datum::StepStatus* status, const int* used) const;
 
   const zv_context& context_;
   std::vector<datum::Operation> run_;
@@ -114,6 +178,7 @@ class OperationShift final : public Step {
   int fallback_;        // 0, or ZV_NAD27_TO_NAD83 / ZV_NAD83_TO_NAD27
   bool anyArea_;        // the caller asked for operations outside their areas
   bool timeDependent_;  // some operation of run_ is: points' own epochs matter
+  bool carry_;          // heights through the Helmert steps
 };
 
 }  // namespace zonvert::engine

@@ -55,7 +55,24 @@ struct Side {
   // A side given as a definition: what it reads as (its Helmert
   // parameters to WGS 84, its ellipsoid).
   std::shared_ptr<const zonvert::engine::DefinedSystem> defined;
+  // The third coordinate: none (a 2D side), an ellipsoidal height (a
+  // geographic 3D side, `geographic` set), X Y Z (a geocentric side), or
+  // the gravity-related height of a compound side's vertical system.
+  enum class Height { kNone, kEllipsoidal, kGeocentric, kGravity };
+  Height height = Height::kNone;
+  int crs3d = 0;                    // EPSG geographic 3D or geocentric CRS, else 0
+  int vertical = 0;                 // a compound side's vertical CRS
+  int verticalDatum = 0;            // its EPSG vertical datum
+  double heightMetresPerUnit = 1.0; // of c (geocentric: of X, Y and Z)
+  bool depth = false;               // c is a depth (positive down)
+  std::string heightName;           // "EGM96 height (metre)", for the heights line
+  zonvert::datum::Ellipsoid ellipsoid{0.0, 0.0};  // a geocentric side's
 };
+
+bool Carries(const Side& side) { return side.height != Side::Height::kNone; }
+bool Ellipsoidal(const Side& side) {
+  return side.height == Side::Height::kEllipsoidal || side.height == Side::Height::kGeocentric;
+}
 
 // EPSG datum codes of the catalogue's datum names, for sides that give a
 // name but no code (a bare zone code of a known datum).
@@ -117,11 +134,139 @@ std::string GeographicAxisLetters(const zv_context& context, int epsg) {
   return crs != nullptr && crs->lonFirst ? "en" : "ne";
 }
 
+bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
+              Side* side, int* code, std::string* why);
+
+// The unit phrase of a height unit: "metre", "US survey foot", ...
+std::string UnitPhrase(const std::string& unit) { return unit.empty() ? std::string("metre") : unit; }
+
+// The vertical CRS `verticalCode` joined to an opened 2D side as a compound
+// side.  False with the reason where the registry lacks it.
+bool JoinVertical(const zonvert::datum::Registry& registry, int verticalCode, const std::string& shown,
+                  Side* side, int* code, std::string* why) {
+  const zonvert::datum::VerticalCrs* vertical = registry.Vertical(verticalCode);
+  if (vertical == nullptr) {
+    *code = ZV_ERR_UNKNOWN_NAME;
+    *why = shown + ": EPSG:" + std::to_string(verticalCode) + " is no vertical system of the registry";
+    return false;
+  }
+  if (Carries(*side)) {
+    *code = ZV_ERR_ARGUMENT;
+    *why = shown + ": the horizontal part of a compound system must be 2D (a geographic 2D system or a zone)";
+    return false;
+  }
+  side->height = Side::Height::kGravity;
+  side->vertical = vertical->code;
+  side->verticalDatum = vertical->datumCode;
+  side->heightMetresPerUnit = vertical->metresPerUnit;
+  side->depth = vertical->depth;
+  side->heightName = vertical->name + " (" + UnitPhrase(vertical->unitName) + (vertical->depth ? ", a depth" : "") + ")";
+  return true;
+}
+
+// Opens the sides of heights: a compound system written "H+V"
+// ("EPSG:2229+5703", "32633+5773" for EPSG codes), or an EPSG code of the
+// registry's geographic 3D, geocentric, compound or vertical systems.
+// Returns 1 when `name` was such a side (opened, or refused with *why),
+// 0 when it is none (the 2D sides' opening goes on).
+int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_options& options,
+                   Side* side, int* code, std::string* why) {
+  std::string problem;
+  const zonvert::datum::Registry* registry = context->datum->Registry(&problem);
+  const std::string_view text = zonvert::TrimNameBlanks(name);
+  const std::size_t plus = text.find('+');
+  if (plus != std::string_view::npos && plus > 0) {
+    // "H+V": the vertical part an EPSG code (bare digits allowed, as the
+    // horizontal part's EPSG spelling gives them).
+    const std::string horizontal(text.substr(0, plus));
+    std::string verticalText(zonvert::TrimNameBlanks(text.substr(plus + 1)));
+    bool digits = !verticalText.empty();
+    for (char c : verticalText) digits = digits && c >= '0' && c <= '9';
+    if (digits) verticalText = "EPSG:" + verticalText;
+    const zonvert::NumberedName v = zonvert::ParseCrsName(verticalText);
+    if (v.form != zonvert::NameForm::kEpsg || !v.valid) return 0;
+    if (registry == nullptr || !registry->HasHeights()) {
+      *code = ZV_ERR_DATUM;
+      *why = std::string(text) + ": vertical systems need the registry of heights, which cannot be read (" +
+             (registry == nullptr ? problem : registry->HeightsProblem()) + ")";
+      return 1;
+    }
+    zonvert::NumberedName h = zonvert::ParseCrsName(horizontal);
+    const std::string horizontalName =
+        h.form == zonvert::NameForm::kBareNumber ? "EPSG:" + horizontal : horizontal;
+    if (!OpenSide(context, horizontalName.c_str(), options, side, code, why)) return 1;
+    side->name = std::string(text);
+    JoinVertical(*registry, v.code, std::string(text), side, code, why);
+    return 1;
+  }
+  const zonvert::NumberedName numbered = zonvert::ParseCrsName(text);
+  if (numbered.form != zonvert::NameForm::kEpsg || !numbered.valid) return 0;
+  if (registry == nullptr || !registry->HasHeights()) return 0;
+  if (const zonvert::datum::Geodetic3dCrs* crs = registry->Crs3d(numbered.code)) {
+    side->name = std::string(text);
+    side->crs3d = crs->code;
+    side->crs = crs->crs2d;
+    side->datum = crs->datumName;
+    side->datumCode = std::to_string(crs->datumCode);
+    side->primeMeridianDeg = crs->primeMeridianDeg;
+    side->epsg = crs->code;
+    side->systemName = crs->name;
+    side->heightMetresPerUnit = crs->metresPerUnit;
+    side->ellipsoid = crs->ellipsoid;
+    if (crs->geocentric) {
+      side->height = Side::Height::kGeocentric;
+      side->heightName = "ellipsoidal height (" + crs->datumName + ", from X, Y, Z)";
+      return 1;
+    }
+    if (options.angle_unit != ZV_DEGREE && options.angle_unit != ZV_ARC_SECOND) {
+      *code = ZV_ERR_ARGUMENT;
+      *why = "angle_unit must be ZV_DEGREE or ZV_ARC_SECOND";
+      return 1;
+    }
+    side->geographic = true;
+    side->arcSeconds = options.angle_unit == ZV_ARC_SECOND;
+    if (side->arcSeconds && crs->degreesPerUnit != 1.0) {
+      *code = ZV_ERR_ARGUMENT;
+      *why = side->name + " (" + crs->name + ") is not given in degrees: ZV_ARC_SECOND applies to degree systems only";
+      return 1;
+    }
+    side->degreesPerUnit = crs->degreesPerUnit;
+    side->height = Side::Height::kEllipsoidal;
+    side->heightName = "ellipsoidal height (" + crs->datumName + ")";
+    return 1;
+  }
+  if (const zonvert::datum::CompoundCrs* compound = registry->Compound(numbered.code)) {
+    const std::string horizontal = "EPSG:" + std::to_string(compound->horizontalCrs);
+    if (!OpenSide(context, horizontal.c_str(), options, side, code, why)) {
+      *why = std::string(text) + " (" + compound->name + "): its horizontal part " + *why;
+      return 1;
+    }
+    side->name = std::string(text);
+    JoinVertical(*registry, compound->verticalCrs, std::string(text), side, code, why);
+    return 1;
+  }
+  if (const zonvert::datum::VerticalCrs* vertical = registry->Vertical(numbered.code)) {
+    *code = ZV_ERR_ARGUMENT;
+    *why = std::string(text) + " (" + vertical->name +
+           ") is a vertical system alone: give it with a horizontal one, as EPSG:4326+" +
+           std::to_string(vertical->code) + " or EPSG:2229+" + std::to_string(vertical->code);
+    return 1;
+  }
+  return 0;
+}
+
 // Opens one side.  False with a message and an error code.
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
               Side* side, int* code, std::string* why) {
   side->name = name;
   if (zonvert::IsCrsDefinitionText(name)) return OpenDefinedSide(context, name, options, side, code, why);
+  {
+    int heightCode = ZV_ERR_NONE;
+    if (OpenHeightSide(context, name, options, side, &heightCode, why) != 0) {
+      *code = heightCode;
+      return heightCode == ZV_ERR_NONE;
+    }
+  }
   const long row = zonvert::engine::FindCatalogueRow(*context, name);
   const zonvert::CatalogueRow* entry =
       row >= 0 ? &context->catalogue[static_cast<size_t>(row)] : nullptr;
@@ -289,7 +434,7 @@ void Fill(const Described& d, zv_operation_info* info) {
 // kMissingNamed of them, and how many more), and where to put them.
 constexpr size_t kMissingNamed = 12;
 std::string MissingGridMessage(const zv_context* context, const Side& from, const Side& to,
-                               const std::vector<Described>& candidates) {
+                               const std::vector<Described>& candidates, const std::string& what = std::string()) {
   std::string damaged;
   std::vector<std::string> seenDamaged;
   for (const Described& d : candidates) {
@@ -323,7 +468,8 @@ std::string MissingGridMessage(const zv_context* context, const Side& from, cons
     }
   }
   if (more > 0) files += "; and " + std::to_string(more) + " more";
-  std::string message = "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) + " can run: ";
+  std::string message =
+      (what.empty() ? "no datum operation from " + DatumLabel(from) + " to " + DatumLabel(to) : what) + " can run: ";
   if (!damaged.empty()) message += damaged + (files.empty() ? "" : "; and ");
   if (!files.empty()) {
     message += (damaged.empty() ? "the grid files it needs are not installed: "
@@ -775,6 +921,218 @@ int PlanStep(const zv_context* context, const Side& from, const Side& to,
   return ZV_ERR_NONE;
 }
 
+// The geographic 3D CRS of a datum (the lowest code), or 0.
+int Crs3dOfDatum(const zonvert::datum::Registry& registry, int datumCode) {
+  for (const zonvert::datum::Geodetic3dCrs& crs : registry.Crss3d()) {
+    if (!crs.geocentric && crs.datumCode == datumCode) return crs.code;
+  }
+  return 0;
+}
+
+// The height step of a pair of sides: where the third coordinate is
+// changed and by what.  `carry`: the datum step's Helmert transformations
+// carry ellipsoidal heights; `before` and `after`: vertical operations run
+// on the source datum before the datum step and on the target datum after
+// it (each a list of candidates, ranked; empty for none).
+struct HeightPlan {
+  bool carry = false;
+  std::vector<zonvert::datum::VerticalOperation> before, after;
+  std::vector<Described> described;  // every candidate, ranked, available or not
+  std::string text;                  // zv_transformer_heights
+};
+
+Described DescribeVertical(const zonvert::datum::VerticalOperation& v) {
+  Operation op;
+  op.code = v.code;
+  op.name = v.name;
+  op.areaName = v.areaName;
+  op.accuracy = v.accuracy;
+  op.area = v.area;
+  op.reversed = v.reversed;
+  op.grids = v.grids;
+  op.codes = {v.epsg};
+  op.supersededBy = {v.supersededBy};
+  return Describe(std::move(op));
+}
+
+// The vertical candidates from `fromCrs` to `toCrs` (geographic 3D or
+// vertical CRS codes), built and ranked; `geoidOnly` keeps the geoid
+// models (between a geographic 3D and a vertical system).
+std::vector<zonvert::datum::VerticalOperation> VerticalCandidates(const zv_context* context, int fromCrs,
+                                                                  int toCrs) {
+  std::vector<zonvert::datum::VerticalOperation> found;
+  const zonvert::datum::Registry* registry = context->datum->Registry();
+  if (registry == nullptr || fromCrs == 0 || toCrs == 0) return found;
+  const zonvert::engine::DatumData& data = *context->datum;
+  const zonvert::datum::VerticalGridFinder find = [&data](const std::vector<zonvert::datum::GridName>& names) {
+    return data.FindVerticalGrid(names);
+  };
+  for (const auto& [record, reversed] : registry->VerticalOperations(fromCrs, toCrs)) {
+    found.push_back(zonvert::datum::BuildVertical(*registry, *record, reversed, find));
+  }
+  zonvert::datum::RankVertical(&found);
+  return found;
+}
+
+// The geoid models of a compound side `gravity` read on the datum of side
+// `datumSide` (the side itself, or the other side of the transformer):
+// from that datum's geographic 3D CRS to the side's vertical CRS (toGravity),
+// or back.
+std::vector<zonvert::datum::VerticalOperation> GeoidCandidates(const zv_context* context, const Side& gravity,
+                                                               const Side& datumSide, bool toGravity) {
+  const zonvert::datum::Registry* registry = context->datum->Registry();
+  if (registry == nullptr) return {};
+  const int datumCode = DatumCodeOf(datumSide);
+  const zonvert::datum::Geodetic3dCrs* own = registry->Crs3d(datumSide.crs3d);
+  const int crs3d = own != nullptr && !own->geocentric ? own->code
+                    : datumCode != 0                   ? Crs3dOfDatum(*registry, datumCode)
+                                                       : 0;
+  std::vector<zonvert::datum::VerticalOperation> found =
+      toGravity ? VerticalCandidates(context, crs3d, gravity.vertical)
+                : VerticalCandidates(context, gravity.vertical, crs3d);
+  std::vector<zonvert::datum::VerticalOperation> geoids;
+  for (auto& v : found) {
+    if (v.kind == zonvert::datum::VerticalKind::kGeoid) geoids.push_back(std::move(v));
+  }
+  return geoids;
+}
+
+// The available candidates of `all` (the others described only);
+// ZV_ERR_GRID_MISSING with *why when none is.
+int KeepAvailable(const zv_context* context, const Side& from, const Side& to, const std::string& what,
+                  std::vector<zonvert::datum::VerticalOperation>* all, HeightPlan* plan, std::string* why) {
+  std::vector<Described> described;
+  std::vector<zonvert::datum::VerticalOperation> kept;
+  for (auto& v : *all) {
+    described.push_back(DescribeVertical(v));
+    if (v.Available()) kept.push_back(std::move(v));
+  }
+  plan->described.insert(plan->described.end(), described.begin(), described.end());
+  *all = std::move(kept);
+  if (!all->empty()) return ZV_ERR_NONE;
+  *why = MissingGridMessage(context, from, to, described, what);
+  return ZV_ERR_GRID_MISSING;
+}
+
+// "EPSG:10084 (WGS 84 to EGM96 height (1), grid PATH)" and how many
+// others there are.
+std::string VerticalPhrase(const std::vector<zonvert::datum::VerticalOperation>& run) {
+  if (run.empty()) return std::string();
+  const zonvert::datum::VerticalOperation& first = run.front();
+  std::string text = first.code + " (" + first.name;
+  for (const zonvert::datum::GridUse& g : first.grids) {
+    if (!g.path.empty()) text += ", grid " + g.path;
+  }
+  text += ")";
+  if (run.size() > 1) {
+    text += " or, where its area does not hold a point, " + std::to_string(run.size() - 1) + " other operation" +
+            (run.size() > 2 ? "s" : "");
+  }
+  return text;
+}
+
+// Plans the height step of `from` to `to` (see HeightPlan).  `listing`
+// gathers the candidates and refuses nothing for want of grids.
+int PlanHeights(const zv_context* context, const Side& from, const Side& to, bool listing, HeightPlan* plan,
+                std::string* why) {
+  using Height = Side::Height;
+  if (!Carries(from) && !Carries(to)) return ZV_ERR_NONE;
+  if (!Carries(from) || !Carries(to)) {
+    plan->text = std::string("the third coordinate passes as given (the ") +
+                 (Carries(from) ? "target" : "source") + " has no height)";
+    return ZV_ERR_NONE;
+  }
+  const std::string fromName = from.heightName;
+  const std::string toName = to.heightName;
+  const std::string what = "no vertical operation from " + fromName + " to " + toName;
+  const auto refuse = [&](const std::string& message) {
+    if (listing) return ZV_ERR_NONE;
+    *why = message;
+    return ZV_ERR_DATUM;
+  };
+  // A geoid model of a compound side: on its own datum first (before the
+  // datum step for the source, after it for the target), else on the
+  // other side's.
+  const auto geoid = [&](const Side& gravity, bool isSource, bool* onOwn) {
+    *onOwn = true;
+    std::vector<zonvert::datum::VerticalOperation> run = GeoidCandidates(context, gravity, gravity, !isSource);
+    if (run.empty()) {
+      *onOwn = false;
+      run = GeoidCandidates(context, gravity, isSource ? to : from, !isSource);
+    }
+    return run;
+  };
+  int code = ZV_ERR_NONE;
+  if (Ellipsoidal(from) && Ellipsoidal(to)) {
+    plan->carry = true;
+    const int a = DatumCodeOf(from);
+    plan->text = fromName + " to " + toName +
+                 (a != 0 && a == DatumCodeOf(to)
+                      ? std::string(": the same datum, heights as they are")
+                      : std::string(": through the datum step's Helmert transformations (its grid and offset "
+                                    "steps leave heights as they are)"));
+    return ZV_ERR_NONE;
+  }
+  if (from.height == Height::kGravity && to.height == Height::kGravity) {
+    if (from.vertical == to.vertical || (from.verticalDatum != 0 && from.verticalDatum == to.verticalDatum)) {
+      plan->text = fromName + " to " + toName + ": the same vertical datum, heights as they are";
+      return ZV_ERR_NONE;
+    }
+    std::vector<zonvert::datum::VerticalOperation> direct = VerticalCandidates(context, from.vertical, to.vertical);
+    if (!direct.empty()) {
+      if ((code = KeepAvailable(context, from, to, what, &direct, plan, why)) != ZV_ERR_NONE) {
+        return listing ? ZV_ERR_NONE : code;
+      }
+      plan->before = std::move(direct);
+      plan->text = fromName + " to " + toName + " through " + VerticalPhrase(plan->before);
+      return ZV_ERR_NONE;
+    }
+    // Through ellipsoidal heights: each side's geoid on its own datum.
+    std::vector<zonvert::datum::VerticalOperation> up = GeoidCandidates(context, from, from, false);
+    std::vector<zonvert::datum::VerticalOperation> down = GeoidCandidates(context, to, to, true);
+    if (up.empty() || down.empty()) {
+      return refuse(what + " is in the registry (neither an offset between the two nor a geoid model of " +
+                    (up.empty() ? fromName : toName) + " on its datum)");
+    }
+    int upCode = KeepAvailable(context, from, to, what, &up, plan, why);
+    std::string upWhy = *why;
+    int downCode = KeepAvailable(context, from, to, what, &down, plan, why);
+    if (upCode != ZV_ERR_NONE && !listing) {
+      *why = upWhy;
+      return upCode;
+    }
+    if (downCode != ZV_ERR_NONE && !listing) return downCode;
+    plan->carry = true;
+    plan->before = std::move(up);
+    plan->after = std::move(down);
+    plan->text = fromName + " to " + toName + " through ellipsoidal heights: " + VerticalPhrase(plan->before) +
+                 ", the datum step, then " + VerticalPhrase(plan->after);
+    return ZV_ERR_NONE;
+  }
+  // One side ellipsoidal, the other gravity-related: a geoid model.
+  const bool sourceGravity = from.height == Height::kGravity;
+  const Side& gravity = sourceGravity ? from : to;
+  bool onOwn = true;
+  std::vector<zonvert::datum::VerticalOperation> run = geoid(gravity, sourceGravity, &onOwn);
+  if (run.empty()) {
+    return refuse(what + ": the registry has no geoid model of " + gravity.heightName + " on " +
+                  DatumLabel(from) + (DatumCodeOf(from) != DatumCodeOf(to) ? " or " + DatumLabel(to) : std::string()));
+  }
+  if ((code = KeepAvailable(context, from, to, what, &run, plan, why)) != ZV_ERR_NONE) {
+    return listing ? ZV_ERR_NONE : code;
+  }
+  // The geoid runs on the compound side's datum: before the datum step
+  // for a compound source, after it for a compound target (on the other
+  // datum when only that one has a model, at the other end of the step).
+  const bool runBefore = sourceGravity == onOwn;
+  // Ellipsoidal heights cross the datum step when the geoid runs at the
+  // compound side's end.
+  plan->carry = onOwn;
+  (runBefore ? plan->before : plan->after) = std::move(run);
+  plan->text = fromName + " to " + toName + " through " + VerticalPhrase(runBefore ? plan->before : plan->after);
+  return ZV_ERR_NONE;
+}
+
 }  // namespace
 
 struct zv_transformer {
@@ -797,6 +1155,8 @@ struct zv_transformer {
     int dimension = 2;
     std::string text;                  // zv_transformer_heights
     std::vector<Described> described;  // the vertical candidates, ranked
+    bool carry = false;                // HeightPlan's
+    std::vector<zonvert::datum::VerticalOperation> before, after;
   } heights;
 };
 
@@ -819,6 +1179,10 @@ bool WriteTransformerPipeline(const zv_transformer& t, std::string* text, std::s
     return out;
   };
   const Operation* operation = nullptr;
+  if (Carries(t.from) || Carries(t.to)) {
+    *why = "a transformer of heights (a geographic 3D, geocentric or compound side) is not written as a pipeline";
+    return false;
+  }
   if (t.step == ZV_DATUM_27TO83 || t.step == ZV_DATUM_83TO27 || t.nadconFallback != 0) {
     *why = "the datum step takes NADCON's grids by area: not written as a pipeline";
     return false;
@@ -856,12 +1220,23 @@ void BuildPipeline(zv_transformer* t) {
   using namespace zonvert::engine;
   Pipeline& p = t->pipeline;
   const zv_context& context = *t->context;
-  if (t->from.geographic) {
+  // Heights are scaled to metres up where both sides carry them (else
+  // they pass as given).
+  const bool heights = Carries(t->from) && Carries(t->to);
+  const auto metresUp = [](const Side& side) { return side.heightMetresPerUnit * (side.depth ? -1.0 : 1.0); };
+  if (t->from.height == Side::Height::kGeocentric) {
+    p.source.push_back(std::make_unique<GeocentricIn>(t->from.ellipsoid, t->from.heightMetresPerUnit,
+                                                      t->from.primeMeridianDeg));
+  } else if (t->from.geographic) {
     p.source.push_back(std::make_unique<GeographicIn>(
         GeographicFrame{t->from.arcSeconds, t->from.degreesPerUnit, t->from.primeMeridianDeg}));
   } else {
     p.source.push_back(std::make_unique<ZoneInverse>(*t->from.zone));
   }
+  if (heights && t->from.height != Side::Height::kGeocentric && metresUp(t->from) != 1.0) {
+    p.source.push_back(std::make_unique<HeightScale>(metresUp(t->from)));
+  }
+  if (!t->heights.before.empty()) p.datum.push_back(std::make_unique<HeightShift>(t->heights.before));
   for (const Side* side : {&t->from, &t->to}) {
     if (side->zone == nullptr) continue;
     t->areas.push_back(std::make_unique<ZoneArea>(*side->zone));
@@ -876,10 +1251,17 @@ void BuildPipeline(zv_transformer* t) {
     zonvert::datum::LinkReplacements(&run);
     p.datum.push_back(
         std::make_unique<OperationShift>(context, std::move(run), t->pinned, t->nadconFallback,
-                                         t->areaFallback));
+                                         t->areaFallback, t->heights.carry));
     p.reportsOperation = true;
   }
-  if (t->to.geographic) {
+  if (!t->heights.after.empty()) p.datum.push_back(std::make_unique<HeightShift>(t->heights.after));
+  if (heights && t->to.height != Side::Height::kGeocentric && metresUp(t->to) != 1.0) {
+    p.target.push_back(std::make_unique<HeightScale>(1.0 / metresUp(t->to)));
+  }
+  if (t->to.height == Side::Height::kGeocentric) {
+    p.target.push_back(std::make_unique<GeocentricOut>(t->to.ellipsoid, t->to.heightMetresPerUnit,
+                                                       t->to.primeMeridianDeg));
+  } else if (t->to.geographic) {
     p.target.push_back(std::make_unique<GeographicOut>(
         GeographicFrame{t->to.arcSeconds, t->to.degreesPerUnit, t->to.primeMeridianDeg}));
   } else {
@@ -955,6 +1337,19 @@ ZV_API zv_transformer* ZV_CALL zv_transformer_open_ex(const zv_context* context,
     t->nadconFallback = plan.nadconFallback;
     t->areaFallback = o.area_fallback != 0;
     t->notice = std::move(plan.notice);
+    HeightPlan heights;
+    const int heightCode = PlanHeights(context, t->from, t->to, false, &heights, &why);
+    if (heightCode != ZV_ERR_NONE) {
+      codeOut = heightCode;
+      SetError(error, error_size, why);
+      return nullptr;
+    }
+    t->heights.dimension = Carries(t->from) || Carries(t->to) ? 3 : 2;
+    t->heights.text = std::move(heights.text);
+    t->heights.described = std::move(heights.described);
+    t->heights.carry = heights.carry;
+    t->heights.before = std::move(heights.before);
+    t->heights.after = std::move(heights.after);
     BuildPipeline(t.get());
     return t.release();
   } catch (const std::bad_alloc&) {
@@ -1183,6 +1578,9 @@ ZV_API zv_operation_list* ZV_CALL zv_operations_open(const zv_context* context, 
     }
     auto list = std::make_unique<zv_operation_list>();
     list->entries = std::move(plan.candidates);
+    HeightPlan heights;
+    PlanHeights(context, sides.a, sides.b, true, &heights, &why);
+    list->vertical = std::move(heights.described);
     return list.release();
   } catch (const std::bad_alloc&) {
     codeOut = ZV_ERR_MEMORY;
@@ -1214,6 +1612,14 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
     *info = zv_crs_info{};
     info->named_by_epsg = zonvert::ParseCrsName(name).form == zonvert::NameForm::kEpsg ? 1 : 0;
     const auto copy = [](char* to, size_t size, const std::string& text) { SetError(to, size, text); };
+    if (side.height == Side::Height::kGeocentric) {
+      copy(info->datum, sizeof info->datum, side.datum);
+      copy(info->datum_code, sizeof info->datum_code, side.datumCode);
+      info->epsg = side.epsg;
+      copy(info->name, sizeof info->name, side.systemName);
+      copy(info->axes, sizeof info->axes, "xyz");
+      return 1;
+    }
     if (side.geographic) {
       info->geographic = 1;
       copy(info->datum, sizeof info->datum, side.datum);
@@ -1225,6 +1631,25 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
                                    : GeographicAxisLetters(*context, side.epsg));
     } else {
       zonvert::engine::DescribeZoneCrs(*side.zone, info);
+    }
+    // The third axis: h an ellipsoidal height, u a gravity-related height,
+    // d a depth.
+    if (Carries(side)) {
+      const size_t two = std::strlen(info->axes) < 2 ? std::strlen(info->axes) : 2;
+      info->axes[two] = side.height == Side::Height::kEllipsoidal ? 'h' : side.depth ? 'd' : 'u';
+      info->axes[two + 1] = '\0';
+    }
+    if (side.height == Side::Height::kGravity) {
+      // A compound side: its own code and name where it has them.
+      const zonvert::NumberedName numbered = zonvert::ParseCrsName(side.name);
+      const zonvert::datum::Registry* registry = context->datum->Registry();
+      const zonvert::datum::CompoundCrs* compound =
+          registry != nullptr && numbered.form == zonvert::NameForm::kEpsg ? registry->Compound(numbered.code) : nullptr;
+      info->epsg = compound != nullptr ? compound->code : 0;
+      const zonvert::datum::VerticalCrs* vertical = registry != nullptr ? registry->Vertical(side.vertical) : nullptr;
+      const std::string name = compound != nullptr ? compound->name
+                               : std::string(info->name) + " + " + (vertical != nullptr ? vertical->name : "");
+      copy(info->name, sizeof info->name, name);
     }
     return 1;
   } catch (const std::bad_alloc&) {
@@ -1252,7 +1677,9 @@ ZV_API size_t ZV_CALL zv_crs_text(const zv_context* context, const char* name,
       int code = ZV_ERR_NONE;
       if (OpenSide(context, name, o, &side, &code, &why) ||
           (side = Side(), OpenSide(context, name, other, &side, &code, &why))) {
-        text = !side.geographic ? zonvert::engine::ZoneCrsText(*side.zone, format)
+        // Systems of three coordinates have no text yet.
+        text = Carries(side) ? std::string()
+               : !side.geographic ? zonvert::engine::ZoneCrsText(*side.zone, format)
                : side.defined != nullptr
                    ? zonvert::engine::DefinedGeographicText(*context, *side.defined, format)
                    : zonvert::engine::GeographicCrsText(*context, side.epsg, format);

@@ -150,10 +150,10 @@ TEST_F(OpenTest, UnknownAndTwoWayNamesAreRefusedWithWhatToWrite) {
        "EPSG:2036 is deprecated in the EPSG dataset; its replacement is epsg:2953"},
       {"epsg:2008", ZV_ERR_UNKNOWN_NAME, "EPSG:2008 is deprecated in the EPSG dataset, without a replacement"},
       {"epsg:22300", ZV_ERR_UNKNOWN_NAME, "the method Tunisia Mining Grid, which zonvert does not support yet"},
-      {"epsg:4979", ZV_ERR_UNKNOWN_NAME, "geographic 3D CRS: 3D CRSs are not supported yet"},
-      {"epsg:4978", ZV_ERR_UNKNOWN_NAME, "geocentric CRS: geocentric CRSs are not supported yet"},
-      {"epsg:3855", ZV_ERR_UNKNOWN_NAME, "vertical CRS: vertical CRSs are not supported yet"},
-      {"epsg:5498", ZV_ERR_UNKNOWN_NAME, "compound CRS (horizontal and vertical): compound CRSs are not"},
+      {"epsg:4979", ZV_ERR_NOT_A_ZONE, "EPSG:4979 is a geographic 3D system, not a zone"},
+      {"epsg:4978", ZV_ERR_NOT_A_ZONE, "EPSG:4978 is a geocentric system, not a zone"},
+      {"epsg:3855", ZV_ERR_NOT_A_ZONE, "EPSG:3855 is a vertical system, not a zone"},
+      {"epsg:5498", ZV_ERR_NOT_A_ZONE, "EPSG:5498 is a compound system (horizontal and vertical), not a zone"},
       {"epsg:4258", ZV_ERR_NOT_A_ZONE, "epsg:4258 (ETRS89) is a geographic system, not a zone"},
   };
   for (const Case& c : cases) {
