@@ -414,6 +414,19 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
   out.name = o.positional[1];
   in.geographic = from_zone == nullptr;
   out.geographic = to_zone == nullptr;
+  // A side without a zone is latitude and longitude, or geocentric X, Y
+  // (the system's axes "xyz"), which are read and written as grid values
+  // in metres.
+  for (Side* side : {&in, &out}) {
+    if (!side->geographic) continue;
+    zv_crs_info info;
+    if (zv_crs_describe(context, side->name.c_str(), nullptr, &info, nullptr, nullptr, 0) &&
+        std::strcmp(info.axes, "xyz") == 0) {
+      side->geographic = false;
+      side->geocentric = true;
+      side->grid_unit = ZV_METRE;
+    }
+  }
   if (in.geographic) in.datum = GeographicDatum(context, in.name);
   if (out.geographic) out.datum = GeographicDatum(context, out.name);
   std::string error;
@@ -457,9 +470,15 @@ int RunConversion(const Options& o, std::size_t names,
     return Usage(named(out_side, "output") +
                  " is geographic: --to-units does not apply (see --angles)");
   }
+  for (const Side* side : {&in_side, &out_side}) {
+    if (side->geocentric && !(side == &in_side ? o.FromUnit() : o.ToUnit()).empty()) {
+      return Usage(side->name + " is geocentric (X, Y, Z in metres): " +
+                   (side == &in_side ? "--from-units" : "--to-units") + " does not apply");
+    }
+  }
   // The zone names in messages about areas of use.
   for (const Side* side : {&in_side, &out_side}) {
-    if (side->geographic) continue;
+    if (side->geographic || side->geocentric) continue;
     converter.area_names += (converter.area_names.empty() ? "" : " and ") + side->name;
   }
   converter.strict = o.strict;
@@ -467,7 +486,7 @@ int RunConversion(const Options& o, std::size_t names,
   // longitude meant west; grid values in the zone's other unit (feet for
   // metres: the foot the catalogue gives the zone a code in; metres for feet).
   converter.try_west = in_side.geographic;
-  if (!in_side.geographic) {
+  if (!in_side.geographic && !in_side.geocentric) {
     converter.input_unit = in_side.grid_unit;
     if (in_side.grid_unit != ZV_METRE) {
       converter.other_unit = ZV_METRE;
@@ -552,6 +571,7 @@ int RunConversion(const Options& o, std::size_t names,
   layout.factors = o.factors;
   layout.height = o.height;
   layout.heights = heights;
+  converter.needs_z = heights && in_side.geocentric;
   // Heights in metres or feet: to the millimetre (or thousandth of a
   // foot), or the decimals asked for grid values.
   layout.height_decimals = o.decimals >= 0 && !out_side.geographic ? o.decimals : 3;

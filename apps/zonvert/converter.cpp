@@ -129,6 +129,13 @@ void EngineConverter::Convert(Batch* batch) const {
                 factor_zone != nullptr ? lon.data() : nullptr,
                 counted ? operation.data() : nullptr);
   if (hints) FindLikelyMistakes(batch, read_a.data(), read_b.data());
+  if (needs_z && batch->out_height != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isnan(batch->height[i])) continue;
+      batch->status[i] = kStatusNoZ;
+      batch->a[i] = batch->b[i] = batch->out_height[i] = NAN;
+    }
+  }
   if (strict && batch->outside != nullptr) {
     for (std::size_t i = 0; i < n; ++i) {
       if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
@@ -258,6 +265,7 @@ std::string EngineConverter::StatusText(int status) const {
            FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees, and in " + other +
            " inside: try --from-units " + other;
   }
+  if (status == kStatusNoZ) return "no Z: a geocentric point has three coordinates (X, Y, Z)";
   return zv_status_text(status);
 }
 

@@ -58,6 +58,9 @@ class EngineConverter : public Converter {
   bool strict = false;
   std::string area_names;
   OperationTally* tally = nullptr;  // a transform with an EPSG datum step, else null
+  // The source is geocentric: a point without its third coordinate (Z) is
+  // a bad point (kStatusNoZ), not converted at 0.
+  bool needs_z = false;
   // Likely mistakes in the input, tried on the points that fail or lie
   // outside the area of use (kStatusNoHemisphere, kStatusOtherUnit):
   // latitude and longitude in (a bare longitude negated), or grid values

@@ -1951,13 +1951,18 @@ group_heights() {
   printf '1,48.2082,16.3738,250,CP1\n2,45,15,100,CP2\n3,47.5,13.2,1500.25,BM 7\n' >"$WORK/pnezd.csv"
   printf '34.05 -118.25 100\n34.4 -119.7 12.5\n34.05 -118.25\n' >"$WORK/plain.txt"
   printf '602065.207,5340353.594,205.190\n500000.000,4982950.400,54.463\n' >"$WORK/utm.csv"
+  printf '45 15 100\n' >"$WORK/geo3d.txt"
+  printf '4363726.004 1169256.859 4487419.120\n' >"$WORK/xyz.txt"
   # FROM TO OPTIONS FILE | expected lines (';' between them).
   # A line without a height is converted at height 0 and gets none; a 2D
-  # side passes the height as given; the way back gives the input again.
+  # side passes the height as given; the way back gives the input again;
+  # geocentric X, Y, Z are read and written as grid values are.
   local cases=(
     "EPSG:4979 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,205.190,CP1;2,4982950.400,500000.000,54.463,CP2;3,5262299.945,364437.742,1453.579,BM 7"
     "EPSG:4979 EPSG:2229+5773 plain.txt|6485936.670 1840672.318 134.812;6048880.785 1972286.052 47.737;6485936.670 1840672.318"
     "EPSG:32633+5773 EPSG:4979 -d 9 utm.csv|48.208199997,16.373799994,250.000;44.999999998,15.000000000,100.000"
+    "EPSG:4979 EPSG:4978 geo3d.txt|4363726.004 1169256.859 4487419.120"
+    "EPSG:4978 EPSG:4979 xyz.txt|45.000000001 15.000000003 100.001"
     "EPSG:4326 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,250.000,CP1;2,4982950.400,500000.000,100.000,CP2;3,5262299.945,364437.742,1500.250,BM 7"
   )
   local c args expected
@@ -1970,22 +1975,30 @@ group_heights() {
     near "heights $args" "$OUT" "${expected//;/$'\n'}"
   done
 
+  # A geocentric point without its Z is a bad point, not one at Z = 0.
+  printf '4363726.004 1169256.859\n' >"$WORK/xy.txt"
+  run convert EPSG:4978 EPSG:4979 "$WORK/xy.txt"
+  expect "geocentric without Z" 1 "* *"
+  expect_err "geocentric without Z" ':1: no Z: a geocentric point has three coordinates'
+
   # --verbose says what happens to the heights beside the datum step; a
   # conversion without heights says nothing of them.
   run convert -v EPSG:4979 EPSG:32633+5773 --order pnezd "$WORK/pnezd.csv"
-  expect_err "verbose heights" '^zonvert: heights: .*EPSG:10084.*egm96_15'
+  expect_err "verbose heights" '^zonvert: heights: ellipsoidal height .* to EGM96 height \(metre\) through EPSG:[0-9]+ .*egm96_15\.gtx'
   run convert -v epsg:4314 epsg:4258 52 10
   ! grep -q 'heights' "$ERR" || fail "a heights line for a conversion without heights"
 
   # The height step's operations after the datum ones, in the same table.
   run operations EPSG:4979 EPSG:32633+5773
   [ "$RC" -eq 0 ] && grep -q '^heights:$' "$OUT" || fail "operations with heights: status $RC"
-  grep -Eq '^ +1  EPSG:10084 +1 m +found +WGS 84 to EGM96 height \(1\)$' "$OUT" &&
-    grep -Eq '^ +grids: egm96_15\.gtx \(/usr/share/proj/egm96_15\.gtx\)$' "$OUT" ||
+  # (EPSG:10084, and EPSG:9708 to the compound system, over the same grid.)
+  grep -Eq '^ +[0-9]+  EPSG:10084 +1 m +found +WGS 84 to EGM96 height \(1\)$' "$OUT" &&
+    grep -Eq '^ +grids: WW15MGH\.GRD \(/usr/share/proj/egm96_15\.gtx\)$' "$OUT" ||
     fail "EGM96 listed with its grid"
   # describe FROM TO: the heights line and the height step's candidates.
   run describe EPSG:4979 EPSG:32633+5773
-  for pattern in '^heights +.*EPSG:10084' '^height operation 1$' '^code +EPSG:10084$'; do
+  for pattern in '^heights +ellipsoidal height .* to EGM96 height' '^height operation 1$' \
+      '^code +EPSG:10084$'; do
     grep -Eq -- "$pattern" "$OUT" || fail "describe with heights lacks /$pattern/"
   done
   # GEOID18 (not shipped): listed as missing, by every name it has.
