@@ -572,6 +572,7 @@ int RunConversion(const Options& o, std::size_t names,
   layout.height = o.height;
   layout.heights = heights;
   converter.needs_z = heights && in_side.geocentric;
+  converter.heights = heights;
   // Heights in metres or feet: to the millimetre (or thousandth of a
   // foot), or the decimals asked for grid values.
   layout.height_decimals = o.decimals >= 0 && !out_side.geographic ? o.decimals : 3;

@@ -152,11 +152,15 @@ void EngineConverter::Convert(Batch* batch) const {
 void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const double* b) const {
   // The points that failed or lie outside, and the values tried for each.
   thread_local std::vector<std::size_t> index;
-  thread_local std::vector<double> try_a, try_b, convergence, scale;
+  thread_local std::vector<double> try_a, try_b, try_h, out_h, convergence, scale;
   thread_local std::vector<int> status, outside;
   index.clear();
   try_a.clear();
   try_b.clear();
+  try_h.clear();
+  // With heights, the values tried convert their heights too: a point
+  // whose height cannot be given there is no likely meant point.
+  const bool heights = batch->out_height != nullptr;
   const bool west = try_west && batch->bare_longitude != nullptr;
   const double scale_to_other =
       other_unit >= 0 ? MetresPerUnit(other_unit) / MetresPerUnit(input_unit) : 1.0;
@@ -172,10 +176,12 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
       try_a.push_back(a[i] * scale_to_other);
       try_b.push_back(b[i] * scale_to_other);
     }
+    if (heights) try_h.push_back(batch->height[i]);
     index.push_back(i);
   }
   const std::size_t m = index.size();
   if (m == 0) return;
+  out_h.resize(heights ? m : 0);
   status.assign(m, ZV_OK);
   outside.assign(m, 0);
   convergence.resize(m);
@@ -188,6 +194,10 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
   trial.outside = outside.data();
   trial.convergence = convergence.data();
   trial.scale = scale.data();
+  if (heights) {
+    trial.height = try_h.data();
+    trial.out_height = out_h.data();
+  }
   ConvertPoints(&trial, nullptr, nullptr, nullptr);
   for (std::size_t k = 0; k < m; ++k) {
     if (status[k] != ZV_OK || outside[k] != 0) continue;
@@ -264,6 +274,10 @@ std::string EngineConverter::StatusText(int status) const {
            " lie outside the area of use of " + area_names + " by more than " +
            FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees, and in " + other +
            " inside: try --from-units " + other;
+  }
+  if (status == ZV_NO_OPERATION && heights) {
+    return "no datum or height operation applies at this point (outside the area of use or "
+           "the grids, a geoid model's included, of every candidate)";
   }
   if (status == kStatusNoZ) return "no Z: a geocentric point has three coordinates (X, Y, Z)";
   return zv_status_text(status);

@@ -61,6 +61,9 @@ class EngineConverter : public Converter {
   // The source is geocentric: a point without its third coordinate (Z) is
   // a bad point (kStatusNoZ), not converted at 0.
   bool needs_z = false;
+  // Heights are converted: a point no operation takes may have failed in
+  // the height step (outside the geoid grid), which its reason says.
+  bool heights = false;
   // Likely mistakes in the input, tried on the points that fail or lie
   // outside the area of use (kStatusNoHemisphere, kStatusOtherUnit):
   // latitude and longitude in (a bare longitude negated), or grid values

@@ -1975,6 +1975,27 @@ group_heights() {
     near "heights $args" "$OUT" "${expected//;/$'\n'}"
   done
 
+  # A height the step cannot give (outside the geoid grid, inside the
+  # operation's area) is a bad point, both ways.  The grid is made here:
+  # nlgeo2018.gtx (EPSG:9283, ETRS89 to NAP height) over 51..53 N, 4..6 E,
+  # one node a degree, N = 40 m + 1 m a degree east of 4 E.
+  command -v python3 >/dev/null || { echo "python3 not found"; exit 77; }
+  mkdir -p "$WORK/geoid"
+  python3 - "$WORK/geoid/nlgeo2018.gtx" <<'PY'
+import struct, sys
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack(">4d2i", 51.0, 4.0, 1.0, 1.0, 3, 3))
+    for row in range(3):
+        f.write(struct.pack(">3f", 40.0, 41.0, 42.0))
+PY
+  printf '52 5 100\n52.5 4.5 100\n53.5 5 100\n' >"$WORK/nap.txt"
+  PROJ_DATA=$WORK/geoid run convert EPSG:4937 EPSG:9286 "$WORK/nap.txt"
+  expect "outside the geoid grid" 1 $'52.000000000 5.000000000 59.000\n52.500000000 4.500000000 59.500\n* * *'
+  expect_err "outside the geoid grid" 'nap\.txt:3: no datum or height operation applies'
+  printf '52 5 59\n53.5 5 59\n' >"$WORK/nap_back.txt"
+  PROJ_DATA=$WORK/geoid run convert EPSG:9286 EPSG:4937 "$WORK/nap_back.txt"
+  expect "outside the geoid grid, back" 1 $'52.000000000 5.000000000 100.000\n* * *'
+
   # A geocentric point without its Z is a bad point, not one at Z = 0.
   printf '4363726.004 1169256.859\n' >"$WORK/xy.txt"
   run convert EPSG:4978 EPSG:4979 "$WORK/xy.txt"
