@@ -312,9 +312,9 @@ int RunOperations(const Options& o) {
     print_vertical();
     return kExitOk;
   }
-  // A transformer refused for a missing geoid grid: the heights' table
-  // names it.
-  if (!vertical.empty()) {
+  // A transformer refused for a missing grid (a geoid model's): the
+  // heights' table names it.
+  if (!vertical.empty() && (transformer != nullptr || code == ZV_ERR_GRID_MISSING)) {
     print_vertical();
     return kExitOk;
   }
