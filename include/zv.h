@@ -511,8 +511,9 @@ ZV_API void ZV_CALL zv_transformer_options_init(zv_transformer_options *options)
  * registry (template/geodetic.csv) as "epsg:N", "EPSG::N" or
  * "urn:ogc:def:crs:EPSG::N" (latitude, then longitude, in the system's own
  * angle unit, degrees or grads, from its own prime meridian; ZV_ARC_SECOND
- * applies to degree systems only).  Heights are not handled: the engine is
- * two-dimensional.
+ * applies to degree systems only); a geographic 3D, geocentric or compound
+ * system of the registry ("epsg:4979", "epsg:4978", "EPSG:2229+5703"), whose
+ * third coordinate zv_transform3d converts (see "Heights" below).
  *
  * With ZV_DATUM_AUTO: the same datum on both sides (EPSG datum codes),
  * no step; different datums, an operation of the datum registry
@@ -881,9 +882,10 @@ ZV_API size_t ZV_CALL zv_transform3d(const zv_transformer *transformer, size_t n
 
 /* What the transformer does with the third coordinate, one line: "" for a
  * transformer of dimension 2; else, for instance, "ellipsoidal height
- * (WGS 84, metre) to gravity-related height EGM96 height (metre) through
- * EPSG:10084 (grid /usr/share/proj/egm96_15.gtx)", or "passes unchanged
- * (the source has no height)".  Valid while the transformer is open. */
+ * (World Geodetic System 1984 ensemble) to EGM96 height (metre) through
+ * EPSG:9708 (WGS 84 to WGS 84 + EGM96 height (1), grid
+ * /usr/share/proj/egm96_15.gtx) ...", or "the third coordinate passes as
+ * given (the source has no height)".  Valid while the transformer is open. */
 ZV_API const char *ZV_CALL zv_transformer_heights(const zv_transformer *transformer);
 
 /* The vertical operations of a transformer (those its height step chooses

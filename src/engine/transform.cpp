@@ -165,7 +165,8 @@ bool JoinVertical(const zonvert::datum::Registry& registry, int verticalCode, co
 }
 
 // Opens the sides of heights: a compound system written "H+V"
-// ("EPSG:2229+5703", "32633+5773" for EPSG codes), or an EPSG code of the
+// ("EPSG:2229+5703"; the vertical part's EPSG code may be bare digits:
+// "EPSG:32633+5773", "spcs83:0405+5703"), or an EPSG code of the
 // registry's geographic 3D, geocentric, compound or vertical systems.
 // Returns 1 when `name` was such a side (opened, or refused with *why),
 // 0 when it is none (the 2D sides' opening goes on).
@@ -191,10 +192,9 @@ int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_op
              (registry == nullptr ? problem : registry->HeightsProblem()) + ")";
       return 1;
     }
-    zonvert::NumberedName h = zonvert::ParseCrsName(horizontal);
-    const std::string horizontalName =
-        h.form == zonvert::NameForm::kBareNumber ? "EPSG:" + horizontal : horizontal;
-    if (!OpenSide(context, horizontalName.c_str(), options, side, code, why)) return 1;
+    // The horizontal part is read as any side's name is (a bare number
+    // as a zone code first, as everywhere).
+    if (!OpenSide(context, horizontal.c_str(), options, side, code, why)) return 1;
     side->name = std::string(text);
     JoinVertical(*registry, v.code, std::string(text), side, code, why);
     return 1;
@@ -987,9 +987,20 @@ std::vector<zonvert::datum::VerticalOperation> GeoidCandidates(const zv_context*
   const int crs3d = own != nullptr && !own->geocentric ? own->code
                     : datumCode != 0                   ? Crs3dOfDatum(*registry, datumCode)
                                                        : 0;
-  std::vector<zonvert::datum::VerticalOperation> found =
-      toGravity ? VerticalCandidates(context, crs3d, gravity.vertical)
-                : VerticalCandidates(context, gravity.vertical, crs3d);
+  // The side's vertical CRS, else another of its vertical datum (NAVD88
+  // height in US survey feet takes the models of NAVD88 height in metres:
+  // the step works in metres, the side's unit is applied at its end).
+  std::vector<int> verticals = {gravity.vertical};
+  for (const zonvert::datum::VerticalCrs& v : registry->Verticals()) {
+    if (v.code != gravity.vertical && gravity.verticalDatum != 0 && v.datumCode == gravity.verticalDatum) {
+      verticals.push_back(v.code);
+    }
+  }
+  std::vector<zonvert::datum::VerticalOperation> found;
+  for (const int vertical : verticals) {
+    found = toGravity ? VerticalCandidates(context, crs3d, vertical) : VerticalCandidates(context, vertical, crs3d);
+    if (!found.empty()) break;
+  }
   std::vector<zonvert::datum::VerticalOperation> geoids;
   for (auto& v : found) {
     if (v.kind == zonvert::datum::VerticalKind::kGeoid) geoids.push_back(std::move(v));
