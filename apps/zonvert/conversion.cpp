@@ -414,14 +414,16 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
   out.name = o.positional[1];
   in.geographic = from_zone == nullptr;
   out.geographic = to_zone == nullptr;
-  // A side without a zone is latitude and longitude, or geocentric X, Y
-  // (the system's axes "xyz"), which are read and written as grid values
-  // in metres.
+  // Which sides carry a third coordinate (three axes); a side without a
+  // zone is latitude and longitude, or geocentric X, Y (the axes "xyz"),
+  // which are read and written as grid values in metres.
   for (Side* side : {&in, &out}) {
-    if (!side->geographic) continue;
     zv_crs_info info;
-    if (zv_crs_describe(context, side->name.c_str(), nullptr, &info, nullptr, nullptr, 0) &&
-        std::strcmp(info.axes, "xyz") == 0) {
+    if (!zv_crs_describe(context, side->name.c_str(), nullptr, &info, nullptr, nullptr, 0)) {
+      continue;
+    }
+    side->third = std::strlen(info.axes) == 3;
+    if (side->geographic && std::strcmp(info.axes, "xyz") == 0) {
       side->geographic = false;
       side->geocentric = true;
       side->grid_unit = ZV_METRE;
@@ -509,13 +511,28 @@ int RunConversion(const Options& o, std::size_t names,
                    : converter.transformer != nullptr
                        ? zv_transformer_datum_step(converter.transformer)
                        : ZV_DATUM_NONE;
-  // Heights are converted when either side of a transformer carries a
-  // third coordinate (a geographic 3D, geocentric or compound system).
-  const bool heights = converter.mode == EngineConverter::Mode::kTransform &&
+  // Heights are converted when both sides of a transformer carry a third
+  // coordinate (a geographic 3D, geocentric or compound system).  Where
+  // one side is 2D there is no height to convert: the elevation is left as
+  // read, byte for byte, as in any 2D conversion (--verbose says so).
+  const bool three_d = converter.mode == EngineConverter::Mode::kTransform &&
                        zv_transformer_dimension(converter.transformer) == 3;
+  const bool heights = three_d && in_side.third && out_side.third;
+  // Geocentric X and Y are no position without Z: the other side must
+  // give or take it.
+  if (three_d && !heights && (in_side.geocentric || out_side.geocentric)) {
+    const Side& geocentric = in_side.geocentric ? in_side : out_side;
+    const Side& other = in_side.geocentric ? out_side : in_side;
+    return Usage(geocentric.name + " is geocentric (X, Y, Z) and " + other.name +
+                 " has no height: convert to or from a geographic 3D system (EPSG:4979) or a "
+                 "compound one");
+  }
   if (o.verbose) {
     PrintDatumStep(o, step, converter.transformer);
-    if (heights) {
+    if (three_d && !heights) {
+      std::fprintf(stderr, "zonvert: heights: the elevation passes as read (%s has none)\n",
+                   Printable(in_side.third ? out_side.name : in_side.name).c_str());
+    } else if (heights) {
       std::fprintf(stderr, "zonvert: heights: %s\n",
                    Printable(zv_transformer_heights(converter.transformer)).c_str());
     }
@@ -571,7 +588,7 @@ int RunConversion(const Options& o, std::size_t names,
   layout.factors = o.factors;
   layout.height = o.height;
   layout.heights = heights;
-  converter.needs_z = heights && in_side.geocentric;
+  converter.needs_z = heights && (in_side.geocentric || out_side.geocentric);
   converter.heights = heights;
   // Heights in metres or feet: to the millimetre (or thousandth of a
   // foot), or the decimals asked for grid values.

@@ -29,6 +29,9 @@ struct Side {
   // A geocentric system (EPSG:4978): X, Y (and Z) in metres, read and
   // written as a grid's easting and northing are (geographic false).
   bool geocentric = false;
+  // The side carries a third coordinate (geographic 3D, geocentric,
+  // compound: EPSG's axes have three letters).
+  bool third = false;
 };
 
 // A conversion as a command opened it.

@@ -279,7 +279,10 @@ std::string EngineConverter::StatusText(int status) const {
     return "no datum or height operation applies at this point (outside the area of use or "
            "the grids, a geoid model's included, of every candidate)";
   }
-  if (status == kStatusNoZ) return "no Z: a geocentric point has three coordinates (X, Y, Z)";
+  if (status == kStatusNoZ) {
+    return "no third coordinate: a geocentric point has three (X, Y, Z), and the line gives "
+           "two";
+  }
   return zv_status_text(status);
 }
 

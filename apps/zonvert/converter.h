@@ -58,8 +58,9 @@ class EngineConverter : public Converter {
   bool strict = false;
   std::string area_names;
   OperationTally* tally = nullptr;  // a transform with an EPSG datum step, else null
-  // The source is geocentric: a point without its third coordinate (Z) is
-  // a bad point (kStatusNoZ), not converted at 0.
+  // A side is geocentric: a point without its third coordinate (Z, or the
+  // height that gives it) is a bad point (kStatusNoZ), not converted at 0
+  // nor written without its Z.
   bool needs_z = false;
   // Heights are converted: a point no operation takes may have failed in
   // the height step (outside the geoid grid), which its reason says.

@@ -152,8 +152,8 @@ struct Batch {
 //     (feet for metres, metres for feet), lie inside.
 inline constexpr int kStatusNoHemisphere = 1001;
 inline constexpr int kStatusOtherUnit = 1002;
-// A point of a geocentric source without its Z (a third coordinate that is
-// no height, which 0 does not stand in for).
+// A point without a third coordinate where a side is geocentric: Z is no
+// height that 0 may stand in for, and X, Y are written with it.
 inline constexpr int kStatusNoZ = 1003;
 
 class Converter {

@@ -1954,16 +1954,16 @@ group_heights() {
   printf '45 15 100\n' >"$WORK/geo3d.txt"
   printf '4363726.004 1169256.859 4487419.120\n' >"$WORK/xyz.txt"
   # FROM TO OPTIONS FILE | expected lines (';' between them).
-  # A line without a height is converted at height 0 and gets none; a 2D
-  # side passes the height as given; the way back gives the input again;
-  # geocentric X, Y, Z are read and written as grid values are.
+  # A line without a height is converted at height 0 and gets none; with a
+  # 2D side the elevation is left as read; the way back gives the input
+  # again; geocentric X, Y, Z are read and written as grid values are.
   local cases=(
     "EPSG:4979 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,205.190,CP1;2,4982950.400,500000.000,54.463,CP2;3,5262299.945,364437.742,1453.579,BM 7"
     "EPSG:4979 EPSG:2229+5773 plain.txt|6485936.670 1840672.318 134.812;6048880.785 1972286.052 47.737;6485936.670 1840672.318"
     "EPSG:32633+5773 EPSG:4979 -d 9 utm.csv|48.208199997,16.373799994,250.000;44.999999998,15.000000000,100.000"
     "EPSG:4979 EPSG:4978 geo3d.txt|4363726.004 1169256.859 4487419.120"
     "EPSG:4978 EPSG:4979 xyz.txt|45.000000001 15.000000003 100.001"
-    "EPSG:4326 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,250.000,CP1;2,4982950.400,500000.000,100.000,CP2;3,5262299.945,364437.742,1500.250,BM 7"
+    "EPSG:4326 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,250,CP1;2,4982950.400,500000.000,100,CP2;3,5262299.945,364437.742,1500.25,BM 7"
   )
   local c args expected
   for c in "${cases[@]}"; do
@@ -1996,11 +1996,20 @@ PY
   PROJ_DATA=$WORK/geoid run convert EPSG:9286 EPSG:4937 "$WORK/nap_back.txt"
   expect "outside the geoid grid, back" 1 $'52.000000000 5.000000000 100.000\n* * *'
 
-  # A geocentric point without its Z is a bad point, not one at Z = 0.
+  # A geocentric point without its Z is a bad point, not one at Z = 0, and
+  # so is a point without a height to convert to X, Y, Z; geocentric
+  # beside a side without heights is refused.
   printf '4363726.004 1169256.859\n' >"$WORK/xy.txt"
-  run convert EPSG:4978 EPSG:4979 "$WORK/xy.txt"
-  expect "geocentric without Z" 1 "* *"
-  expect_err "geocentric without Z" ':1: no Z: a geocentric point has three coordinates'
+  printf '45 15\n' >"$WORK/geo2d.txt"
+  local from to file
+  for c in "EPSG:4978 EPSG:4979 xy.txt" "EPSG:4979 EPSG:4978 geo2d.txt"; do
+    read -r from to file <<<"$c"
+    run convert "$from" "$to" "$WORK/$file"
+    expect "geocentric without Z: $c" 1 "* *"
+    expect_err "geocentric without Z: $c" ':1: no third coordinate: a geocentric point has three'
+  done
+  usage_error "geocentric beside 2D" convert EPSG:4978 EPSG:4326 "$WORK/xyz.txt"
+  expect_err "geocentric beside 2D" 'EPSG:4978 is geocentric .* EPSG:4326 has no height'
 
   # --verbose says what happens to the heights beside the datum step; a
   # conversion without heights says nothing of them.
@@ -2008,6 +2017,8 @@ PY
   expect_err "verbose heights" '^zonvert: heights: ellipsoidal height .* to EGM96 height \(metre\) through EPSG:[0-9]+ .*egm96_15\.gtx'
   run convert -v epsg:4314 epsg:4258 52 10
   ! grep -q 'heights' "$ERR" || fail "a heights line for a conversion without heights"
+  run convert -v EPSG:4326 EPSG:32633+5773 45 15
+  expect_err "verbose, 2D side" '^zonvert: heights: the elevation passes as read \(EPSG:4326 has none\)$'
 
   # The height step's operations after the datum ones, in the same table.
   run operations EPSG:4979 EPSG:32633+5773
