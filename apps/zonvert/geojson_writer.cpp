@@ -60,9 +60,10 @@ void GeoJsonWriter::Write(const RecordChunk& chunk, BlockResult* result) {
     out.append(coordinate(east, false));
     out.push_back(',');
     out.append(coordinate(north, true));
-    // A converted height is the position's third member, and no property.
-    const bool height = layout.heights && layout.elevation_field >= 0 &&
-                        line.e_begin != kMissingField;
+    // A converted height is the position's third member, and the column
+    // no property (an empty one gives a position of two).
+    const bool height_column = layout.heights && layout.elevation_field >= 0;
+    const bool height = height_column && line.e_begin != kMissingField;
     if (height) {
       out.push_back(',');
       const char* end = FormatFixed(number_text, chunk.height[p], layout.height_decimals, false);
@@ -73,7 +74,7 @@ void GeoJsonWriter::Write(const RecordChunk& chunk, BlockResult* result) {
     bool comma = false;
     for (std::size_t f = 0; f < field_begin_.size(); ++f) {
       if (f == layout.field_a || f == layout.field_b) continue;
-      if (height && static_cast<long>(f) == layout.elevation_field) continue;
+      if (height_column && static_cast<long>(f) == layout.elevation_field) continue;
       if (comma) out.push_back(',');
       comma = true;
       if (f < layout.names.size() && !layout.names[f].empty()) {

@@ -698,9 +698,11 @@ TEST(BlockConverter, ReplacesElevationsWhereHeightsAreConverted) {
   Layout json = geo;
   json.decimals = 1;
   json.format = OutputFormat::kGeoJson;
-  EXPECT_EQ(Convert("name;lat;lon;h\nA;1;2;40\n", json, {}),
+  EXPECT_EQ(Convert("name;lat;lon;h\nA;1;2;40\nB;1;2;\n", json, {}),
             ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
-            "[2002.0,1001.0,9.500]},\"properties\":{\"name\":\"A\"}}");
+            "[2002.0,1001.0,9.500]},\"properties\":{\"name\":\"A\"}}"
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+            "[2002.0,1001.0]},\"properties\":{\"name\":\"B\"}}");
 }
 
 // A number written to GeoJSON waits for its column's type (DeferredOutput).
