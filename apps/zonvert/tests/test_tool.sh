@@ -1954,16 +1954,15 @@ group_heights() {
   printf '45 15 100\n' >"$WORK/geo3d.txt"
   printf '4363726.004 1169256.859 4487419.120\n' >"$WORK/xyz.txt"
   # FROM TO OPTIONS FILE | expected lines (';' between them).
-  # A line without a height is converted at height 0 and gets none; with a
-  # 2D side the elevation is left as read; the way back gives the input
-  # again; geocentric X, Y, Z are read and written as grid values are.
+  # A line without a height is converted at height 0 and gets none; the
+  # way back gives the input again; geocentric X, Y, Z are read and
+  # written as grid values are.
   local cases=(
     "EPSG:4979 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,205.190,CP1;2,4982950.400,500000.000,54.463,CP2;3,5262299.945,364437.742,1453.579,BM 7"
     "EPSG:4979 EPSG:2229+5773 plain.txt|6485936.670 1840672.318 134.812;6048880.785 1972286.052 47.737;6485936.670 1840672.318"
     "EPSG:32633+5773 EPSG:4979 -d 9 utm.csv|48.208199997,16.373799994,250.000;44.999999998,15.000000000,100.000"
     "EPSG:4979 EPSG:4978 geo3d.txt|4363726.004 1169256.859 4487419.120"
     "EPSG:4978 EPSG:4979 xyz.txt|45.000000001 15.000000003 100.001"
-    "EPSG:4326 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,250,CP1;2,4982950.400,500000.000,100,CP2;3,5262299.945,364437.742,1500.25,BM 7"
   )
   local c args expected
   for c in "${cases[@]}"; do
@@ -1974,6 +1973,11 @@ group_heights() {
     [ "$RC" -eq 0 ] || { fail "heights $args: status $RC"; continue; }
     near "heights $args" "$OUT" "${expected//;/$'\n'}"
   done
+  # With a 2D side there is no height to convert: the elevation is left as
+  # read, byte for byte.
+  run convert EPSG:4326 EPSG:32633+5773 --order pnezd "$WORK/pnezd.csv"
+  [ "$RC" -eq 0 ] && [ "$(cut -d, -f4,5 "$OUT")" = $'250,CP1\n100,CP2\n1500.25,BM 7' ] ||
+    fail "a 2D side's elevation not left as read"
 
   # A height the step cannot give (outside the geoid grid, inside the
   # operation's area) is a bad point, both ways.  The grid is made here:
