@@ -366,6 +366,28 @@ struct Batch {
   }
 };
 
+// One more value per point of a batch (heights, epochs): a float64 array
+// of the batch's size, copied when it shares memory with an output so that
+// no value is overwritten before it is read.
+Array PerPoint(const py::object& values, const Batch& batch, const char* what) {
+  Array array = Array::ensure(values);
+  if (!array) throw py::error_already_set();
+  if (static_cast<size_t>(array.size()) != batch.n) {
+    throw std::invalid_argument(std::string(what) + " differ in size from the coordinates");
+  }
+  const auto* start = reinterpret_cast<const char*>(array.data());
+  const auto* end = start + array.nbytes();
+  for (const py::array& output : batch.arrays) {
+    const auto* outStart = static_cast<const char*>(output.data());
+    if (batch.n > 0 && start < outStart + output.nbytes() && outStart < end) {
+      Array copy(std::vector<py::ssize_t>{static_cast<py::ssize_t>(batch.n)});
+      std::memcpy(copy.mutable_data(), array.data(), batch.n * sizeof(double));
+      return copy;
+    }
+  }
+  return array;
+}
+
 py::dict Row(const zv_catalogue_row& r) {
   py::dict d;
   d["key"] = r.key;
@@ -689,6 +711,64 @@ class Transformer {
     return py::make_tuple(result, outside, used);
   }
 
+  // The third coordinate through zv_transform3d: c (None: 0 for every
+  // point) and epochs (None: the transformer's; else each point's, 0 or NaN
+  // for the transformer's) of a's shape.  The outputs are the two
+  // coordinates and, with wantHeight, the third (out= a tuple of as many).
+  // Returns ((out_a, out_b[, out_c], status), outside, operation): outside
+  // flags as transformChecked's, operation as transformOperations' (None
+  // unless wantOperation), all from the one pass.
+  py::tuple transform3d(const Array& a, const Array& b, const py::object& c,
+                        const py::object& epochs, bool wantStatus, const py::object& out,
+                        int threads, double margin, bool wantHeight, bool wantOperation) const {
+    Batch batch(a, b, wantHeight ? 3 : 2, out, wantStatus, threads);
+    Array heights, times;
+    const bool hasHeights = !c.is_none();
+    const bool hasTimes = !epochs.is_none();
+    if (hasHeights) heights = PerPoint(c, batch, "the heights");
+    if (hasTimes) times = PerPoint(epochs, batch, "the epochs");
+    std::vector<int> flags(batch.n);
+    StatusArray used;
+    if (wantOperation) used = NewArray<int>(batch.shape);
+    const double* base = batch.a.data();
+    const double* heightBase = hasHeights ? heights.data() : nullptr;
+    const double* timeBase = hasTimes ? times.data() : nullptr;
+    int* flagBase = flags.data();
+    int* usedBase = wantOperation ? used.mutable_data() : nullptr;
+    batch.run([&](size_t n, const double* inA, const double* inB, double* outA, double* outB,
+                  double* outC, int* status) {
+      const size_t at = static_cast<size_t>(inA - base);
+      zv_transform_extras extras{};
+      extras.status = status;
+      extras.outside = flagBase + at;
+      extras.margin_deg = margin;
+      extras.operation = usedBase != nullptr ? usedBase + at : nullptr;
+      extras.epoch = timeBase != nullptr ? timeBase + at : nullptr;
+      zv_transform3d(handle_, n, inA, inB, heightBase != nullptr ? heightBase + at : nullptr,
+                     outA, outB, outC, &extras);
+    });
+    py::tuple result = batch.result();
+    FlagArray outside(batch.shape);
+    std::copy(flags.begin(), flags.end(), outside.mutable_data());
+    return py::make_tuple(result, outside,
+                          wantOperation ? py::object(used) : py::object(py::none()));
+  }
+
+  int dimension() const { return zv_transformer_dimension(handle_); }
+
+  std::string heights() const { return zv_transformer_heights(handle_); }
+
+  // The height step's candidate operations, most preferred first.
+  py::list verticalCandidates() const {
+    py::list out;
+    const size_t count = zv_transformer_vertical_count(handle_);
+    for (size_t i = 0; i < count; ++i) {
+      zv_operation_info info;
+      if (zv_transformer_vertical_describe(handle_, i, &info)) out.append(OperationDict(info));
+    }
+    return out;
+  }
+
   int datumStep() const { return zv_transformer_datum_step(handle_); }
 
   std::string notice() const { return zv_transformer_notice(handle_); }
@@ -739,6 +819,7 @@ struct FastCall {
   FastKind kind;
   const zv_zone* zone;                // kToGrid, kToGeo
   const zv_transformer* transformer;  // kTransform
+  bool threeD;  // kTransform of a transformer of dimension 3
   bool swapIn;   // the caller's two inputs in the other order than the engine's
   bool swapOut;  // the caller's two outputs likewise
   PyObject* owner;  // the native Zone or Transformer that holds zone or transformer
@@ -763,7 +844,17 @@ bool FastConvert(const FastCall* f, size_t n, const double* a, const double* b, 
       zv_check_area(f->zone, n, oa, ob, ZV_AREA_MARGIN_DEG, outside);
       break;
     case FastKind::kTransform:
-      zv_transform_checked(f->transformer, n, a, b, oa, ob, status, ZV_AREA_MARGIN_DEG, outside);
+      if (f->threeD) {
+        // Heights 0 in, none out, as the slow path gives two coordinates.
+        zv_transform_extras extras{};
+        extras.status = status;
+        extras.outside = outside;
+        extras.margin_deg = ZV_AREA_MARGIN_DEG;
+        zv_transform3d(f->transformer, n, a, b, nullptr, oa, ob, nullptr, &extras);
+      } else {
+        zv_transform_checked(f->transformer, n, a, b, oa, ob, status, ZV_AREA_MARGIN_DEG,
+                             outside);
+      }
       break;
   }
   for (size_t i = 0; i < n; ++i) {
@@ -1007,6 +1098,7 @@ py::object MakeFastCall(int kind, const py::object& owner, bool swapIn, bool swa
   f->kind = fastKind;
   f->zone = zone;
   f->transformer = transformer;
+  f->threeD = transformer != nullptr && zv_transformer_dimension(transformer) == 3;
   f->swapIn = swapIn;
   f->swapOut = swapOut;
   f->owner = owner.inc_ref().ptr();
@@ -1029,10 +1121,10 @@ py::tuple Shift(const std::shared_ptr<Context>& context, int direction, const Ar
 }
 
 // Every registry operation between two sides' datums, ranked (available
-// or not), as dicts.
+// or not), as dicts; with vertical, those between their height systems.
 py::list Operations(const std::shared_ptr<Context>& context, const std::string& from,
                     const std::string& to, const py::dict& fromOptions, const py::dict& toOptions,
-                    const std::string& operation) {
+                    const std::string& operation, bool vertical) {
   zv_transformer_options o;
   zv_transformer_options_init(&o);
   o.from = OptionsFromDict(fromOptions);
@@ -1046,9 +1138,13 @@ py::list Operations(const std::shared_ptr<Context>& context, const std::string& 
       zv_operations_close);
   if (list == nullptr) throw std::invalid_argument(error);
   py::list out;
-  for (size_t i = 0; i < zv_operations_count(list.get()); ++i) {
+  const size_t count = vertical ? zv_operations_vertical_count(list.get())
+                                : zv_operations_count(list.get());
+  for (size_t i = 0; i < count; ++i) {
     zv_operation_info info;
-    if (zv_operations_get(list.get(), i, &info)) out.append(OperationDict(info));
+    const int got = vertical ? zv_operations_vertical_get(list.get(), i, &info)
+                             : zv_operations_get(list.get(), i, &info);
+    if (got) out.append(OperationDict(info));
   }
   return out;
 }
@@ -1279,6 +1375,12 @@ PYBIND11_MODULE(_zonvert, m) {
       .def("pipeline_text", &Transformer::pipelineText)
       .def_property_readonly("datum_step", &Transformer::datumStep)
       .def("side", &Transformer::side, py::arg("side"))
+      .def("transform3d", &Transformer::transform3d, py::arg("a"), py::arg("b"), py::arg("c"),
+           py::arg("epochs"), py::arg("want_status"), py::arg("out"), py::arg("threads"),
+           py::arg("margin"), py::arg("want_height"), py::arg("want_operation"))
+      .def_property_readonly("dimension", &Transformer::dimension)
+      .def_property_readonly("heights", &Transformer::heights)
+      .def("vertical_candidates", &Transformer::verticalCandidates)
       .def("candidates", &Transformer::candidates)
       .def("notice", &Transformer::notice);
 
@@ -1296,7 +1398,8 @@ PYBIND11_MODULE(_zonvert, m) {
   m.def("shift", &Shift, py::arg("context"), py::arg("direction"), py::arg("lat"), py::arg("lon"),
         py::arg("want_status"), py::arg("out"), py::arg("threads"));
   m.def("operations", &Operations, py::arg("context"), py::arg("source"), py::arg("target"),
-        py::arg("source_options"), py::arg("target_options"), py::arg("operation"));
+        py::arg("source_options"), py::arg("target_options"), py::arg("operation"),
+        py::arg("vertical") = false);
   m.def("catalogue", &Catalogue, py::arg("context"), py::arg("text"));
   m.def("zones_at", &ZonesAt, py::arg("context"), py::arg("text"), py::arg("lat"), py::arg("lon"));
   m.def("find", &Find, py::arg("context"), py::arg("name"));

@@ -108,7 +108,6 @@ def test_crs_equality_is_by_system_and_axis_order():
     (pyproj.CRS("+proj=robin +datum=WGS84").to_wkt(), "Robinson"),
     (pyproj.CRS(4979).to_wkt(), "3D"),
     (pyproj.CRS(5972).to_wkt(), "3D"),
-    ("EPSG:4979", "3D"),
     # A deprecated code names its replacement.
     ("EPSG:2036", "2953"),
     ("EPSG:99999", "EPSG:99999"),

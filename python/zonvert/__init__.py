@@ -452,14 +452,15 @@ def _check_errors(errors):
 
 
 def _swapped(out):
-    """out= with its first two arrays in the engine's order."""
-    if isinstance(out, tuple) and len(out) == 2:
-        return out[1], out[0]
+    """out= with its first two arrays in the engine's order (a third, the
+    heights, stays where it is)."""
+    if isinstance(out, tuple) and len(out) in (2, 3):
+        return (out[1], out[0], *out[2:])
     return out
 
 
 def _convert(method, leading, a, b, errors, return_status, out, threads, swap_out=False,
-             area=None, per_point=(), inputs=None):
+             area=None, per_point=(), inputs=None, causes=None, coordinates=0):
     """One conversion: method(*leading, a, b, *per_point, want_status, out,
     threads) on the two inputs made arrays of one shape (per_point: more
     arrays of one value per point, broadcast to it).  With out the caller's
@@ -477,7 +478,10 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
     inputs: what the engine's two inputs are, for the warning on failed
     points: None for a grid's easting and northing, else the text that says
     which order the call takes ("Zone(..., always_xy=True) takes lon,
-    lat") for latitude and longitude."""
+    lat") for latitude and longitude.  causes: the texts of statuses in
+    that warning (None: _STATUS_CAUSES).  coordinates: how many of the
+    per_point arrays are coordinates too (the heights), whose NaN is a
+    missing point as the two inputs' is."""
     _check_errors(errors)
     threads = _threads(threads)
     a, b, scalar = _pair(a, b)
@@ -505,7 +509,7 @@ def _convert(method, leading, a, b, errors, return_status, out, threads, swap_ou
         outside = check(outputs[0], outputs[1], AREA_MARGIN)
     if not want and _np.count_nonzero(status):                # OK is 0
         _tell_failures(status, a, b, _SwapTrial(method, leading, a, b, per_point, when, check),
-                       inputs)
+                       inputs, causes=causes, more=per_point[:coordinates])
     if swap_out:
         outputs = [outputs[1], outputs[0], *outputs[2:]]
     return _finish(tuple(outputs), status, scalar and out is None, errors, return_status,
@@ -561,7 +565,7 @@ class _SwapTrial:
 _SWAP_TRIALS = 1000
 
 
-def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
+def _tell_failures(status, a, b, swap_trial, inputs, hint=None, causes=None, more=()):
     """Warns (ConversionWarning) when points failed: a status other than
     OK where both inputs a and b, in the engine's order, are numbers (a
     call without failures pays one count of its statuses; one with missing
@@ -575,15 +579,17 @@ def _tell_failures(status, a, b, swap_trial, inputs, hint=None):
     # In place: a frame with missing points has some on every call.
     failed &= _np.isfinite(a)
     failed &= _np.isfinite(b)
+    for c in more:
+        failed &= _np.isfinite(c)
     if not _np.count_nonzero(failed):
         return
     index = _np.flatnonzero(failed)
     text = _failure_text(index, failed.size, a.ravel()[index], status.ravel()[index], swap_trial,
-                         inputs, hint)
+                         inputs, hint, causes)
     _warnings.warn(ConversionWarning(text), stacklevel=_outside_level())
 
 
-def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
+def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None, causes=None):
     """The message on failed points: their count, and for each cause how
     many and what to do.  index: the failing points (into the flattened
     inputs); lat: their first input (the latitude where inputs is not
@@ -608,7 +614,8 @@ def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
             parts.append(f"{count} gave NaN without a failing status")
             continue
         chosen = index[~beyond & (status == code)]
-        text = _STATUS_CAUSES.get(code) or f"with status {code}, {_zv.status_text(code)}"
+        text = ((causes or _STATUS_CAUSES).get(code)
+                or f"with status {code}, {_zv.status_text(code)}")
         swapped = swap_trial(chosen[:_SWAP_TRIALS])
         if 2 * int(_np.count_nonzero(swapped)) >= swapped.size:
             text += (f": are latitude and longitude swapped? ({hint})" if geographic else
@@ -624,6 +631,11 @@ def _failure_text(index, total, lat, status, swap_trial, inputs, hint=None):
 _STATUS_CAUSES = {
     NO_OPERATION: "outside the area of use of every datum operation between the two sides",
 }
+# The same where the height step may have failed the points too.
+_STATUS_CAUSES_3D = {
+    **_STATUS_CAUSES,
+    NO_OPERATION: _STATUS_CAUSES[NO_OPERATION] + ", or beyond the grid of every height "
+                  "operation (see Transformer.heights)"}
 
 
 def set_buffer_cache(limit):
@@ -999,13 +1011,15 @@ class _TransformerCore:
     the native transformer, and the conversion in Python that its fast
     transform hands every call to that is not one or a few plain points."""
 
-    __slots__ = ("handle", "names", "swap_in", "swap_out", "epoch", "order")
+    __slots__ = ("handle", "names", "swap_in", "swap_out", "epoch", "order", "dimension")
 
     def __init__(self, handle, names, swap_in, swap_out, epoch=None, order=None):
         self.handle, self.names, self.swap_in, self.swap_out = handle, names, swap_in, swap_out
         # None for a grid source, else the axis order of its geographic
         # inputs (for the warning on failed points).
         self.epoch, self.order = epoch, order
+        # 3 when either side carries a third coordinate (zv_transformer_dimension).
+        self.dimension = handle.dimension
 
     def transform(self, first, second, zz=None, tt=None, *, errors="nan", return_status=False,
                   out=None, threads=1, return_operation=False):
@@ -1018,17 +1032,27 @@ class _TransformerCore:
         transform(lat, lon) or transform(lon, lat).  Two floats give two
         floats; errors, out and threads as for Zone.to_grid.
 
-        zz: heights, returned as they are (the datum step is 2D).  tt: the
-        points' coordinate epochs (decimal years, a number or one per
-        point; 0 or NaN: the transformer's epoch), for the time-dependent
-        operations of a transformer opened with epoch=; one opened without
-        refuses tt (ValueError).  Given zz or tt, the results hold them too,
-        after the two coordinates: (first, second, zz, tt).
+        zz: the third coordinate (a number or one per point).  Where both
+        sides carry one (dimension 3: geographic 3D, geocentric or compound
+        systems) it is converted with the points (ellipsoidal heights,
+        gravity-related heights, geocentric Z; see heights) and a point
+        whose height cannot be given (outside the geoid grid) fails like
+        any other; zz None then converts the points at height 0 and gives
+        no third result.  Where a side is 2D the heights come back as they
+        are.  tt: the points' coordinate epochs (decimal years, a number or
+        one per point; 0 or NaN: the transformer's epoch), for the
+        time-dependent operations of a transformer opened with epoch=; one
+        opened without refuses tt (ValueError).  Given zz or tt, the results
+        hold them too, after the two coordinates: (first, second, zz, tt);
+        out= then takes three arrays where the heights are converted.
 
         return_operation=True adds, last, the operation each point took
         from the same pass: an int32 array of indices into candidates (an
         int for two floats), -1 for a point that was not converted."""
         a, b = (second, first) if self.swap_in else (first, second)
+        if self.dimension == 3:
+            return self._transform3d(a, b, zz, tt, errors, return_status, out, threads,
+                                     return_operation)
         if zz is None and tt is None and not return_operation:
             return _convert(self.handle.transform_checked, (), a, b, errors, return_status, out,
                             threads, swap_out=self.swap_out, area=("checked", self.names, None),
@@ -1055,6 +1079,51 @@ class _TransformerCore:
                           inputs=self.order)
         coordinates, rest = result[:2], result[2:]
         extra = tuple(v for v in (zz, tt) if v is not None)
+        if not return_operation:
+            return (*coordinates, *extra, *rest)
+        operation = used[0]
+        if isinstance(result[0], float):
+            operation = int(operation[()])
+        return (*coordinates, *extra, *rest, operation)
+
+    def _transform3d(self, a, b, zz, tt, errors, return_status, out, threads, return_operation):
+        """transform of a transformer of dimension 3, a and b in the
+        engine's order: one pass of zv_transform3d (heights, epochs,
+        statuses, area flags and operations)."""
+        if tt is not None and not self.epoch:
+            raise ValueError("tt (coordinate epochs) needs a transformer opened with "
+                             "epoch=: its time-dependent operations are set then")
+        heights = zz is not None
+        if heights:
+            # The heights take part in the broadcast (two scalars and an
+            # array of heights are that many points).
+            _np = _numpy()
+            arrays = [_np.asarray(v, dtype=_np.float64) for v in (a, b, zz)]
+            if len({array.shape for array in arrays}) > 1:
+                try:
+                    a, b, zz = _np.broadcast_arrays(*arrays)
+                except ValueError:
+                    raise ValueError("coordinate arrays of shapes "
+                                     f"{', '.join(str(x.shape) for x in arrays)} "
+                                     "do not broadcast") from None
+        handle, used = self.handle, []
+
+        def method(a, b, *rest):
+            *values, want, out, threads, margin = rest
+            result, outside, operation = handle.transform3d(
+                a, b, values[0] if heights else None, values[-1] if tt is not None else None,
+                want, out, threads, margin, heights, return_operation)
+            used.append(operation)
+            return result, outside
+
+        per_point = tuple(v for v in (zz, tt) if v is not None)
+        result = _convert(method, (), a, b, errors, return_status, out, threads,
+                          swap_out=self.swap_out, area=("checked", self.names, None),
+                          per_point=per_point, inputs=self.order, causes=_STATUS_CAUSES_3D,
+                          coordinates=1 if heights else 0)
+        count = 3 if heights else 2
+        coordinates, rest = result[:count], result[count:]
+        extra = (tt,) if tt is not None else ()
         if not return_operation:
             return (*coordinates, *extra, *rest)
         operation = used[0]
@@ -1134,7 +1203,10 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
             # A geographic system by its EPSG code as the engine reads the
             # name, whatever the spelling; the name as given where it has none.
             crs = _zv.crs(context, name)
-            keys.append(("geog", f"epsg:{crs['epsg']}" if crs is not None and crs["epsg"]
+            # A side that is neither a zone nor geographic: geocentric (X,
+            # Y, Z), whose axes are never swapped.
+            kind = "geog" if crs is None or crs["geographic"] else "geoc"
+            keys.append((kind, f"epsg:{crs['epsg']}" if crs is not None and crs["epsg"]
                          else name, options["angle_unit"]))
             units.append(_UNIT_NAMES.get(options["grid_unit"]))
         else:
@@ -1167,6 +1239,7 @@ def _open_transformer(source, target, datum, source_unit, target_unit, angle_uni
         slow = core.from_lon_lat if always_xy else core.from_lat_lon
     return {
         "_handle": handle, "_core": core, "_geographic": geographic, "_always_xy": always_xy,
+        "_geocentric": (keys[0][0] == "geoc", keys[1][0] == "geoc"),
         "_args": args, "_key": key,
         "transform": _zv.fast_call(_zv.FAST_TRANSFORM, handle, core.swap_in, core.swap_out,
                                    slow, "Transformer.transform"),
@@ -1183,8 +1256,13 @@ class Transformer:
     or 4258: latitude and longitude in the CRS's own angle unit, or
     longitude and latitude with always_xy=True).  A side is named as Zone
     names a zone: an int is an EPSG code, a text the engine's to read.
-    Heights are not taken: a datum step is two-dimensional, an ellipsoidal
-    height stays as it is.
+    A side may carry a third coordinate: a geographic 3D system
+    ("EPSG:4979": ellipsoidal height), a geocentric one ("EPSG:4978": X, Y,
+    Z in metres, taken and given in that order) or a compound one
+    ("EPSG:32633+5773", "EPSG:5498": a horizontal system and a vertical
+    one's gravity-related height in its unit).  Where both sides carry one
+    (dimension 3) transform converts it (zz; see heights and
+    vertical_candidates); where one side is 2D it passes as given.
     datum: "auto" (default) takes the step the two sides' datums call for
     from the EPSG registry: none for the same datum, else the candidate
     operations between the datums whose grids are found, the most accurate
@@ -1242,6 +1320,25 @@ class Transformer:
     target = property(lambda self: self._args[1], doc="The target's name.")
     source_is_geographic = property(lambda self: self._geographic[0])
     target_is_geographic = property(lambda self: self._geographic[1])
+    dimension = property(lambda self: self._core.dimension,
+                         doc="3 when either side carries a third coordinate (a geographic 3D, "
+                             "geocentric or compound system): transform converts zz; else 2.")
+
+    @property
+    def heights(self):
+        """What transform does with the third coordinate, one line: "" for a
+        transformer of dimension 2; else, for instance, "ellipsoidal height
+        (WGS 84, metre) to gravity-related height EGM96 height (metre)
+        through EPSG:10084 (grid ...)", or that it passes unchanged where
+        one side has no height."""
+        return self._handle.heights
+
+    @property
+    def vertical_candidates(self):
+        """The operations of the height step (geoid models, vertical
+        offsets), most preferred first, each a dict as candidates gives
+        them; [] where heights are not converted."""
+        return [_operation_info(info) for info in self._handle.vertical_candidates()]
     method = property(lambda self: self._args[2]["method"], doc="Method: exact or legacy.")
     always_xy = property(lambda self: self._always_xy,
                          doc="True: geographic coordinates longitude first.")
@@ -1316,11 +1413,14 @@ class Transformer:
         """The names of the two coordinates of each side in the order
         transform takes and returns them: ((source), (target)), e.g.
         (("easting", "northing"), ("lat", "lon"))."""
-        def side(geographic):
+        def side(geographic, geocentric):
+            if geocentric:
+                return ("x", "y")
             if not geographic:
                 return ("easting", "northing")
             return ("lon", "lat") if self._always_xy else ("lat", "lon")
-        return side(self._geographic[0]), side(self._geographic[1])
+        return (side(self._geographic[0], self._geocentric[0]),
+                side(self._geographic[1], self._geocentric[1]))
 
     # A Transformer's own transform is the fast method its opening set (see
     # _open_transformer); these are what the class shows.
@@ -1436,17 +1536,20 @@ def factors(zone, lat, lon, /, *, errors="nan", return_status=False, out=None, t
                         threads=threads)
 
 
-def operations(source, target, *, operation=None, data_dir=None):
+def operations(source, target, *, operation=None, data_dir=None, vertical=False):
     """Every EPSG operation between the datums of two sides (named as for
     Transformer), ranked as a transformer ranks them, whether its grids are
     found or not: a list of dicts as Transformer.candidates gives them
     (available False and missing naming the grid files for one that cannot
-    run).  [] when both sides share a datum or no operation is known."""
+    run).  [] when both sides share a datum or no operation is known.
+    vertical=True: the operations between the two sides' height systems
+    instead (geoid models, vertical offsets), as
+    Transformer.vertical_candidates; [] where heights are not converted."""
     source, target = _crs_name(source, "source"), _crs_name(target, "target")
     options = _zone_options(None)
     try:
         found = _zv.operations(_context(data_dir), source, target, options, options,
-                               _operation_text(operation))
+                               _operation_text(operation), bool(vertical))
     except ValueError as e:
         raise ZonvertError(str(e)) from None
     return [_operation_info(info) for info in found]

@@ -64,6 +64,8 @@ _CRS84 = _re.compile(r"(?:OGC:CRS84|URN:OGC:DEF:CRS:OGC:(?:[0-9.]*):CRS84)\Z")
 # "EPSG:n", "EPSG::n", "urn:ogc:def:crs:EPSG::n", "urn:ogc:def:crs:EPSG:9.8:n".
 _EPSG = _re.compile(r"(?:URN:OGC:DEF:CRS:)?EPSG:(?:[0-9.]*:)?\s*([0-9]+)\Z")
 _WKT = _re.compile(r"[A-Z_0-9]+\s*\[")
+# "EPSG:2229+5703": a compound system of a horizontal and a vertical code.
+_COMPOUND = _re.compile(r"EPSG:\s*([0-9]+)\s*\+\s*(?:EPSG:)?\s*([0-9]+)\Z")
 
 # Options the engine opens a CRS's system with: the zone's own unit (an
 # EPSG foot code in feet) and the exact method, as Zone opens it.
@@ -275,10 +277,16 @@ class CRS:
     CRS("OGC:CRS84"), CRS(pyproj.CRS(...)) (through its EPSG code), or any
     name zonvert's engine reads ("utm:wgs84:33", "nad27").
 
-    A system is geographic (a geographic 2D CRS of the EPSG registry) or
-    projected (a zone zonvert converts).  Its axes are EPSG's, in EPSG's
-    order (axis_info).  WKT, PROJJSON and PROJ strings are not read yet:
-    they are refused with ZonvertError naming the form.  Two CRS objects
+    A system is geographic (a geographic 2D or 3D CRS of the EPSG
+    registry), projected (a zone zonvert converts), geocentric (EPSG:4978)
+    or compound: a horizontal system and a vertical one, by its EPSG code
+    (EPSG:5498) or written "EPSG:32633+5773" (is_compound and is_vertical;
+    is_geographic or is_projected after its horizontal part, as pyproj's).
+    dimension is 3 for a system with a third coordinate.  Its axes are
+    EPSG's, in EPSG's order (axis_info; the engine does not describe a
+    vertical system's unit, "unknown" there).  WKT, PROJJSON and PROJ
+    strings are not read yet: they are refused with ZonvertError naming
+    the form.  Two CRS objects
     are equal, and hash alike, when they name the same system with the same
     axis order, however they were written.
 
@@ -289,7 +297,8 @@ class CRS:
     """
 
     __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
-                 "_name", "_zone", "_texts")
+                 "_name", "_zone", "_texts", "_geocentric", "_compound", "_dimension",
+                 "_height")
 
     def __init__(self, projparams=None, *, data_dir=None):
         if isinstance(projparams, CRS):
@@ -302,6 +311,7 @@ class CRS:
         self._data_dir = data_dir
         self._zone = None
         self._texts = {}
+        self._geocentric = self._compound = False
         axes = None
         if isinstance(projparams, dict):
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
@@ -341,6 +351,13 @@ class CRS:
             self._engine_name = text
             return
         upper = text.strip().upper()
+        compound = _COMPOUND.match(upper)
+        if compound:
+            # No one EPSG code names it (to_epsg() None, as pyproj's).
+            self._authority, self._code = None, None
+            self._engine_name = f"EPSG:{compound.group(1)}+{compound.group(2)}"
+            self._compound = True
+            return
         if _CRS84.match(upper):
             self._authority, self._code, self._engine_name = "OGC", "CRS84", "epsg:4326"
             return
@@ -376,6 +393,10 @@ class CRS:
             if callable(equals) and callable(getattr(type(crs), "from_epsg", None)):
                 if not type(crs).from_epsg(code).equals(crs, ignore_axis_order=True):
                     code = None
+        srs = getattr(crs, "srs", None)
+        if code is None and isinstance(srs, str) and _COMPOUND.match(srs.strip().upper()):
+            self._from_text(srs)
+            return None
         if code is None:
             to_wkt = getattr(crs, "to_wkt", None)
             if not callable(to_wkt):
@@ -391,28 +412,49 @@ class CRS:
         return letters if len(letters) == 2 and "?" not in letters else None
 
     def _describe(self, foreign_axes):
-        """What the engine knows of the system: whether it is geographic,
-        its name and its axis letters in EPSG's order (zv_crs_info)."""
+        """What the engine knows of the system (zv_crs_info): whether it is
+        geographic, its name and its axis letters in EPSG's order; a third
+        letter for a third coordinate: "h" an ellipsoidal height, "u" a
+        gravity-related height, "d" a depth (a compound system); "xyz" a
+        geocentric system."""
         context = _context(self._data_dir)
         crs = None
         try:
             crs = _zv.crs(context, self._engine_name, _ENGINE_OPTIONS)
         except ValueError:
             pass
-        if crs is not None and crs["geographic"]:
+        letters = crs["axes"] if crs is not None else ""
+        self._geocentric = letters == "xyz"
+        self._compound = self._compound or (len(letters) == 3 and letters[2] in "ud")
+        self._dimension = 3 if len(letters) == 3 or self._compound else 2
+        self._height = "" if self._geocentric else letters[2:]
+        if self._compound and "+" in self._engine_name:
+            # Written as two codes: the horizontal part is a system of its own.
+            horizontal = CRS(self._engine_name[:self._engine_name.index("+")],
+                             data_dir=self._data_dir)
+            self._geographic, self._zone = horizontal._geographic, horizontal._zone
+            self._axes = horizontal._axes
+            self._name = crs["name"] if crs is not None else \
+                f"{horizontal.name} + {self._engine_name[self._engine_name.index('+') + 1:]}"
+        elif self._geocentric:
+            # X, Y, Z: never swapped.
+            self._geographic, self._name, self._axes = False, crs["name"], "xy"
+        elif crs is not None and crs["geographic"]:
             self._geographic = True
             self._name = crs["name"]
-            self._axes = crs["axes"] or "ne"
+            self._axes = letters[:2] or "ne"
             if self._authority == "OGC":
                 self._name, self._axes = "WGS 84 (CRS84)", "en"
         else:
             try:
                 self._zone = Zone(self._engine_name, data_dir=self._data_dir)
             except ZonvertError as e:
-                raise ZonvertError(f"CRS {self.srs}: {e}") from None
+                # A compound system on a zone opens as a side, not as a zone.
+                if not self._compound:
+                    raise ZonvertError(f"CRS {self.srs}: {e}") from None
             self._geographic = False
-            self._name = self._zone.info["name"]
-            self._axes = (crs or {}).get("axes") or "en"
+            self._name = crs["name"] if self._compound else self._zone.info["name"]
+            self._axes = letters[:2] or "en"
         if foreign_axes is not None and sorted(foreign_axes) == sorted(self._axes):
             self._axes = foreign_axes
 
@@ -508,7 +550,18 @@ class CRS:
         return self.srs
 
     is_geographic = property(lambda self: self._geographic)
-    is_projected = property(lambda self: not self._geographic)
+    is_projected = property(lambda self: not self._geographic and not self._geocentric)
+    is_geocentric = property(lambda self: self._geocentric)
+    is_compound = property(lambda self: self._compound,
+                           doc="A horizontal system and a vertical one (EPSG:5498, "
+                               "\"EPSG:32633+5773\").")
+    is_vertical = property(lambda self: self._compound,
+                           doc="Carries a gravity-related height (a compound system), as "
+                               "pyproj's is_vertical.")
+
+    dimension = property(lambda self: self._dimension,
+                         doc="2, or 3 for a system with a third coordinate (geographic 3D, "
+                             "geocentric, compound).")
 
     @property
     def area_of_use(self):
@@ -516,13 +569,16 @@ class CRS:
         registry's area of a geographic system, the catalogue row's of a
         zone; None where unknown."""
         if self._geographic:
-            box = self.to_json_dict().get("bbox")
+            try:
+                box = self.to_json_dict().get("bbox")
+            except ZonvertError:
+                box = None  # no text of a 3D or compound system
             if box is None:
                 return None
             box = [box["west_longitude"], box["south_latitude"], box["east_longitude"],
                    box["north_latitude"]]
         else:
-            area = self._zone.area_of_use
+            area = self._zone.area_of_use if self._zone is not None else None
             if area is None:
                 return None
             box = [area.west, area.south, area.east, area.north]
@@ -530,10 +586,48 @@ class CRS:
 
     @property
     def axis_info(self):
-        """[Axis, Axis] in the system's order (EPSG's)."""
-        axes = self.to_json_dict()["coordinate_system"]["axis"]
-        return [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
-                for a in axes]
+        """[Axis, Axis] in the system's order (EPSG's); three for a system
+        with a third coordinate."""
+        try:
+            json_dict = self.to_json_dict()
+        except ZonvertError:
+            json_dict = None
+        if json_dict is not None and "coordinate_system" in json_dict:
+            axes = [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
+                    for a in json_dict["coordinate_system"]["axis"]]
+        elif json_dict is not None and "components" in json_dict:
+            axes = [Axis(a["name"], a["abbreviation"], a["direction"], _unit_name(a["unit"]))
+                    for part in json_dict["components"]
+                    for a in part["coordinate_system"]["axis"]]
+        else:
+            axes = []
+        if len(axes) >= self.dimension:
+            return axes
+        # The engine writes no text of a 3D system: the axes it converts.
+        if self._geocentric:
+            return [Axis(f"Geocentric {c}", c, "geocentric" + c, "metre") for c in "XYZ"]
+        if self._compound and "+" in self._engine_name:
+            axes = CRS(self._engine_name[:self._engine_name.index("+")],
+                       data_dir=self._data_dir).axis_info
+        elif len(axes) < 2 and self._geographic:
+            # EPSG's geographic 3D systems are in degrees.
+            names = {"n": ("Geodetic latitude", "Lat", "north"),
+                     "e": ("Geodetic longitude", "Lon", "east")}
+            axes = [Axis(*names[letter], "degree") for letter in self._axes if letter in names]
+        elif len(axes) < 2:
+            # A compound code on a projected system: its letters; the unit
+            # is not among what the engine describes.
+            names = {"e": ("Easting", "E", "east"), "n": ("Northing", "N", "north"),
+                     "w": ("Westing", "W", "west"), "s": ("Southing", "S", "south")}
+            axes = [Axis(*names[letter], "unknown") for letter in self._axes if letter in names]
+        if len(axes) < 2:
+            raise ZonvertError(f"CRS {self.srs}: the engine writes no text of its axes")
+        if self._height == "h":
+            return axes[:2] + [Axis("Ellipsoidal height", "h", "up", "metre")]
+        # The vertical system's unit is not among what the engine describes.
+        if self._height == "d":
+            return axes[:2] + [Axis("Gravity-related depth", "D", "down", "unknown")]
+        return axes[:2] + [Axis("Gravity-related height", "H", "up", "unknown")]
 
     # ------------------------------------------------------------ texts
     def to_wkt(self, version="WKT2_2019", pretty=False, output_axis_rule=None):
@@ -611,7 +705,11 @@ class CRS:
         0.9 grad); None for a projected one."""
         if not self._geographic:
             return None
-        radians = _radians_per_unit(self.to_json_dict()["coordinate_system"]["axis"][0]["unit"])
+        try:
+            axis = self.to_json_dict()["coordinate_system"]["axis"][0]
+        except (ZonvertError, KeyError, IndexError):
+            return 1.0  # no text of the system (3D, compound): EPSG's are in degrees
+        radians = _radians_per_unit(axis["unit"])
         return 1.0 if radians is None else round(radians / _RADIANS_PER_DEGREE, 12)
 
     def to_pyproj(self):
@@ -787,44 +885,71 @@ class _ArrayTransformer:
         function that turns the engine's results into the caller's."""
         raise NotImplementedError
 
-    def _engine_call(self, inverse, a, b, tt):
+    def _engine_call(self, inverse, a, b, tt, zz=None):
+        """(x, y, z, status) of flat arrays: z the converted heights where
+        the transformation converts them (zz given), else None."""
         raise NotImplementedError
 
-    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction):
+    def _transform_arrays(self, xx, yy, tt, radians, errcheck, direction, zz=None):
         """The converted arrays (copies) of the caller's two coordinates,
-        tt each point's time (or None)."""
+        tt each point's time (or None); with zz (heights), the converted
+        heights too where the transformation converts them, else None
+        for them: (x, y) or (x, y, z)."""
         _np = _numpy()
         a = _np.array(xx, dtype=_np.float64, ndmin=0)
         b = _np.array(yy, dtype=_np.float64, ndmin=0)
-        if a.shape != b.shape:
-            a, b = _np.broadcast_arrays(a, b)
+        c = None if zz is None else _np.array(zz, dtype=_np.float64, ndmin=0)
+        shapes = {a.shape, b.shape} | ({c.shape} if c is not None else set())
+        if len(shapes) > 1:
+            if c is None:
+                a, b = _np.broadcast_arrays(a, b)
+            else:
+                a, b, c = _np.broadcast_arrays(a, b, c)
         if direction == "IDENT":
-            return a.copy(), b.copy()
+            return (a.copy(), b.copy()) + ((None,) if zz is not None else ())
         inverse = direction == "INVERSE"
         a, b, finish = self._units(inverse, radians, a, b)
         shape = a.shape
         a = _np.ascontiguousarray(a.reshape(-1))
         b = _np.ascontiguousarray(b.reshape(-1))
+        if c is not None:
+            c = _np.ascontiguousarray(c.reshape(-1))
         if tt is not None:
             tt = _np.ascontiguousarray(_np.broadcast_to(
                 _np.asarray(tt, dtype=_np.float64), shape).reshape(-1))
-        x, y, status = self._engine_call(inverse, a, b, tt)
+        x, y, z, status = self._engine_call(inverse, a, b, tt, c)
         failed = status != OK
         if failed.any():
             if errcheck:
+                # A missing coordinate (NaN) is no error.
                 given = _np.isfinite(a) & _np.isfinite(b)
+                if c is not None:
+                    given &= _np.isfinite(c)
                 if (failed & given).any():
                     raise _conversion_error(_np.where(given, status, OK).astype(_np.intc))
             x[failed] = _np.inf
             y[failed] = _np.inf
+            if z is not None:
+                z[failed] = _np.inf
         x, y = finish(x, y)
-        return x.reshape(shape), y.reshape(shape)
+        if zz is None:
+            return x.reshape(shape), y.reshape(shape)
+        return x.reshape(shape), y.reshape(shape), None if z is None else z.reshape(shape)
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):
         direction = _direction(direction)
-        x, y = self._transform_arrays(xx, yy, tt, radians, errcheck, direction)
-        results = [_as_kind(x, _kind(xx)), _as_kind(y, _kind(yy))]
+        x, y, *z = self._transform_arrays(xx, yy, tt, radians, errcheck, direction, zz)
+
+        def form(result, given):
+            # The form the input was given in; an array where a scalar
+            # input was broadcast with the heights.
+            kind = _kind(given)
+            return _as_kind(result, "array" if kind == "scalar" and result.ndim else kind)
+        results = [form(x, xx), form(y, yy)]
+        if z and z[0] is not None:
+            results.append(form(z[0], zz))  # converted
+            zz = None
         for extra in (zz, tt):
             if extra is not None:
                 results.append(_as_kind(_numpy().array(extra, dtype=_numpy().float64),
@@ -838,7 +963,8 @@ class _ArrayTransformer:
         switch=True: the points give (and get) the two coordinates in the
         other order; time_3rd=True: the third value is a time, not a
         height.  Times are each point's time, as transform's tt; heights
-        and times come back as they are."""
+        and times come back as they are; heights are converted where both
+        systems carry them, as transform's zz."""
         direction = _direction(direction)
         _np = _numpy()
         iterator = iter(points)
@@ -853,9 +979,12 @@ class _ArrayTransformer:
             first, second = (1, 0) if switch else (0, 1)
             times = (array[:, 3] if width == 4 else
                      array[:, 2] if width == 3 and time_3rd else None)
-            x, y = self._transform_arrays(array[:, first], array[:, second], times, radians,
-                                          errcheck, direction)
+            heights = array[:, 2] if width == 4 or (width == 3 and not time_3rd) else None
+            x, y, *z = self._transform_arrays(array[:, first], array[:, second], times, radians,
+                                              errcheck, direction, heights)
             array[:, first], array[:, second] = x, y
+            if z and z[0] is not None:
+                array[:, 2] = z[0]
             yield from (tuple(row) for row in array.tolist())
 
 
@@ -953,24 +1082,39 @@ class CRSTransformer(_ArrayTransformer):
                 return crs.area_of_use
         return self._source.area_of_use
 
-    def _engine_call(self, inverse, a, b, tt=None):
+    def _engine_call(self, inverse, a, b, tt=None, zz=None):
         transformer = self._inverse_transformer() if inverse else self.transformer
+        handle = transformer._handle
+        three = transformer.dimension == 3
+        _np = _numpy()
+        timed = None
         if self._times_from_tt:
             if tt is None:
                 raise ZonvertError(
                     f"{self.description} is time-dependent: give each point's time as tt "
                     "(decimal years), or open the transformer with epoch=")
-            _np = _numpy()
             timed = _np.isfinite(tt) & (tt > 0)
-            x, y, status = transformer._handle.transform_at_epochs(
-                a, b, _np.where(timed, tt, _PLACEHOLDER_EPOCH), True, None, 1)
+            tt = _np.where(timed, tt, _PLACEHOLDER_EPOCH)
+        elif not transformer._core.epoch:
+            # Without epoch= the times change nothing (pyproj's tt on a
+            # transformation that is not time-dependent).
+            tt = None
+        if three:
+            # Each point at its own coordinate epoch where tt is given: the
+            # time-dependent steps of a transformer opened with epoch= are
+            # set per point.  Heights 0 where zz is not given.
+            (x, y, *z, status), _, _ = handle.transform3d(
+                a, b, zz, tt, True, None, 1, _zv.AREA_MARGIN, zz is not None, False)
+            z = z[0] if z else None
+        elif tt is not None:
+            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
+            z = None
+        else:
+            x, y, status = handle.transform(a, b, True, None, 1)
+            z = None
+        if timed is not None:
             status[~timed & (status == OK)] = BAD_INPUT
-            return x, y, status
-        if tt is not None and transformer._core.epoch:
-            # Each point at its own coordinate epoch: the time-dependent
-            # steps of a transformer opened with epoch= are set per point.
-            return transformer._handle.transform_at_epochs(a, b, tt, True, None, 1)
-        return transformer._handle.transform(a, b, True, None, 1)
+        return x, y, z, status
 
     def _units(self, inverse, radians, a, b):
         source, target = self._sides[::-1] if inverse else self._sides
@@ -996,11 +1140,14 @@ class CRSTransformer(_ArrayTransformer):
         (the source's of target points with direction="INVERSE"; the
         inputs as they are with "IDENT"), each in its system's axis order
         and units: floats for floats, lists for lists, tuples for tuples,
-        numpy arrays otherwise.  zz (heights) and tt (times) come back as
-        they are, after the two coordinates: the datum step is 2D; tt is
-        each point's coordinate epoch where the transformer was opened with
-        epoch= (its time-dependent steps), else it changes nothing.  A point
-        that cannot be converted is inf; errcheck=True raises
+        numpy arrays otherwise.  zz (heights) and tt (times) come back
+        after the two coordinates: zz converted where both systems carry a
+        third coordinate (geographic 3D, geocentric, compound; zz None then
+        converts at height 0 and gives no third value, as pyproj does),
+        else as given; tt is each point's coordinate epoch where the
+        transformer was opened with epoch= (its time-dependent steps), else
+        it changes nothing.  A point that cannot be converted is inf, its
+        height too (outside the geoid grid, say); errcheck=True raises
         zonvert.ConversionError for it.  inplace is accepted and ignored
         (the results are new objects)."""
         return super().transform(xx, yy, zz, tt, radians, errcheck, direction, inplace)
@@ -1281,11 +1428,13 @@ class PipelineTransformer(_ArrayTransformer):
             return x, y
         return a, b, finish
 
-    def _engine_call(self, inverse, a, b, tt):
+    def _engine_call(self, inverse, a, b, tt, zz=None):
         handle = self._handle(inverse)
         if tt is not None:
-            return handle.transform_at_epochs(a, b, tt, True, None, 1)
-        return handle.transform(a, b, True, None, 1)
+            x, y, status = handle.transform_at_epochs(a, b, tt, True, None, 1)
+        else:
+            x, y, status = handle.transform(a, b, True, None, 1)
+        return x, y, None, status
 
     def transform(self, xx, yy, zz=None, tt=None, radians=False, errcheck=False,
                   direction="FORWARD", inplace=False):

@@ -161,7 +161,7 @@ class HelmertStep {               // prepared once, immutable
   StepStatus Apply(bool forward, double lonDeg, double latDeg, double* outLon, double* outLat) const;
   StepStatus Apply3(bool forward, double lonDeg, double latDeg, double h, double* outLon,
                     double* outLat, double* outH) const;
-  // h metres; outH null in 2D (the height change not computed).
+  // h metres (0 in 2D); outH null in 2D, where the height is not returned.
   StepStatus ApplyMolodensky(bool forward, double lonDeg, double latDeg, double h, double* outLon,
                              double* outLat, double* outH) const;
 

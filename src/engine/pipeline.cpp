@@ -66,11 +66,13 @@ std::size_t Pipeline::Run(std::size_t n, const double* a, const double* b, doubl
     Tap(block, taps.targetLat, taps.targetLon, start);
     RunSteps(target, block);
 
+    if (taps.threeD && taps.outC != nullptr) {
+      for (std::size_t i = 0; i < m; ++i) taps.outC[start + i] = st[i] == ZV_OK ? bc[i] : kNaN;
+    }
     for (std::size_t i = 0; i < m; ++i) {
       const bool ok = st[i] == ZV_OK;
       outA[start + i] = ok ? ba[i] : kNaN;
       outB[start + i] = ok ? bb[i] : kNaN;
-      if (taps.outC != nullptr) taps.outC[start + i] = ok ? bc[i] : kNaN;
       if (ok) {
         ++done;
       } else if (taps.outside != nullptr) {

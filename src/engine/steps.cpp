@@ -95,6 +95,15 @@ void ZoneArea::Flag(std::size_t n, const double* lat, const double* lon, double 
   ZoneCheckArea(zone_, n, lat, lon, marginDeg, outside);
 }
 
+void HeightIn::Run(Block& block) const {
+  if (block.c == nullptr) return;
+  for (std::size_t i = 0; i < block.n; ++i) {
+    const double h = block.c[i] * factor_;
+    block.c[i] = std::isfinite(h) ? h : kNaN;
+    if (!std::isfinite(h) && block.status[i] == ZV_OK) block.status[i] = ZV_BAD_INPUT;
+  }
+}
+
 void HeightScale::Run(Block& block) const {
   if (block.c == nullptr) return;
   for (std::size_t i = 0; i < block.n; ++i) block.c[i] *= factor_;

@@ -75,8 +75,20 @@ class ZoneArea final : public AreaCheck {
   const zv_zone& zone_;
 };
 
-// The third coordinate times a factor (a unit's metres, -1 for a depth):
-// a side's heights to metres up and back.  Nothing in a 2D run.
+// A side's heights in: the third coordinate times a factor (the unit's
+// metres, negative for a depth) to metres up; a height that is not finite
+// fails the point with ZV_BAD_INPUT.  Nothing in a 2D run.
+class HeightIn final : public Step {
+ public:
+  explicit HeightIn(double factor) : factor_(factor) {}
+  void Run(Block& block) const override;
+
+ private:
+  double factor_;
+};
+
+// The third coordinate times a factor: metres up to a side's unit and
+// direction.  Nothing in a 2D run.
 class HeightScale final : public Step {
  public:
   explicit HeightScale(double factor) : factor_(factor) {}

@@ -126,12 +126,13 @@ bool OpenDefinedSide(const zv_context* context, const char* name, const zv_zone_
   return true;
 }
 
-// EPSG's axis letters of the geographic system `epsg`: "ne" (latitude
-// first) or "en"; "ne" when the registry does not have it.
+// EPSG's axis letters of the geographic (2D or 3D) system `epsg`: "ne"
+// (latitude first) or "en"; "ne" when the registry does not have it.
 std::string GeographicAxisLetters(const zv_context& context, int epsg) {
   const zonvert::datum::Registry* registry = context.datum->Registry();
   const zonvert::datum::GeographicCrs* crs = registry != nullptr ? registry->Crs(epsg) : nullptr;
-  return crs != nullptr && crs->lonFirst ? "en" : "ne";
+  const zonvert::datum::Geodetic3dCrs* crs3d = registry != nullptr ? registry->Crs3d(epsg) : nullptr;
+  return (crs != nullptr && crs->lonFirst) || (crs3d != nullptr && crs3d->lonFirst) ? "en" : "ne";
 }
 
 bool OpenSide(const zv_context* context, const char* name, const zv_zone_options& options,
@@ -1244,8 +1245,8 @@ void BuildPipeline(zv_transformer* t) {
   } else {
     p.source.push_back(std::make_unique<ZoneInverse>(*t->from.zone));
   }
-  if (heights && t->from.height != Side::Height::kGeocentric && metresUp(t->from) != 1.0) {
-    p.source.push_back(std::make_unique<HeightScale>(metresUp(t->from)));
+  if (heights && t->from.height != Side::Height::kGeocentric) {
+    p.source.push_back(std::make_unique<HeightIn>(metresUp(t->from)));
   }
   if (!t->heights.before.empty()) p.datum.push_back(std::make_unique<HeightShift>(t->heights.before));
   for (const Side* side : {&t->from, &t->to}) {

@@ -311,4 +311,33 @@ TEST_F(HeightsFolder, ATwoDimensionalSideLeavesTheThirdCoordinate) {
   }
 }
 
+// A third coordinate that is not finite fails the point (ZV_BAD_INPUT)
+// wherever it is converted, never an infinite result with ZV_OK.
+TEST_F(HeightsFolder, AHeightThatIsNotFiniteFailsThePoint) {
+  Context context = OpenContext(dir_.string());
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  struct Case {
+    const char* from;
+    const char* to;
+    Point in;
+  };
+  for (const Case& k : std::vector<Case>{{"EPSG:4979", "EPSG:4978", {34.0, -118.0, kInf}},
+                                         {"EPSG:4979", "EPSG:7789", {34.0, -118.0, kNaN}},
+                                         {"EPSG:4978", "EPSG:4979", {6378137.0, 0.0, kInf}},
+                                         {"EPSG:4326+5773", "EPSG:4326+5773", {34.0, -118.0, -kInf}}}) {
+    SCOPED_TRACE(std::string(k.from) + " -> " + k.to);
+    std::string message;
+    Transformer t = Open(context.get(), k.from, k.to, 2020.0, nullptr, &message);
+    ASSERT_NE(t, nullptr) << message;
+    Point out{};
+    int status = -1;
+    zv_transform_extras extras{};
+    extras.status = &status;
+    EXPECT_EQ(zv_transform3d(t.get(), 1, &k.in.a, &k.in.b, &k.in.c, &out.a, &out.b, &out.c, &extras), 0u);
+    EXPECT_EQ(status, ZV_BAD_INPUT);
+    EXPECT_TRUE(std::isnan(out.a) && std::isnan(out.b) && std::isnan(out.c));
+  }
+}
+
 }  // namespace
