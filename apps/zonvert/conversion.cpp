@@ -414,6 +414,21 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
   out.name = o.positional[1];
   in.geographic = from_zone == nullptr;
   out.geographic = to_zone == nullptr;
+  // Which sides carry a third coordinate (three axes); a side without a
+  // zone is latitude and longitude, or geocentric X, Y (the axes "xyz"),
+  // which are read and written as grid values in metres.
+  for (Side* side : {&in, &out}) {
+    zv_crs_info info;
+    if (!zv_crs_describe(context, side->name.c_str(), nullptr, &info, nullptr, nullptr, 0)) {
+      continue;
+    }
+    side->third = std::strlen(info.axes) == 3;
+    if (side->geographic && std::strcmp(info.axes, "xyz") == 0) {
+      side->geographic = false;
+      side->geocentric = true;
+      side->grid_unit = ZV_METRE;
+    }
+  }
   if (in.geographic) in.datum = GeographicDatum(context, in.name);
   if (out.geographic) out.datum = GeographicDatum(context, out.name);
   std::string error;
@@ -457,9 +472,15 @@ int RunConversion(const Options& o, std::size_t names,
     return Usage(named(out_side, "output") +
                  " is geographic: --to-units does not apply (see --angles)");
   }
+  for (const Side* side : {&in_side, &out_side}) {
+    if (side->geocentric && !(side == &in_side ? o.FromUnit() : o.ToUnit()).empty()) {
+      return Usage(side->name + " is geocentric (X, Y, Z in metres): " +
+                   (side == &in_side ? "--from-units" : "--to-units") + " does not apply");
+    }
+  }
   // The zone names in messages about areas of use.
   for (const Side* side : {&in_side, &out_side}) {
-    if (side->geographic) continue;
+    if (side->geographic || side->geocentric) continue;
     converter.area_names += (converter.area_names.empty() ? "" : " and ") + side->name;
   }
   converter.strict = o.strict;
@@ -467,7 +488,7 @@ int RunConversion(const Options& o, std::size_t names,
   // longitude meant west; grid values in the zone's other unit (feet for
   // metres: the foot the catalogue gives the zone a code in; metres for feet).
   converter.try_west = in_side.geographic;
-  if (!in_side.geographic) {
+  if (!in_side.geographic && !in_side.geocentric) {
     converter.input_unit = in_side.grid_unit;
     if (in_side.grid_unit != ZV_METRE) {
       converter.other_unit = ZV_METRE;
@@ -490,7 +511,32 @@ int RunConversion(const Options& o, std::size_t names,
                    : converter.transformer != nullptr
                        ? zv_transformer_datum_step(converter.transformer)
                        : ZV_DATUM_NONE;
-  if (o.verbose) PrintDatumStep(o, step, converter.transformer);
+  // Heights are converted when both sides of a transformer carry a third
+  // coordinate (a geographic 3D, geocentric or compound system).  Where
+  // one side is 2D there is no height to convert: the elevation is left as
+  // read, byte for byte, as in any 2D conversion (--verbose says so).
+  const bool three_d = converter.mode == EngineConverter::Mode::kTransform &&
+                       zv_transformer_dimension(converter.transformer) == 3;
+  const bool heights = three_d && in_side.third && out_side.third;
+  // Geocentric X and Y are no position without Z: the other side must
+  // give or take it.
+  if (three_d && !heights && (in_side.geocentric || out_side.geocentric)) {
+    const Side& geocentric = in_side.geocentric ? in_side : out_side;
+    const Side& other = in_side.geocentric ? out_side : in_side;
+    return Usage(geocentric.name + " is geocentric (X, Y, Z) and " + other.name +
+                 " has no height: convert to or from a geographic 3D system (EPSG:4979) or a "
+                 "compound one");
+  }
+  if (o.verbose) {
+    PrintDatumStep(o, step, converter.transformer);
+    if (three_d && !heights) {
+      std::fprintf(stderr, "zonvert: heights: the elevation passes as read (%s has none)\n",
+                   Printable(in_side.third ? out_side.name : in_side.name).c_str());
+    } else if (heights) {
+      std::fprintf(stderr, "zonvert: heights: %s\n",
+                   Printable(zv_transformer_heights(converter.transformer)).c_str());
+    }
+  }
   if (!o.quiet) HintFeet(context, o, out_side);
   // The points each candidate takes are counted for the summary and the
   // notice of an inaccurate operation (what -q silences), and for -v.
@@ -541,6 +587,12 @@ int RunConversion(const Options& o, std::size_t names,
                                                      : 5;
   layout.factors = o.factors;
   layout.height = o.height;
+  layout.heights = heights;
+  converter.needs_z = heights && (in_side.geocentric || out_side.geocentric);
+  converter.heights = heights;
+  // Heights in metres or feet: to the millimetre (or thousandth of a
+  // foot), or the decimals asked for grid values.
+  layout.height_decimals = o.decimals >= 0 && !out_side.geographic ? o.decimals : 3;
   // An elevation column, when the layout finds one, adds the elevation factors too.
   layout.elevation_factors = o.factors && !std::isnan(o.height);
   layout.format = o.format;

@@ -26,6 +26,12 @@ struct Side {
   int epsg = 0;              // a zone side's EPSG code in the unit applied, or 0
   bool from_call = false;    // a zone side's parameters come from the call
   bool named_by_epsg = false;  // a zone side named by an EPSG code (which names its unit)
+  // A geocentric system (EPSG:4978): X, Y (and Z) in metres, read and
+  // written as a grid's easting and northing are (geographic false).
+  bool geocentric = false;
+  // The side carries a third coordinate (geographic 3D, geocentric,
+  // compound: EPSG's axes have three letters).
+  bool third = false;
 };
 
 // A conversion as a command opened it.

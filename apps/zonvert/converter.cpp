@@ -51,7 +51,19 @@ void EngineConverter::ConvertPoints(Batch* batch, double* lat, double* lon,
       extras.margin_deg = ZV_AREA_MARGIN_DEG;
       (factor_on_output ? extras.target_lat : extras.source_lat) = lat;
       (factor_on_output ? extras.target_lon : extras.source_lon) = lon;
-      zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
+      if (batch->out_height != nullptr) {
+        // The third coordinate with the position: a point without one is
+        // converted at height 0 (its converted height is not written).
+        thread_local std::vector<double> c;
+        c.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+          c[i] = std::isnan(batch->height[i]) ? 0.0 : batch->height[i];
+        }
+        zv_transform3d(transformer, n, a_in, b_in, c.data(), a_in, b_in, batch->out_height,
+                       &extras);
+      } else {
+        zv_transform_ex(transformer, n, a_in, b_in, a_in, b_in, &extras);
+      }
       break;
     }
     case Mode::kToGrid:
@@ -117,11 +129,19 @@ void EngineConverter::Convert(Batch* batch) const {
                 factor_zone != nullptr ? lon.data() : nullptr,
                 counted ? operation.data() : nullptr);
   if (hints) FindLikelyMistakes(batch, read_a.data(), read_b.data());
+  if (needs_z && batch->out_height != nullptr) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!std::isnan(batch->height[i])) continue;
+      batch->status[i] = kStatusNoZ;
+      batch->a[i] = batch->b[i] = batch->out_height[i] = NAN;
+    }
+  }
   if (strict && batch->outside != nullptr) {
     for (std::size_t i = 0; i < n; ++i) {
       if (batch->outside[i] != 0 && batch->status[i] == ZV_OK) {
         batch->status[i] = ZV_OUTSIDE_AREA;
         batch->a[i] = batch->b[i] = NAN;
+        if (batch->out_height != nullptr) batch->out_height[i] = NAN;
       }
     }
   }
@@ -132,11 +152,15 @@ void EngineConverter::Convert(Batch* batch) const {
 void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const double* b) const {
   // The points that failed or lie outside, and the values tried for each.
   thread_local std::vector<std::size_t> index;
-  thread_local std::vector<double> try_a, try_b, convergence, scale;
+  thread_local std::vector<double> try_a, try_b, try_h, out_h, convergence, scale;
   thread_local std::vector<int> status, outside;
   index.clear();
   try_a.clear();
   try_b.clear();
+  try_h.clear();
+  // With heights, the values tried convert their heights too: a point
+  // whose height cannot be given there is no likely meant point.
+  const bool heights = batch->out_height != nullptr;
   const bool west = try_west && batch->bare_longitude != nullptr;
   const double scale_to_other =
       other_unit >= 0 ? MetresPerUnit(other_unit) / MetresPerUnit(input_unit) : 1.0;
@@ -152,10 +176,12 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
       try_a.push_back(a[i] * scale_to_other);
       try_b.push_back(b[i] * scale_to_other);
     }
+    if (heights) try_h.push_back(batch->height[i]);
     index.push_back(i);
   }
   const std::size_t m = index.size();
   if (m == 0) return;
+  out_h.resize(heights ? m : 0);
   status.assign(m, ZV_OK);
   outside.assign(m, 0);
   convergence.resize(m);
@@ -168,6 +194,10 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
   trial.outside = outside.data();
   trial.convergence = convergence.data();
   trial.scale = scale.data();
+  if (heights) {
+    trial.height = try_h.data();
+    trial.out_height = out_h.data();
+  }
   ConvertPoints(&trial, nullptr, nullptr, nullptr);
   for (std::size_t k = 0; k < m; ++k) {
     if (status[k] != ZV_OK || outside[k] != 0) continue;
@@ -175,6 +205,7 @@ void EngineConverter::FindLikelyMistakes(Batch* batch, const double* a, const do
     batch->status[i] = west ? kStatusNoHemisphere : kStatusOtherUnit;
     batch->outside[i] = 0;
     batch->a[i] = batch->b[i] = NAN;
+    if (batch->out_height != nullptr) batch->out_height[i] = NAN;
   }
 }
 
@@ -243,6 +274,14 @@ std::string EngineConverter::StatusText(int status) const {
            " lie outside the area of use of " + area_names + " by more than " +
            FormatDegrees(ZV_AREA_MARGIN_DEG) + " degrees, and in " + other +
            " inside: try --from-units " + other;
+  }
+  if (status == ZV_NO_OPERATION && heights) {
+    return "no datum or height operation applies at this point (outside the area of use or "
+           "the grids, a geoid model's included, of every candidate)";
+  }
+  if (status == kStatusNoZ) {
+    return "no third coordinate: a geocentric point has three (X, Y, Z), and the line gives "
+           "two";
   }
   return zv_status_text(status);
 }

@@ -58,6 +58,13 @@ class EngineConverter : public Converter {
   bool strict = false;
   std::string area_names;
   OperationTally* tally = nullptr;  // a transform with an EPSG datum step, else null
+  // A side is geocentric: a point without its third coordinate (Z, or the
+  // height that gives it) is a bad point (kStatusNoZ), not converted at 0
+  // nor written without its Z.
+  bool needs_z = false;
+  // Heights are converted: a point no operation takes may have failed in
+  // the height step (outside the geoid grid), which its reason says.
+  bool heights = false;
   // Likely mistakes in the input, tried on the points that fail or lie
   // outside the area of use (kStatusNoHemisphere, kStatusOtherUnit):
   // latitude and longitude in (a bare longitude negated), or grid values

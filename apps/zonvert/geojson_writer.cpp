@@ -60,11 +60,21 @@ void GeoJsonWriter::Write(const RecordChunk& chunk, BlockResult* result) {
     out.append(coordinate(east, false));
     out.push_back(',');
     out.append(coordinate(north, true));
+    // A converted height is the position's third member, and the column
+    // no property (an empty one gives a position of two).
+    const bool height_column = layout.heights && layout.elevation_field >= 0;
+    const bool height = height_column && line.e_begin != kMissingField;
+    if (height) {
+      out.push_back(',');
+      const char* end = FormatFixed(number_text, chunk.height[p], layout.height_decimals, false);
+      out.append(number_text, static_cast<std::size_t>(end - number_text));
+    }
     out.append("]},\"properties\":{");
     SplitFields(content, delimiter, &field_begin_, &field_end_);
     bool comma = false;
     for (std::size_t f = 0; f < field_begin_.size(); ++f) {
       if (f == layout.field_a || f == layout.field_b) continue;
+      if (height_column && static_cast<long>(f) == layout.elevation_field) continue;
       if (comma) out.push_back(',');
       comma = true;
       if (f < layout.names.size() && !layout.names[f].empty()) {

@@ -209,10 +209,18 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
                                (candidates.size() == 1 ? " candidate" : " candidates") +
                                " (the first whose area of use holds a point converts it)"
                          : std::string("none"));
-  for (std::size_t i = 0; i < candidates.size(); ++i) {
-    const zv_operation_info& info = candidates[i];
-    if (*Text(info.code) == '\0') continue;  // "no datum step"
-    std::printf("\noperation %zu\n", i + 1);
+  // The third coordinate, where a side carries one, and the height step's
+  // candidates after the datum step's.
+  std::vector<zv_operation_info> vertical;
+  if (zv_transformer_dimension(transformer) == 3) {
+    line("heights", Text(zv_transformer_heights(transformer)));
+    for (std::size_t i = 0; i < zv_transformer_vertical_count(transformer); ++i) {
+      zv_operation_info info;
+      if (zv_transformer_vertical_describe(transformer, i, &info)) vertical.push_back(info);
+    }
+  }
+  const auto block = [&](const char* title, std::size_t rank, const zv_operation_info& info) {
+    std::printf("\n%s %zu\n", title, rank);
     line("code", Text(info.code));
     line("name", Text(info.name));
     line("direction", info.reversed ? "reversed (run inverse)" : "as defined");
@@ -221,13 +229,40 @@ void PrintTransformerDescription(const zv_transformer* transformer, const std::s
     line("bounds", FormatBounds(info) + " (degrees)");
     if (*Text(info.grids) != '\0') line("grids", FormatGrids(info));
     if (*Text(info.superseded_by) != '\0') line("superseded by", Text(info.superseded_by));
+  };
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    if (*Text(candidates[i].code) == '\0') continue;  // "no datum step"
+    block("operation", i + 1, candidates[i]);
+  }
+  for (std::size_t i = 0; i < vertical.size(); ++i) block("height operation", i + 1, vertical[i]);
+}
+
+namespace {
+
+// The table of one step's operations: those that can run first, in the
+// order points take them; those that cannot (grids not installed or
+// damaged) after them, counted in one line unless --verbose lists them (or
+// none can run: then they are what there is to install).
+void PrintStepOperations(const Options& o, const std::vector<zv_operation_info>& operations) {
+  std::size_t runnable = 0;
+  const std::vector<zv_operation_info> ordered = RunnableFirst(operations, &runnable);
+  const bool list_all = o.verbose || runnable == 0;
+  PrintOperationTable(ordered, 0, list_all ? ordered.size() : runnable);
+  if (!list_all && runnable < ordered.size()) {
+    std::printf("%zu more cannot run here: %s ('zonvert operations -v %s %s' lists them)\n",
+                ordered.size() - runnable, CannotRunSummary(ordered).c_str(),
+                Printable(o.positional[0]).c_str(), Printable(o.positional[1]).c_str());
   }
 }
 
+}  // namespace
+
 // zonvert operations FROM TO: every registry operation between the two
-// sides' datums, those that can run first, ranked.  Exit 0 with the table; 0 with
-// a line on standard error when both sides share a datum (no step); 1
-// when the registry knows no operation between the datums; 2 when a side
+// sides' datums, those that can run first, ranked; then, where heights are
+// converted, the height step's operations the same way after a line
+// "heights:".  Exit 0 with the tables; 0 with a line on standard error
+// when both sides share a datum (no step); 1 when the registry knows no
+// operation between the datums (and none for the heights); 2 when a side
 // cannot be opened.
 int RunOperations(const Options& o) {
   const zv_context* context = OpenContext(o);
@@ -248,20 +283,21 @@ int RunOperations(const Options& o) {
     // "no datum step" (one datum on both sides) is said below, not listed.
     if (zv_operations_get(list.get(), i, &info) && *info.code != '\0') operations.push_back(info);
   }
+  std::vector<zv_operation_info> vertical;
+  for (std::size_t i = 0; i < zv_operations_vertical_count(list.get()); ++i) {
+    zv_operation_info info;
+    if (zv_operations_vertical_get(list.get(), i, &info)) vertical.push_back(info);
+  }
+  // The heights' table after the datum one (or after the line that says
+  // there is no datum step).
+  const auto print_vertical = [&] {
+    if (vertical.empty()) return;
+    std::printf("%sheights:\n", operations.empty() ? "" : "\n");
+    PrintStepOperations(o, vertical);
+  };
   if (!operations.empty()) {
-    // Those that can run first, in the order points take them; those that
-    // cannot (grids not installed or damaged) after them, counted in one
-    // line unless --verbose lists them (or none can run: then they are
-    // what there is to install).
-    std::size_t runnable = 0;
-    const std::vector<zv_operation_info> ordered = RunnableFirst(operations, &runnable);
-    const bool list_all = o.verbose || runnable == 0;
-    PrintOperationTable(ordered, 0, list_all ? ordered.size() : runnable);
-    if (!list_all && runnable < ordered.size()) {
-      std::printf("%zu more cannot run here: %s ('zonvert operations -v %s %s' lists them)\n",
-                  ordered.size() - runnable, CannotRunSummary(ordered).c_str(),
-                  Printable(from).c_str(), Printable(to).c_str());
-    }
+    PrintStepOperations(o, operations);
+    print_vertical();
     return kExitOk;
   }
   // None listed: the same datum on both sides, or none known between them;
@@ -273,6 +309,13 @@ int RunOperations(const Options& o) {
   if (transformer != nullptr && zv_transformer_datum_step(transformer.get()) == ZV_DATUM_NONE) {
     std::fprintf(stderr, "zonvert: %s and %s share a datum: no datum step is needed\n",
                  Printable(from).c_str(), Printable(to).c_str());
+    print_vertical();
+    return kExitOk;
+  }
+  // A transformer refused for a missing grid (a geoid model's): the
+  // heights' table names it.
+  if (!vertical.empty() && (transformer != nullptr || code == ZV_ERR_GRID_MISSING)) {
+    print_vertical();
     return kExitOk;
   }
   if (transformer == nullptr && code != ZV_ERR_DATUM) return OpenFailure(code, message, o);

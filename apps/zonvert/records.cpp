@@ -834,7 +834,9 @@ void Evaluate(const LayoutRequest& request, const Layout& layout,
       }
       r->numeric_columns = numeric.size();
       r->data_from = from;
-      const bool with_elevation = layout.factors && std::isnan(layout.height);
+      // An elevation is read with factors (unless --height gives it) and
+      // wherever heights are converted.
+      const bool with_elevation = (layout.factors && std::isnan(layout.height)) || layout.heights;
       if (from < r->lines.size() &&
           !(numeric.size() == 2 || (numeric.size() == 3 && with_elevation))) {
         r->field_problem = true;
@@ -1268,9 +1270,10 @@ bool DetectLayout(const LayoutRequest& request, std::string_view text, Layout* l
   }
   if (layout->factors && layout->elevation_field >= 0) layout->elevation_factors = true;
   // An elevation column named in a unit ("Elev (m)" beside US survey feet)
-  // is read in that unit.
+  // is read in that unit.  Converted heights are read in the source's
+  // height unit, which the conversion takes them in.
   layout->elevation_scale = 1.0;
-  if (header && layout->elevation_field >= 0 &&
+  if (header && !layout->heights && layout->elevation_field >= 0 &&
       static_cast<std::size_t>(layout->elevation_field) < fields.size()) {
     const GridUnit unit = layout->in.geographic ? layout->out.unit : layout->in.unit;
     const auto metres = [](GridUnit u) {
@@ -1421,15 +1424,23 @@ void BlockConverter::ReadLine(const Layout& layout, std::string_view content, st
     else if (!(std::fabs(east) <= 360.0)) reason = "longitude outside -360..360 degrees";
   }
   double height = layout.height;
-  if (reason.empty() && layout.elevation_factors && layout.elevation_field >= 0 &&
+  // With heights converted, the elevation field is where the converted
+  // height goes, or the mark of a line not converted: its value as read
+  // is never written (a line without one gets none).
+  line->e_begin = line->e_end = kMissing;
+  if ((layout.elevation_factors || layout.heights) && layout.elevation_field >= 0 &&
       static_cast<std::size_t>(layout.elevation_field) < count) {
     const std::size_t f = static_cast<std::size_t>(layout.elevation_field);
     const std::string_view value =
         FieldValue(content.substr(field_begin_[f], field_end_[f] - field_begin_[f]), &unquoted_);
-    if (!value.empty() && !ParseNumber(value, dc, &height)) {
+    if (reason.empty() && !value.empty() && !ParseNumber(value, dc, &height)) {
       reason = "elevation not a number: " + Quote(value);
     }
     height *= layout.elevation_scale;
+    if (!value.empty()) {
+      line->e_begin = field_begin_[f];
+      line->e_end = field_end_[f];
+    }
   }
   if (!reason.empty()) {
     line->kind = kBad;
@@ -1467,7 +1478,7 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
   const char delimiter = layout.delimiter;
   const char separator = layout.decimal_comma ? ',' : '.';
   const bool quick = layout.field_a == 0 && layout.field_b == 1 && separator != delimiter &&
-                     !(layout.elevation_factors && layout.elevation_field >= 0);
+                     !((layout.elevation_factors || layout.heights) && layout.elevation_field >= 0);
   const bool blank_delimited = delimiter == ' ';
   // Blanks around a field: spaces and tabs, but not the delimiter.
   const char not_blank = blank_delimited ? '\0' : delimiter;
@@ -1502,6 +1513,7 @@ std::size_t BlockConverter::ReadLines(const Layout& layout, std::string_view tex
       line.end = std::min(NextLine(text, pos, &line.content_end), text.size());
       line.begin = line.content_end;
       line.a_begin = line.a_end = line.b_begin = line.b_end = kMissing;
+      line.e_begin = line.e_end = kMissing;
       line.kind = kBad;
       line.point = reasons_.size();
       reasons_.push_back("line longer than " + std::to_string(long_lines_.limit) + " bytes");
@@ -1645,6 +1657,7 @@ void BlockConverter::Run(const Layout& layout, const Converter& converter, std::
     chunk.scale = scale_.data();
     chunk.elevation_factor = elevation_.data();
     chunk.combined_factor = combined_.data();
+    if (layout.heights) chunk.height = out_height_.data();
     chunk.reasons = &reasons_;
     writer_->Write(chunk, result);
     number += static_cast<long>(lines_.size());
@@ -1664,6 +1677,10 @@ void BlockConverter::ConvertPoints(const Layout& layout, const Converter& conver
   outside_.assign(n, 0);
   batch.outside = outside_.data();
   if (layout.in.geographic) batch.bare_longitude = bare_.data();
+  if (layout.heights) {
+    out_height_.resize(n);
+    batch.out_height = out_height_.data();
+  }
   if (layout.factors) {
     convergence_.resize(n);
     scale_.resize(n);

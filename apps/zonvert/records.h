@@ -62,6 +62,12 @@ struct Layout {
   bool factors = false;        // append convergence and scale (and elevation factors)
   bool elevation_factors = false;  // the elevation and combined factors too
   double height = std::numeric_limits<double>::quiet_NaN();  // --height
+  // The third coordinate is converted (a transformer of dimension 3): the
+  // elevation field of every point is read, converted with its position
+  // and written in its place with `height_decimals` decimals; a point
+  // without one is converted at height 0 (or --height) and gets none.
+  bool heights = false;
+  int height_decimals = 3;
   OutputFormat format = OutputFormat::kText;
   std::string source;          // the input's name in messages
 };
@@ -112,12 +118,17 @@ std::size_t UnfinishedTail(std::string_view text);
 // A block of points as the converter takes them.  a and b: easting and
 // northing of a grid side, latitude and longitude (degrees) of a
 // geographic side; converted in place.  height: elevation in the factor
-// zone's grid unit or NaN.  The factor arrays are null without --factors.
+// zone's grid unit or NaN (with Layout::heights, the third coordinate in
+// the source's height unit, NaN where none was given).  The factor arrays
+// are null without --factors.
 struct Batch {
   std::size_t n = 0;
   double* a = nullptr;
   double* b = nullptr;
   const double* height = nullptr;
+  // With Layout::heights: the converted third coordinate of each point
+  // (NaN where the point failed); else null.
+  double* out_height = nullptr;
   int* status = nullptr;  // 0 converted, else a status for StatusText
   double* convergence = nullptr;
   double* scale = nullptr;
@@ -141,6 +152,9 @@ struct Batch {
 //     (feet for metres, metres for feet), lie inside.
 inline constexpr int kStatusNoHemisphere = 1001;
 inline constexpr int kStatusOtherUnit = 1002;
+// A point without a third coordinate where a side is geocentric: Z is no
+// height that 0 may stand in for, and X, Y are written with it.
+inline constexpr int kStatusNoZ = 1003;
 
 class Converter {
  public:
@@ -199,6 +213,9 @@ struct RecordLine {
   };
   std::size_t begin, content_end, end;         // in the block
   std::size_t a_begin, a_end, b_begin, b_end;  // coordinate fields from begin (kMissingField: none)
+  // The elevation field from begin, read with Layout::heights only
+  // (kMissingField: the line has no elevation, or an empty one).
+  std::size_t e_begin, e_end;
   int kind;
   std::size_t point;  // index of the point or of the reason
 };
@@ -251,7 +268,7 @@ class BlockConverter {
   LongLines long_lines_;
   std::size_t next_long_ = 0;  // the first of long_lines_ not yet read
   std::vector<Line> lines_;
-  std::vector<double> a_, b_, height_, convergence_, scale_, elevation_, combined_;
+  std::vector<double> a_, b_, height_, out_height_, convergence_, scale_, elevation_, combined_;
   std::vector<int> status_;
   std::vector<int> outside_;
   std::vector<unsigned char> bare_;  // by point: a bare longitude (Batch::bare_longitude)

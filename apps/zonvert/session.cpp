@@ -88,7 +88,7 @@ int OpenFailure(int code, const char* message, const Options& o) {
   } else if (code == ZV_ERR_GRID_MISSING) {
     std::fprintf(stderr,
                  "zonvert: 'zonvert operations FROM TO' lists the operations and the grids each "
-                 "reads; see \"The datum step\" in docs/zonvert.md\n");
+                 "reads; see \"The datum step\" and \"Heights\" in docs/zonvert.md\n");
   }
   return kExitUsage;
 }

@@ -1,8 +1,10 @@
 // The text output: every line of the input in its place, the two
-// coordinate fields replaced and everything else as read.
+// coordinate fields (and a converted elevation) replaced and everything
+// else as read.
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "text.h"
 #include "writer.h"
@@ -45,10 +47,12 @@ void TextWriter::Write(const RecordChunk& chunk, BlockResult* result) {
   const char delimiter = layout.delimiter;
   const bool dc = layout.decimal_comma;
   const int factor_columns = !layout.factors ? 0 : layout.elevation_factors ? 4 : 2;
-  // Room a line needs beyond its own bytes: two coordinates, two marks of
-  // missing fields, the factors, the header, and what CopyPiece writes past
-  // the end of a piece.
-  const std::size_t extra = 2 * (kMaxFixedWidth + kMaxDmsWidth + 4) + 4 +
+  // Whether the lines' elevations are replaced by the converted heights.
+  const bool heights = layout.heights && layout.elevation_field >= 0;
+  // Room a line needs beyond its own bytes: two coordinates and a height,
+  // two marks of missing fields, the factors, the header, and what
+  // CopyPiece writes past the end of a piece.
+  const std::size_t extra = 3 * (kMaxFixedWidth + kMaxDmsWidth + 4) + 4 +
                             static_cast<std::size_t>(factor_columns) * (kMaxFixedWidth + 1) +
                             layout.header_out.size() + 64;
   const char* const data = text.data();
@@ -95,24 +99,37 @@ void TextWriter::Write(const RecordChunk& chunk, BlockResult* result) {
       north = layout.out.geographic ? chunk.a[p] : chunk.b[p];
       east = layout.out.geographic ? chunk.b[p] : chunk.a[p];
     }
+    // The fields replaced, in the order of the line: the two coordinates
+    // (k 0, 1) and the elevation (k 2, where heights are converted and
+    // the line has one; a line without one is not given one).
     struct Spot {
       std::size_t begin, end;
       int k;
-    } spots[2] = {{line.a_begin, line.a_end, 0}, {line.b_begin, line.b_end, 1}};
+    } spots[3] = {{line.a_begin, line.a_end, 0}, {line.b_begin, line.b_end, 1},
+                  {heights ? line.e_begin : kMissingField, heights ? line.e_end : 0, 2}};
+    const int spot_count = heights && line.e_begin != kMissingField ? 3 : 2;
+    // In the line's order (a missing field, kMissingField, last).
     if (spots[1].begin < spots[0].begin) std::swap(spots[0], spots[1]);
+    if (spot_count == 3) {
+      if (spots[2].begin < spots[1].begin) std::swap(spots[1], spots[2]);
+      if (spots[1].begin < spots[0].begin) std::swap(spots[0], spots[1]);
+    }
     std::size_t cursor = 0;
     int missing = 0;
-    for (const Spot& spot : spots) {
+    for (int s = 0; s < spot_count; ++s) {
+      const Spot& spot = spots[s];
       if (spot.begin == kMissingField) {
         ++missing;
         continue;
       }
       w = CopyPiece(w, begin + cursor, spot.begin - cursor, text_end);
-      if (ok) {
+      if (!ok || (spot.k == 2 && !std::isfinite(chunk.height[p]))) {
+        *w++ = '*';
+      } else if (spot.k == 2) {
+        w = FormatFixed(w, chunk.height[p], layout.height_decimals, dc);
+      } else {
         const bool north_here = (spot.k == 0) == layout.north_first_out;
         w = WriteCoordinate(layout, w, north_here ? north : east, north_here, false);
-      } else {
-        *w++ = '*';
       }
       cursor = spot.end;
     }

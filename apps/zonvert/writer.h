@@ -37,6 +37,8 @@ struct RecordChunk {
   const double* scale = nullptr;
   const double* elevation_factor = nullptr;
   const double* combined_factor = nullptr;
+  // With Layout::heights: the converted third coordinate, else null.
+  const double* height = nullptr;
   const std::vector<std::string>* reasons = nullptr;  // of the lines that are no point
 };
 

@@ -2,6 +2,7 @@
 // a block, on a converter that shifts every point by a known amount.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -26,7 +27,9 @@ LayoutRequest Ask(Order order = Order::kDefault, int header = -1, const char* a 
 
 // Adds 1000 to the first value and 2000 to the second; a first value of 13
 // fails with status 7.  Factors: convergence 0.5, scale 0.9996, elevation
-// factor 1 - h / 1e6.
+// factor 1 - h / 1e6.  Heights (Batch::out_height): h - 30.5, a point
+// without one taken at 0; a height of 999 fails with status 8 (as a point
+// outside a geoid grid does), its position converted all the same.
 class ShiftConverter : public Converter {
  public:
   void Convert(Batch* batch) const override {
@@ -37,6 +40,14 @@ class ShiftConverter : public Converter {
       }
       batch->a[i] += 1000.0;
       batch->b[i] += 2000.0;
+      if (batch->out_height != nullptr) {
+        const double h = std::isnan(batch->height[i]) ? 0.0 : batch->height[i];
+        batch->out_height[i] = h - 30.5;
+        if (h == 999.0) {
+          batch->status[i] = 8;
+          batch->out_height[i] = NAN;
+        }
+      }
       if (batch->convergence != nullptr) {
         batch->convergence[i] = 0.5;
         batch->scale[i] = 0.9996;
@@ -635,6 +646,63 @@ TEST(BlockConverter, AppendsFactorsAndWritesGeoJson) {
   EXPECT_EQ(Convert("name;lat;lon;code\n# c\n\"Hill \"\"A\"\"\";1;2;007\nB;13;2;5\n", json, {}),
             ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":[2002.0,1001.0]},"
             "\"properties\":{\"name\":\"Hill \\\"A\\\"\",\"code\":\"007\"}}");
+}
+
+// Heights converted (a side with a third coordinate): the elevation of a
+// PNEZD line, the third number of a plain line, replaced in its place; a
+// line without one gets none; a point whose height fails is a bad point
+// with no value of its own left in its coordinate and elevation fields.
+TEST(BlockConverter, ReplacesElevationsWhereHeightsAreConverted) {
+  Layout grid;
+  grid.decimals = 2;
+  grid.heights = true;
+  grid.height_decimals = 3;
+  Layout geo = grid;
+  geo.in.geographic = geo.out.geographic = true;
+  geo.decimals = 4;
+  const struct {
+    const char* text;
+    Layout layout;
+    LayoutRequest request;
+    const char* output;
+    const char* errors;
+  } cases[] = {
+      // PNEZD: the elevation (metres or feet) to 0.001, an empty one left
+      // empty, the description kept.
+      {"P,N,E,Z,D\n1,200.5,100.25,12.5,\"PIN, FOUND\"\n2,201,101,,TBM\n", grid,
+       Ask(Order::kPnezd), "P,N,E,Z,D\n1,2200.50,1100.25,-18.000,\"PIN, FOUND\"\n2,2201.00,1101.00,,TBM\n",
+       ""},
+      // Plain lines of three numbers: the third is the height; a line of
+      // two keeps two.
+      {"45 15 100\n46 16 0.25\n47 17\n", geo, {},
+       "1045.0000 2015.0000 69.500\n1046.0000 2016.0000 -30.250\n1047.0000 2017.0000\n", ""},
+      // The elevation before the coordinates, named by the header.
+      {"h,lat,lon\n10,45,15\n", geo, {}, "h,lat,lon\n-20.500,1045.0000,2015.0000\n", ""},
+      // Bad points: the height step fails, the position fails, the
+      // elevation is no number.
+      {"1,5,6,999,A\n2,5,13,10,B\n3,5,6,x,C\n", grid, Ask(Order::kPnezd),
+       "1,*,*,*,A\n2,*,*,*,B\n3,*,*,*,C\n",
+       "in:1: status 8\nin:2: status 7\nin:3: elevation not a number: 'x'\n"},
+  };
+  for (const auto& c : cases) {
+    std::string errors;
+    EXPECT_EQ(Convert(c.text, c.layout, c.request, &errors), c.output) << c.text;
+    EXPECT_EQ(errors, c.errors) << c.text;
+  }
+  // Without heights the elevation passes as read.
+  Layout plain;
+  plain.decimals = 1;
+  EXPECT_EQ(Convert("1,2,3,7.25,x\n", plain, Ask(Order::kPnezd)), "1,2002.0,1003.0,7.25,x\n");
+
+  // GeoJSON: the height is the position's third member, not a property.
+  Layout json = geo;
+  json.decimals = 1;
+  json.format = OutputFormat::kGeoJson;
+  EXPECT_EQ(Convert("name;lat;lon;h\nA;1;2;40\nB;1;2;\n", json, {}),
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+            "[2002.0,1001.0,9.500]},\"properties\":{\"name\":\"A\"}}"
+            ",\n{\"type\":\"Feature\",\"geometry\":{\"type\":\"Point\",\"coordinates\":"
+            "[2002.0,1001.0]},\"properties\":{\"name\":\"B\"}}");
 }
 
 // A number written to GeoJSON waits for its column's type (DeferredOutput).

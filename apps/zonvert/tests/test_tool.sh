@@ -1916,6 +1916,146 @@ group_run_report() {
   done
 }
 
+# near NAME FILE EXPECTED: FILE has EXPECTED's lines, fields split at
+# commas and blanks; numbers within 1e-8 (degrees, written with six
+# decimals or more: about a millimetre) or 0.0015 (metres and feet written
+# to 0.001: PROJ's value and the tool's a millimetre apart at most, both
+# rounded), the rest as written.
+near() {
+  local verdict
+  verdict=$(paste -d '|' "$2" <(printf '%s\n' "$3") | awk -F'|' '
+    function number(x) { return x ~ /^-?[0-9]+(\.[0-9]+)?$/ }
+    { n = split($1, got, /[ ,]+/); m = split($2, want, /[ ,]+/)
+      if (n != m) { print "line " NR ": " n " fields, expected " m; exit }
+      for (i = 1; i <= n; i++) {
+        if (number(got[i]) && number(want[i])) {
+          d = got[i] - want[i]; if (d < 0) d = -d
+          tol = length(want[i]) - index(want[i], ".") >= 6 ? 1e-8 : 0.0015
+          if (d > tol) { print "line " NR " field " i ": " got[i] ", expected " want[i]; exit }
+        } else if (got[i] != want[i]) { print "line " NR " field " i ": " got[i] ", expected " want[i]; exit }
+      } }')
+  [ "$(wc -l <"$2")" -eq "$(printf '%s\n' "$3" | wc -l)" ] || verdict="lines: $(wc -l <"$2")"
+  [ -z "$verdict" ] || fail "$1: $verdict; expected:
+$3"
+}
+
+group_heights() {
+  # Heights through EGM96 (EPSG:10084 over Debian's egm96_15.gtx, from
+  # proj-data), against PROJ: the expected values are cs2cs's, e.g.
+  #   echo "48.2082 16.3738 250" | cs2cs -f %.4f EPSG:4979 EPSG:32633+5773
+  # (602065.2074 5340353.5943 205.1902), pinned here.
+  [ -f /usr/share/proj/egm96_15.gtx ] ||
+    { echo "/usr/share/proj/egm96_15.gtx not installed (Debian proj-data)"; exit 77; }
+  local PROJ_DATA=/usr/share/proj
+  export PROJ_DATA
+  printf '1,48.2082,16.3738,250,CP1\n2,45,15,100,CP2\n3,47.5,13.2,1500.25,BM 7\n' >"$WORK/pnezd.csv"
+  printf '34.05 -118.25 100\n34.4 -119.7 12.5\n34.05 -118.25\n' >"$WORK/plain.txt"
+  printf '602065.207,5340353.594,205.190\n500000.000,4982950.400,54.463\n' >"$WORK/utm.csv"
+  printf '45 15 100\n' >"$WORK/geo3d.txt"
+  printf '4363726.004 1169256.859 4487419.120\n' >"$WORK/xyz.txt"
+  # FROM TO OPTIONS FILE | expected lines (';' between them).
+  # A line without a height is converted at height 0 and gets none; the
+  # way back gives the input again; geocentric X, Y, Z are read and
+  # written as grid values are.
+  local cases=(
+    "EPSG:4979 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,205.190,CP1;2,4982950.400,500000.000,54.463,CP2;3,5262299.945,364437.742,1453.579,BM 7"
+    "EPSG:4979 EPSG:2229+5773 plain.txt|6485936.670 1840672.318 134.812;6048880.785 1972286.052 47.737;6485936.670 1840672.318"
+    "EPSG:32633+5773 EPSG:4979 -d 9 utm.csv|48.208199997,16.373799994,250.000;44.999999998,15.000000000,100.000"
+    "EPSG:4979 EPSG:4978 geo3d.txt|4363726.004 1169256.859 4487419.120"
+    "EPSG:4978 EPSG:4979 xyz.txt|45.000000001 15.000000003 100.001"
+  )
+  local c args expected
+  for c in "${cases[@]}"; do
+    IFS='|' read -r args expected <<<"$c"
+    # shellcheck disable=SC2086
+    set -- $args
+    run convert "${@:1:$#-1}" "$WORK/${!#}"
+    [ "$RC" -eq 0 ] || { fail "heights $args: status $RC"; continue; }
+    near "heights $args" "$OUT" "${expected//;/$'\n'}"
+  done
+  # With a 2D side there is no height to convert: the elevation is left as
+  # read, byte for byte.
+  run convert EPSG:4326 EPSG:32633+5773 --order pnezd "$WORK/pnezd.csv"
+  [ "$RC" -eq 0 ] && [ "$(cut -d, -f4,5 "$OUT")" = $'250,CP1\n100,CP2\n1500.25,BM 7' ] ||
+    fail "a 2D side's elevation not left as read"
+
+  # A height the step cannot give (outside the geoid grid, inside the
+  # operation's area) is a bad point, both ways.  The grid is made here:
+  # nlgeo2018.gtx (EPSG:9283, ETRS89 to NAP height) over 51..53 N, 4..6 E,
+  # one node a degree, N = 40 m + 1 m a degree east of 4 E.
+  command -v python3 >/dev/null || { echo "python3 not found"; exit 77; }
+  mkdir -p "$WORK/geoid"
+  python3 - "$WORK/geoid/nlgeo2018.gtx" <<'PY'
+import struct, sys
+with open(sys.argv[1], "wb") as f:
+    f.write(struct.pack(">4d2i", 51.0, 4.0, 1.0, 1.0, 3, 3))
+    for row in range(3):
+        f.write(struct.pack(">3f", 40.0, 41.0, 42.0))
+PY
+  printf '52 5 100\n52.5 4.5 100\n53.5 5 100\n' >"$WORK/nap.txt"
+  PROJ_DATA=$WORK/geoid run convert EPSG:4937 EPSG:9286 "$WORK/nap.txt"
+  expect "outside the geoid grid" 1 $'52.000000000 5.000000000 59.000\n52.500000000 4.500000000 59.500\n* * *'
+  expect_err "outside the geoid grid" 'nap\.txt:3: no datum or height operation applies'
+  printf '52 5 59\n53.5 5 59\n' >"$WORK/nap_back.txt"
+  PROJ_DATA=$WORK/geoid run convert EPSG:9286 EPSG:4937 "$WORK/nap_back.txt"
+  expect "outside the geoid grid, back" 1 $'52.000000000 5.000000000 100.000\n* * *'
+
+  # A geocentric point without its Z is a bad point, not one at Z = 0, and
+  # so is a point without a height to convert to X, Y, Z; geocentric
+  # beside a side without heights is refused.
+  printf '4363726.004 1169256.859\n' >"$WORK/xy.txt"
+  printf '45 15\n' >"$WORK/geo2d.txt"
+  local from to file
+  for c in "EPSG:4978 EPSG:4979 xy.txt" "EPSG:4979 EPSG:4978 geo2d.txt"; do
+    read -r from to file <<<"$c"
+    run convert "$from" "$to" "$WORK/$file"
+    expect "geocentric without Z: $c" 1 "* *"
+    expect_err "geocentric without Z: $c" ':1: no third coordinate: a geocentric point has three'
+  done
+  usage_error "geocentric beside 2D" convert EPSG:4978 EPSG:4326 "$WORK/xyz.txt"
+  expect_err "geocentric beside 2D" 'EPSG:4978 is geocentric .* EPSG:4326 has no height'
+
+  # --verbose says what happens to the heights beside the datum step; a
+  # conversion without heights says nothing of them.
+  run convert -v EPSG:4979 EPSG:32633+5773 --order pnezd "$WORK/pnezd.csv"
+  expect_err "verbose heights" '^zonvert: heights: ellipsoidal height .* to EGM96 height \(metre\) through EPSG:[0-9]+ .*egm96_15\.gtx'
+  run convert -v epsg:4314 epsg:4258 52 10
+  ! grep -q 'heights' "$ERR" || fail "a heights line for a conversion without heights"
+  run convert -v EPSG:4326 EPSG:32633+5773 45 15
+  expect_err "verbose, 2D side" '^zonvert: heights: the elevation passes as read \(EPSG:4326 has none\)$'
+
+  # The height step's operations after the datum ones, in the same table.
+  run operations EPSG:4979 EPSG:32633+5773
+  [ "$RC" -eq 0 ] && grep -q '^heights:$' "$OUT" || fail "operations with heights: status $RC"
+  # (EPSG:10084, and EPSG:9708 to the compound system, over the same grid.)
+  grep -Eq '^ +[0-9]+  EPSG:10084 +1 m +found +WGS 84 to EGM96 height \(1\)$' "$OUT" &&
+    grep -Eq '^ +grids: WW15MGH\.GRD \(/usr/share/proj/egm96_15\.gtx\)$' "$OUT" ||
+    fail "EGM96 listed with its grid"
+  # describe FROM TO: the heights line and the height step's candidates.
+  run describe EPSG:4979 EPSG:32633+5773
+  for pattern in '^heights +ellipsoidal height .* to EGM96 height' '^height operation 1$' \
+      '^code +EPSG:10084$'; do
+    grep -Eq -- "$pattern" "$OUT" || fail "describe with heights lacks /$pattern/"
+  done
+  # GEOID18 (not shipped): listed as missing, by every name it has.
+  run operations EPSG:6319 EPSG:6318+5703
+  grep -Eq '^ +[0-9]+  EPSG:9229 +0\.015 m +missing +NAD83\(2011\) to NAVD88 height \(3\)$' "$OUT" &&
+    grep -Eq '^ +grids: missing .*g2018u0' "$OUT" || fail "GEOID18 listed as missing"
+
+  # The geoid grid missing: refused, naming it, and no output written (a
+  # good file from before is left as it was).
+  printf 'good\n' >"$WORK/good.txt"
+  printf '40 -100 100\n' >"$WORK/navd.txt"
+  local target
+  for target in never.txt good.txt; do
+    run convert EPSG:6319 EPSG:6318+5703 -o "$WORK/$target" "$WORK/navd.txt"
+    [ "$RC" -eq 2 ] && [ ! -s "$OUT" ] || fail "missing geoid grid ($target): status $RC"
+    expect_err "missing geoid grid named ($target)" 'g2018u0'
+  done
+  [ ! -e "$WORK/never.txt" ] && [ "$(cat "$WORK/good.txt")" = good ] ||
+    fail "a refused run wrote its output"
+}
+
 # The group named on the command line: any group_* function above.
 if ! declare -F "group_$GROUP" >/dev/null; then
   echo "unknown group $GROUP"
