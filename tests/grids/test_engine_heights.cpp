@@ -249,6 +249,51 @@ TEST_F(HeightsFolder, GtxAndGeoTiffGiveTheSameHeights) {
   for (size_t i = 0; i + 1 < points.size(); ++i) EXPECT_EQ(results[0][i].c, results[1][i].c) << i;
 }
 
+// A vertical offset grid (EPSG:7860, NZVD2016 to Auckland 1946 height,
+// over a grid the test writes) against PROJ's vgridshift over the same
+// file, both ways: H_target = H_source + the grid's value.
+TEST_F(HeightsFolder, OffsetGridAgreesWithProj) {
+  VerticalFixture g{174.0, -37.7, 0.25, 0.25, 10, 8, {}};
+  for (int row = 0; row < g.rows; ++row) {
+    for (int col = 0; col < g.cols; ++col) g.values.push_back(static_cast<float>(0.3 + 0.01 * col - 0.02 * row));
+  }
+  WriteBytes((dir_ / "auckht1946-nzvd2016.gtx").string(), GtxBytes(g));
+  Context context = OpenContext(dir_.string());
+  PJ_CONTEXT* pj = proj_context_create();
+  const std::string folder = dir_.string();
+  const char* paths[] = {folder.c_str()};
+  proj_context_set_search_paths(pj, 1, paths);
+  proj_context_set_enable_network(pj, 0);
+  for (const bool forward : {true, false}) {
+    const char* from = forward ? "EPSG:4167+7839" : "EPSG:4167+5759";
+    const char* to = forward ? "EPSG:4167+5759" : "EPSG:4167+7839";
+    SCOPED_TRACE(std::string(from) + " -> " + to);
+    std::string message;
+    Transformer t = Open(context.get(), from, to, 0.0, nullptr, &message);
+    ASSERT_NE(t, nullptr) << message;
+    PJ* peer = proj_create(pj, forward ? "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert "
+                                         "+xy_in=deg +xy_out=rad +step +proj=vgridshift "
+                                         "+grids=auckht1946-nzvd2016.gtx +multiplier=1"
+                                       : "+proj=pipeline +step +proj=axisswap +order=2,1 +step +proj=unitconvert "
+                                         "+xy_in=deg +xy_out=rad +step +inv +proj=vgridshift "
+                                         "+grids=auckht1946-nzvd2016.gtx +multiplier=1");
+    ASSERT_NE(peer, nullptr);
+    for (const Point& p : std::vector<Point>{{-36.85, 174.76, 10.0}, {-37.1, 175.4, 120.0}, {-36.2, 174.1, 0.5}}) {
+      Point got{};
+      int status = -1;
+      zv_transform_extras extras{};
+      extras.status = &status;
+      zv_transform3d(t.get(), 1, &p.a, &p.b, &p.c, &got.a, &got.b, &got.c, &extras);
+      ASSERT_EQ(status, ZV_OK);
+      const PJ_COORD want = proj_trans(peer, PJ_FWD, proj_coord(p.a, p.b, p.c, 0.0));
+      EXPECT_NEAR(got.c, want.v[2], 1e-9) << p.a << " " << p.b;
+      EXPECT_NE(got.c, p.c);
+    }
+    proj_destroy(peer);
+  }
+  proj_context_destroy(pj);
+}
+
 // A transformer of heights is refused when its geoid grid is not
 // installed, naming the grid by EPSG's and the alternative names; a
 // vertical system alone is no side.
