@@ -796,6 +796,21 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context *context, const char *name,
  * 84, NAD83 and NAD27, else +ellps=NAME or +a and +rf; +pm=NAME; the
  * string has neither axis order nor angle unit).
  *
+ * Systems of three coordinates, from the registry of heights: a geographic
+ * 3D system ("epsg:4979") as GEOGCRS with three ellipsoidal axes (the
+ * height "ellipsoidal height (h)", up, in metres; PROJJSON GeographicCRS;
+ * the projection string as for 2D, which does not say 3D); a geocentric
+ * one ("epsg:4978") as GEODCRS with Cartesian axes X, Y, Z (PROJJSON
+ * GeodeticCRS; "+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs");
+ * a compound one ("epsg:5498", "EPSG:32633+5773") as COMPOUNDCRS of the
+ * horizontal system's text (as above) and a VERTCRS with its vertical
+ * datum and one axis, "gravity-related height (H)" up or "depth (D)" down,
+ * in the vertical system's unit; EPSG's name and ID for a compound code,
+ * else the parts' names joined by " + " and no ID of its own (PROJJSON
+ * CompoundCRS with the two components).  Its projection string is the
+ * horizontal one with the vertical unit (+vunits=m, us-ft, ft, else
+ * +vto_meter): no geoid grid, as PROJ writes EPSG's compound codes.
+ *
  * Buffer and return as zv_zone_wkt (snprintf's contract).  Returns 0,
  * writing "", when the name does not open, the format is none of the
  * three, or the system has no text (a zone without a catalogue row; a

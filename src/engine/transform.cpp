@@ -1681,12 +1681,24 @@ ZV_API size_t ZV_CALL zv_crs_text(const zv_context* context, const char* name,
       int code = ZV_ERR_NONE;
       if (OpenSide(context, name, o, &side, &code, &why) ||
           (side = Side(), OpenSide(context, name, other, &side, &code, &why))) {
-        // Systems of three coordinates have no text yet.
-        text = Carries(side) ? std::string()
-               : !side.geographic ? zonvert::engine::ZoneCrsText(*side.zone, format)
-               : side.defined != nullptr
-                   ? zonvert::engine::DefinedGeographicText(*context, *side.defined, format)
-                   : zonvert::engine::GeographicCrsText(*context, side.epsg, format);
+        // The 2D system, or a compound side's horizontal one.
+        const auto horizontal = [&](int f) {
+          return !side.geographic ? zonvert::engine::ZoneCrsText(*side.zone, f)
+                 : side.defined != nullptr
+                     ? zonvert::engine::DefinedGeographicText(*context, *side.defined, f)
+                     : zonvert::engine::GeographicCrsText(*context, side.epsg, f);
+        };
+        if (Ellipsoidal(side)) {
+          text = zonvert::engine::Geodetic3dCrsText(*context, side.crs3d, format);
+        } else if (side.height == Side::Height::kGravity) {
+          // An EPSG compound code names the compound (its name and ID).
+          const zonvert::NumberedName numbered = zonvert::ParseCrsName(name);
+          const int compound = numbered.form == zonvert::NameForm::kEpsg && numbered.valid ? numbered.code : 0;
+          text = zonvert::engine::CompoundCrsText(*context, compound, side.vertical, horizontal(format),
+                                                  horizontal(ZV_WKT2_2019), format);
+        } else {
+          text = horizontal(format);
+        }
       }
     } catch (const std::bad_alloc&) {
       text.clear();

@@ -75,6 +75,58 @@ void EnsembleOf(const datum::Registry& registry, int datumCode, std::vector<std:
   }
 }
 
+// The geographic description of a registry row (GeographicCrs or
+// Geodetic3dCrs: the same names for the same things).
+template <typename Row>
+GeographicDescription DescribeGeographic(const datum::Registry& registry, const Row& row) {
+  GeographicDescription crs;
+  crs.name = row.name;
+  crs.code = row.code;
+  crs.datumName = row.datumName;
+  crs.datumCode = row.datumCode;
+  EnsembleOf(registry, row.datumCode, &crs.ensembleMembers, &crs.ensembleAccuracy);
+  crs.ellipsoidName = row.ellipsoidName.empty() ? "unnamed" : row.ellipsoidName;
+  crs.ellipsoidCode = row.ellipsoidCode;
+  crs.a = row.ellipsoid.a;
+  crs.rf = row.inverseFlattening != 0.0 ? row.inverseFlattening
+           : row.ellipsoid.f > 0.0      ? 1.0 / row.ellipsoid.f
+                                        : 0.0;
+  crs.b = row.semiMinorAxis;
+  crs.primeMeridianDeg = row.primeMeridianDeg;
+  crs.primeMeridianName = !row.primeMeridianName.empty() ? row.primeMeridianName
+                          : row.primeMeridianDeg == 0.0  ? "Greenwich"
+                                                         : "unnamed";
+  // A geocentric row has no angle unit (0): its prime meridian in degrees.
+  crs.degreesPerUnit = row.degreesPerUnit > 0.0 ? row.degreesPerUnit : 1.0;
+  crs.lonFirst = row.lonFirst;
+  if (std::isfinite(row.area.south) && std::isfinite(row.area.north)) {
+    crs.hasArea = true;
+    crs.south = row.area.south;
+    crs.west = row.area.west;
+    crs.north = row.area.north;
+    crs.east = row.area.east;
+  }
+  return crs;
+}
+
+std::string WriteGeographic(const GeographicDescription& crs, int format) {
+  switch (format) {
+    case ZV_WKT2_2019: return WriteGeographicWkt2(crs);
+    case ZV_PROJJSON: return WriteGeographicProjJson(crs);
+    default: return WriteGeographicProjString(crs);
+  }
+}
+
+bool KnownFormat(int format) {
+  return format == ZV_WKT2_2019 || format == ZV_PROJJSON || format == ZV_PROJ_STRING;
+}
+
+// The length units a registry row names by number alone.
+std::string LengthUnitName(double metresPerUnit, const std::string& name) {
+  if (!name.empty()) return name;
+  return metresPerUnit == 1.0 ? "metre" : "unnamed";
+}
+
 }  // namespace
 
 std::string ZoneAxisLetters(const zv_zone& zone) {
@@ -158,41 +210,50 @@ std::string ZoneCrsText(const zv_zone& zone, int format) {
 }
 
 std::string GeographicCrsText(const zv_context& context, int code, int format) {
-  if (format != ZV_WKT2_2019 && format != ZV_PROJJSON && format != ZV_PROJ_STRING) return "";
+  if (!KnownFormat(format)) return "";
   const datum::Registry* registry = context.datum->Registry();
   const datum::GeographicCrs* row = registry != nullptr ? registry->Crs(code) : nullptr;
   if (row == nullptr) return "";
-  GeographicDescription crs;
-  crs.name = row->name;
-  crs.code = row->code;
-  crs.datumName = row->datumName;
-  crs.datumCode = row->datumCode;
-  EnsembleOf(*registry, row->datumCode, &crs.ensembleMembers, &crs.ensembleAccuracy);
-  crs.ellipsoidName = row->ellipsoidName.empty() ? "unnamed" : row->ellipsoidName;
-  crs.ellipsoidCode = row->ellipsoidCode;
-  crs.a = row->ellipsoid.a;
-  crs.rf = row->inverseFlattening != 0.0 ? row->inverseFlattening
-           : row->ellipsoid.f > 0.0      ? 1.0 / row->ellipsoid.f
-                                         : 0.0;
-  crs.b = row->semiMinorAxis;
-  crs.primeMeridianDeg = row->primeMeridianDeg;
-  crs.primeMeridianName = !row->primeMeridianName.empty() ? row->primeMeridianName
-                          : row->primeMeridianDeg == 0.0  ? "Greenwich"
-                                                          : "unnamed";
-  crs.degreesPerUnit = row->degreesPerUnit;
-  crs.lonFirst = row->lonFirst;
-  if (std::isfinite(row->area.south) && std::isfinite(row->area.north)) {
-    crs.hasArea = true;
-    crs.south = row->area.south;
-    crs.west = row->area.west;
-    crs.north = row->area.north;
-    crs.east = row->area.east;
-  }
-  switch (format) {
-    case ZV_WKT2_2019: return WriteGeographicWkt2(crs);
-    case ZV_PROJJSON: return WriteGeographicProjJson(crs);
-    default: return WriteGeographicProjString(crs);
-  }
+  return WriteGeographic(DescribeGeographic(*registry, *row), format);
+}
+
+std::string Geodetic3dCrsText(const zv_context& context, int code, int format) {
+  if (!KnownFormat(format)) return "";
+  const datum::Registry* registry = context.datum->Registry();
+  const datum::Geodetic3dCrs* row = registry != nullptr ? registry->Crs3d(code) : nullptr;
+  if (row == nullptr) return "";
+  GeographicDescription crs = DescribeGeographic(*registry, *row);
+  crs.dimension = row->geocentric ? GeographicDescription::kGeocentric
+                                  : GeographicDescription::kGeographic3d;
+  crs.metresPerUnit = row->metresPerUnit;
+  crs.lengthUnitName = LengthUnitName(row->metresPerUnit, "");
+  return WriteGeographic(crs, format);
+}
+
+std::string CompoundCrsText(const zv_context& context, int compoundCode, int verticalCode,
+                            const std::string& horizontal, const std::string& horizontalWkt,
+                            int format) {
+  if (!KnownFormat(format) || horizontal.empty()) return "";
+  const datum::Registry* registry = context.datum->Registry();
+  const datum::VerticalCrs* row = registry != nullptr ? registry->Vertical(verticalCode) : nullptr;
+  if (row == nullptr) return "";
+  VerticalDescription vertical;
+  vertical.name = row->name;
+  vertical.code = row->code;
+  vertical.datumName = row->datumName;
+  vertical.datumCode = row->datumCode;
+  vertical.metresPerUnit = row->metresPerUnit;
+  vertical.unitName = LengthUnitName(row->metresPerUnit, row->unitName);
+  vertical.depth = row->depth;
+  if (format == ZV_PROJ_STRING) return WriteCompoundProjString(horizontal, vertical);
+  // EPSG's compound of that code, else the parts' names joined as EPSG
+  // joins them.
+  const datum::CompoundCrs* compound = compoundCode != 0 ? registry->Compound(compoundCode) : nullptr;
+  const std::string name =
+      compound != nullptr ? compound->name : WktName(horizontalWkt) + " + " + vertical.name;
+  const int code = compound != nullptr ? compound->code : 0;
+  return format == ZV_WKT2_2019 ? WriteCompoundWkt2(name, code, horizontal, vertical)
+                                : WriteCompoundProjJson(name, code, horizontal, vertical);
 }
 
 std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,

@@ -66,6 +66,15 @@ std::string ZoneAxisLetters(const zv_zone& zone);
 // ZV_PROJ_STRING); "" when it has no text in that format.
 std::string ZoneCrsText(const zv_zone& zone, int format);
 std::string GeographicCrsText(const zv_context& context, int code, int format);
+// The registry's geographic 3D or geocentric CRS `code` in the same formats.
+std::string Geodetic3dCrsText(const zv_context& context, int code, int format);
+// A compound CRS: the horizontal CRS's text in `format` (as the functions
+// above write it; "" gives "") and its WKT2 (for its name), with the
+// registry's vertical CRS `verticalCode`; named and identified as the
+// registry's compound CRS `compoundCode` where it has it (0: none).
+std::string CompoundCrsText(const zv_context& context, int compoundCode, int verticalCode,
+                            const std::string& horizontal, const std::string& horizontalWkt,
+                            int format);
 // The same of a geographic system given as a definition.
 std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,
                                   int format);

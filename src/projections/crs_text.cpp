@@ -659,8 +659,41 @@ std::string JsonAngle(double degrees, double degreesPerUnit) {
 
 }  // namespace
 
+namespace {
+
+std::string WktLength(const std::string& name, double metresPerUnit) {
+  std::string out = "LENGTHUNIT[";
+  AppendEscapedWkt(&out, name);
+  Append(&out, ",", CrsNumber(metresPerUnit), "]");
+  return out;
+}
+
+std::string JsonLength(const std::string& name, double metresPerUnit) {
+  if (metresPerUnit == 1.0 && name == "metre") return "\"metre\"";
+  std::string out = "{\"type\":\"LinearUnit\",\"name\":";
+  AppendEscapedJson(&out, name);
+  Append(&out, ",\"conversion_factor\":", CrsNumber(metresPerUnit), "}");
+  return out;
+}
+
+// The projection string's unit token of a length unit: "units=m" (us-ft,
+// ft), else "to_meter=F"; `prefix` "v" for a vertical unit.
+std::string ProjUnitText(const char* prefix, double metresPerUnit) {
+  std::string out = std::string(" +") + prefix;
+  if (metresPerUnit == 1.0) return out + "units=m";
+  if (metresPerUnit == units::kExactUsFootMetres) return out + "units=us-ft";
+  if (metresPerUnit == units::kInternationalFootMetres) return out + "units=ft";
+  return out + "to_meter=" + CrsNumber(metresPerUnit);
+}
+
+constexpr char kSchemaMember[] =
+    "{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\",";
+
+}  // namespace
+
 std::string WriteGeographicWkt2(const GeographicDescription& crs) {
-  std::string w = "GEOGCRS[";
+  const bool geocentric = crs.dimension == GeographicDescription::kGeocentric;
+  std::string w = geocentric ? "GEODCRS[" : "GEOGCRS[";
   AppendEscapedWkt(&w, crs.name);
   const bool ensemble = crs.ensembleMembers.size() >= 2;
   w += ensemble ? ",ENSEMBLE[" : ",DATUM[";
@@ -678,11 +711,21 @@ std::string WriteGeographicWkt2(const GeographicDescription& crs) {
   const std::string unit = WktAngleUnit(crs.degreesPerUnit);
   Append(&w, ",", CrsNumber(InAngleUnit(crs.primeMeridianDeg, crs.degreesPerUnit)), ",", unit,
          "]");
-  w += ",CS[ellipsoidal,2]";
-  const char* const latitude = "AXIS[\"geodetic latitude (Lat)\",north,ORDER[";
-  const char* const longitude = "AXIS[\"geodetic longitude (Lon)\",east,ORDER[";
-  Append(&w, ",", crs.lonFirst ? longitude : latitude, "1],", unit, "]");
-  Append(&w, ",", crs.lonFirst ? latitude : longitude, "2],", unit, "]");
+  const std::string length = WktLength(crs.lengthUnitName, crs.metresPerUnit);
+  if (geocentric) {
+    w += ",CS[Cartesian,3]";
+    Append(&w, ",AXIS[\"(X)\",geocentricX,ORDER[1],", length, "]");
+    Append(&w, ",AXIS[\"(Y)\",geocentricY,ORDER[2],", length, "]");
+    Append(&w, ",AXIS[\"(Z)\",geocentricZ,ORDER[3],", length, "]");
+  } else {
+    const bool height = crs.dimension == GeographicDescription::kGeographic3d;
+    w += height ? ",CS[ellipsoidal,3]" : ",CS[ellipsoidal,2]";
+    const char* const latitude = "AXIS[\"geodetic latitude (Lat)\",north,ORDER[";
+    const char* const longitude = "AXIS[\"geodetic longitude (Lon)\",east,ORDER[";
+    Append(&w, ",", crs.lonFirst ? longitude : latitude, "1],", unit, "]");
+    Append(&w, ",", crs.lonFirst ? latitude : longitude, "2],", unit, "]");
+    if (height) Append(&w, ",AXIS[\"ellipsoidal height (h)\",up,ORDER[3],", length, "]");
+  }
   if (crs.hasArea) {
     Append(&w, ",USAGE[SCOPE[\"unknown\"],BBOX[", CrsNumber(crs.south), ",", CrsNumber(crs.west),
            ",", CrsNumber(crs.north), ",", CrsNumber(crs.east), "]]");
@@ -693,9 +736,10 @@ std::string WriteGeographicWkt2(const GeographicDescription& crs) {
 }
 
 std::string WriteGeographicProjJson(const GeographicDescription& crs) {
-  std::string j =
-      "{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\","
-      "\"type\":\"GeographicCRS\",\"name\":";
+  std::string j = kSchemaMember;
+  j += "\"type\":";
+  const bool geocentric = crs.dimension == GeographicDescription::kGeocentric;
+  j += geocentric ? "\"GeodeticCRS\",\"name\":" : "\"GeographicCRS\",\"name\":";
   AppendEscapedJson(&j, crs.name);
   const bool ensemble = crs.ensembleMembers.size() >= 2;
   j += ensemble ? ",\"datum_ensemble\":{\"name\":"
@@ -723,8 +767,23 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
   const std::string longitude =
       "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
       "\"unit\":" + unit + "}";
-  Append(&j, ",\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[",
-         crs.lonFirst ? longitude : latitude, ",", crs.lonFirst ? latitude : longitude, "]}");
+  const std::string length = JsonLength(crs.lengthUnitName, crs.metresPerUnit);
+  if (geocentric) {
+    j += ",\"coordinate_system\":{\"subtype\":\"Cartesian\",\"axis\":[";
+    for (const char* const x : {"X", "Y", "Z"}) {
+      Append(&j, x[0] == 'X' ? "" : ",", "{\"name\":\"Geocentric ", x, "\",\"abbreviation\":\"",
+             x, "\",\"direction\":\"geocentric", x, "\",\"unit\":", length, "}");
+    }
+    j += "]}";
+  } else {
+    Append(&j, ",\"coordinate_system\":{\"subtype\":\"ellipsoidal\",\"axis\":[",
+           crs.lonFirst ? longitude : latitude, ",", crs.lonFirst ? latitude : longitude);
+    if (crs.dimension == GeographicDescription::kGeographic3d) {
+      Append(&j, ",{\"name\":\"Ellipsoidal height\",\"abbreviation\":\"h\",\"direction\":\"up\","
+             "\"unit\":", length, "}");
+    }
+    j += "]}";
+  }
   if (crs.hasArea) {
     Append(&j, ",\"bbox\":{\"south_latitude\":", CrsNumber(crs.south), ",\"west_longitude\":",
            CrsNumber(crs.west), ",\"north_latitude\":", CrsNumber(crs.north),
@@ -736,8 +795,103 @@ std::string WriteGeographicProjJson(const GeographicDescription& crs) {
 }
 
 std::string WriteGeographicProjString(const GeographicDescription& crs) {
-  return "+proj=longlat" + ProjDatumText(ProjDatumName("", crs.datumCode), crs.a, crs.rf) +
-         ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg) + " +no_defs +type=crs";
+  const bool geocentric = crs.dimension == GeographicDescription::kGeocentric;
+  return (geocentric ? "+proj=geocent" : "+proj=longlat") +
+         ProjDatumText(ProjDatumName("", crs.datumCode), crs.a, crs.rf) +
+         ProjMeridianText(crs.primeMeridianName, crs.primeMeridianDeg) +
+         (geocentric ? ProjUnitText("", crs.metresPerUnit) : std::string()) +
+         " +no_defs +type=crs";
+}
+
+namespace {
+
+std::string WktVertical(const VerticalDescription& v) {
+  std::string w = "VERTCRS[";
+  AppendEscapedWkt(&w, v.name);
+  w += ",VDATUM[";
+  AppendEscapedWkt(&w, v.datumName);
+  if (v.datumCode != 0) Append(&w, ",", WktId(v.datumCode));
+  Append(&w, "],CS[vertical,1],AXIS[",
+         v.depth ? "\"depth (D)\",down," : "\"gravity-related height (H)\",up,",
+         WktLength(v.unitName, v.metresPerUnit), "]");
+  if (v.code != 0) Append(&w, ",", WktId(v.code));
+  w += "]";
+  return w;
+}
+
+std::string JsonVertical(const VerticalDescription& v) {
+  std::string j = "{\"type\":\"VerticalCRS\",\"name\":";
+  AppendEscapedJson(&j, v.name);
+  j += ",\"datum\":{\"type\":\"VerticalReferenceFrame\",\"name\":";
+  AppendEscapedJson(&j, v.datumName);
+  if (v.datumCode != 0) Append(&j, ",\"id\":", JsonId(v.datumCode));
+  Append(&j, "},\"coordinate_system\":{\"subtype\":\"vertical\",\"axis\":[",
+         v.depth ? "{\"name\":\"Depth\",\"abbreviation\":\"D\",\"direction\":\"down\""
+                 : "{\"name\":\"Gravity-related height\",\"abbreviation\":\"H\","
+                   "\"direction\":\"up\"",
+         ",\"unit\":", JsonLength(v.unitName, v.metresPerUnit), "}]}");
+  if (v.code != 0) Append(&j, ",\"id\":", JsonId(v.code));
+  j += "}";
+  return j;
+}
+
+}  // namespace
+
+std::string WriteCompoundWkt2(const std::string& name, int code, const std::string& horizontal,
+                              const VerticalDescription& vertical) {
+  if (horizontal.rfind("PROJCRS[", 0) != 0 && horizontal.rfind("GEOGCRS[", 0) != 0) return "";
+  std::string w = "COMPOUNDCRS[";
+  AppendEscapedWkt(&w, name);
+  Append(&w, ",", horizontal, ",", WktVertical(vertical));
+  if (code != 0) Append(&w, ",", WktId(code));
+  w += "]";
+  return w;
+}
+
+std::string WriteCompoundProjJson(const std::string& name, int code,
+                                  const std::string& horizontal,
+                                  const VerticalDescription& vertical) {
+  const std::string_view schema = kSchemaMember;
+  if (horizontal.compare(0, schema.size(), schema) != 0) return "";
+  std::string j(schema);
+  j += "\"type\":\"CompoundCRS\",\"name\":";
+  AppendEscapedJson(&j, name);
+  // The horizontal component: its writer's text without "$schema".
+  Append(&j, ",\"components\":[{", std::string_view(horizontal).substr(schema.size()), ",",
+         JsonVertical(vertical), "]");
+  if (code != 0) Append(&j, ",\"id\":", JsonId(code));
+  j += "}";
+  return j;
+}
+
+std::string WriteCompoundProjString(const std::string& horizontal,
+                                    const VerticalDescription& vertical) {
+  constexpr std::string_view kEnd = " +no_defs +type=crs";
+  if (horizontal.size() < kEnd.size() ||
+      horizontal.compare(horizontal.size() - kEnd.size(), kEnd.size(), kEnd) != 0) {
+    return "";
+  }
+  std::string out = horizontal.substr(0, horizontal.size() - kEnd.size());
+  Append(&out, ProjUnitText("v", vertical.metresPerUnit), kEnd);
+  return out;
+}
+
+std::string WktName(std::string_view wkt) {
+  const size_t open = wkt.find('"');
+  if (open == std::string_view::npos) return "";
+  std::string name;
+  for (size_t i = open + 1; i < wkt.size(); ++i) {
+    if (wkt[i] == '"') {
+      if (i + 1 < wkt.size() && wkt[i + 1] == '"') {
+        name += '"';
+        ++i;
+        continue;
+      }
+      return name;
+    }
+    name += wkt[i];
+  }
+  return "";  // no closing quote
 }
 
 std::string WriteWkt2(const CrsDescription& crs) {

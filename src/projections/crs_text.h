@@ -174,14 +174,53 @@ struct GeographicDescription {
   bool lonFirst = false;        // longitude, latitude (else latitude first)
   bool hasArea = false;
   double south = 0, west = 0, north = 0, east = 0;  // area of use, degrees
+  // A geographic 3D CRS adds an ellipsoidal height (third axis, up); a
+  // geocentric CRS has X, Y and Z instead of latitude and longitude.  The
+  // length unit is the height's, or X, Y and Z's.
+  enum Dimension { kGeographic2d, kGeographic3d, kGeocentric };
+  Dimension dimension = kGeographic2d;
+  double metresPerUnit = 1;
+  std::string lengthUnitName = "metre";
 };
 
 // WKT2:2019, PROJJSON (schema v0.7) and the projection string of a
 // geographic CRS ("+proj=longlat +datum=WGS84 +no_defs +type=crs": the
-// string has neither axis order nor angle unit).
+// string has neither axis order nor angle unit, nor says 3D), or of a
+// geocentric one (GEODCRS, Cartesian X Y Z; "+proj=geocent +datum=WGS84
+// +units=m +no_defs +type=crs").
 std::string WriteGeographicWkt2(const GeographicDescription& crs);
 std::string WriteGeographicProjJson(const GeographicDescription& crs);
 std::string WriteGeographicProjString(const GeographicDescription& crs);
+
+// The vertical CRS of a compound CRS.
+struct VerticalDescription {
+  std::string name;
+  int code = 0;  // EPSG code, or 0
+  std::string datumName;
+  int datumCode = 0;
+  double metresPerUnit = 1;
+  std::string unitName = "metre";
+  bool depth = false;  // the axis points down: "depth (D)", else "gravity-related height (H)"
+};
+
+// A compound CRS of a horizontal CRS, given as its writer wrote it in the
+// same format, and a vertical one: COMPOUNDCRS["name",<horizontal>,
+// VERTCRS[...]] with the compound's ID where it has a code; PROJJSON's
+// CompoundCRS with both as components (the horizontal one without its
+// "$schema"); the horizontal projection string with the vertical unit
+// (+vunits=m, us-ft, ft, else +vto_meter) before "+no_defs".  "" when the
+// horizontal text is "" or not one of that writer's.
+std::string WriteCompoundWkt2(const std::string& name, int code, const std::string& horizontal,
+                              const VerticalDescription& vertical);
+std::string WriteCompoundProjJson(const std::string& name, int code,
+                                  const std::string& horizontal,
+                                  const VerticalDescription& vertical);
+std::string WriteCompoundProjString(const std::string& horizontal,
+                                    const VerticalDescription& vertical);
+
+// The name a WKT text gives its CRS (its first quoted text, quotes
+// undoubled); "" when it has none.
+std::string WktName(std::string_view wkt);
 
 // The prime meridians a projection string names (+pm=NAME) and the
 // longitude it reads for each, degrees east of Greenwich.  Madrid's is not
