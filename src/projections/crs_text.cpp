@@ -152,6 +152,8 @@ const ProjEllipsoid kProjEllipsoids[] = {
     {"helmert", 6378200.0, 298.3},
     {"evrst30", 6377276.345, 300.8017},
     {"evrst48", 6377304.063, 300.8017},
+    {"NWL9D", 6378145.0, 298.25},
+    {"GSK2011", 6378136.5, 298.2564151},
 };
 // Relative closeness of an inverse flattening to a table's.
 constexpr double kFlatteningTolerance = 1e-9;
@@ -677,12 +679,17 @@ std::string JsonLength(const std::string& name, double metresPerUnit) {
 }
 
 // The projection string's unit token of a length unit: "units=m" (us-ft,
-// ft), else "to_meter=F"; `prefix` "v" for a vertical unit.
+// ft), else "to_meter=F"; `prefix` "v" for a vertical unit.  The
+// registry's US survey foot is 1200 / 3937 to the last digit it writes.
 std::string ProjUnitText(const char* prefix, double metresPerUnit) {
   std::string out = std::string(" +") + prefix;
   if (metresPerUnit == 1.0) return out + "units=m";
-  if (metresPerUnit == units::kExactUsFootMetres) return out + "units=us-ft";
-  if (metresPerUnit == units::kInternationalFootMetres) return out + "units=ft";
+  if (SameRelative(metresPerUnit, units::kExactUsFootMetres, kUnitTolerance)) {
+    return out + "units=us-ft";
+  }
+  if (SameRelative(metresPerUnit, units::kInternationalFootMetres, kUnitTolerance)) {
+    return out + "units=ft";
+  }
   return out + "to_meter=" + CrsNumber(metresPerUnit);
 }
 
