@@ -675,3 +675,129 @@ TEST_F(CrsTextTest, AxisLetters) {
     EXPECT_STREQ(info.axes, c.axes) << c.name << " unit " << c.gridUnit;
   }
 }
+
+// Systems of three coordinates from the registry of heights: a geographic
+// 3D system (latitude first, and longitude first), a geocentric one, EPSG
+// compound codes (a geographic horizontal part, a depth, a vertical unit in
+// US survey feet that the registry gives to its last digit) and compounds
+// written "H+V" (no ID of their own, the parts' names joined).  A compound
+// whose horizontal part has no text in the format has none.
+TEST_F(CrsTextTest, SystemsOfThreeCoordinates) {
+  zv_zone_options probe;
+  zv_zone_options_init(&probe);
+  if (CrsText("epsg:4979", &probe, ZV_WKT2_2019).empty()) {
+    GTEST_SKIP() << "the registry of heights is not in " << kDataDir;
+  }
+  const std::string height = "AXIS[\"gravity-related height (H)\",up,";
+  const std::string navd88 =
+      "VERTCRS[\"NAVD88 height\",VDATUM[\"North American Vertical Datum 1988\",ID[\"EPSG\",5103]],"
+      "CS[vertical,1]," + height + kMetre + "],ID[\"EPSG\",5703]]";
+  struct Case {
+    const char* name;
+    int format;
+    std::vector<std::string> parts;  // in this order; a projection string is whole
+  };
+  const Case cases[] = {
+      {"epsg:4979", ZV_WKT2_2019,
+       {"GEOGCRS[\"WGS 84\",ENSEMBLE[\"World Geodetic System 1984 ensemble\",",
+        "PRIMEM[\"Greenwich\",0," + kDeg + "],CS[ellipsoidal,3],AXIS[\"geodetic latitude (Lat)\","
+            "north,ORDER[1]," + kDeg + "],AXIS[\"geodetic longitude (Lon)\",east,ORDER[2]," + kDeg +
+            "],AXIS[\"ellipsoidal height (h)\",up,ORDER[3]," + kMetre + "]",
+        "ID[\"EPSG\",4979]]"}},
+      {"epsg:4979", ZV_PROJJSON,
+       {"\"type\":\"GeographicCRS\",\"name\":\"WGS 84\"",
+        "{\"name\":\"Geodetic longitude\",\"abbreviation\":\"Lon\",\"direction\":\"east\","
+        "\"unit\":\"degree\"},{\"name\":\"Ellipsoidal height\",\"abbreviation\":\"h\","
+        "\"direction\":\"up\",\"unit\":\"metre\"}]}",
+        "\"id\":{\"authority\":\"EPSG\",\"code\":4979}}"}},
+      {"epsg:4979", ZV_PROJ_STRING, {"+proj=longlat +datum=WGS84 +no_defs +type=crs"}},
+      {"epsg:7040", ZV_WKT2_2019,
+       {"CS[ellipsoidal,3],AXIS[\"geodetic longitude (Lon)\",east,ORDER[1],",
+        "AXIS[\"geodetic latitude (Lat)\",north,ORDER[2],",
+        "AXIS[\"ellipsoidal height (h)\",up,ORDER[3],", "ID[\"EPSG\",7040]]"}},
+      {"epsg:4978", ZV_WKT2_2019,
+       {"GEODCRS[\"WGS 84\",ENSEMBLE[",
+        "PRIMEM[\"Greenwich\",0," + kDeg + "],CS[Cartesian,3],AXIS[\"(X)\",geocentricX,ORDER[1]," +
+            kMetre + "],AXIS[\"(Y)\",geocentricY,ORDER[2]," + kMetre +
+            "],AXIS[\"(Z)\",geocentricZ,ORDER[3]," + kMetre + "]",
+        "ID[\"EPSG\",4978]]"}},
+      {"epsg:4978", ZV_PROJJSON,
+       {"\"type\":\"GeodeticCRS\",\"name\":\"WGS 84\"",
+        "\"coordinate_system\":{\"subtype\":\"Cartesian\",\"axis\":[{\"name\":\"Geocentric X\","
+        "\"abbreviation\":\"X\",\"direction\":\"geocentricX\",\"unit\":\"metre\"},",
+        "{\"name\":\"Geocentric Z\",\"abbreviation\":\"Z\",\"direction\":\"geocentricZ\","
+        "\"unit\":\"metre\"}]}"}},
+      {"epsg:4978", ZV_PROJ_STRING, {"+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"}},
+      {"epsg:5498", ZV_WKT2_2019,
+       {"COMPOUNDCRS[\"NAD83 + NAVD88 height\",GEOGCRS[\"NAD83\",",
+        "CS[ellipsoidal,2],", "ID[\"EPSG\",4269]]," + navd88 + ",ID[\"EPSG\",5498]]"}},
+      // The horizontal component without "$schema".
+      {"epsg:5498", ZV_PROJJSON,
+       {"{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\",\"type\":"
+        "\"CompoundCRS\",\"name\":\"NAD83 + NAVD88 height\",\"components\":[{\"type\":"
+        "\"GeographicCRS\",\"name\":\"NAD83\"",
+        "{\"type\":\"VerticalCRS\",\"name\":\"NAVD88 height\",\"datum\":{\"type\":"
+        "\"VerticalReferenceFrame\",\"name\":\"North American Vertical Datum 1988\"",
+        "\"coordinate_system\":{\"subtype\":\"vertical\",\"axis\":[{\"name\":"
+        "\"Gravity-related height\",\"abbreviation\":\"H\",\"direction\":\"up\",\"unit\":"
+        "\"metre\"}]},\"id\":{\"authority\":\"EPSG\",\"code\":5703}}],"
+        "\"id\":{\"authority\":\"EPSG\",\"code\":5498}}"}},
+      {"epsg:5498", ZV_PROJ_STRING, {"+proj=longlat +datum=NAD83 +vunits=m +no_defs +type=crs"}},
+      {"epsg:9289", ZV_WKT2_2019,
+       {"COMPOUNDCRS[\"ETRS89 + LAT NL depth\",GEOGCRS[\"ETRS89\",",
+        "VERTCRS[\"LAT NL depth\",", "CS[vertical,1],AXIS[\"depth (D)\",down," + kMetre + "]",
+        "ID[\"EPSG\",9289]]"}},
+      {"epsg:9289", ZV_PROJJSON,
+       {"{\"name\":\"Depth\",\"abbreviation\":\"D\",\"direction\":\"down\",\"unit\":\"metre\"}"}},
+      {"epsg:8724", ZV_PROJ_STRING,
+       {"+proj=tmerc +lat_0=38 +lon_0=-75d25 +k_0=.999995 +x_0=200000.0 +y_0=0.0 +datum=NAD83 "
+        "+units=us-ft +vunits=us-ft +no_defs +type=crs"}},
+      {"EPSG:32633+5773", ZV_WKT2_2019,
+       {"COMPOUNDCRS[\"UTM zone 33, WGS 84 + EGM96 height\",PROJCRS[\"UTM zone 33, WGS 84\",",
+        "ID[\"EPSG\",32633]],VERTCRS[\"EGM96 height\",VDATUM[\"EGM96 geoid\",ID[\"EPSG\",5171]],"
+        "CS[vertical,1]," + height + kMetre + "],ID[\"EPSG\",5773]]]"}},
+      {"EPSG:32633+5773", ZV_PROJ_STRING,
+       {"+proj=utm +zone=33 +datum=WGS84 +units=m +vunits=m +no_defs +type=crs"}},
+      {"EPSG:2229+5703", ZV_WKT2_2019,
+       {"COMPOUNDCRS[\"NAD83 California V (ftUS) + NAVD88 height\",PROJCRS[",
+        "ID[\"EPSG\",2229]]," + navd88 + "]"}},
+      {"EPSG:2229+5703", ZV_PROJ_STRING,
+       {"+proj=lcc +lat_0=33d30 +lat_1=35d28 +lat_2=34d2 +lon_0=-118 +x_0=2000000.0 "
+        "+y_0=500000.0 +datum=NAD83 +units=us-ft +vunits=m +no_defs +type=crs"}},
+      // Polar stereographic variant C has no projection string.
+      {"epsg:2985+5773", ZV_PROJ_STRING, {""}},
+  };
+  for (const Case& c : cases) {
+    zv_zone_options options;
+    zv_zone_options_init(&options);
+    options.grid_unit = ZV_ZONE_UNIT;
+    const std::string text = CrsText(c.name, &options, c.format);
+    if (c.format == ZV_PROJ_STRING) {
+      EXPECT_EQ(text, c.parts[0]) << c.name;
+      continue;
+    }
+    size_t at = 0;
+    for (const std::string& part : c.parts) {
+      const size_t found = text.find(part, at);
+      EXPECT_NE(found, std::string::npos) << c.name << " format " << c.format << ": " << part
+                                          << "\n in " << text;
+      if (found != std::string::npos) at = found + part.size();
+    }
+  }
+}
+
+// The name of an "H+V" compound comes from its horizontal WKT's first
+// quoted text, WKT's doubled quotes read as one.
+TEST(CrsText, WktName) {
+  const struct {
+    const char* wkt;
+    const char* name;
+  } cases[] = {
+      {"PROJCRS[\"UTM zone 33, WGS 84\",BASEGEOGCRS[\"WGS 84\"]]", "UTM zone 33, WGS 84"},
+      {"GEOGCRS[\"a \"\"b\"\"\",DATUM[\"c\"]]", "a \"b\""},
+      {"GEOGCRS[\"\"]", ""},
+      {"GEOGCRS[\"no end", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(zonvert::WktName(c.wkt), c.name) << c.wkt;
+}
