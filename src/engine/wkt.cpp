@@ -248,12 +248,21 @@ std::string CompoundCrsText(const zv_context& context, int compoundCode, int ver
   if (format == ZV_PROJ_STRING) return WriteCompoundProjString(horizontal, vertical);
   // EPSG's compound of that code, else the parts' names joined as EPSG
   // joins them.
-  const datum::CompoundCrs* compound = compoundCode != 0 ? registry->Compound(compoundCode) : nullptr;
-  const std::string name =
-      compound != nullptr ? compound->name : WktName(horizontalWkt) + " + " + vertical.name;
-  const int code = compound != nullptr ? compound->code : 0;
-  return format == ZV_WKT2_2019 ? WriteCompoundWkt2(name, code, horizontal, vertical)
-                                : WriteCompoundProjJson(name, code, horizontal, vertical);
+  const datum::CompoundCrs* own = compoundCode != 0 ? registry->Compound(compoundCode) : nullptr;
+  CompoundDescription compound;
+  compound.name = own != nullptr ? own->name : WktName(horizontalWkt) + " + " + vertical.name;
+  if (own != nullptr) {
+    compound.code = own->code;
+    if (std::isfinite(own->area.south) && std::isfinite(own->area.north)) {
+      compound.hasArea = true;
+      compound.south = own->area.south;
+      compound.west = own->area.west;
+      compound.north = own->area.north;
+      compound.east = own->area.east;
+    }
+  }
+  return format == ZV_WKT2_2019 ? WriteCompoundWkt2(compound, horizontal, vertical)
+                                : WriteCompoundProjJson(compound, horizontal, vertical);
 }
 
 std::string DefinedGeographicText(const zv_context& context, const DefinedSystem& system,

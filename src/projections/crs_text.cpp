@@ -844,29 +844,39 @@ std::string JsonVertical(const VerticalDescription& v) {
 
 }  // namespace
 
-std::string WriteCompoundWkt2(const std::string& name, int code, const std::string& horizontal,
+std::string WriteCompoundWkt2(const CompoundDescription& compound, const std::string& horizontal,
                               const VerticalDescription& vertical) {
   if (horizontal.rfind("PROJCRS[", 0) != 0 && horizontal.rfind("GEOGCRS[", 0) != 0) return "";
   std::string w = "COMPOUNDCRS[";
-  AppendEscapedWkt(&w, name);
+  AppendEscapedWkt(&w, compound.name);
   Append(&w, ",", horizontal, ",", WktVertical(vertical));
-  if (code != 0) Append(&w, ",", WktId(code));
+  if (compound.hasArea) {
+    Append(&w, ",USAGE[SCOPE[\"unknown\"],BBOX[", CrsNumber(compound.south), ",",
+           CrsNumber(compound.west), ",", CrsNumber(compound.north), ",",
+           CrsNumber(compound.east), "]]");
+  }
+  if (compound.code != 0) Append(&w, ",", WktId(compound.code));
   w += "]";
   return w;
 }
 
-std::string WriteCompoundProjJson(const std::string& name, int code,
+std::string WriteCompoundProjJson(const CompoundDescription& compound,
                                   const std::string& horizontal,
                                   const VerticalDescription& vertical) {
   const std::string_view schema = kSchemaMember;
   if (horizontal.compare(0, schema.size(), schema) != 0) return "";
   std::string j(schema);
   j += "\"type\":\"CompoundCRS\",\"name\":";
-  AppendEscapedJson(&j, name);
+  AppendEscapedJson(&j, compound.name);
   // The horizontal component: its writer's text without "$schema".
   Append(&j, ",\"components\":[{", std::string_view(horizontal).substr(schema.size()), ",",
          JsonVertical(vertical), "]");
-  if (code != 0) Append(&j, ",\"id\":", JsonId(code));
+  if (compound.hasArea) {
+    Append(&j, ",\"bbox\":{\"south_latitude\":", CrsNumber(compound.south),
+           ",\"west_longitude\":", CrsNumber(compound.west), ",\"north_latitude\":",
+           CrsNumber(compound.north), ",\"east_longitude\":", CrsNumber(compound.east), "}");
+  }
+  if (compound.code != 0) Append(&j, ",\"id\":", JsonId(compound.code));
   j += "}";
   return j;
 }

@@ -203,16 +203,24 @@ struct VerticalDescription {
   bool depth = false;  // the axis points down: "depth (D)", else "gravity-related height (H)"
 };
 
+// The compound CRS itself: its name, EPSG code (or 0) and area of use.
+struct CompoundDescription {
+  std::string name;
+  int code = 0;
+  bool hasArea = false;
+  double south = 0, west = 0, north = 0, east = 0;  // degrees
+};
+
 // A compound CRS of a horizontal CRS, given as its writer wrote it in the
 // same format, and a vertical one: COMPOUNDCRS["name",<horizontal>,
-// VERTCRS[...]] with the compound's ID where it has a code; PROJJSON's
-// CompoundCRS with both as components (the horizontal one without its
-// "$schema"); the horizontal projection string with the vertical unit
-// (+vunits=m, us-ft, ft, else +vto_meter) before "+no_defs".  "" when the
-// horizontal text is "" or not one of that writer's.
-std::string WriteCompoundWkt2(const std::string& name, int code, const std::string& horizontal,
+// VERTCRS[...]] with the compound's area and ID where it has them;
+// PROJJSON's CompoundCRS with both as components (the horizontal one
+// without its "$schema"); the horizontal projection string with the
+// vertical unit (+vunits=m, us-ft, ft, else +vto_meter) before "+no_defs".
+// "" when the horizontal text is "" or not one of that writer's.
+std::string WriteCompoundWkt2(const CompoundDescription& compound, const std::string& horizontal,
                               const VerticalDescription& vertical);
-std::string WriteCompoundProjJson(const std::string& name, int code,
+std::string WriteCompoundProjJson(const CompoundDescription& compound,
                                   const std::string& horizontal,
                                   const VerticalDescription& vertical);
 std::string WriteCompoundProjString(const std::string& horizontal,

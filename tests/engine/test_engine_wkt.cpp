@@ -730,7 +730,8 @@ TEST_F(CrsTextTest, SystemsOfThreeCoordinates) {
       {"epsg:4978", ZV_PROJ_STRING, {"+proj=geocent +datum=WGS84 +units=m +no_defs +type=crs"}},
       {"epsg:5498", ZV_WKT2_2019,
        {"COMPOUNDCRS[\"NAD83 + NAVD88 height\",GEOGCRS[\"NAD83\",",
-        "CS[ellipsoidal,2],", "ID[\"EPSG\",4269]]," + navd88 + ",ID[\"EPSG\",5498]]"}},
+        "CS[ellipsoidal,2],", "ID[\"EPSG\",4269]]," + navd88 +
+            ",USAGE[SCOPE[\"unknown\"],BBOX[24.41,-168.26,71.4,-66.91]],ID[\"EPSG\",5498]]"}},
       // The horizontal component without "$schema".
       {"epsg:5498", ZV_PROJJSON,
        {"{\"$schema\":\"https://proj.org/schemas/v0.7/projjson.schema.json\",\"type\":"
@@ -740,8 +741,9 @@ TEST_F(CrsTextTest, SystemsOfThreeCoordinates) {
         "\"VerticalReferenceFrame\",\"name\":\"North American Vertical Datum 1988\"",
         "\"coordinate_system\":{\"subtype\":\"vertical\",\"axis\":[{\"name\":"
         "\"Gravity-related height\",\"abbreviation\":\"H\",\"direction\":\"up\",\"unit\":"
-        "\"metre\"}]},\"id\":{\"authority\":\"EPSG\",\"code\":5703}}],"
-        "\"id\":{\"authority\":\"EPSG\",\"code\":5498}}"}},
+        "\"metre\"}]},\"id\":{\"authority\":\"EPSG\",\"code\":5703}}],\"bbox\":{"
+        "\"south_latitude\":24.41,\"west_longitude\":-168.26,\"north_latitude\":71.4,"
+        "\"east_longitude\":-66.91},\"id\":{\"authority\":\"EPSG\",\"code\":5498}}"}},
       {"epsg:5498", ZV_PROJ_STRING, {"+proj=longlat +datum=NAD83 +vunits=m +no_defs +type=crs"}},
       {"epsg:9289", ZV_WKT2_2019,
        {"COMPOUNDCRS[\"ETRS89 + LAT NL depth\",GEOGCRS[\"ETRS89\",",
