@@ -805,11 +805,12 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context *context, const char *name,
  * a compound one ("epsg:5498", "EPSG:32633+5773") as COMPOUNDCRS of the
  * horizontal system's text (as above) and a VERTCRS with its vertical
  * datum and one axis, "gravity-related height (H)" up or "depth (D)" down,
- * in the vertical system's unit; EPSG's name and ID for a compound code,
+ * in the vertical system's unit; EPSG's name, area and ID for a compound code,
  * else the parts' names joined by " + " and no ID of its own (PROJJSON
  * CompoundCRS with the two components).  Its projection string is the
  * horizontal one with the vertical unit (+vunits=m, us-ft, ft, else
- * +vto_meter): no geoid grid, as PROJ writes EPSG's compound codes.
+ * +vto_meter) and no geoid grid, as PROJ writes these systems (a text
+ * bound to WGS 84 would add the grid and +towgs84).
  *
  * Buffer and return as zv_zone_wkt (snprintf's contract).  Returns 0,
  * writing "", when the name does not open, the format is none of the
