@@ -20,7 +20,8 @@ def transform(ddf, source, target=None, x=None, y=None, **options):
     """A Dask DataFrame with converted columns added, as
     zonvert.pandas.transform does for one pandas DataFrame (the same
     arguments: x, y or lat, lon for the source columns by what they hold,
-    out_x, out_y or out_lat, out_lon for the added ones); each partition is
+    out_x, out_y or out_lat, out_lon for the added ones, z and out_z for
+    the heights); each partition is
     converted where it lies, and warns of its failed rows where it runs."""
     t = zpd._transformer(source, target, {k: v for k, v in options.items()
                                            if k not in _FRAME_OPTIONS})
@@ -33,7 +34,7 @@ def transform(ddf, source, target=None, x=None, y=None, **options):
 
 
 _FRAME_OPTIONS = ("lat", "lon", "out_x", "out_y", "out_lat", "out_lon", "status", "errors",
-                  "inplace")
+                  "inplace", "z", "out_z")
 
 
 def _transform_partition(df, t, partition_info=None, **options):
