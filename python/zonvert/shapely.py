@@ -20,9 +20,10 @@ does.
 A point the transformer cannot convert gets x and y of inf, as GeoPandas'
 to_crs gives, and Z of inf where its Z is converted (a height outside the
 geoid grid fails the point, never keeps its input Z); the transformer's
-ConversionWarning tells how many failed and why.  errors="raise" raises its ConversionError instead.  Coordinates that
-are not finite on input (the NaN of an empty point in a multi-point) are
-not converted and stay as they are.
+ConversionWarning tells how many failed and why.  errors="raise" raises
+its ConversionError instead.  Coordinates that are not finite on input
+(the NaN of an empty point in a multi-point) are not converted and stay as
+they are.
 
 With Shapely 2 the coordinates come from shapely.get_coordinates and go
 back through shapely.set_coordinates.  Shapely 1.8 has no such calls:
@@ -540,8 +541,8 @@ _UINT32 = struct.Struct("<I")
 def _coordinate_offsets(blob, bounds, deep=None):
     """The byte offsets in blob of the x of every vertex of the WKB
     geometries laid end to end between bounds (y follows 8 bytes on).
-    deep, a list, is given a boolean array: the vertices with a Z (8 bytes
-    after y; not an M)."""
+    deep, a list, gets one bool per vertex: whether a Z follows its y (8
+    bytes on; an M is no Z)."""
     starts, counts, strides, depths = [], [], [], []
     for position in bounds[:-1]:
         _walk(blob, position, starts, counts, strides, depths)
