@@ -325,3 +325,28 @@ def test_a_2d_side_gives_the_height_column_as_it_is_and_the_points_unchanged():
     np.testing.assert_array_equal(with_z["z"], HEIGHTS["h"])
     with pytest.raises(TypeError, match="z="):
         zpd.transform(HEIGHTS, "EPSG:4326", "EPSG:32633", out_z="z")
+
+
+@pytest.mark.parametrize("scheduler", SCHEDULERS)
+def test_dask_arrays_carry_heights_block_by_block(scheduler):
+    # HEIGHTS' points (the last one's height missing) and a latitude
+    # beyond the pole, in blocks of three.
+    lat, lon, h = (np.append(np.asarray(HEIGHTS[c], dtype=float), v)
+                   for c, v in (("lat", 95.0), ("lon", 15.0), ("h", 0.0)))
+    t = zonvert.Transformer("EPSG:4979", "EPSG:4978")
+    with pytest.warns(zonvert.ConversionWarning):
+        expected = t.transform(lat, lon, h)
+    lazy = [da.from_array(v, chunks=3) for v in (lat, lon, h)]
+    with dask.config.set(scheduler=scheduler):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", zonvert.ConversionWarning)
+            got = dask.compute(*zdask.transform_arrays(*lazy[:2], "EPSG:4979", "EPSG:4978",
+                                                       zz=lazy[2]))
+        assert len(got) == 3
+        for ours, theirs in zip(got, expected):
+            np.testing.assert_array_equal(ours, theirs)
+        assert np.isfinite(got[2][:3]).all() and np.isnan(got[2][3:]).all()
+        with pytest.raises(zonvert.ConversionError) as raised:
+            dask.compute(*zdask.transform_arrays(*lazy[:2], t, zz=lazy[2], errors="raise"))
+        # Positions in the whole array, not in the second block.
+        assert list(raised.value.indices) == [3, 4]
