@@ -768,7 +768,9 @@ typedef struct zv_crs_info {
                           third letter for a side of three coordinates: "h" an
                           ellipsoidal height (geographic 3D: "neh"), "u" a
                           gravity-related height, "d" a depth (compound: "enu");
-                          "xyz" for a geocentric system (geographic 0) */
+                          "xyz" for a geocentric system (geographic 0); "u" or
+                          "d" alone for a vertical system alone (EPSG:5773), which a
+                          transformer takes with the other side's horizontal system */
 } zv_crs_info;
 
 /* The same of an opened zone. */

@@ -422,7 +422,9 @@ int OpenTransformerConversion(const Options& o, const zv_context* context,
     if (!zv_crs_describe(context, side->name.c_str(), nullptr, &info, nullptr, nullptr, 0)) {
       continue;
     }
-    side->third = std::strlen(info.axes) == 3;
+    // A vertical system alone (one axis letter) carries a height; its
+    // horizontal system is the other side's.
+    side->third = std::strlen(info.axes) == 3 || std::strlen(info.axes) == 1;
     if (side->geographic && std::strcmp(info.axes, "xyz") == 0) {
       side->geographic = false;
       side->geocentric = true;

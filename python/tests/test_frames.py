@@ -4,6 +4,7 @@ partitions and blocks reporting rows and positions of the whole frame or
 array, and errors that survive a pickle."""
 
 import contextlib
+import os
 import pickle
 import warnings
 
@@ -281,3 +282,71 @@ def test_dask_frame_takes_the_same_names():
     pd.testing.assert_frame_equal(out, zpd.transform(CITIES, "wgs84", "nad83", **named))
     with pytest.raises(ValueError, match="names a latitude"):
         zdask.transform(ddf, "wgs84", "nad83", x="lat", y="lon")
+
+
+# ---------------------------------------------------------------- heights
+
+EGM96 = "/usr/share/proj/egm96_15.gtx"  # Debian's proj-data
+# Ellipsoidal heights (WGS 84) within UTM zone 33N; the last one missing.
+HEIGHTS = pd.DataFrame({"lat": [45.0, 52.5, 60.0, 45.0], "lon": [15.0, 13.4, 9.5, 15.0],
+                        "h": [100.0, 90.0, 300.0, None]}, index=list("abcd"))
+
+
+def test_a_height_column_converts_with_the_points_as_pyproj_gives_it():
+    if not os.path.isfile(EGM96):
+        pytest.skip(f"{EGM96} (proj-data) is not installed")
+    pyproj = pytest.importorskip("pyproj")
+    ours = zpd.transform(HEIGHTS, "EPSG:4979", "EPSG:32633+5773", z="h", status="status")
+    good = HEIGHTS.iloc[:3]
+    theirs = pyproj.Transformer.from_crs(4979, "EPSG:32633+5773").transform(
+        good["lat"], good["lon"], good["h"])
+    names = ["easting_EPSG_32633_5773", "northing_EPSG_32633_5773", "height_EPSG_32633_5773"]
+    for name, expected in zip(names, theirs):
+        np.testing.assert_allclose(ours[name].iloc[:3], expected, rtol=0, atol=1e-3)
+    # A missing height is a missing point: no coordinate, not the input's.
+    assert ours.loc["d", names].isna().all() and ours.loc["d", "status"] != zonvert.OK
+    # Nullable in, nullable out; the heights' column named by out_z.
+    with pytest.warns(zonvert.ConversionWarning, match="1 of 4 points"):
+        nullable = zpd.transform(HEIGHTS.astype({"h": "Float64"}), "EPSG:4979",
+                                 "EPSG:32633+5773", z="h", out_z="H", x="lon", y="lat")
+    assert nullable["H"].dtype == "Float64" and nullable["H"].isna().tolist() == [0, 0, 0, 1]
+    np.testing.assert_array_equal(nullable["H"].iloc[:3].to_numpy(float), ours[names[2]][:3])
+    ddf = dd.from_pandas(HEIGHTS, npartitions=2)
+    with dask.config.set(scheduler="synchronous"):
+        lazy = zdask.transform(ddf, "EPSG:4979", "EPSG:32633+5773", z="h", status="status")
+        pd.testing.assert_frame_equal(lazy.compute(), ours)
+
+
+def test_a_2d_side_gives_the_height_column_as_it_is_and_the_points_unchanged():
+    with _no_warning():  # the missing height is no failure: it passes as it is
+        with_z = zpd.transform(HEIGHTS, "EPSG:4326", "EPSG:32633", z="h", out_z="z")
+    without = zpd.transform(HEIGHTS.drop(columns="h"), "EPSG:4326", "EPSG:32633")
+    pd.testing.assert_frame_equal(with_z.drop(columns=["h", "z"]), without)
+    np.testing.assert_array_equal(with_z["z"], HEIGHTS["h"])
+    with pytest.raises(TypeError, match="z="):
+        zpd.transform(HEIGHTS, "EPSG:4326", "EPSG:32633", out_z="z")
+
+
+@pytest.mark.parametrize("scheduler", SCHEDULERS)
+def test_dask_arrays_carry_heights_block_by_block(scheduler):
+    # HEIGHTS' points (the last one's height missing) and a latitude
+    # beyond the pole, in blocks of three.
+    lat, lon, h = (np.append(np.asarray(HEIGHTS[c], dtype=float), v)
+                   for c, v in (("lat", 95.0), ("lon", 15.0), ("h", 0.0)))
+    t = zonvert.Transformer("EPSG:4979", "EPSG:4978")
+    with pytest.warns(zonvert.ConversionWarning):
+        expected = t.transform(lat, lon, h)
+    lazy = [da.from_array(v, chunks=3) for v in (lat, lon, h)]
+    with dask.config.set(scheduler=scheduler):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", zonvert.ConversionWarning)
+            got = dask.compute(*zdask.transform_arrays(*lazy[:2], "EPSG:4979", "EPSG:4978",
+                                                       zz=lazy[2]))
+        assert len(got) == 3
+        for ours, theirs in zip(got, expected):
+            np.testing.assert_array_equal(ours, theirs)
+        assert np.isfinite(got[2][:3]).all() and np.isnan(got[2][3:]).all()
+        with pytest.raises(zonvert.ConversionError) as raised:
+            dask.compute(*zdask.transform_arrays(*lazy[:2], t, zz=lazy[2], errors="raise"))
+        # Positions in the whole array, not in the second block.
+        assert list(raised.value.indices) == [3, 4]

@@ -2,6 +2,7 @@
 against GeoPandas' own to_crs: every kind of geometry, the frame around
 them, the target's spellings, failed points and the errors."""
 
+import os
 import warnings
 
 import geopandas as gpd
@@ -209,3 +210,115 @@ def test_shapely_transform():
         zonvert.shapely.transform([line, "POINT (1 2)"], geographic)
     with pytest.raises(TypeError, match="Transformer"):
         zonvert.shapely.transform(line, lambda x, y: (x, y))
+
+
+# ---------------------------------------------------------------- heights
+
+# Debian's proj-data: EPSG:10084 (WGS 84 to EGM96 height) runs over it.
+EGM96 = "/usr/share/proj/egm96_15.gtx"
+needs_egm96 = pytest.mark.skipif(not os.path.isfile(EGM96),
+                                 reason=f"{EGM96} (proj-data) is not installed")
+
+
+def mixed_3d(cx, cy):
+    """3D geometries around (cx, cy) degrees with 2D ones and a missing one
+    among them: each 3D vertex at its own ellipsoidal height."""
+    def at(*points):
+        return [(cx + dx, cy + dy, h) for dx, dy, h in points]
+    square = at((-0.5, -0.5, 10.0), (0.5, -0.5, 20.0), (0.5, 0.5, 30.0), (-0.5, 0.5, 40.0))
+    return {
+        "point z": Point(cx, cy, 123.5),
+        "point": Point(cx + 0.1, cy),
+        "line z": LineString(at((0, 0, -5.0), (0.1, 0.2, 800.0))),
+        "line": LineString([(cx, cy), (cx + 0.2, cy + 0.1)]),
+        "missing": None,
+        "polygon z": Polygon(square, [at((-0.2, -0.2, 1.0), (0.1, -0.2, 2.0), (0.1, 0.1, 3.0))]),
+        "multipoint z": MultiPoint(at((0, 0, 50.0), (0.3, 0.1, 60.0))),
+        "collection z": GeometryCollection([Point(cx, cy, 70.0),
+                                            LineString(at((0, 0, 80.0), (0.2, 0.1, 90.0)))]),
+    }
+
+
+def vertices(geom):
+    """Every vertex of geom, rows of 2 or 3 values."""
+    if hasattr(geom, "geoms"):
+        return np.concatenate([vertices(g) for g in geom.geoms])
+    if isinstance(geom, Polygon):
+        return np.concatenate([vertices(r) for r in (geom.exterior, *geom.interiors)])
+    return np.asarray(geom.coords)
+
+
+def assert_same_3d(ours, theirs, tolerance):
+    """Same kinds and dimensions; x, y within tolerance, Z within 1 mm."""
+    for name, a, b in zip(theirs.index, ours, theirs):
+        if b is None:
+            assert a is None, name
+            continue
+        assert a.geom_type == b.geom_type and a.has_z == b.has_z, name
+        va, vb = vertices(a), vertices(b)
+        np.testing.assert_allclose(va[:, :2], vb[:, :2], rtol=0, atol=tolerance, err_msg=name)
+        if b.has_z:
+            np.testing.assert_allclose(va[:, 2], vb[:, 2], rtol=0, atol=1e-3, err_msg=name)
+
+
+# source, target, tolerance of x, y in the target's unit.
+HEIGHT_CASES = [
+    pytest.param(4979, "EPSG:32633+5773", 0.001, marks=needs_egm96, id="4979-UTM33+EGM96"),
+    pytest.param("EPSG:32633+5773", 4979, 1e-9, marks=needs_egm96, id="UTM33+EGM96-4979"),
+    pytest.param(4979, 4978, 0.001, id="4979-geocentric"),
+]
+
+
+@pytest.mark.parametrize("source, target, tolerance", HEIGHT_CASES)
+def test_heights_convert_with_the_points_as_geopandas_gives_them(paths, source, target,
+                                                                 tolerance):
+    shapes = mixed_3d(15.0, 50.0)
+    values = np.empty(len(shapes), dtype=object)
+    for k, shape in enumerate(shapes.values()):
+        values[k] = shape
+    geographic = gpd.GeoSeries(gpd.array.GeometryArray(values), index=list(shapes), crs=4979)
+    gdf = gpd.GeoDataFrame({"n": np.arange(len(values))}, index=geographic.index,
+                           geometry=geographic.to_crs(source), crs=source)
+    theirs = gdf.to_crs(target)  # GeoPandas over pyproj
+    ours = gdf.zonvert.to_crs(target)
+    assert ours.crs == theirs.crs
+    assert_same_3d(ours.geometry, theirs.geometry, tolerance)
+    # The heights were converted, not kept: EGM96 lies about 46 m above the
+    # ellipsoid here; geocentric Z is millions of metres.
+    given, got = vertices(gdf.geometry["point z"]), vertices(ours.geometry["point z"])
+    assert abs(got[0, 2] - given[0, 2]) > 40.0
+    # pyproj's conventions, or zonvert's own transformer taking lat, lon
+    # (given x, y all the same): the same.
+    for transformer in (zonvert.Transformer.from_crs(source, target, always_xy=True),
+                        zonvert.Transformer(f"EPSG:{source}" if isinstance(source, int)
+                                            else source,
+                                            f"EPSG:{target}" if isinstance(target, int)
+                                            else target)):
+        again = zonvert.shapely.transform(gdf.geometry.values, transformer)
+        assert_same_3d(again, ours.geometry, 1e-9)
+
+
+def test_a_height_outside_the_geoid_grid_fails_the_point(tmp_path, paths):
+    from test_heights import INSIDE, OUTSIDE_GRID, undulation, write_gtx
+    for entry in os.listdir(zonvert.DATA_DIR):
+        os.symlink(os.path.join(zonvert.DATA_DIR, entry), tmp_path / entry)
+    write_gtx(tmp_path / "RALS2016.gtx")  # a small regional geoid
+    (lat_in, lon_in, h_in), (lat_out, lon_out, h_out) = INSIDE, OUTSIDE_GRID
+    geoms = [Point(lon_in, lat_in, h_in), Point(lon_out, lat_out, h_out),
+             LineString([(lon_in, lat_in, h_in), (lon_out, lat_out, h_out)]),
+             Point(lon_out, lat_out)]  # 2D: at height 0, outside the grid all the same
+    for transformer in (
+            zonvert.Transformer.from_crs(5488, 9532, always_xy=True, data_dir=str(tmp_path)),
+            zonvert.Transformer("EPSG:5488", "EPSG:9532", always_xy=True,
+                                data_dir=str(tmp_path))):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", zonvert.ConversionWarning)
+            inside, outside, line, flat = zonvert.shapely.transform(geoms, transformer)
+        assert inside.z == pytest.approx(h_in - undulation(lat_in, lon_in), abs=1e-6)
+        assert (inside.x, inside.y) == pytest.approx((lon_in, lat_in), abs=1e-12)
+        assert np.isinf(vertices(outside)).all() and np.isinf(vertices(flat)).all()
+        line = vertices(line)
+        np.testing.assert_array_equal(line[0], vertices(inside)[0])
+        assert np.isinf(line[1]).all()
+        with pytest.raises(zonvert.ConversionError):
+            zonvert.shapely.transform(geoms, transformer, errors="raise")

@@ -308,3 +308,20 @@ def test_the_height_step_is_told_and_listed():
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         assert Transformer("EPSG:4326", "EPSG:32633").heights == ""
+
+
+@needs_egm96
+def test_a_vertical_system_alone_takes_the_other_sides_horizontal_system():
+    alone = CRS(5773)
+    assert alone.is_vertical and not (alone.is_compound or alone.is_projected or alone.is_geographic)
+    theirs = pyproj_forward("EPSG:4979", "EPSG:5773", GLOBE)
+    ours = Transformer.from_crs("EPSG:4979", "EPSG:5773").transform(
+        GLOBE[:, 0], GLOBE[:, 1], GLOBE[:, 2], errcheck=True)
+    for axis, atol in ((0, 1e-9), (1, 1e-9), (2, 1e-3)):
+        np.testing.assert_allclose(ours[axis], theirs[axis], rtol=0, atol=atol)
+    # Longitude first where the caller asks: the horizontal system's order.
+    xy = Transformer.from_crs("EPSG:4979", "EPSG:5773", always_xy=True).transform(
+        GLOBE[:, 1], GLOBE[:, 0], GLOBE[:, 2])
+    np.testing.assert_array_equal(xy[2], ours[2])
+    with pytest.raises(zonvert.ZonvertError, match="vertical systems alone"):
+        Transformer.from_crs("EPSG:5773", "EPSG:5703")

@@ -298,7 +298,7 @@ class CRS:
 
     __slots__ = ("_authority", "_code", "_engine_name", "_geographic", "_axes", "_data_dir",
                  "_name", "_zone", "_texts", "_geocentric", "_compound", "_dimension",
-                 "_height")
+                 "_height", "_alone")
 
     def __init__(self, projparams=None, *, data_dir=None):
         if isinstance(projparams, CRS):
@@ -311,7 +311,7 @@ class CRS:
         self._data_dir = data_dir
         self._zone = None
         self._texts = {}
-        self._geocentric = self._compound = False
+        self._geocentric = self._compound = self._alone = False
         axes = None
         if isinstance(projparams, dict):
             # PROJJSON as a dict (pyproj's to_json_dict()), or PROJ
@@ -424,6 +424,13 @@ class CRS:
         except ValueError:
             pass
         letters = crs["axes"] if crs is not None else ""
+        if letters in ("u", "d"):
+            # A vertical system alone: a transformer gives it the other
+            # side's horizontal system, whose coordinates pass unchanged.
+            self._alone = True
+            self._geographic, self._name, self._axes = False, crs["name"], ""
+            self._dimension, self._height = 1, letters
+            return
         self._geocentric = letters == "xyz"
         self._compound = self._compound or (len(letters) == 3 and letters[2] in "ud")
         self._dimension = 3 if len(letters) == 3 or self._compound else 2
@@ -550,14 +557,14 @@ class CRS:
         return self.srs
 
     is_geographic = property(lambda self: self._geographic)
-    is_projected = property(lambda self: not self._geographic and not self._geocentric)
+    is_projected = property(lambda self: not (self._geographic or self._geocentric or self._alone))
     is_geocentric = property(lambda self: self._geocentric)
     is_compound = property(lambda self: self._compound,
                            doc="A horizontal system and a vertical one (EPSG:5498, "
                                "\"EPSG:32633+5773\").")
-    is_vertical = property(lambda self: self._compound,
-                           doc="Carries a gravity-related height (a compound system), as "
-                               "pyproj's is_vertical.")
+    is_vertical = property(lambda self: self._compound or self._alone,
+                           doc="Carries a gravity-related height (a compound system, or a "
+                               "vertical one alone), as pyproj's is_vertical.")
 
     dimension = property(lambda self: self._dimension,
                          doc="2, or 3 for a system with a third coordinate (geographic 3D, "
@@ -782,7 +789,7 @@ class _Side:
 
     def __init__(self, crs, always_xy):
         self.crs = crs
-        first = crs._axes[0]
+        first = crs._axes[:1]  # "" for a vertical system alone on both sides (refused)
         if crs.is_geographic:
             # The engine takes and gives latitude first.
             self.swap = always_xy or first == "e"
@@ -1009,7 +1016,10 @@ class CRSTransformer(_ArrayTransformer):
         self._always_xy = bool(always_xy)
         self._area_of_interest = area_of_interest
         self._options = options
-        self._sides = (_Side(self._source, self._always_xy), _Side(self._target, self._always_xy))
+        # A vertical system alone takes the other side's horizontal system
+        # and its axis order.
+        self._sides = (_Side(self._target if self._source._alone else self._source, self._always_xy),
+                       _Side(self._source if self._target._alone else self._target, self._always_xy))
         self._times_from_tt = False
         try:
             self.transformer = Transformer(self._source._engine_name,

@@ -20,7 +20,8 @@ def transform(ddf, source, target=None, x=None, y=None, **options):
     """A Dask DataFrame with converted columns added, as
     zonvert.pandas.transform does for one pandas DataFrame (the same
     arguments: x, y or lat, lon for the source columns by what they hold,
-    out_x, out_y or out_lat, out_lon for the added ones); each partition is
+    out_x, out_y or out_lat, out_lon for the added ones, z and out_z for
+    the heights); each partition is
     converted where it lies, and warns of its failed rows where it runs."""
     t = zpd._transformer(source, target, {k: v for k, v in options.items()
                                            if k not in _FRAME_OPTIONS})
@@ -33,7 +34,7 @@ def transform(ddf, source, target=None, x=None, y=None, **options):
 
 
 _FRAME_OPTIONS = ("lat", "lon", "out_x", "out_y", "out_lat", "out_lon", "status", "errors",
-                  "inplace")
+                  "inplace", "z", "out_z")
 
 
 def _transform_partition(df, t, partition_info=None, **options):
@@ -41,16 +42,16 @@ def _transform_partition(df, t, partition_info=None, **options):
     return zpd._transform(df, t, partition=number, **options)
 
 
-def _pair_block(a, b, convert, block_info=None):
+def _pair_block(*arrays, convert, block_info=None):
     try:
-        first, second = convert(a, b)
+        results = convert(*arrays)
     except zonvert.ConversionError as e:
         if block_info is None:
             raise
         # Positions in the whole array, not in the block.
         starts = [start for start, _ in block_info[0]["array-location"]]
         raise _shifted(e, starts) from None
-    return np.stack([first, second])
+    return np.stack(results)
 
 
 def _shifted(error, starts):
@@ -69,22 +70,30 @@ def _shifted(error, starts):
         status=error.status, reason=error.reason, failed=error.failed, total=error.total)
 
 
-def _map_pair(convert, a, b):
-    a, b = da.broadcast_arrays(da.asarray(a, dtype=np.float64), da.asarray(b, dtype=np.float64))
-    b = b.rechunk(a.chunks)
-    both = da.map_blocks(_pair_block, a, b, convert=convert, new_axis=0,
-                         chunks=((2,),) + a.chunks, dtype=np.float64)
-    return both[0], both[1]
+def _map_pair(convert, a, b, *more):
+    """The arrays convert gives from a, b (and the heights, if given) block
+    by block: as many as it is given."""
+    a, b, *more = da.broadcast_arrays(*(da.asarray(v, dtype=np.float64) for v in (a, b, *more)))
+    b, *more = (v.rechunk(a.chunks) for v in (b, *more))
+    count = 2 + len(more)
+    stacked = da.map_blocks(_pair_block, a, b, *more, convert=convert, new_axis=0,
+                            chunks=((count,),) + a.chunks, dtype=np.float64)
+    return tuple(stacked[k] for k in range(count))
 
 
-def transform_arrays(first, second, /, source, target=None, *, errors="nan",
+def transform_arrays(first, second, /, source, target=None, *, zz=None, errors="nan",
                      **transformer_options):
     """Two Dask arrays of target coordinates from source coordinates first,
     second (Dask arrays, or anything dask.array.asarray takes), each side
-    in its axis order as Transformer.transform takes and gives them."""
+    in its axis order as Transformer.transform takes and gives them.  With
+    zz (heights) a third: converted with the points where both sides carry
+    a third coordinate (a point whose height cannot be given fails as a
+    whole), else as given."""
     t = zpd._transformer(source, target, transformer_options)
     zonvert._check_errors(errors)
-    return _map_pair(_Method(t, "transform", errors), first, second)
+    if zz is None:
+        return _map_pair(_Method(t, "transform", errors), first, second)
+    return _map_pair(_Method(t, "transform", errors), first, second, zz)
 
 
 def to_grid(zone, lat, lon, /, *, errors="nan", **zone_options):
@@ -114,8 +123,8 @@ class _Method:
     def __init__(self, owner, name, errors):
         self.owner, self.name, self.errors = owner, name, errors
 
-    def __call__(self, a, b):
-        return getattr(self.owner, self.name)(a, b, errors=self.errors)
+    def __call__(self, *arrays):
+        return getattr(self.owner, self.name)(*arrays, errors=self.errors)
 
     def __dask_tokenize__(self):
         return ("zonvert.dask._Method", self.owner.__dask_tokenize__(), self.name, self.errors)

@@ -13,8 +13,15 @@ one call of zonvert.Transformer.from_crs(frame's crs, target,
 always_xy=True), x easting or longitude and y northing or latitude as
 GeoPandas keeps them (south- and west-orientated grids in their own order,
 as pyproj has them); zonvert.shapely.transform says how geometries are taken
-apart and rebuilt, that Z stays as it is, and that points that fail get
-inf coordinates, as GeoPandas gives them (errors="raise": ConversionError).
+apart and rebuilt, and that points that fail get inf coordinates, as
+GeoPandas gives them (errors="raise": ConversionError).
+
+Z: where both systems carry a third coordinate (EPSG:4979 to
+EPSG:32633+5773, a compound or geocentric system) the Z of 3D geometries is
+converted with their x and y (ellipsoidal to EGM96 height, say), and 2D
+geometries convert at height 0 and stay 2D, as GeoPandas' to_crs with
+pyproj gives; a point whose height cannot be given (outside the geoid
+grid) fails as a whole.  Otherwise Z stays as it is.
 """
 
 import geopandas

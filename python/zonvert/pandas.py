@@ -35,8 +35,12 @@ def output_columns(transformer):
     (lon_TAG, lat_TAG with always_xy), easting_TAG, northing_TAG for a zone;
     TAG is the target's name with every run of other characters than
     letters and digits made one underscore (spcs83:0405 gives spcs83_0405)."""
-    tag = re.sub(r"[^0-9A-Za-z]+", "_", transformer.target).strip("_")
+    tag = _tag(transformer)
     return tuple(f"{axis}_{tag}" for axis in transformer.axes[1])
+
+
+def _tag(transformer):
+    return re.sub(r"[^0-9A-Za-z]+", "_", transformer.target).strip("_")
 
 
 def _is_nullable(dtype):
@@ -63,7 +67,7 @@ def _coordinates(column, name):
 
 def transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, out_x=None,
               out_y=None, out_lat=None, out_lon=None, status=None, errors="nan", inplace=False,
-              **transformer_options):
+              z=None, out_z=None, **transformer_options):
     """df with the points of its coordinate columns transformed from
     source to target added as two columns (default names: output_columns).
 
@@ -80,6 +84,15 @@ def transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, ou
     out_x, out_y    the names of the added columns likewise: easting and
     out_lat, out_lon  northing of a zone, longitude (out_x or out_lon) and
                     latitude (out_y or out_lat) of a geographic target.
+    z               the column of the third coordinate (heights), or None.
+                    Where both sides carry one (geographic 3D, geocentric
+                    or compound systems: EPSG:4979 to EPSG:32633+5773)
+                    it is converted with the points, and a point whose
+                    height cannot be given (outside the geoid grid) fails
+                    as a whole; where a side is 2D it passes as given.
+                    Without z such a transformer converts at height 0.
+    out_z           the name of the added height column (default
+                    height_TAG, TAG as for output_columns).
     status          name of a column for the status codes, or None.
     errors          "nan" (failed points missing; without a status column
                     a ConversionWarning gives their count and likely
@@ -94,7 +107,7 @@ def transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, ou
     converting swapped points."""
     return _transform(df, source, target, x, y, lat=lat, lon=lon, out_x=out_x, out_y=out_y,
                       out_lat=out_lat, out_lon=out_lon, status=status, errors=errors,
-                      inplace=inplace, **transformer_options)
+                      inplace=inplace, z=z, out_z=out_z, **transformer_options)
 
 
 # Words of a column name that say it holds a latitude or a longitude.
@@ -143,7 +156,7 @@ def _first(*names):
 
 def _transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, out_x=None,
                out_y=None, out_lat=None, out_lon=None, status=None, errors="nan",
-               inplace=False, partition=None, **transformer_options):
+               inplace=False, z=None, out_z=None, partition=None, **transformer_options):
     """transform, with the number of the Dask partition df is, if any."""
     zonvert._check_errors(errors)
     t = _transformer(source, target, transformer_options)
@@ -160,18 +173,30 @@ def _transform(df, source, target=None, x=None, y=None, *, lat=None, lon=None, o
     first_name, second_name = (ins[_MEANING[a]] for a in source_axes)
     first, second = _coordinates(df[first_name], first_name), _coordinates(df[second_name],
                                                                            second_name)
-    a, b, codes = t.transform(first, second, return_status=True)
+    if z is None:
+        if out_z is not None:
+            raise TypeError("out_z= names the converted heights: give their column as z=")
+        a, b, codes = t.transform(first, second, return_status=True)
+        values, inputs = (a, b), (first_name, second_name)
+    else:
+        # The heights in the same call as the points: each row's own.
+        a, b, c, codes = t.transform(first, second, _coordinates(df[z], z), return_status=True)
+        c = np.where(codes == zonvert.OK, c, np.nan)  # a failed point's height too
+        values, inputs = (a, b, c), (first_name, second_name, z)
     if errors == "raise" and (codes != zonvert.OK).any():
         raise zonvert._conversion_error(codes, where=lambda failing: df.index[failing[0]],
                                         partition=partition, noun="row")
     if status is None and errors == "nan":
         _tell_failures(t, first, second, codes)
-    if _is_nullable(df[first_name].dtype) or _is_nullable(df[second_name].dtype):
+    if any(_is_nullable(df[name].dtype) for name in inputs):
         failed = codes != zonvert.OK
-        a, b = (pd.arrays.FloatingArray(v, failed) for v in (a, b))
+        values = tuple(pd.arrays.FloatingArray(v, failed) for v in values)
+    names = [outs[_MEANING[axis]] for axis in target_axes]
+    if z is not None:
+        names.append(out_z if out_z is not None else f"height_{_tag(t)}")
     result = df if inplace else df.copy()
-    for axis, values in zip(target_axes, (a, b)):
-        result[outs[_MEANING[axis]]] = pd.Series(values, index=df.index)
+    for name, column in zip(names, values):
+        result[name] = pd.Series(column, index=df.index)
     if status is not None:
         result[status] = pd.Series(codes, index=df.index)
     return result

@@ -13,4 +13,5 @@ def transform(df: pd.DataFrame, source: Any, target: Optional[str] = ...,
               lon: Optional[str] = ..., out_x: Optional[str] = ..., out_y: Optional[str] = ...,
               out_lat: Optional[str] = ..., out_lon: Optional[str] = ...,
               status: Optional[str] = ..., errors: str = ..., inplace: bool = ...,
+              z: Optional[str] = ..., out_z: Optional[str] = ...,
               **transformer_options: Any) -> pd.DataFrame: ...

@@ -5,16 +5,25 @@ call, and the geometries rebuilt with the results.
 A geometry's x is its easting or longitude and y its northing or latitude,
 whatever the transformer's axis order: a transformer whose geographic side
 takes the latitude first (the default, always_xy=False) gets them in that
-order and its results are put back as x, y.  Z values are kept as they are
-(a datum step is two-dimensional).  Every kind of geometry is taken: points,
-lines, rings, polygons with holes, multi-geometries and collections, 2D and
-3D; empty geometries and missing values (None) come back as they are.
+order and its results are put back as x, y.  Every kind of geometry is
+taken: points, lines, rings, polygons with holes, multi-geometries and
+collections, 2D and 3D; empty geometries and missing values (None) come
+back as they are.
+
+Z values: a transformer of dimension 2 keeps them as they are.  One of
+dimension 3 (a geographic 3D, geocentric or compound side: EPSG:4979 to
+EPSG:32633+5773, say) converts the Z of every 3D geometry with its x and y
+in the same call (ellipsoidal height to EGM96 height, ...), and converts
+the 2D geometries at height 0, which stay 2D, as GeoPandas with pyproj
+does.
 
 A point the transformer cannot convert gets x and y of inf, as GeoPandas'
-to_crs gives; the transformer's ConversionWarning tells how many failed and
-why.  errors="raise" raises its ConversionError instead.  Coordinates that
-are not finite on input (the NaN of an empty point in a multi-point) are
-not converted and stay as they are.
+to_crs gives, and Z of inf where its Z is converted (a height outside the
+geoid grid fails the point, never keeps its input Z); the transformer's
+ConversionWarning tells how many failed and why.  errors="raise" raises
+its ConversionError instead.  Coordinates that are not finite on input
+(the NaN of an empty point in a multi-point) are not converted and stay as
+they are.
 
 With Shapely 2 the coordinates come from shapely.get_coordinates and go
 back through shapely.set_coordinates.  Shapely 1.8 has no such calls:
@@ -75,6 +84,7 @@ def transform_array(geoms, transformer, errors="inf"):
     if errors not in _ERROR_MODES:
         raise ValueError(f"errors must be 'inf' or 'raise', not {errors!r}")
     convert = _converter(transformer, errors)
+    heights = _dimension(transformer) == 3
     geometry = shapely.geometry.base.BaseGeometry
     clean = np.empty(len(geoms), dtype=object)
     for i, g in enumerate(geoms):
@@ -83,8 +93,8 @@ def transform_array(geoms, transformer, errors="inf"):
         elif not _missing(g):
             raise TypeError(f"item {i} is a {type(g).__name__}, not a geometry")
     if SHAPELY_2:
-        return _transform_shapely2(clean, convert)
-    return _transform_shapely18(clean, convert)
+        return _transform_shapely2(clean, convert, heights)
+    return _transform_shapely18(clean, convert, heights)
 
 
 def _missing(value):
@@ -96,62 +106,93 @@ def _missing(value):
         return type(value).__name__ == "NAType"
 
 
+def _dimension(transformer):
+    """3 when transformer converts a third coordinate (zonvert.Transformer
+    and CRSTransformer of dimension 3), else 2."""
+    if isinstance(transformer, zonvert.CRSTransformer):
+        transformer = transformer.transformer
+    return getattr(transformer, "dimension", 2)
+
+
 def _converter(transformer, errors):
     """A function of x, y arrays (easting or longitude, northing or latitude)
     to the transformed x, y: one call of transformer on the finite points,
-    failed points inf."""
+    failed points inf.  With a third array z (the heights, given where the
+    transformer's dimension is 3) it gives x, y, z from the same call, z inf
+    where the point failed, its height too (outside the geoid grid)."""
     if not callable(getattr(transformer, "transform", None)):
         raise TypeError(f"transformer must be a zonvert.Transformer, "
                         f"not {type(transformer).__name__}")
     if isinstance(transformer, zonvert.CRSTransformer):
         # pyproj's conventions: each side in its axis order (x first with
-        # always_xy=True), failed points inf, errcheck=True raises.
-        def convert_crs(x, y):
+        # always_xy=True), failed points inf (heights too), errcheck=True
+        # raises.
+        def convert_crs(x, y, z=None):
             x = np.asarray(x, dtype=np.float64)
             y = np.asarray(y, dtype=np.float64)
             new_x, new_y = x.copy(), y.copy()
             finite = np.isfinite(x) & np.isfinite(y)
+            if z is None:
+                if finite.any():
+                    new_x[finite], new_y[finite] = transformer.transform(
+                        x[finite], y[finite], errcheck=errors == "raise")
+                return new_x, new_y
+            new_z = np.array(z, dtype=np.float64)
             if finite.any():
-                new_x[finite], new_y[finite] = transformer.transform(
-                    x[finite], y[finite], errcheck=errors == "raise")
-            return new_x, new_y
+                new_x[finite], new_y[finite], new_z[finite] = transformer.transform(
+                    x[finite], y[finite], new_z[finite], errcheck=errors == "raise")
+            return new_x, new_y, new_z
 
         return convert_crs
     axes = getattr(transformer, "axes", (("x", "y"), ("x", "y")))
     swap_in, swap_out = (side[0] == "lat" for side in axes)
     mode = "raise" if errors == "raise" else "nan"
 
-    def convert(x, y):
+    def convert(x, y, z=None):
         x = np.asarray(x, dtype=np.float64)
         y = np.asarray(y, dtype=np.float64)
         new_x, new_y = x.copy(), y.copy()
+        new_z = None if z is None else np.array(z, dtype=np.float64)
         finite = np.isfinite(x) & np.isfinite(y)
         if not finite.any():
-            return new_x, new_y
+            return (new_x, new_y) if z is None else (new_x, new_y, new_z)
         a, b = (y[finite], x[finite]) if swap_in else (x[finite], y[finite])
-        first, second = transformer.transform(a, b, errors=mode)
+        if z is None:
+            first, second = transformer.transform(a, b, errors=mode)
+        else:
+            first, second, third = transformer.transform(a, b, new_z[finite], errors=mode)
         first, second = (second, first) if swap_out else (first, second)
         failed = np.isnan(first) | np.isnan(second)
         new_x[finite] = np.where(failed, np.inf, first)
         new_y[finite] = np.where(failed, np.inf, second)
-        return new_x, new_y
+        if z is None:
+            return new_x, new_y
+        new_z[finite] = np.where(failed, np.inf, third)
+        return new_x, new_y, new_z
 
     return convert
 
 
 # ---------------------------------------------------------------- Shapely 2
 
-def _transform_shapely2(geoms, convert):
+def _transform_shapely2(geoms, convert, heights=False):
     """With get_coordinates and set_coordinates: 2D and 3D geometries apart
-    (so that neither gains nor loses a Z), their x, y in one call."""
+    (so that neither gains nor loses a Z), their x, y in one call; with
+    heights, the Z of the 3D ones in the same call and the 2D ones at
+    height 0."""
     has_z = shapely.has_z(geoms)
     flat = shapely.get_coordinates(geoms[~has_z], include_z=False)
     deep = shapely.get_coordinates(geoms[has_z], include_z=True)
-    x, y = convert(np.concatenate([flat[:, 0], deep[:, 0]]),
-                   np.concatenate([flat[:, 1], deep[:, 1]]))
+    x, y = np.concatenate([flat[:, 0], deep[:, 0]]), np.concatenate([flat[:, 1], deep[:, 1]])
     split = len(flat)
+    if heights:
+        x, y, z = convert(x, y, np.concatenate([np.zeros(split), deep[:, 2]]))
+        z = z[split:]
+    else:
+        x, y = convert(x, y)
+        z = deep[:, 2]
     flat = np.column_stack([x[:split], y[:split]])
-    deep = np.column_stack([x[split:], y[split:], deep[:, 2]])
+    deep = np.column_stack([x[split:], y[split:], z])
     result = np.empty(len(geoms), dtype=object)
     result[~has_z] = shapely.set_coordinates(geoms[~has_z].copy(), flat)
     result[has_z] = shapely.set_coordinates(geoms[has_z].copy(), deep)
@@ -351,7 +392,10 @@ def _geos():
 _GEOS = False
 
 
-def _transform_shapely18(geoms, convert):
+def _transform_shapely18(geoms, convert, heights=False):
+    """Points, lines and polygons by GEOS calls, the rest through WKB, all
+    their x, y in one call; with heights, the Z of 3D geometries in the
+    same call and the 2D ones at height 0."""
     from shapely.geometry import Point
 
     geos = _geos()
@@ -378,20 +422,37 @@ def _transform_shapely18(geoms, convert):
     if lines:
         buffer, starts, counts, dims, ring_counts = geos.ring_coordinates(geoms, lines)
         vertex = _vertex_starts(starts, counts, dims)
+        ring_deep = np.repeat(dims, counts) == 3  # the vertices with a Z after x, y
     else:
         buffer, vertex = np.empty(0), np.empty(0, dtype=np.int64)
+        ring_deep = np.empty(0, dtype=bool)
     blob, bounds = (geos or _Fallback).to_wkb(geoms, others)
-    offsets = _coordinate_offsets(blob, bounds)
+    deep = []
+    offsets = _coordinate_offsets(blob, bounds, deep)
+    deep = np.asarray(deep, dtype=bool)
     blob_x, blob_y = _gather(blob, offsets)
-    x, y = convert(np.concatenate([point_x, buffer[vertex], blob_x]),
-                   np.concatenate([point_y, buffer[vertex + 1], blob_y]))
+    x = np.concatenate([point_x, buffer[vertex], blob_x])
+    y = np.concatenate([point_y, buffer[vertex + 1], blob_y])
+    if heights:
+        # The 2D points at height 0; 3D ones with their Z, in the same call.
+        ring_z = np.zeros(len(vertex))
+        ring_z[ring_deep] = buffer[vertex[ring_deep] + 2]
+        blob_z = np.zeros(len(offsets))
+        blob_z[deep] = _gather_one(blob, offsets[deep] + 16)
+        x, y, z = convert(x, y, np.concatenate([np.zeros(len(points)), ring_z, blob_z]))
+    else:
+        x, y = convert(x, y)
 
     first, second = len(points), len(points) + len(vertex)
     _make_points(result, points, x[:first], y[:first], geos)
     if lines:
         buffer[vertex], buffer[vertex + 1] = x[first:second], y[first:second]
+        if heights:
+            buffer[vertex[ring_deep] + 2] = z[first:second][ring_deep]
         geos.from_rings(buffer, starts, counts, dims, ring_counts, geoms, lines, result)
     _scatter(blob, offsets, x[second:], y[second:])
+    if heights:
+        _scatter_one(blob, offsets[deep] + 16, z[second:][deep])
     (geos or _Fallback).from_wkb(blob, bounds, geoms, others, result)
     return result
 
@@ -477,22 +538,26 @@ _WKB_Z, _WKB_M, _WKB_SRID = 0x80000000, 0x40000000, 0x20000000
 _UINT32 = struct.Struct("<I")
 
 
-def _coordinate_offsets(blob, bounds):
+def _coordinate_offsets(blob, bounds, deep=None):
     """The byte offsets in blob of the x of every vertex of the WKB
-    geometries laid end to end between bounds (y follows 8 bytes on)."""
-    starts, counts, strides = [], [], []
+    geometries laid end to end between bounds (y follows 8 bytes on).
+    deep, a list, gets one bool per vertex: whether a Z follows its y (8
+    bytes on; an M is no Z)."""
+    starts, counts, strides, depths = [], [], [], []
     for position in bounds[:-1]:
-        _walk(blob, position, starts, counts, strides)
+        _walk(blob, position, starts, counts, strides, depths)
+    if deep is not None:
+        deep[:] = np.repeat(np.asarray(depths, dtype=bool), np.asarray(counts, dtype=np.int64))
     if not starts:
         return np.empty(0, dtype=np.int64)
     return _vertex_starts(np.asarray(starts, dtype=np.int64), np.asarray(counts, dtype=np.int64),
                           np.asarray(strides, dtype=np.int64))
 
 
-def _walk(blob, position, starts, counts, strides):
-    """Walks the WKB geometry at position: appends the start, vertex count
-    and vertex size in bytes of each run of coordinates; returns the
-    position after it."""
+def _walk(blob, position, starts, counts, strides, depths):
+    """Walks the WKB geometry at position: appends the start, vertex count,
+    vertex size in bytes and whether a Z follows y, of each run of
+    coordinates; returns the position after it."""
     if blob[position] != 1:
         raise ValueError("the WKB writer gave big-endian data")
     code = _UINT32.unpack_from(blob, position + 1)[0]
@@ -500,30 +565,33 @@ def _walk(blob, position, starts, counts, strides):
     if code & _WKB_SRID:
         position += 4
     kind, iso = (code & 0x0FFFFFFF) % 1000, (code & 0x0FFFFFFF) // 1000
-    dims = 2 + bool(code & _WKB_Z or iso in (1, 3)) + bool(code & _WKB_M or iso in (2, 3))
+    has_z = bool(code & _WKB_Z or iso in (1, 3))
+    dims = 2 + has_z + bool(code & _WKB_M or iso in (2, 3))
     if kind == _WKB_POINT:
         starts.append(position), counts.append(1), strides.append(8 * dims)
+        depths.append(has_z)
         return position + 8 * dims
     if kind == _WKB_LINE:
-        return _run(blob, position, dims, starts, counts, strides)
+        return _run(blob, position, dims, has_z, starts, counts, strides, depths)
     if kind == _WKB_POLYGON:
         rings = _UINT32.unpack_from(blob, position)[0]
         position += 4
         for _ in range(rings):
-            position = _run(blob, position, dims, starts, counts, strides)
+            position = _run(blob, position, dims, has_z, starts, counts, strides, depths)
         return position
     if kind in _WKB_COLLECTIONS:
         parts = _UINT32.unpack_from(blob, position)[0]
         position += 4
         for _ in range(parts):
-            position = _walk(blob, position, starts, counts, strides)
+            position = _walk(blob, position, starts, counts, strides, depths)
         return position
     raise ValueError(f"WKB geometry type {kind} is not one zonvert transforms")
 
 
-def _run(blob, position, dims, starts, counts, strides):
+def _run(blob, position, dims, has_z, starts, counts, strides, depths):
     count = _UINT32.unpack_from(blob, position)[0]
     starts.append(position + 4), counts.append(count), strides.append(8 * dims)
+    depths.append(has_z)
     return position + 4 + 8 * dims * count
 
 
@@ -544,3 +612,21 @@ def _gather(blob, offsets):
 def _scatter(blob, offsets, x, y):
     """x and y written at offsets in blob (rows of one offset each, apart)."""
     _pairs(blob)[offsets] = np.column_stack([x, y]).astype("<f8").view(np.uint8)
+
+
+def _singles(blob):
+    """blob as a writable (len - 7, 8) array of bytes whose row p holds the
+    8 bytes at offset p: one double, at any alignment."""
+    data = np.frombuffer(blob, dtype=np.uint8) if blob else np.empty(0, dtype=np.uint8)
+    return np.lib.stride_tricks.as_strided(data, shape=(max(len(data) - 7, 0), 8),
+                                           strides=(1, 1), writeable=True)
+
+
+def _gather_one(blob, offsets):
+    """The double (float64, little-endian) at each of offsets in blob."""
+    return _singles(blob)[offsets].view("<f8")[:, 0].astype(np.float64)
+
+
+def _scatter_one(blob, offsets, values):
+    """values written as doubles at offsets in blob."""
+    _singles(blob)[offsets] = np.asarray(values).astype("<f8").reshape(-1, 1).view(np.uint8)

@@ -67,6 +67,7 @@ struct Side {
   bool depth = false;               // c is a depth (positive down)
   std::string heightName;           // "EGM96 height (metre)", for the heights line
   zonvert::datum::Ellipsoid ellipsoid{0.0, 0.0};  // a geocentric side's
+  std::string horizontalName;       // the name of the side's horizontal system, as it opens
 };
 
 bool Carries(const Side& side) { return side.height != Side::Height::kNone; }
@@ -207,6 +208,7 @@ int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_op
     // as a zone code first, as everywhere).
     if (!OpenSide(context, horizontal.c_str(), options, side, code, why)) return 1;
     side->name = std::string(text);
+    side->horizontalName = horizontal;
     JoinVertical(*registry, v.code, std::string(text), side, code, why);
     return 1;
   }
@@ -244,6 +246,7 @@ int OpenHeightSide(const zv_context* context, const char* name, const zv_zone_op
       return 1;
     }
     side->name = std::string(text);
+    side->horizontalName = horizontal;
     JoinVertical(*registry, compound->verticalCrs, std::string(text), side, code, why);
     return 1;
   }
@@ -1208,11 +1211,50 @@ bool WriteTransformerPipeline(const zv_transformer& t, std::string* text, std::s
 namespace {
 
 // Opens both sides and plans the step: ZV_ERR_NONE or the code with *why.
+// The vertical CRS a name gives alone ("EPSG:5773"), or 0.
+int VerticalAlone(const zv_context* context, const char* name) {
+  const zonvert::NumberedName numbered = zonvert::ParseCrsName(name);
+  if (numbered.form != zonvert::NameForm::kEpsg || !numbered.valid) return 0;
+  const zonvert::datum::Registry* registry = context->datum->Registry();
+  if (registry == nullptr || !registry->HasHeights()) return 0;
+  return registry->Vertical(numbered.code) != nullptr ? numbered.code : 0;
+}
+
+// The name of the horizontal system of an opened side: a compound side's
+// horizontal part, a geographic 3D or geocentric side's geographic 2D
+// CRS, a 2D side's own name.
+std::string HorizontalName(const Side& side) {
+  if (!side.horizontalName.empty()) return side.horizontalName;
+  if (side.crs3d != 0 && side.crs != 0) return "EPSG:" + std::to_string(side.crs);
+  return side.name;
+}
+
 int OpenSides(const zv_context* context, const char* from, const char* to,
               const zv_transformer_options& o, bool listing, Side* a, Side* b, Plan* plan,
               std::string* why) {
   int code = ZV_ERR_NONE;
-  if (!OpenSide(context, from, o.from, a, &code, why) || !OpenSide(context, to, o.to, b, &code, why)) {
+  // A vertical system alone on one side takes the other side's horizontal
+  // system (with that side's options), whose coordinates pass unchanged:
+  // EPSG:4979 to EPSG:5773 is EPSG:4979 to EPSG:4326+5773.
+  const int verticalFrom = VerticalAlone(context, from);
+  const int verticalTo = VerticalAlone(context, to);
+  if (verticalFrom != 0 && verticalTo != 0) {
+    *why = std::string(from) + " and " + to +
+           " are vertical systems alone: give each with a horizontal system (EPSG:4326+" +
+           std::to_string(verticalFrom) + ")";
+    return ZV_ERR_ARGUMENT;
+  }
+  if (verticalFrom != 0) {
+    if (!OpenSide(context, to, o.to, b, &code, why)) return code;
+    const std::string composed = HorizontalName(*b) + "+" + std::to_string(verticalFrom);
+    if (!OpenSide(context, composed.c_str(), o.to, a, &code, why)) return code;
+    a->name = from;
+  } else if (verticalTo != 0) {
+    if (!OpenSide(context, from, o.from, a, &code, why)) return code;
+    const std::string composed = HorizontalName(*a) + "+" + std::to_string(verticalTo);
+    if (!OpenSide(context, composed.c_str(), o.from, b, &code, why)) return code;
+    b->name = to;
+  } else if (!OpenSide(context, from, o.from, a, &code, why) || !OpenSide(context, to, o.to, b, &code, why)) {
     return code;
   }
   return PlanStep(context, *a, *b, o, listing, plan, why);
@@ -1607,6 +1649,20 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
   }
   try {
     const zv_zone_options o = options != nullptr ? *options : zonvert::engine::DefaultZoneOptions();
+    const auto copy = [](char* to, size_t size, const std::string& text) { SetError(to, size, text); };
+    if (const int code = VerticalAlone(context, name)) {
+      // A vertical system alone: no side of its own (a transformer gives it
+      // the other side's horizontal system); its axis one letter.
+      const zonvert::datum::VerticalCrs* vertical = context->datum->Registry()->Vertical(code);
+      *info = zv_crs_info{};
+      info->named_by_epsg = 1;
+      info->epsg = code;
+      copy(info->name, sizeof info->name, vertical->name);
+      copy(info->datum, sizeof info->datum, vertical->datumName);
+      copy(info->datum_code, sizeof info->datum_code, std::to_string(vertical->datumCode));
+      copy(info->axes, sizeof info->axes, vertical->depth ? "d" : "u");
+      return 1;
+    }
     Side side;
     std::string why;
     if (!OpenSide(context, name, o, &side, &codeOut, &why)) {
@@ -1615,7 +1671,6 @@ ZV_API int ZV_CALL zv_crs_describe(const zv_context* context, const char* name,
     }
     *info = zv_crs_info{};
     info->named_by_epsg = zonvert::ParseCrsName(name).form == zonvert::NameForm::kEpsg ? 1 : 0;
-    const auto copy = [](char* to, size_t size, const std::string& text) { SetError(to, size, text); };
     if (side.height == Side::Height::kGeocentric) {
       copy(info->datum, sizeof info->datum, side.datum);
       copy(info->datum_code, sizeof info->datum_code, side.datumCode);

@@ -113,6 +113,9 @@ TEST(HeightsProj, AgreeWithProjWithinAMillimetreBothWays) {
       {"EPSG:4979", "EPSG:4326+5773", 0.0, true, true, world},
       {"EPSG:4979", "EPSG:32633+5773", 0.0, false, true, zone33},
       {"EPSG:4979", "EPSG:4978", 0.0, false, true, world},
+      // A vertical system alone takes the other side's horizontal system
+      // (one way: PROJ opens nothing from a vertical system alone).
+      {"EPSG:4979", "EPSG:5773", 0.0, true, true, world, false},
       {"EPSG:7912", "EPSG:6319", 2020.5, true, true, conus},   // ITRF2014 to NAD83(2011), 3D
       {"EPSG:7911", "EPSG:7912", 2015.25, true, true, world},  // ITRF2008 to ITRF2014, 3D
       // Between vertical systems: an offset (EPSG 9616, NZVD2009 to
@@ -295,8 +298,8 @@ TEST_F(HeightsFolder, OffsetGridAgreesWithProj) {
 }
 
 // A transformer of heights is refused when its geoid grid is not
-// installed, naming the grid by EPSG's and the alternative names; a
-// vertical system alone is no side.
+// installed, naming the grid by EPSG's and the alternative names; two
+// vertical systems alone have no horizontal system between them.
 TEST_F(HeightsFolder, RefusalsNameWhatIsMissing) {
   Context context = OpenContext(dir_.string());
   struct Case {
@@ -308,7 +311,7 @@ TEST_F(HeightsFolder, RefusalsNameWhatIsMissing) {
   const std::vector<Case> cases = {
       {"EPSG:6319", "EPSG:6318+5703", ZV_ERR_GRID_MISSING, {"g2018u0.bin", "us_noaa_g2018u0.tif", "EPSG:9229"}},
       {"EPSG:6318+5703", "EPSG:6319", ZV_ERR_GRID_MISSING, {"us_noaa_g2018u0.tif"}},
-      {"EPSG:4979", "EPSG:5773", ZV_ERR_ARGUMENT, {"vertical system alone", "EPSG:4326+5773"}},
+      {"EPSG:5773", "EPSG:5703", ZV_ERR_ARGUMENT, {"vertical systems alone", "EPSG:4326+5773"}},
       {"EPSG:4979", "EPSG:4326+999999", ZV_ERR_UNKNOWN_NAME, {"no vertical system"}},
   };
   for (const Case& k : cases) {

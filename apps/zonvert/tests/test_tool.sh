@@ -1956,13 +1956,15 @@ group_heights() {
   # FROM TO OPTIONS FILE | expected lines (';' between them).
   # A line without a height is converted at height 0 and gets none; the
   # way back gives the input again; geocentric X, Y, Z are read and
-  # written as grid values are.
+  # written as grid values are; a vertical system alone takes the other
+  # side's horizontal system.
   local cases=(
     "EPSG:4979 EPSG:32633+5773 --order pnezd pnezd.csv|1,5340353.594,602065.207,205.190,CP1;2,4982950.400,500000.000,54.463,CP2;3,5262299.945,364437.742,1453.579,BM 7"
     "EPSG:4979 EPSG:2229+5773 plain.txt|6485936.670 1840672.318 134.812;6048880.785 1972286.052 47.737;6485936.670 1840672.318"
     "EPSG:32633+5773 EPSG:4979 -d 9 utm.csv|48.208199997,16.373799994,250.000;44.999999998,15.000000000,100.000"
     "EPSG:4979 EPSG:4978 geo3d.txt|4363726.004 1169256.859 4487419.120"
     "EPSG:4978 EPSG:4979 xyz.txt|45.000000001 15.000000003 100.001"
+    "EPSG:4979 EPSG:5773 geo3d.txt|45.000000000 15.000000000 54.463"
   )
   local c args expected
   for c in "${cases[@]}"; do
