@@ -579,7 +579,7 @@ class CRS:
             try:
                 box = self.to_json_dict().get("bbox")
             except ZonvertError:
-                box = None  # no text of a 3D or compound system
+                box = None  # no text of the system (a vertical system alone)
             if box is None:
                 return None
             box = [box["west_longitude"], box["south_latitude"], box["east_longitude"],
@@ -610,7 +610,9 @@ class CRS:
             axes = []
         if len(axes) >= self.dimension:
             return axes
-        # The engine writes no text of a 3D system: the axes it converts.
+        # Where the engine writes no text of the system's axes (a compound
+        # system written "H+V" whose horizontal part has none in this
+        # format): the axes it converts.
         if self._geocentric:
             return [Axis(f"Geocentric {c}", c, "geocentric" + c, "metre") for c in "XYZ"]
         if self._compound and "+" in self._engine_name:
@@ -715,7 +717,7 @@ class CRS:
         try:
             axis = self.to_json_dict()["coordinate_system"]["axis"][0]
         except (ZonvertError, KeyError, IndexError):
-            return 1.0  # no text of the system (3D, compound): EPSG's are in degrees
+            return 1.0  # no text of the system: EPSG's geographic 3D systems are in degrees
         radians = _radians_per_unit(axis["unit"])
         return 1.0 if radians is None else round(radians / _RADIANS_PER_DEGREE, 12)
 
