@@ -11,7 +11,6 @@ namespace zonvert::datum {
 namespace {
 
 constexpr double kFullTurnDeg = 360.0;      // degrees
-constexpr double kHalfTurnDeg = 180.0;      // degrees
 constexpr double kDegToRad = 0.017453292519943295;  // pi / 180
 constexpr char kCodePrefix[] = "EPSG:";
 constexpr char kJoin[] = " + ";
@@ -149,12 +148,6 @@ class Builder {
   bool failed_ = false;
 };
 
-// Longitude within [-180, 180].
-double WrappedLon(double lon) {
-  if (lon >= -kHalfTurnDeg && lon <= kHalfTurnDeg) return lon;
-  return std::remainder(lon, kFullTurnDeg);
-}
-
 void Describe(const OperationRecord& record, bool reversed, std::vector<std::string>* codes,
               std::vector<std::string>* names, std::vector<std::string>* areas, Operation* op) {
   // A datum ensemble's link to a member (code 0) has no EPSG code: its name says what it is.
@@ -227,12 +220,7 @@ bool Operation::GridsOnly() const {
   return true;
 }
 
-bool Operation::Contains(double lonDeg, double latDeg) const {
-  if (!(latDeg >= area.south && latDeg <= area.north)) return false;
-  const double lon = WrappedLon(lonDeg);
-  if (area.west <= area.east) return lon >= area.west && lon <= area.east;
-  return lon >= area.west || lon <= area.east;  // across 180 degrees
-}
+bool Operation::Contains(double lonDeg, double latDeg) const { return ExtentHolds(area, lonDeg, latDeg); }
 
 StepStatus Operation::Forward(double lonDeg, double latDeg, double* outLon, double* outLat) const {
   double lon = lonDeg;

@@ -6,6 +6,8 @@
 // CRS.  Heights are not part of a step: a height column passes through.
 #pragma once
 
+#include <cmath>
+
 namespace zonvert::datum {
 
 // How one point's step ended.  On any status but kOk the step leaves its
@@ -25,5 +27,22 @@ struct Extent {
   double north;
   double east;
 };
+
+// A longitude brought within [-180, 180] degrees (others as they are).
+inline double WrappedLongitude(double lonDeg) {
+  constexpr double kHalfTurnDeg = 180.0;
+  constexpr double kFullTurnDeg = 360.0;
+  if (lonDeg >= -kHalfTurnDeg && lonDeg <= kHalfTurnDeg) return lonDeg;
+  return std::remainder(lonDeg, kFullTurnDeg);
+}
+
+// The extent holds the point (edges included; a longitude a turn away
+// counts).
+inline bool ExtentHolds(const Extent& e, double lonDeg, double latDeg) {
+  if (!(latDeg >= e.south && latDeg <= e.north)) return false;
+  const double lon = WrappedLongitude(lonDeg);
+  if (e.west <= e.east) return lon >= e.west && lon <= e.east;
+  return lon >= e.west || lon <= e.east;  // across 180 degrees
+}
 
 }  // namespace zonvert::datum

@@ -9,15 +9,8 @@ namespace {
 
 constexpr double kDegToRad = 0.017453292519943295;          // pi / 180
 constexpr double kArcSecondToRad = kDegToRad / 3600.0;      // radians per arc-second
-constexpr double kFullTurnDeg = 360.0;
 constexpr char kCodePrefix[] = "EPSG:";
 constexpr std::size_t kChunk = 512;  // points per group pass, for the arrays on the stack
-
-// Longitude within [-180, 180].
-double WrappedLon(double lon) {
-  if (lon >= -180.0 && lon <= 180.0) return lon;
-  return std::remainder(lon, kFullTurnDeg);
-}
 
 // The ellipsoid of the geographic CRS (2D or 3D) `code`, or GRS 1980's
 // where the registry has neither (the slopes' radii change by parts in
@@ -36,12 +29,7 @@ bool VerticalOperation::Available() const {
   return true;
 }
 
-bool VerticalOperation::Contains(double lonDeg, double latDeg) const {
-  if (!(latDeg >= area.south && latDeg <= area.north)) return false;
-  const double lon = WrappedLon(lonDeg);
-  if (area.west <= area.east) return lon >= area.west && lon <= area.east;
-  return lon >= area.west || lon <= area.east;  // across 180 degrees
-}
+bool VerticalOperation::Contains(double lonDeg, double latDeg) const { return ExtentHolds(area, lonDeg, latDeg); }
 
 void VerticalOperation::ApplyN(std::size_t n, const double* lonDeg, const double* latDeg,
                                const double* in, double* out, StepStatus* status,
@@ -58,7 +46,7 @@ void VerticalOperation::ApplyN(std::size_t n, const double* lonDeg, const double
       double value = offsetM_;
       if (kind == VerticalKind::kOffsetSlope) {
         const double phi = latDeg[i] * kDegToRad;
-        const double lam = WrappedLon(lonDeg[i]) * kDegToRad;
+        const double lam = WrappedLongitude(lonDeg[i]) * kDegToRad;
         value += slopePhi_ * (phi - phi0_) + slopeLam_ * std::cos(phi) * (lam - lam0_);
       }
       settle(i, value, std::isfinite(value) ? StepStatus::kOk : StepStatus::kNoResult);

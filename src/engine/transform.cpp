@@ -1324,6 +1324,23 @@ size_t RunTransformer(const zv_transformer* t, size_t n, const double* a, const 
   return t->pipeline.Run(n, a, b, outA, outB, taps);
 }
 
+// What a run hands back, as the caller's extras ask (none when null).
+zonvert::engine::PipelineTaps TapsOf(const zv_transform_extras* extras) {
+  zonvert::engine::PipelineTaps taps;
+  if (extras != nullptr) {
+    taps.status = extras->status;
+    taps.operation = extras->operation;
+    taps.outside = extras->outside;
+    taps.marginDeg = extras->margin_deg;
+    taps.sourceLat = extras->source_lat;
+    taps.sourceLon = extras->source_lon;
+    taps.targetLat = extras->target_lat;
+    taps.targetLon = extras->target_lon;
+    taps.epoch = extras->epoch;
+  }
+  return taps;
+}
+
 zv_transformer_options DefaultTransformerOptions() {
   zv_transformer_options options;
   options.from = zonvert::engine::DefaultZoneOptions();
@@ -1535,18 +1552,7 @@ ZV_API size_t ZV_CALL zv_transform_operations(const zv_transformer* t, size_t n,
 ZV_API size_t ZV_CALL zv_transform_ex(const zv_transformer* t, size_t n, const double* a,
                                       const double* b, double* out_a, double* out_b,
                                       const zv_transform_extras* extras) {
-  zonvert::engine::PipelineTaps taps;
-  if (extras != nullptr) {
-    taps.status = extras->status;
-    taps.operation = extras->operation;
-    taps.outside = extras->outside;
-    taps.marginDeg = extras->margin_deg;
-    taps.sourceLat = extras->source_lat;
-    taps.sourceLon = extras->source_lon;
-    taps.targetLat = extras->target_lat;
-    taps.targetLon = extras->target_lon;
-    taps.epoch = extras->epoch;
-  }
+  zonvert::engine::PipelineTaps taps = TapsOf(extras);
   return RunTransformer(t, n, a, b, out_a, out_b, taps);
 }
 
@@ -1558,18 +1564,7 @@ ZV_API size_t ZV_CALL zv_transform3d(const zv_transformer* t, size_t n, const do
                                      const double* b, const double* c, double* out_a,
                                      double* out_b, double* out_c,
                                      const zv_transform_extras* extras) {
-  zonvert::engine::PipelineTaps taps;
-  if (extras != nullptr) {
-    taps.status = extras->status;
-    taps.operation = extras->operation;
-    taps.outside = extras->outside;
-    taps.marginDeg = extras->margin_deg;
-    taps.sourceLat = extras->source_lat;
-    taps.sourceLon = extras->source_lon;
-    taps.targetLat = extras->target_lat;
-    taps.targetLon = extras->target_lon;
-    taps.epoch = extras->epoch;
-  }
+  zonvert::engine::PipelineTaps taps = TapsOf(extras);
   taps.c = c;
   taps.outC = out_c;
   taps.threeD = true;
