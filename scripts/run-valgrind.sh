@@ -11,7 +11,10 @@
 # they are left out too.  So is the batch test that runs every catalogue
 # zone through every vector target (a third of the run under valgrind, which
 # offers no AVX-512 target anyway): its kernels run under valgrind in the
-# other batch tests, on fixtures of a few zones.
+# other batch tests, on fixtures of a few zones.  And the four longest tool
+# groups (layout, names2, operations, area: 330 of the run's seconds under
+# valgrind): they run the tool's same readers and writers as the groups kept
+# here, and all of them run under ASan and UBSan.
 # Usage: scripts/run-valgrind.sh [ctest options]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,5 +33,5 @@ cmake --build build-valgrind -j 2
 start=$(date +%s)
 ZONVERT_TOOL_LAUNCHER=$memcheck \
   ctest --test-dir build-valgrind --no-tests=error --output-on-failure -j 2 -LE "proj|python" \
-  -E "EveryTargetMatchesTheScalarKernelOverTheCatalogue" "$@"
+  -E "EveryTargetMatchesTheScalarKernelOverTheCatalogue|^tool\.(layout|names2|operations|area)$" "$@"
 echo "valgrind: $(( $(date +%s) - start )) s"
