@@ -236,32 +236,10 @@ void HelmertStep::InverseGeocentric(const double target[3], double source[3]) co
 
 StepStatus HelmertStep::Apply(bool forward, double lonDeg, double latDeg, double* outLon,
                               double* outLat) const {
-  *outLon = *outLat = kNaN;
-  if (!valid_ || !(std::fabs(latDeg) <= 90) || !std::isfinite(lonDeg)) return StepStatus::kNoResult;
-  if (identity_) {
-    *outLon = lonDeg;
-    *outLat = latDeg;
-    return StepStatus::kOk;
-  }
-  if (IsMolodensky(method_)) {
-    return ApplyMolodensky(forward, lonDeg, latDeg, 0, outLon, outLat, nullptr);
-  }
-  const Geocentric& from = forward ? source_ : target_;
-  const Geocentric& to = forward ? target_ : source_;
-  double X[3];
-  from.Forward(latDeg * kDegToRad, lonDeg * kDegToRad, 0, &X[0], &X[1], &X[2]);
-  double Y[3];
-  if (forward) {
-    ForwardGeocentric(X, Y);
-  } else {
-    InverseGeocentric(X, Y);
-  }
-  double phi = 0;
-  double lam = 0;
-  if (!to.Inverse(Y[0], Y[1], Y[2], &phi, &lam, nullptr)) return StepStatus::kNoResult;
-  *outLon = lam * kRadToDeg;
-  *outLat = phi * kRadToDeg;
-  return StepStatus::kOk;
+  // The geographic 2D domain: height 0 on the source ellipsoid, the height
+  // found on the target dropped.
+  double height = 0.0;
+  return Apply3(forward, lonDeg, latDeg, 0.0, outLon, outLat, &height);
 }
 
 StepStatus HelmertStep::Forward3(double lonDeg, double latDeg, double h, double* outLon,
