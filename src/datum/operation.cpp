@@ -363,14 +363,19 @@ double SphericalArea(const Extent& e) {
   return std::fabs(band) * width * kDegToRad;
 }
 
+int CompareAccuracyAndArea(double accuracyA, const Extent& areaA, double accuracyB, const Extent& areaB) {
+  const bool knownA = !std::isnan(accuracyA);
+  const bool knownB = !std::isnan(accuracyB);
+  if (knownA != knownB) return knownA ? -1 : 1;
+  if (knownA && accuracyA != accuracyB) return accuracyA < accuracyB ? -1 : 1;
+  const double sizeA = SphericalArea(areaA);
+  const double sizeB = SphericalArea(areaB);
+  if (sizeA != sizeB) return sizeA > sizeB ? -1 : 1;
+  return 0;
+}
+
 bool Preferred(const Operation& a, const Operation& b) {
-  const bool knownA = !std::isnan(a.accuracy);
-  const bool knownB = !std::isnan(b.accuracy);
-  if (knownA != knownB) return knownA;
-  if (knownA && a.accuracy != b.accuracy) return a.accuracy < b.accuracy;
-  const double areaA = SphericalArea(a.area);
-  const double areaB = SphericalArea(b.area);
-  if (areaA != areaB) return areaA > areaB;
+  if (const int order = CompareAccuracyAndArea(a.accuracy, a.area, b.accuracy, b.area)) return order < 0;
   if (a.stepCount != b.stepCount) return a.stepCount < b.stepCount;
   if (a.firstCode != b.firstCode) return a.firstCode < b.firstCode;
   return a.code < b.code;

@@ -144,6 +144,11 @@ Operation BuildPinned(const Registry& registry, const OperationRecord& record, b
 // then the lower EPSG code.
 bool Preferred(const Operation& a, const Operation& b);
 
+// The first two keys of Preferred, shared with the vertical operations'
+// ranking: -1 when (accuracy a, area a) comes first, 1 when b does, 0 for a
+// tie (known accuracy before unknown, the more accurate, the larger area).
+int CompareAccuracyAndArea(double accuracyA, const Extent& areaA, double accuracyB, const Extent& areaB);
+
 // Sorts most preferred first (a stable sort by Preferred).
 void RankOperations(std::vector<Operation>* operations);
 

@@ -158,13 +158,7 @@ void RankVertical(std::vector<VerticalOperation>* operations) {
     if (x.first != y.first) return !x.first;
     const VerticalOperation& a = x.second;
     const VerticalOperation& b = y.second;
-    const bool knownA = !std::isnan(a.accuracy);
-    const bool knownB = !std::isnan(b.accuracy);
-    if (knownA != knownB) return knownA;
-    if (knownA && a.accuracy != b.accuracy) return a.accuracy < b.accuracy;
-    const double areaA = SphericalArea(a.area);
-    const double areaB = SphericalArea(b.area);
-    if (areaA != areaB) return areaA > areaB;
+    if (const int order = CompareAccuracyAndArea(a.accuracy, a.area, b.accuracy, b.area)) return order < 0;
     return a.epsg < b.epsg;
   });
   operations->clear();
